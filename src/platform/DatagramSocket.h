@@ -1,0 +1,23 @@
+#pragma once
+// An IPv4 UDP socket that sends datagrams; the Art-Net driver's only way to the network.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+class DatagramSocket {
+public:
+    virtual ~DatagramSocket() = default;
+    // Allows (or forbids) datagrams to broadcast addresses. Throws DMXError.
+    virtual void set_broadcast(bool enabled) = 0;
+    // Sends one datagram. `host` is a dotted IPv4 address or a name for the system's resolver.
+    // Throws DMXError with the system's message when it cannot be sent.
+    virtual void send_to(const QString& host, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
+    // Releases the socket. May throw; callers that must not fail swallow it.
+    virtual void close() = 0;
+};
+
+// Creates an unbound, unconnected IPv4 UDP socket. Throws DMXError with the system's message.
+using DatagramSocketFactory = std::function<std::unique_ptr<DatagramSocket>()>;

@@ -1,0 +1,26 @@
+#pragma once
+// Everything the tester reaches outside itself, bundled so that the window can be built on the real
+// machine (the entry) or on fakes (the tests).
+
+#include <QString>
+#include <memory>
+
+#include "DatagramSocket.h"
+#include "HostInfo.h"
+#include "LinkOpener.h"
+#include "PortLister.h"
+#include "SerialPort.h"
+#include "UiDispatcher.h"
+#include "UsbBus.h"
+
+struct Platform {
+    DatagramSocketFactory open_datagram_socket;
+    SerialPortFactory make_serial_port;
+    std::shared_ptr<PortLister> port_lister;
+    std::shared_ptr<UsbBus> usb;
+    std::shared_ptr<HostInfo> host_info;
+    std::shared_ptr<LinkOpener> links;
+    std::shared_ptr<UiDispatcher> ui_dispatcher;
+    // The folder that holds the window icons.
+    QString resource_dir;
+};

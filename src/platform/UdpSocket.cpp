@@ -1,0 +1,136 @@
+#include "UdpSocket.h"
+
+#include "DMXError.h"
+
+#include <cstring>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+using socket_handle = SOCKET;
+static constexpr socket_handle NO_SOCKET = INVALID_SOCKET;
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+using socket_handle = int;
+static constexpr socket_handle NO_SOCKET = -1;
+#endif
+
+namespace {
+
+#ifdef _WIN32
+QString last_socket_error()
+{
+    const int code = WSAGetLastError();
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString message = text ? QString::fromWCharArray(text).trimmed() : QString("socket error %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+
+void start_winsock()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        throw DMXError(last_socket_error());
+}
+
+void close_handle(socket_handle handle) { closesocket(handle); }
+QString resolver_error(int code) { return QString::fromWCharArray(gai_strerrorW(code)); }
+#else
+QString last_socket_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
+void start_winsock() {}
+void close_handle(socket_handle handle) { ::close(handle); }
+QString resolver_error(int code)
+{
+    if (code == EAI_SYSTEM)
+        return last_socket_error();
+    return QString::fromLocal8Bit(gai_strerror(code));
+}
+#endif
+
+// A dotted address never goes to the resolver; anything else is looked up at each send.
+sockaddr_in resolve(const QString& host, std::uint16_t port)
+{
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    if (host.contains(QChar(0)))
+        throw DMXError("embedded null character in the address");
+    const QByteArray name = host.toUtf8();
+    if (inet_pton(AF_INET, name.constData(), &target.sin_addr) == 1)
+        return target;
+
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int code = getaddrinfo(name.constData(), nullptr, &hints, &found);
+    if (code != 0)
+        throw DMXError(resolver_error(code));
+    if (!found)
+        throw DMXError("no IPv4 address for " + host);
+    target.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return target;
+}
+
+class UdpSocket final : public DatagramSocket {
+public:
+    explicit UdpSocket(socket_handle handle) : handle_(handle) {}
+    ~UdpSocket() override
+    {
+        if (handle_ != NO_SOCKET)
+            close_handle(handle_);
+    }
+
+    void set_broadcast(bool enabled) override
+    {
+        const int value = enabled ? 1 : 0;
+        if (setsockopt(handle_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&value), sizeof value) != 0)
+            throw DMXError(last_socket_error());
+    }
+
+    void send_to(const QString& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    {
+        if (handle_ == NO_SOCKET)
+            throw DMXError("socket is closed");
+        const sockaddr_in target = resolve(host, port);
+        const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                                   reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        if (sent < 0)
+            throw DMXError(last_socket_error());
+    }
+
+    void close() override
+    {
+        if (handle_ == NO_SOCKET)
+            return;
+        const socket_handle handle = handle_;
+        handle_ = NO_SOCKET;
+        close_handle(handle);
+    }
+
+private:
+    socket_handle handle_;
+};
+
+} // namespace
+
+std::unique_ptr<DatagramSocket> open_udp_socket()
+{
+    start_winsock();
+    const socket_handle handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (handle == NO_SOCKET)
+        throw DMXError(last_socket_error());
+    return std::make_unique<UdpSocket>(handle);
+}

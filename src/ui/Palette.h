@@ -1,0 +1,30 @@
+#pragma once
+// The thirteen colours and the two font families of the tester.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+inline constexpr const char* BG_DARK = "#0d0e11";
+inline constexpr const char* PANEL_BG = "#16181d";
+inline constexpr const char* PANEL_BORDER = "#2b303c";
+inline constexpr const char* ACCENT_GREEN = "#00ffb3";
+inline constexpr const char* ACCENT_RED = "#ff5252";
+inline constexpr const char* TEXT_MAIN = "#ffffff";
+inline constexpr const char* TEXT_MUTED = "#9da5b4";
+inline constexpr const char* TEXT_HEADER = "#c2cad6";
+inline constexpr const char* SLIDER_BG = "#222630";
+inline constexpr const char* SLIDER_TROUGH = "#0a0b0e";
+inline constexpr const char* BTN_BG = "#262b36";
+inline constexpr const char* BTN_HOVER = "#363d4d";
+inline constexpr const char* CONSOLE_BG = "#08090b";
+
+inline QColor color(const char* hex) { return QColor(QLatin1String(hex)); }
+
+// "Segoe UI" where the machine has it, else a sans-serif that Linux desktops ship.
+QFont ui_font(int point_size, bool bold = false);
+// "Consolas" where the machine has it, else a monospaced stand-in.
+QFont mono_font(int point_size, bool bold = false);
+
+// The flat look shared by every scroll bar and drop-down list of the window.
+QString themed_widgets_style();

@@ -1,0 +1,41 @@
+#pragma once
+// Drivers that record what reaches them, or fail on demand.
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "drivers/BaseDMXDriver.h"
+#include "platform/DMXError.h"
+
+// What a RecordingDriver saw; outlives the driver so that a test can read it after a close.
+struct DriverLog {
+    std::vector<std::vector<std::uint8_t>> frames;
+    int opens = 0;
+    int closes = 0;
+    bool destroyed = false;
+    // When set, send() raises a DMXError with this text and records nothing.
+    std::optional<QString> send_error;
+    // Anything else the test wants in the same timeline ("redraw", "send").
+    std::vector<QString> events;
+};
+
+class RecordingDriver final : public BaseDMXDriver {
+public:
+    explicit RecordingDriver(std::shared_ptr<DriverLog> log) : log_(std::move(log)) {}
+    ~RecordingDriver() override { log_->destroyed = true; }
+
+    void open() override { ++log_->opens; }
+    void send(DMXFrame channels) override
+    {
+        log_->events.push_back(QStringLiteral("send"));
+        if (log_->send_error)
+            throw DMXError(*log_->send_error);
+        log_->frames.emplace_back(channels.begin(), channels.end());
+    }
+    void close() noexcept override { ++log_->closes; }
+
+private:
+    std::shared_ptr<DriverLog> log_;
+};

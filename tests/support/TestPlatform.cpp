@@ -1,0 +1,11 @@
+#include "TestPlatform.h"
+
+#include "platform/UdpSocket.h"
+
+Platform test_platform(const QString& resource_dir)
+{
+    Platform platform;
+    platform.open_datagram_socket = open_udp_socket;
+    platform.resource_dir = resource_dir;
+    return platform;
+}

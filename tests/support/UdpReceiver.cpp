@@ -1,0 +1,17 @@
+#include "UdpReceiver.h"
+
+#include <QNetworkDatagram>
+
+#include "drivers/ArtNetPacket.h"
+
+UdpReceiver::UdpReceiver() { socket_.bind(QHostAddress::LocalHost, ARTNET_PORT); }
+
+ReceivedDatagram UdpReceiver::next(int timeout_ms)
+{
+    if (!socket_.hasPendingDatagrams() && !socket_.waitForReadyRead(timeout_ms))
+        return {};
+    const QNetworkDatagram datagram = socket_.receiveDatagram();
+    return {datagram.data(), static_cast<quint16>(datagram.senderPort())};
+}
+
+bool UdpReceiver::silent_for(int timeout_ms) { return next(timeout_ms).bytes.isEmpty(); }

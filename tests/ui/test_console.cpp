@@ -1,0 +1,193 @@
+// The output console: tagged lines, the view that follows the end, and the key filter that keeps
+// the operator from editing the log.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QtTest>
+
+#include "UiTests.h"
+#include "ui/OutputConsole.h"
+#include "ui/Palette.h"
+
+namespace {
+
+// How many pixels in the given row band are drawn in `wanted` (red or green text), counting the
+// antialiased edges of glyphs by the channel that dominates them.
+int pixels_of(const QImage& image, const QColor& wanted, int top, int bottom)
+{
+    const bool red = wanted.red() > wanted.green();
+    int count = 0;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int lead = red ? pixel.red() - pixel.green() : pixel.green() - pixel.red();
+            count += lead > 60;
+        }
+    }
+    return count;
+}
+
+QStringList all_lines(const OutputConsole& console)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < console.line_count(); ++i)
+        result << console.line_text(i);
+    return result;
+}
+
+} // namespace
+
+class TestConsole : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<OutputConsole> console;
+
+private slots:
+    void init()
+    {
+        console = std::make_unique<OutputConsole>();
+        console->resize(600, console->sizeHint().height());
+        console->show();
+        QVERIFY(QTest::qWaitForWindowExposed(console.get()));
+    }
+    void cleanup() { console.reset(); }
+
+    void shows_six_lines()
+    {
+        QCOMPARE(console->visible_rows(), 6);
+    }
+
+    void error_lines_are_red_from_start_to_end()
+    {
+        console->append_line("Channel 001 = 255", false);
+        console->append_line("Error sending DMX: Network is unreachable", true);
+        console->append_line("ALL OFF executed", false);
+        QCOMPARE(console->line_color(0), color(ACCENT_GREEN));
+        QCOMPARE(console->line_color(1), color(ACCENT_RED));
+        QCOMPARE(console->line_color(2), color(ACCENT_GREEN));
+
+        const QImage image = console->grab().toImage();
+        const int line = QFontMetrics(console->font()).lineSpacing();
+        const int row1 = 2 + line;
+        QVERIFY(pixels_of(image, color(ACCENT_RED), row1, row1 + line) > 50);
+        QCOMPARE(pixels_of(image, color(ACCENT_GREEN), row1, row1 + line), 0);
+        QCOMPARE(pixels_of(image, color(ACCENT_RED), row1 + line, row1 + 2 * line), 0);
+        QVERIFY(pixels_of(image, color(ACCENT_GREEN), row1 + line, row1 + 2 * line) > 20);
+    }
+
+    void long_line_is_not_wrapped()
+    {
+        const QString long_line = "Error sending DMX: " + QString(400, 'x');
+        const int height = console->height();
+        console->append_line(long_line, true);
+        console->append_line("next", false);
+        QCOMPARE(all_lines(*console), QStringList({long_line, "next"}));
+        QCOMPARE(console->height(), height);
+        // The first row runs to the right edge; the second holds only "next".
+        const QImage image = console->grab().toImage();
+        const int line = QFontMetrics(console->font()).lineSpacing();
+        const int first_row = 2 + (console->first_visible_line() == 0 ? 0 : -line);
+        QVERIFY(pixels_of(image.copy(image.width() - 40, 0, 30, image.height()), color(ACCENT_RED), first_row, first_row + line) > 0);
+    }
+
+    void message_with_line_breaks_keeps_its_tag_on_every_line()
+    {
+        console->append_line("first\nsecond", true);
+        QCOMPARE(all_lines(*console), QStringList({"first", "second"}));
+        QVERIFY(console->line_is_error(1));
+    }
+
+    void each_line_brings_the_view_back_to_the_end()
+    {
+        for (int i = 0; i < 50; ++i)
+            console->append_line(QString("line %1").arg(i), false);
+        // The view shows the last lines and the empty line after the final line break.
+        QCOMPARE(console->first_visible_line(), 51 - console->visible_rows());
+        console->scroll_lines(-20);
+        QCOMPARE(console->first_visible_line(), 31 - console->visible_rows());
+        QWheelEvent wheel(QPointF(10, 10), console->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(console.get(), &wheel);
+        QCOMPARE(console->first_visible_line(), 28 - console->visible_rows());
+        console->append_line("after", false);
+        QCOMPARE(console->first_visible_line(), 52 - console->visible_rows());
+    }
+
+    void key_filter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("swallowed");
+        QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << true;
+        QTest::newRow("shift letter") << int(Qt::Key_A) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << true;
+        QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << true;
+        QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("shift insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
+        QTest::newRow("shift right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("up") << int(Qt::Key_Up) << int(Qt::NoModifier) << false;
+        QTest::newRow("down") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << false;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << false;
+        QTest::newRow("home") << int(Qt::Key_Home) << int(Qt::NoModifier) << false;
+        QTest::newRow("end") << int(Qt::Key_End) << int(Qt::NoModifier) << false;
+        QTest::newRow("control") << int(Qt::Key_Control) << int(Qt::ControlModifier) << false;
+        QTest::newRow("ctrl c") << int(Qt::Key_C) << int(Qt::ControlModifier) << false;
+        QTest::newRow("ctrl v") << int(Qt::Key_V) << int(Qt::ControlModifier) << false;
+    }
+    void key_filter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, swallowed);
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(ConsoleKeyFilter::prevent_typing(event), swallowed);
+    }
+
+    void typing_changes_nothing_and_copy_works()
+    {
+        console->append_line("ALL ON executed", false);
+        console->append_line("Error: boom", true);
+        console->setFocus();
+        QApplication::clipboard()->setText("clipboard before");
+
+        QTest::keyClicks(console.get(), "abc");
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(console.get(), key);
+        QTest::keyClick(console.get(), Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::keyClick(console.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(all_lines(*console), QStringList({"ALL ON executed", "Error: boom"}));
+
+        // Select the second line with the keyboard, then cut (nothing happens) and copy.
+        QTest::keyClick(console.get(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(console.get(), Qt::Key_Down);
+        QTest::keyClick(console.get(), Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(console.get(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("clipboard before"));
+        QCOMPARE(all_lines(*console), QStringList({"ALL ON executed", "Error: boom"}));
+        QTest::keyClick(console.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("Error: boom"));
+
+        console->select_all();
+        QTest::keyClick(console.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("ALL ON executed\nError: boom\n"));
+    }
+
+    void mouse_drag_selects()
+    {
+        console->append_line("Channel 001 = 255", false);
+        const QFontMetrics metrics(console->font());
+        const int y = 2 + metrics.lineSpacing() / 2;
+        QTest::mousePress(console.get(), Qt::LeftButton, {}, QPoint(2, y));
+        QMouseEvent move(QEvent::MouseMove, QPointF(2 + metrics.horizontalAdvance("Channel"), y),
+                         console->mapToGlobal(QPointF(2 + metrics.horizontalAdvance("Channel"), y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(console.get(), &move);
+        QCOMPARE(console->selected_text(), QString("Channel"));
+    }
+};
+
+static RegisterUiTest<TestConsole> register_console;
+#include "test_console.moc"

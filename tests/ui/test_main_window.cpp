@@ -1,0 +1,207 @@
+// The main window: title, size, the regions and their gaps, the icon lookup, the control bar's
+// bulk commands, and closing with and without an active driver.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "UiTests.h"
+#include "drivers/ArtNetDriver.h"
+#include "support/FakeDrivers.h"
+#include "support/TestPlatform.h"
+#include "support/UdpReceiver.h"
+#include "ui/DMXTester.h"
+#include "ui/OutputConsole.h"
+#include "ui/Palette.h"
+
+namespace {
+
+QRect in_window(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+QStringList console_lines(const DMXTester& window)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < window.console_text->line_count(); ++i)
+        lines << (window.console_text->line_is_error(i) ? "red: " : "green: ") + window.console_text->line_text(i);
+    return lines;
+}
+
+QString source_icon() { return QFINDTESTDATA("../../resources/icono.ico"); }
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+
+    void open_window()
+    {
+        window = new DMXTester(test_platform(resources.path()));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void close_window()
+    {
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void init()
+    {
+        QApplication::setWindowIcon(QIcon());
+        for (const QString& name : QDir(resources.path()).entryList(QDir::Files))
+            QFile::remove(resources.filePath(name));
+    }
+    void cleanup()
+    {
+        delete window.data();
+    }
+
+    void title_size_and_defaults()
+    {
+        open_window();
+        QCOMPARE(window->windowTitle(), QString("ZELQO DMX Tester 1.0"));
+        QCOMPARE(window->size(), QSize(1200, 820));
+        QCOMPARE(window->scan_delay_entry->text(), QString("100"));
+        QCOMPARE(window->console_text->line_count(), 0);
+        QVERIFY(!window->driver());
+        QVERIFY(std::all_of(window->channel_values().begin(), window->channel_values().end(), [](auto v) { return v == 0; }));
+        QCOMPARE(window->palette().color(QPalette::Window), color(BG_DARK));
+        window->resize(200, 150); // no minimum size
+        QCOMPARE(window->size(), QSize(200, 150));
+    }
+
+    void regions_stack_with_their_gaps()
+    {
+        open_window();
+        const QRect numbers = in_window(window->numbers_container, window);
+        const QRect config = in_window(window->config_frame, window);
+        const QRect faders = in_window(window->faders_frame, window);
+        const QRect console = in_window(window->console_text->parentWidget(), window);
+        const QRect bar = in_window(window->scan_btn->parentWidget(), window);
+
+        QCOMPARE(numbers.top(), 4);
+        QCOMPARE(config.top() - numbers.bottom() - 1, 14);
+        QCOMPARE(faders.top() - config.bottom() - 1, 18);
+        QCOMPARE(console.top() - faders.bottom() - 1, 6);
+        QCOMPARE(window->height() - bar.bottom() - 1, 12);
+        QCOMPARE(numbers.left(), 10);
+        QCOMPARE(numbers.width(), 1180);
+        QCOMPARE(faders.left(), 0);
+        QCOMPARE(faders.width(), 1200);
+        QCOMPARE(console.width(), 1180);
+        QVERIFY(std::abs(bar.left() - (1200 - bar.right() - 1)) <= 1); // centred
+
+        // Taller: every region keeps its place, the bar follows the bottom edge. Wider: stretch.
+        window->resize(1400, 1000);
+        QTRY_COMPARE(in_window(window->scan_btn->parentWidget(), window).bottom(), 1000 - 12 - 1);
+        QCOMPARE(in_window(window->console_text->parentWidget(), window).top(), console.top());
+        QCOMPARE(window->console_text->parentWidget()->height(), console.height());
+        QCOMPARE(window->numbers_container->width(), 1380);
+        const QRect wide_bar = in_window(window->scan_btn->parentWidget(), window);
+        QVERIFY(std::abs(wide_bar.left() - (1400 - wide_bar.right() - 1)) <= 1);
+    }
+
+    void control_bar_items_in_order()
+    {
+        open_window();
+        auto* label = window->scan_btn->parentWidget()->findChild<QLabel*>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), QString("Scan Delay (ms):"));
+        QList<QWidget*> order;
+        order << window->scan_btn << window->all_off_btn << window->all_on_btn << label << window->scan_delay_entry
+              << window->about_btn;
+        const QStringList texts{"SCAN", "ALL OFF", "ALL ON"};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(static_cast<QPushButton*>(order[i])->text(), texts[i]);
+        QCOMPARE(window->about_btn->text(), QString("?"));
+        for (int i = 1; i < order.size(); ++i)
+            QVERIFY(order[i]->x() > order[i - 1]->x() + order[i - 1]->width());
+        QCOMPARE(window->all_off_btn->x() - window->scan_btn->x() - window->scan_btn->width(), 24);
+        QCOMPARE(window->all_on_btn->width(), window->scan_btn->width());
+    }
+
+    void icon_lookup_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("has_icon");
+        QTest::newRow("icono.ico") << QStringList{"icono.ico"} << true;
+        QTest::newRow("zelqo_logo.ico only") << QStringList{"zelqo_logo.ico"} << true;
+        QTest::newRow("neither") << QStringList{} << false;
+        QTest::newRow("unreadable icon") << QStringList{"broken:icono.ico"} << false;
+    }
+    void icon_lookup()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, has_icon);
+        for (const QString& file : files) {
+            if (file.startsWith("broken:")) {
+                QFile broken(resources.filePath(file.mid(7)));
+                QVERIFY(broken.open(QIODevice::WriteOnly));
+                broken.write("not an icon");
+            } else {
+                QVERIFY(QFile::copy(source_icon(), resources.filePath(file)));
+            }
+        }
+        open_window();
+        QCOMPARE(!window->windowIcon().availableSizes().isEmpty(), has_icon);
+        QCOMPARE(window->console_text->line_count(), 0);
+    }
+
+    void all_on_and_all_off_through_the_buttons()
+    {
+        open_window();
+        auto log = std::make_shared<DriverLog>();
+        window->driver() = std::make_unique<RecordingDriver>(log);
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        log->send_error = "Network is unreachable";
+        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QCOMPARE(console_lines(*window),
+                 QStringList({"green: ALL ON executed", "red: Error: Network is unreachable", "green: ALL OFF executed"}));
+        QCOMPARE(int(log->frames.size()), 1);
+        QCOMPARE(log->frames[0], std::vector<std::uint8_t>(CHANNELS, 255));
+        QCOMPARE(int(window->channel_values()[511]), 0);
+    }
+
+    void all_on_reaches_an_art_net_node()
+    {
+        UdpReceiver receiver;
+        open_window();
+        window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, "127.0.0.1", 1);
+        window->all_on();
+        const QByteArray frame = receiver.next().bytes;
+        QCOMPARE(frame.size(), 530);
+        QCOMPARE(frame.mid(18), QByteArray(CHANNELS, char(255)));
+    }
+
+    void closing_closes_the_driver_and_destroys_the_window()
+    {
+        open_window();
+        auto log = std::make_shared<DriverLog>();
+        window->driver() = std::make_unique<RecordingDriver>(log);
+        close_window();
+        QVERIFY(window.isNull());
+        QCOMPARE(log->closes, 1);
+        QVERIFY(log->frames.empty());
+    }
+
+    void closing_without_a_driver()
+    {
+        open_window();
+        close_window();
+        QVERIFY(window.isNull());
+    }
+};
+
+static RegisterUiTest<TestMainWindow> register_main_window;
+#include "test_main_window.moc"
