@@ -106,6 +106,9 @@ void DMXTester::create_widgets()
 
     numbers_container = make_frame(PANEL_BG, main_frame);
     numbers_container->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette outline = numbers_container->palette();
+    outline.setColor(QPalette::WindowText, color(PANEL_BORDER));
+    numbers_container->setPalette(outline);
     numbers_container->setFixedHeight(195 + 2);
     config_frame = make_frame(PANEL_BG, main_frame);
     config_frame->setFixedHeight(78);
