@@ -86,8 +86,10 @@ private slots:
         // The first row runs to the right edge; the second holds only "next".
         const QImage image = console->grab().toImage();
         const int line = QFontMetrics(console->font()).lineSpacing();
-        const int first_row = 2 + (console->first_visible_line() == 0 ? 0 : -line);
-        QVERIFY(pixels_of(image.copy(image.width() - 40, 0, 30, image.height()), color(ACCENT_RED), first_row, first_row + line) > 0);
+        QCOMPARE(console->first_visible_line(), 0);
+        const QImage right_edge = image.copy(image.width() - 40, 0, 30, image.height());
+        QVERIFY(pixels_of(right_edge, color(ACCENT_RED), 2, 2 + line) > 0);
+        QCOMPARE(pixels_of(right_edge, color(ACCENT_GREEN), 2 + line, 2 + 2 * line), 0);
     }
 
     void message_with_line_breaks_keeps_its_tag_on_every_line()
