@@ -24,7 +24,7 @@ QString console_line(int i)
                        : QStringLiteral("Channel %1 = %2").arg(i % 512 + 1, 3, 10, QLatin1Char('0')).arg(i % 256);
 }
 
-// Microseconds per appended line, repaint included, with `lines` lines already in the console.
+// Microseconds per appended line, repaint and flush to the screen included, with `lines` lines already in the console.
 double append_cost_us(int lines)
 {
     OutputConsole console;
@@ -40,7 +40,7 @@ double append_cost_us(int lines)
     timer.start();
     for (int i = 0; i < MEASURED; ++i) {
         console.append_line(console_line(lines + i), i % 97 == 0);
-        console.repaint();
+        QApplication::processEvents(); // paints what changed and puts it on screen
     }
     return double(timer.nsecsElapsed()) / 1000.0 / MEASURED;
 }

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "Palette.h"
@@ -69,6 +70,9 @@ QColor OutputConsole::line_color(qsizetype line) const
 
 void OutputConsole::append_line(const QString& message, bool is_error)
 {
+    const qsizetype old_top = top_;
+    const int old_x_offset = x_offset_;
+    const qsizetype first_new_line = lines_.size();
     if (message.contains(QLatin1Char('\n'))) {
         for (const QString& part : message.split(QLatin1Char('\n')))
             lines_.append(part, is_error);
@@ -76,7 +80,38 @@ void OutputConsole::append_line(const QString& message, bool is_error)
         lines_.append(message, is_error);
     }
     scroll_to_end();
-    update();
+    show_appended(old_top, old_x_offset, first_new_line);
+}
+
+QRect OutputConsole::text_area() const { return rect().adjusted(INSET, INSET, -INSET, -INSET); }
+
+void OutputConsole::show_appended(qsizetype old_top, int old_x_offset, qsizetype first_new_line)
+{
+    if (!isVisible())
+        return;
+    const QRect area = text_area();
+    const int height_per_line = line_height();
+    if (old_x_offset != x_offset_) {
+        update();
+        return;
+    }
+    // Only the columns that hold text, now or before, change.
+    int right = painted_right_;
+    const QFontMetrics metrics = fontMetrics();
+    for (qsizetype line = first_new_line; line < lines_.size(); ++line)
+        right = std::max(right, metrics.horizontalAdvance(lines_.text(line)) + CURSOR_WIDTH);
+    const QRect changed(area.left(), area.top(), std::min(area.width(), right + 1), area.height());
+
+    // The rows from the first new line down change; the rows above only move up.
+    const qsizetype shift = top_ - old_top;
+    const qsizetype first_new_row = first_new_line - top_;
+    if (shift < 0 || shift >= visible_rows() || first_new_row < 0) {
+        update();
+        return;
+    }
+    if (shift > 0)
+        scroll(0, static_cast<int>(-shift * height_per_line), changed);
+    update(changed.adjusted(0, static_cast<int>(first_new_row) * height_per_line, 0, 0));
 }
 
 void OutputConsole::clamp_top()
@@ -291,15 +326,31 @@ void OutputConsole::resizeEvent(QResizeEvent* event)
     clamp_top();
 }
 
-void OutputConsole::paintEvent(QPaintEvent*)
+// The insertion cursor shows only while the console has the focus.
+void OutputConsole::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void OutputConsole::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void OutputConsole::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), color(CONSOLE_BG));
+    painter.fillRect(event->rect(), color(CONSOLE_BG));
 
     const QFontMetrics metrics = fontMetrics();
     const int height_per_line = line_height();
-    const QRect text_area = rect().adjusted(INSET, INSET, -INSET, -INSET);
-    painter.setClipRect(text_area);
+    const QRect area = text_area();
+    const QRect dirty = event->rect() & area;
+    painter.setClipRect(dirty);
+    if (dirty.left() == area.left() && dirty.width() == area.width() && dirty.height() == area.height())
+        painted_right_ = 0;
 
     const TextPos from = std::min(cursor_, anchor_);
     const TextPos to = std::max(cursor_, anchor_);
@@ -307,28 +358,35 @@ void OutputConsole::paintEvent(QPaintEvent*)
     const QColor green = color(ACCENT_GREEN);
     const QColor red = color(ACCENT_RED);
 
-    const int rows = text_area.height() / height_per_line + 1;
-    for (int row = 0; row < rows; ++row) {
+    const int first_row = std::max(0, (dirty.top() - area.top()) / height_per_line);
+    const int last_row = (dirty.bottom() - area.top()) / height_per_line;
+    for (int row = first_row; row <= last_row; ++row) {
         const qsizetype line = top_ + row;
         if (line >= display_lines())
             break;
         const QString text = display_text(line);
-        const int top = text_area.top() + row * height_per_line;
-        const int left = text_area.left() - x_offset_;
+        const int top = area.top() + row * height_per_line;
+        const int left = area.left() - x_offset_;
+        int right = 0;
 
         if (has_selection && line >= from.line && line <= to.line) {
             const int x0 = line == from.line ? text_x(text, from.column) : 0;
             const int x1 = line == to.line ? text_x(text, to.column)
                                            : metrics.horizontalAdvance(text) + metrics.horizontalAdvance(QLatin1Char(' '));
             painter.fillRect(QRect(left + x0, top, x1 - x0, height_per_line), color(BTN_HOVER));
+            right = x1;
         }
         if (!text.isEmpty()) {
             painter.setPen(lines_.is_error(line) ? red : green);
             painter.drawText(left, top + metrics.ascent(), text);
+            right = std::max(right, metrics.horizontalAdvance(text));
         }
-        if (hasFocus() && line == cursor_.line)
-            painter.fillRect(QRect(left + text_x(text, cursor_.column), top, CURSOR_WIDTH, height_per_line),
-                             QColor(0xff, 0xff, 0xff));
+        if (hasFocus() && line == cursor_.line) {
+            const int x = text_x(text, cursor_.column);
+            painter.fillRect(QRect(left + x, top, CURSOR_WIDTH, height_per_line), QColor(0xff, 0xff, 0xff));
+            right = std::max(right, x + CURSOR_WIDTH);
+        }
+        painted_right_ = std::max(painted_right_, right - x_offset_ + CURSOR_WIDTH);
     }
 
     painter.setClipping(false);

@@ -59,6 +59,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct TextPos {
@@ -77,6 +79,9 @@ private:
     void ensure_cursor_visible();
     void clamp_top();
     void scroll_to_end();
+    QRect text_area() const;
+    // Repaints after lines were appended; moves the pixels already drawn where it can.
+    void show_appended(qsizetype old_top, int old_x_offset, qsizetype first_new_line);
 
     ConsoleLines lines_;
     qsizetype top_ = 0;
@@ -84,4 +89,7 @@ private:
     TextPos cursor_;
     TextPos anchor_;
     int wheel_remainder_ = 0;
+    // The right edge (in the text area) of everything drawn so far in the view: only that much of
+    // each row needs moving when the view scrolls by a line.
+    int painted_right_ = 0;
 };

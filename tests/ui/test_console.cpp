@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QScreen>
 #include <QtTest>
 
 #include "UiTests.h"
@@ -90,6 +91,21 @@ private slots:
         const QImage right_edge = image.copy(image.width() - 40, 0, 30, image.height());
         QVERIFY(pixels_of(right_edge, color(ACCENT_RED), 2, 2 + line) > 0);
         QCOMPARE(pixels_of(right_edge, color(ACCENT_GREEN), 2 + line, 2 + 2 * line), 0);
+    }
+
+    // Appending moves what is on screen instead of redrawing it; the pixels on screen must equal a
+    // full redraw after every line.
+    void screen_matches_a_full_redraw_while_lines_arrive()
+    {
+        for (int i = 0; i < 20; ++i) {
+            console->append_line(i % 5 == 0 ? QString("Error sending DMX: long error number %1").arg(i)
+                                            : QString("Channel %1 = 255").arg(i, 3, 10, QChar('0')),
+                                 i % 5 == 0);
+            QApplication::processEvents();
+            const QImage on_screen = console->screen()->grabWindow(console->winId()).toImage();
+            const QImage redrawn = console->grab().toImage();
+            QCOMPARE(on_screen.convertToFormat(QImage::Format_RGB32), redrawn.convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     void message_with_line_breaks_keeps_its_tag_on_every_line()
