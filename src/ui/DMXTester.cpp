@@ -2,18 +2,34 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
+#include "AboutDialog.h"
+#include "CanvasView.h"
+#include "ChannelOverview.h"
+#include "ConfigPanel.h"
+#include "FaderStrip.h"
 #include "OutputConsole.h"
 #include "Palette.h"
+#include "control/FaderRules.h"
 
 namespace {
+
+constexpr int NUMBERS_CANVAS_HEIGHT = 195;
+constexpr int FADERS_CANVAS_HEIGHT = 220;
+constexpr int WHEEL_NOTCH = 120;
 
 QString button_style(const char* active_text)
 {
@@ -55,11 +71,17 @@ void add_region(QVBoxLayout* column, QWidget* region, int side)
     column->addLayout(row);
 }
 
+bool is_within(const QWidget* widget, const QWidget* region)
+{
+    return widget == region || region->isAncestorOf(widget);
+}
+
 } // namespace
 
 DMXTester::DMXTester(Platform platform, QWidget* parent)
     : QMainWindow(parent), platform_(std::move(platform)),
-      control_([this](const QString& message, bool is_error) { log_output(message, is_error); })
+      control_([this](const QString& message, bool is_error) { log_output(message, is_error); }),
+      config_(control_, platform_, [this](const QString& message, bool is_error) { log_output(message, is_error); })
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(TITLE));
@@ -67,31 +89,38 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     QPalette window_palette = palette();
     window_palette.setColor(QPalette::Window, color(BG_DARK));
     setPalette(window_palette);
-    set_window_icon();
+    const QIcon icon = window_icon();
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
     setStyleSheet(themed_widgets_style());
 
     create_widgets();
+    control_.redraw = [this] {
+        update_faders();
+        update_channel_labels();
+    };
+    // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
+    qApp->installEventFilter(this);
 }
 
-DMXTester::~DMXTester() = default;
+DMXTester::~DMXTester() { qApp->removeEventFilter(this); }
 
 QString DMXTester::resource_path(const QString& relative_path) const
 {
     return QDir(platform_.resource_dir).absoluteFilePath(relative_path);
 }
 
-void DMXTester::set_window_icon()
+QIcon DMXTester::window_icon() const
 {
     QString path = resource_path(QStringLiteral("icono.ico"));
     if (!QFileInfo::exists(path))
         path = resource_path(QStringLiteral("zelqo_logo.ico"));
     if (!QFileInfo::exists(path))
-        return;
-    const QIcon icon(path);
-    if (icon.isNull() || icon.availableSizes().isEmpty())
-        return;
-    setWindowIcon(icon);
-    QApplication::setWindowIcon(icon);
+        return {};
+    QIcon icon(path);
+    return icon.availableSizes().isEmpty() ? QIcon() : icon;
 }
 
 void DMXTester::create_widgets()
@@ -104,29 +133,108 @@ void DMXTester::create_widgets()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    numbers_container = make_frame(PANEL_BG, main_frame);
-    numbers_container->setFrameStyle(QFrame::Box | QFrame::Plain);
-    QPalette outline = numbers_container->palette();
-    outline.setColor(QPalette::WindowText, color(PANEL_BORDER));
-    numbers_container->setPalette(outline);
-    numbers_container->setFixedHeight(195 + 2);
-    config_frame = make_frame(PANEL_BG, main_frame);
-    config_frame->setFixedHeight(78);
-    faders_frame = make_frame(BG_DARK, main_frame);
-    faders_frame->setFixedHeight(220 + 14);
-
+    // The spaces above and below neighbouring regions add up.
     column->addSpacing(4);
-    add_region(column, numbers_container, 10);
+    add_region(column, create_overview_panel(), 10);
     column->addSpacing(6 + 8);
-    add_region(column, config_frame, 10);
+    add_region(column, create_config_panel(), 10);
     column->addSpacing(8 + 10);
-    add_region(column, faders_frame, 0);
+    add_region(column, create_fader_strip(), 0);
     column->addSpacing(6);
     add_region(column, create_console_region(), 10);
     column->addStretch(1);
     column->addSpacing(12);
     column->addWidget(create_control_bar(), 0, Qt::AlignHCenter);
     column->addSpacing(12);
+
+    update_faders();
+    update_channel_labels();
+}
+
+QWidget* DMXTester::create_overview_panel()
+{
+    numbers_container = make_frame(PANEL_BG, main_frame);
+    numbers_container->setFrameStyle(QFrame::Box | QFrame::Plain);
+    QPalette outline = numbers_container->palette();
+    outline.setColor(QPalette::WindowText, color(PANEL_BORDER));
+    numbers_container->setPalette(outline);
+    numbers_container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* grid = new QGridLayout(numbers_container);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(0);
+    numbers_canvas = new CanvasView(PANEL_BG, numbers_container);
+    numbers_canvas->setFixedHeight(NUMBERS_CANVAS_HEIGHT);
+    numbers_canvas->setMinimumWidth(1);
+    numbers_scroll = new QScrollBar(Qt::Vertical, numbers_container);
+    numbers_xscroll = new QScrollBar(Qt::Horizontal, numbers_container);
+    numbers_scroll->hide();
+    numbers_xscroll->hide();
+    grid->addWidget(numbers_canvas, 0, 0);
+    grid->addWidget(numbers_scroll, 0, 1);
+    grid->addWidget(numbers_xscroll, 1, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+
+    numbers_frame = new ChannelOverview;
+    numbers_canvas->set_content(numbers_frame);
+    numbers_canvas->set_vertical_bar(numbers_scroll);
+    numbers_canvas->set_horizontal_bar(numbers_xscroll);
+    numbers_canvas->on_resized = [this] { on_numbers_canvas_configure(); };
+    numbers_canvas->on_content_resized = [this] { on_numbers_frame_configure(); };
+    numbers_frame->on_press = [this](int channel) { center_fader(channel); };
+    return numbers_container;
+}
+
+QWidget* DMXTester::create_config_panel()
+{
+    config_panel = new ConfigPanel(main_frame);
+    config_panel->usb_radio->setChecked(config_.main_category == QLatin1String(MODE_USB_DMX));
+    config_panel->artnet_radio->setChecked(config_.main_category == QLatin1String(MODE_ARTNET));
+    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio}) {
+        connect(radio, &QRadioButton::clicked, this, [this, radio] {
+            config_.main_category = radio->text();
+            on_category_change();
+        });
+    }
+
+    QComboBox* combo = config_panel->artnet_combo;
+    combo->addItems(get_local_ips());
+    combo->setEditText(config_.artnet_ip);
+    connect(combo, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.artnet_ip = text; });
+    connect(combo, &QComboBox::activated, this, [this] { apply_driver_config(); });
+    connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this] { apply_driver_config(); });
+
+    UniverseSpinBox* spin = config_panel->universe_spin;
+    spin->lineEdit()->setText(config_.universe);
+    connect(spin->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { config_.universe = text; });
+    spin->on_step = [this] { on_universe_change(); };
+
+    update_control_states();
+    return config_panel;
+}
+
+QWidget* DMXTester::create_fader_strip()
+{
+    faders_frame = make_frame(BG_DARK, main_frame);
+    faders_frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(faders_frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    faders_canvas = new CanvasView(BG_DARK, faders_frame);
+    faders_canvas->setFixedHeight(FADERS_CANVAS_HEIGHT);
+    faders_canvas->setMinimumWidth(1);
+    scrollbar = new QScrollBar(Qt::Horizontal, faders_frame);
+    layout->addWidget(faders_canvas);
+    layout->addWidget(scrollbar);
+
+    scrollable_frame = new FaderStrip;
+    faders_canvas->set_content(scrollable_frame);
+    faders_canvas->set_horizontal_bar(scrollbar);
+    scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
+    scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };
+    scrollable_frame->on_wheel = [this](int index, int delta) { on_fader_scroll(index, delta); };
+    return faders_frame;
 }
 
 QWidget* DMXTester::create_console_region()
@@ -190,12 +298,179 @@ QWidget* DMXTester::create_control_bar()
 
     connect(all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
+    connect(about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
 }
 
 void DMXTester::log_output(const QString& msg, bool is_error)
 {
     console_text->append_line(msg, is_error);
+}
+
+// --- Output settings -------------------------------------------------------------------------
+
+QStringList DMXTester::get_local_ips() const { return OutputConfig::get_local_ips(platform_.host_info.get()); }
+
+void DMXTester::update_control_states()
+{
+    config_panel->usb_frame->hide();
+    config_panel->artnet_frame->hide();
+    if (config_.main_category == QLatin1String(MODE_USB_DMX))
+        config_panel->usb_frame->show();
+    else if (config_.main_category == QLatin1String(MODE_ARTNET))
+        config_panel->artnet_frame->show();
+}
+
+void DMXTester::on_category_change()
+{
+    update_control_states();
+    apply_driver_config();
+}
+
+void DMXTester::on_universe_change()
+{
+    update_faders();
+    update_channel_labels();
+    config_.on_universe_change();
+}
+
+// --- Fader strip -----------------------------------------------------------------------------
+
+void DMXTester::update_faders()
+{
+    for (int ch = 0; ch < CHANNELS; ++ch) {
+        const int level = control_.channel_values[static_cast<std::size_t>(ch)];
+        scrollable_frame->set_slider(ch, level);
+        scrollable_frame->apply_colour_rule(ch, level);
+    }
+}
+
+void DMXTester::on_fader_move(int idx, double val)
+{
+    if (idx < 0 || idx >= CHANNELS)
+        return;
+    const int level = std::clamp(static_cast<int>(val), 0, MAX_LEVEL);
+    control_.channel_values[static_cast<std::size_t>(idx)] = static_cast<std::uint8_t>(level);
+    scrollable_frame->apply_colour_rule(idx, level);
+    update_channel_labels();
+    send_dmx(idx, level, true);
+}
+
+void DMXTester::on_fader_click(int idx, double y)
+{
+    const int level = level_for_click(y);
+    scrollable_frame->set_slider(idx, level);
+    on_fader_move(idx, level);
+}
+
+void DMXTester::on_fader_scroll(int idx, int delta, std::optional<int> direction)
+{
+    const int level = level_after_wheel(scrollable_frame->slider_value(idx), delta, direction);
+    scrollable_frame->set_slider(idx, level);
+    on_fader_move(idx, level);
+}
+
+void DMXTester::scroll_faders(int units) { faders_canvas->scroll_x_units(units); }
+
+// --- Channel overview and wheel routing ------------------------------------------------------
+
+void DMXTester::update_channel_labels() { numbers_frame->set_levels(control_.channel_values); }
+
+void DMXTester::on_numbers_canvas_configure()
+{
+    numbers_frame->resize(std::max(numbers_canvas->width(), ChannelOverview::MIN_WIDTH), numbers_frame->height());
+    update_numbers_scrollbars();
+}
+
+void DMXTester::on_numbers_frame_configure() { update_numbers_scrollbars(); }
+
+void DMXTester::update_numbers_scrollbars()
+{
+    // Showing a bar resizes the canvas, which asks again; the first answer stands.
+    if (updating_scrollbars_)
+        return;
+    updating_scrollbars_ = true;
+    // Before the panel is on screen its size means nothing: both bars stay hidden.
+    const QSize visible = numbers_canvas->isVisible() ? numbers_canvas->size() : QSize(1, 1);
+    const QSize content = numbers_frame->size();
+    numbers_scroll->setVisible(visible.height() > 1 && content.height() > visible.height() + 2);
+    numbers_xscroll->setVisible(visible.width() > 1 && content.width() > visible.width() + 2);
+    updating_scrollbars_ = false;
+}
+
+void DMXTester::center_fader(int ch)
+{
+    main_frame->layout()->activate();
+    const int canvas_width = faders_canvas->width();
+    const int inner_width = scrollable_frame->width();
+    if (inner_width <= canvas_width)
+        return;
+    const double column_width = double(inner_width) / CHANNELS;
+    const double fader_centre = ch * column_width + column_width / 2;
+    const double target = fader_centre - canvas_width / 2.0;
+    const double fraction = std::clamp(target / inner_width, 0.0, 1.0);
+    faders_canvas->move_x_to(static_cast<int>(std::lround(fraction * inner_width)));
+}
+
+bool DMXTester::global_mousewheel(const QWheelEvent& event, QWidget* under)
+{
+    if (!under)
+        return false;
+    const QPoint global = event.globalPosition().toPoint();
+    if (under == scrollable_frame && scrollable_frame->fader_at(scrollable_frame->mapFromGlobal(global)) >= 0)
+        return false; // the fader's own wheel handling takes it
+
+    const bool over_numbers = is_within(under, numbers_container);
+    const bool over_faders = is_within(under, faders_frame);
+    if (!over_numbers && !over_faders)
+        return false;
+    // X11 wheel buttons 4 and 5 reach us as deltas of +120 and -120.
+    const int step = -(event.angleDelta().y() / WHEEL_NOTCH);
+    if (step != 0) {
+        if (over_numbers)
+            numbers_canvas->scroll_y_units(step);
+        else
+            faders_canvas->scroll_x_units(step);
+    }
+    return true;
+}
+
+bool DMXTester::blocked_by_modal() const
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != this;
+}
+
+bool DMXTester::eventFilter(QObject* watched, QEvent* event)
+{
+    // Input reaches this window's QWindow once, before any widget sees it.
+    if (!watched->isWindowType() || watched != windowHandle())
+        return false;
+    if (event->type() == QEvent::Wheel) {
+        if (blocked_by_modal())
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        QWidget* under = childAt(wheel->position().toPoint());
+        return global_mousewheel(*wheel, under ? under : this);
+    }
+    if (event->type() == QEvent::KeyPress && !blocked_by_modal()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left)
+            scroll_faders(-1);
+        else if (key == Qt::Key_Right)
+            scroll_faders(1);
+    }
+    return false;
+}
+
+// --- About and closing -----------------------------------------------------------------------
+
+void DMXTester::show_about_dialog()
+{
+    auto* dialog = new AboutDialog(this, platform_.links.get(), window_icon());
+    main_frame->layout()->activate();
+    dialog->move(AboutDialog::placement(QRect(mapToGlobal(QPoint(0, 0)), size())));
+    dialog->show();
 }
 
 void DMXTester::on_closing()

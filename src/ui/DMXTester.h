@@ -1,16 +1,25 @@
 #pragma once
 // The tester's one window, and the controller behind it: it owns the levels, the active driver,
-// the settings and every widget, and routes the operator's actions to the objects in control/.
+// the output settings and every widget, and routes the operator's actions to the objects in
+// control/ and config/.
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
+#include "config/OutputConfig.h"
 #include "control/ChannelControl.h"
 #include "platform/Platform.h"
 
 class QFrame;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
+class QWheelEvent;
+class CanvasView;
+class ChannelOverview;
+class ConfigPanel;
+class FaderStrip;
 class OutputConsole;
 
 class DMXTester final : public QMainWindow {
@@ -25,24 +34,63 @@ public:
     QString resource_path(const QString& relative_path) const;
     void log_output(const QString& msg, bool is_error = false);
 
+    // Output settings.
+    QStringList get_local_ips() const;
+    void update_control_states();
+    void on_category_change();
+    void apply_driver_config() { config_.apply_driver_config(); }
+    void on_universe_change();
+
+    // Levels and frames.
     void send_dmx(int channel, int value, bool log_monitor = false) { control_.send_dmx(channel, value, log_monitor); }
     void all_off() { control_.all_off(); }
     void all_on() { control_.all_on(); }
+
+    // The fader strip.
+    void update_faders();
+    void on_fader_move(int idx, double val);
+    void on_fader_click(int idx, double y);
+    void on_fader_scroll(int idx, int delta, std::optional<int> direction = std::nullopt);
+    // One scroll unit (a tenth of the visible width) towards channel 512 for positive units.
+    void scroll_faders(int units);
+
+    // The channel overview and the wheel routing.
+    void update_channel_labels();
+    void update_numbers_scrollbars();
+    void on_numbers_canvas_configure();
+    void on_numbers_frame_configure();
+    void center_fader(int ch);
+    // Routes a wheel event over `under`; true when a region scrolled by it (or must not scroll by
+    // itself), so the widget under the pointer does not see it.
+    bool global_mousewheel(const QWheelEvent& event, QWidget* under);
+
+    void show_about_dialog();
 
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
     void on_closing();
 
     auto& channel_values() { return control_.channel_values; }
     std::unique_ptr<BaseDMXDriver>& driver() { return control_.driver; }
+    OutputConfig& config() { return config_; }
     const Platform& platform() const { return platform_; }
 
     bool scan_active = false;
 
-    // Widgets of the window's own regions.
-    QFrame* main_frame = nullptr;
+    // The channel overview panel.
     QFrame* numbers_container = nullptr;
-    QFrame* config_frame = nullptr;
+    CanvasView* numbers_canvas = nullptr;
+    QScrollBar* numbers_scroll = nullptr;
+    QScrollBar* numbers_xscroll = nullptr;
+    ChannelOverview* numbers_frame = nullptr;
+    // The configuration panel.
+    ConfigPanel* config_panel = nullptr;
+    // The fader strip.
     QFrame* faders_frame = nullptr;
+    CanvasView* faders_canvas = nullptr;
+    QScrollBar* scrollbar = nullptr;
+    FaderStrip* scrollable_frame = nullptr;
+    // The console and the control bar.
+    QFrame* main_frame = nullptr;
     OutputConsole* console_text = nullptr;
     QPushButton* scan_btn = nullptr;
     QPushButton* all_off_btn = nullptr;
@@ -52,13 +100,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void set_window_icon();
+    QIcon window_icon() const;
     void create_widgets();
+    QWidget* create_overview_panel();
+    QWidget* create_config_panel();
+    QWidget* create_fader_strip();
     QWidget* create_console_region();
     QWidget* create_control_bar();
+    bool blocked_by_modal() const;
 
     Platform platform_;
     ChannelControl control_;
+    OutputConfig config_;
+    bool updating_scrollbars_ = false;
 };

@@ -23,19 +23,40 @@ QFont mono_font(int point_size, bool bold)
 
 QString themed_widgets_style()
 {
+    // The arrow images live in a resource compiled into this static library; make sure the
+    // linker keeps it.
+    static const bool resources_ready = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)resources_ready;
+
+    // %1 BG_DARK, %2 BTN_BG, %3 BTN_HOVER, %4 TEXT_HEADER, %5 CONSOLE_BG, %6 TEXT_MAIN,
+    // %7 PANEL_BORDER, %8 ACCENT_GREEN, %9 PANEL_BG
     return QStringLiteral(
                "QScrollBar { background: %1; border: 1px solid %1; }"
+               "QScrollBar:horizontal { height: 14px; margin: 0 14px; }"
+               "QScrollBar:vertical { width: 14px; margin: 14px 0; }"
                "QScrollBar::handle { background: %2; border: none; }"
                "QScrollBar::handle:hover { background: %3; }"
-               "QScrollBar::add-line, QScrollBar::sub-line { background: %2; border: none; }"
-               "QScrollBar::add-line:hover, QScrollBar::sub-line:hover { background: %3; }"
+               "QScrollBar::handle:horizontal { min-width: 24px; }"
+               "QScrollBar::handle:vertical { min-height: 24px; }"
                "QScrollBar::add-page, QScrollBar::sub-page { background: %1; }"
-               "QScrollBar::up-arrow, QScrollBar::down-arrow, QScrollBar::left-arrow, QScrollBar::right-arrow"
-               " { background: %4; width: 4px; height: 4px; }"
-               "QComboBox { background: %5; color: %6; border: 1px solid %7; }"
-               "QComboBox::drop-down { background: %2; border: none; }"
-               "QComboBox::down-arrow { background: %8; width: 6px; height: 6px; }"
-               "QComboBox QAbstractItemView { background: %5; color: %6; border: 1px solid %7; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { background: %2; border: none; subcontrol-origin: margin; }"
+               "QScrollBar::add-line:hover, QScrollBar::sub-line:hover { background: %3; }"
+               "QScrollBar::add-line:horizontal { width: 14px; subcontrol-position: right; }"
+               "QScrollBar::sub-line:horizontal { width: 14px; subcontrol-position: left; }"
+               "QScrollBar::add-line:vertical { height: 14px; subcontrol-position: bottom; }"
+               "QScrollBar::sub-line:vertical { height: 14px; subcontrol-position: top; }"
+               "QScrollBar::left-arrow { image: url(:/arrows/left.png); width: 8px; height: 8px; }"
+               "QScrollBar::right-arrow { image: url(:/arrows/right.png); width: 8px; height: 8px; }"
+               "QScrollBar::up-arrow { image: url(:/arrows/up.png); width: 8px; height: 8px; }"
+               "QScrollBar::down-arrow { image: url(:/arrows/down.png); width: 8px; height: 8px; }"
+               "QComboBox { background: %5; color: %6; border: 1px solid %7; padding: 1px 3px; }"
+               "QComboBox::drop-down { background: %2; border: none; width: 16px; }"
+               "QComboBox::down-arrow { image: url(:/arrows/combo_down.png); width: 8px; height: 8px; }"
+               "QComboBox QAbstractItemView { background: %5; color: %6; border: 1px solid %7;"
+               " selection-background-color: %3; }"
                "QComboBox:editable:hover { background: %9; color: #ffffff; }"
                "QComboBox:editable:hover::drop-down { background: %3; }")
         .arg(QLatin1String(BG_DARK), QLatin1String(BTN_BG), QLatin1String(BTN_HOVER), QLatin1String(TEXT_HEADER),

@@ -13,6 +13,7 @@
 #include "support/FakeDrivers.h"
 #include "support/TestPlatform.h"
 #include "support/UdpReceiver.h"
+#include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
 #include "ui/Palette.h"
@@ -85,7 +86,7 @@ private slots:
     {
         open_window();
         const QRect numbers = in_window(window->numbers_container, window);
-        const QRect config = in_window(window->config_frame, window);
+        const QRect config = in_window(window->config_panel, window);
         const QRect faders = in_window(window->faders_frame, window);
         const QRect console = in_window(window->console_text->parentWidget(), window);
         const QRect bar = in_window(window->scan_btn->parentWidget(), window);

@@ -1,0 +1,13 @@
+#pragma once
+// The two output categories and the four driver modes. Each text is what the operator sees and
+// also the value the settings hold and compare.
+
+inline constexpr const char* MODE_USB_DMX = "USB / COM";
+inline constexpr const char* MODE_ARTNET = "Art-Net";
+
+inline constexpr const char* DRIVER_OPENDMX = "Open DMX (FTDI Direct BREAK 250k)";
+inline constexpr const char* DRIVER_ENTTEC_PRO = "Enttec DMX USB Pro / Clones";
+inline constexpr const char* DRIVER_SERIAL_GENERIC = "Generic Serial COM (RS485 250k)";
+inline constexpr const char* DRIVER_UDMX = "uDMX (Anyma Native USB)";
+
+inline constexpr const char* DEFAULT_ARTNET_TARGET = "192.168.1.255";

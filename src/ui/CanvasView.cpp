@@ -1,0 +1,97 @@
+#include "CanvasView.h"
+
+#include <QEvent>
+#include <QScrollBar>
+
+#include "Palette.h"
+
+CanvasView::CanvasView(const char* background, QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, color(background));
+    setPalette(palette);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void CanvasView::set_content(QWidget* content)
+{
+    content_ = content;
+    content_->setParent(this);
+    content_->installEventFilter(this);
+    place_content();
+}
+
+void CanvasView::set_horizontal_bar(QScrollBar* bar)
+{
+    horizontal_ = bar;
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        x_ = value;
+        place_content();
+    });
+    update_bars();
+}
+
+void CanvasView::set_vertical_bar(QScrollBar* bar)
+{
+    vertical_ = bar;
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        y_ = value;
+        place_content();
+    });
+    update_bars();
+}
+
+void CanvasView::scroll_x_units(int units) { move_x_to(x_ + units * (width() / 10)); }
+
+void CanvasView::scroll_y_units(int units)
+{
+    if (vertical_)
+        vertical_->setValue(y_ + units * (height() / 10));
+}
+
+void CanvasView::move_x_to(int x)
+{
+    if (horizontal_)
+        horizontal_->setValue(x);
+}
+
+void CanvasView::place_content()
+{
+    if (content_)
+        content_->move(-x_, -y_);
+}
+
+void CanvasView::update_bars()
+{
+    if (!content_)
+        return;
+    if (horizontal_) {
+        horizontal_->setRange(0, std::max(0, content_->width() - width()));
+        horizontal_->setPageStep(std::max(1, width() * 9 / 10));
+        horizontal_->setSingleStep(std::max(1, width() / 10));
+    }
+    if (vertical_) {
+        vertical_->setRange(0, std::max(0, content_->height() - height()));
+        vertical_->setPageStep(std::max(1, height() * 9 / 10));
+        vertical_->setSingleStep(std::max(1, height() / 10));
+    }
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update_bars();
+    if (on_resized)
+        on_resized();
+}
+
+bool CanvasView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        update_bars();
+        if (on_content_resized)
+            on_content_resized();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+#include "ChannelOverview.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "Palette.h"
+
+ChannelOverview::ChannelOverview(QWidget* parent) : QWidget(parent)
+{
+    setFont(mono_font(8, true));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // A label's height: its text with one pixel of padding and a two-pixel border on either side.
+    row_height_ = QFontMetrics(font()).height() + 6;
+    resize(MIN_WIDTH, ROWS * row_height_);
+}
+
+QColor ChannelOverview::label_color(int channel) const { return color(is_lit(channel) ? ACCENT_GREEN : TEXT_MUTED); }
+
+QRect ChannelOverview::cell_rect(int channel) const
+{
+    // The columns share the width evenly; the pixels left over go to the columns in turn.
+    const int column = column_of(channel);
+    const int left = column * width() / COLUMNS;
+    const int right = (column + 1) * width() / COLUMNS;
+    return {left, row_of(channel) * row_height_, right - left, row_height_};
+}
+
+int ChannelOverview::channel_at(const QPoint& point) const
+{
+    if (!rect().contains(point) || width() <= 0)
+        return -1;
+    const int row = point.y() / row_height_;
+    int column = point.x() * COLUMNS / width();
+    // Integer rounding of the column edges: step to the cell that really holds x.
+    while (column > 0 && point.x() < column * width() / COLUMNS)
+        --column;
+    while (column + 1 < COLUMNS && point.x() >= (column + 1) * width() / COLUMNS)
+        ++column;
+    const int channel = row * COLUMNS + column;
+    return channel < CHANNELS ? channel : -1;
+}
+
+void ChannelOverview::set_levels(const std::array<std::uint8_t, CHANNELS>& levels)
+{
+    for (int channel = 0; channel < CHANNELS; ++channel) {
+        const bool lit = levels[static_cast<std::size_t>(channel)] > 0;
+        if (lit_[static_cast<std::size_t>(channel)] != lit) {
+            lit_[static_cast<std::size_t>(channel)] = lit;
+            update(cell_rect(channel));
+        }
+    }
+}
+
+void ChannelOverview::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, color(PANEL_BG));
+    const QColor muted = color(TEXT_MUTED);
+    const QColor lit = color(ACCENT_GREEN);
+    const int first_row = std::max(0, dirty.top() / row_height_);
+    const int last_row = std::min(ROWS - 1, dirty.bottom() / row_height_);
+    for (int row = first_row; row <= last_row; ++row) {
+        for (int column = 0; column < COLUMNS; ++column) {
+            const int channel = row * COLUMNS + column;
+            if (channel >= CHANNELS)
+                break;
+            const QRect cell = cell_rect(channel);
+            if (!cell.intersects(dirty))
+                continue;
+            painter.setPen(is_lit(channel) ? lit : muted);
+            painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1").arg(channel + 1, 3, 10, QLatin1Char('0')));
+        }
+    }
+}
+
+void ChannelOverview::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int channel = channel_at(event->position().toPoint());
+    if (channel >= 0 && on_press)
+        on_press(channel);
+}

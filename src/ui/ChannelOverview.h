@@ -1,0 +1,41 @@
+#pragma once
+// All 512 channel numbers in a grid of 48 columns, each lit green while its level is above 0;
+// drawn as one widget. A press on a number asks for that channel's fader to be centred.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "drivers/BaseDMXDriver.h"
+
+class ChannelOverview final : public QWidget {
+public:
+    static constexpr int COLUMNS = 48;
+    static constexpr int ROWS = (CHANNELS + COLUMNS - 1) / COLUMNS;
+    static constexpr int MIN_WIDTH = 1100;
+
+    explicit ChannelOverview(QWidget* parent = nullptr);
+
+    std::function<void(int channel)> on_press;
+
+    // Lights exactly the channels whose level is above 0.
+    void set_levels(const std::array<std::uint8_t, CHANNELS>& levels);
+    bool is_lit(int channel) const { return lit_[static_cast<std::size_t>(channel)]; }
+    QColor label_color(int channel) const;
+
+    int row_height() const { return row_height_; }
+    static int row_of(int channel) { return channel / COLUMNS; }
+    static int column_of(int channel) { return channel % COLUMNS; }
+    QRect cell_rect(int channel) const;
+    // The channel whose number lies under `point`, or -1.
+    int channel_at(const QPoint& point) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::array<bool, CHANNELS> lit_{};
+    int row_height_ = 0;
+};

@@ -1,0 +1,190 @@
+#include "ConfigPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWheelEvent>
+
+#include "Palette.h"
+#include "config/OutputConfig.h"
+#include "config/OutputModes.h"
+
+namespace {
+
+QFrame* panel_frame(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, color(PANEL_BG));
+    frame->setPalette(palette);
+    return frame;
+}
+
+QLabel* field_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui_font(9));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
+    label->setPalette(palette);
+    return label;
+}
+
+QRadioButton* category_radio(const char* text, QWidget* parent)
+{
+    auto* radio = new QRadioButton(QString::fromUtf8(text), parent);
+    radio->setFont(ui_font(9, true));
+    radio->setFocusPolicy(Qt::NoFocus);
+    radio->setStyleSheet(
+        QStringLiteral("QRadioButton { color: %1; background: %2; spacing: 6px; border: none; }"
+                       "QRadioButton:hover { color: %3; }"
+                       "QRadioButton::indicator { width: 10px; height: 10px; border: 1px solid %4; border-radius: 6px; background: %4; }"
+                       "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+                       " fx:0.5, fy:0.5, stop:0 %1, stop:0.45 %1, stop:0.55 %4, stop:1 %4); }")
+            .arg(QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BG), QLatin1String(ACCENT_GREEN), QLatin1String(BTN_BG)));
+    return radio;
+}
+
+int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
+
+} // namespace
+
+UniverseSpinBox::UniverseSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
+{
+    setFont(ui_font(9));
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setKeyboardTracking(true);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    lineEdit()->setText(QStringLiteral("1"));
+    setStyleSheet(QStringLiteral("QAbstractSpinBox { background: %1; color: %2; border: 1px solid %3; padding: 0 1px; }"
+                                 "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: %4; border: none; width: 12px; }"
+                                 "QAbstractSpinBox::up-arrow { image: url(:/arrows/spin_up.png); width: 8px; height: 8px; }"
+                                 "QAbstractSpinBox::down-arrow { image: url(:/arrows/spin_down.png); width: 8px; height: 8px; }")
+                      .arg(QLatin1String(CONSOLE_BG), QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER),
+                           QLatin1String(BTN_BG)));
+    setFixedWidth(4 * zero_width(font()) + 2 * 3 + 14);
+}
+
+QValidator::State UniverseSpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
+
+void UniverseSpinBox::stepBy(int steps)
+{
+    int value = 1;
+    try {
+        value = std::clamp(OutputConfig::read_universe(text()).wire + steps, 1, 10);
+    } catch (const std::exception&) {
+        // No number in the box: a step starts again from the lowest universe.
+    }
+    lineEdit()->setText(QString::number(value));
+    if (on_step)
+        on_step();
+}
+
+QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
+{
+    try {
+        const int value = OutputConfig::read_universe(text()).wire;
+        StepEnabled enabled = StepNone;
+        if (value < 10)
+            enabled |= StepUpEnabled;
+        if (value > 1)
+            enabled |= StepDownEnabled;
+        return enabled;
+    } catch (const std::exception&) {
+        return StepUpEnabled | StepDownEnabled;
+    }
+}
+
+// The universe changes only by a deliberate step, never by a stray wheel turn.
+void UniverseSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, color(PANEL_BG));
+    palette.setColor(QPalette::WindowText, color(PANEL_BORDER));
+    setPalette(palette);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1 + 12, 1, 1 + 12, 1 + 8);
+    column->setSpacing(0);
+
+    title = new QLabel(QString::fromLatin1(TITLE), this);
+    title->setFont(ui_font(9, true));
+    QPalette title_palette = title->palette();
+    title_palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
+    title->setPalette(title_palette);
+    title->setContentsMargins(-12 + 4, 0, 0, 0);
+    column->addWidget(title, 0, Qt::AlignLeft);
+    column->addSpacing(8);
+
+    auto* category_row = panel_frame(this);
+    auto* categories = new QHBoxLayout(category_row);
+    categories->setContentsMargins(0, 0, 0, 0);
+    categories->setSpacing(0);
+    usb_radio = category_radio(MODE_USB_DMX, category_row);
+    artnet_radio = category_radio(MODE_ARTNET, category_row);
+    categories->addSpacing(12);
+    categories->addWidget(usb_radio);
+    categories->addSpacing(12 + 12);
+    categories->addWidget(artnet_radio);
+    categories->addStretch(1);
+    column->addWidget(category_row);
+    column->addSpacing(6);
+
+    params_frame = panel_frame(this);
+    auto* params = new QHBoxLayout(params_frame);
+    params->setContentsMargins(0, 0, 0, 0);
+    params->setSpacing(0);
+    usb_frame = panel_frame(params_frame);
+    artnet_frame = panel_frame(params_frame);
+    params->addWidget(usb_frame);
+    params->addWidget(artnet_frame);
+    build_artnet_row();
+    // Both rows are as tall as the taller, so switching rows never moves the strip below.
+    params_frame->setFixedHeight(artnet_frame->sizeHint().height());
+    column->addWidget(params_frame);
+}
+
+void ConfigPanel::build_artnet_row()
+{
+    auto* row = new QHBoxLayout(artnet_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    artnet_combo = new QComboBox(artnet_frame);
+    artnet_combo->setFont(ui_font(9));
+    artnet_combo->setEditable(true);
+    artnet_combo->setInsertPolicy(QComboBox::NoInsert);
+    artnet_combo->setCompleter(nullptr);
+    artnet_combo->setFixedWidth(16 * zero_width(artnet_combo->font()) + 2 * 3 + 18);
+    artnet_combo->installEventFilter(this);
+
+    universe_spin = new UniverseSpinBox(artnet_frame);
+
+    row->addSpacing(3);
+    row->addWidget(field_label(QStringLiteral("Target IP / Broadcast:"), artnet_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(artnet_combo);
+    row->addSpacing(3 + 12);
+    row->addWidget(field_label(QStringLiteral("Universe:"), artnet_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(universe_spin);
+    row->addStretch(1);
+}
+
+// A wheel turn over the address list would pick another target and apply it; the list changes
+// only by a deliberate choice.
+bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == artnet_combo && event->type() == QEvent::Wheel)
+        return true;
+    return QFrame::eventFilter(watched, event);
+}

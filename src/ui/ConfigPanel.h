@@ -1,0 +1,52 @@
+#pragma once
+// The framed configuration box: the output category radio buttons over a parameter row that
+// shows either the USB/COM row or the Art-Net row (target address list and universe box).
+
+#include <QAbstractSpinBox>
+#include <QFrame>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+
+// The universe box: steps of 1 from 1 to 10, stopping at both ends, while typed text of any kind
+// stays as typed until it is read.
+class UniverseSpinBox final : public QAbstractSpinBox {
+public:
+    explicit UniverseSpinBox(QWidget* parent = nullptr);
+    using QAbstractSpinBox::lineEdit; // the typed text is the universe setting
+
+    // Runs after every step of the box (arrow button, Up or Down key).
+    std::function<void()> on_step;
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& position) const override;
+    void fixup(QString&) const override {}
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+class ConfigPanel final : public QFrame {
+public:
+    static constexpr const char* TITLE = " DMX CONTROLLER CONFIGURATION ";
+
+    explicit ConfigPanel(QWidget* parent = nullptr);
+
+    QLabel* title = nullptr;
+    QRadioButton* usb_radio = nullptr;
+    QRadioButton* artnet_radio = nullptr;
+    QFrame* params_frame = nullptr;
+    QFrame* usb_frame = nullptr;
+    QFrame* artnet_frame = nullptr;
+    QComboBox* artnet_combo = nullptr;
+    UniverseSpinBox* universe_spin = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_artnet_row();
+};

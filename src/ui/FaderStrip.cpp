@@ -1,0 +1,184 @@
+#include "FaderStrip.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "Palette.h"
+#include "control/FaderRules.h"
+
+namespace {
+// Inner space of a label: one pixel of padding and a two-pixel border on every side.
+constexpr int LABEL_INSET = 3;
+} // namespace
+
+FaderStrip::FaderStrip(QWidget* parent) : QWidget(parent)
+{
+    setFont(mono_font(8, true));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+
+    const QFontMetrics metrics(font());
+    label_height_ = metrics.height() + 2 * LABEL_INSET;
+    const int inner = std::max(metrics.horizontalAdvance(QStringLiteral("000")) + 2 * LABEL_INSET, FADER_WIDTH);
+    column_width_ = inner + 2 * COLUMN_MARGIN;
+    resize(CHANNELS * column_width_, 2 * label_height_ + FADER_LENGTH);
+}
+
+QRect FaderStrip::column_rect(int index) const { return {index * column_width_, 0, column_width_, height()}; }
+
+QRect FaderStrip::slider_rect(int index) const
+{
+    return {index * column_width_ + (column_width_ - FADER_WIDTH) / 2, label_height_, FADER_WIDTH, FADER_LENGTH};
+}
+
+int FaderStrip::fader_at(const QPoint& point) const
+{
+    if (point.x() < 0 || column_width_ <= 0)
+        return -1;
+    const int index = point.x() / column_width_;
+    if (index >= CHANNELS || !slider_rect(index).contains(point))
+        return -1;
+    return index;
+}
+
+int FaderStrip::handle_at(const QPoint& point) const
+{
+    const int index = fader_at(point);
+    if (index < 0)
+        return -1;
+    const QRect slider = slider_rect(index);
+    const int top = slider.top() + handle_top(slider_value(index));
+    return point.y() >= top && point.y() < top + FADER_HANDLE ? index : -1;
+}
+
+void FaderStrip::set_slider(int index, int level)
+{
+    auto& slider = sliders_[static_cast<std::size_t>(index)];
+    if (slider == level)
+        return;
+    slider = static_cast<std::uint8_t>(level);
+    update(slider_rect(index));
+}
+
+void FaderStrip::apply_colour_rule(int index, int level)
+{
+    auto& label = labels_[static_cast<std::size_t>(index)];
+    if (label == level)
+        return;
+    label = static_cast<std::uint8_t>(level);
+    update_column(index);
+}
+
+QString FaderStrip::value_label_text(int index) const
+{
+    return QString::number(labels_[static_cast<std::size_t>(index)]);
+}
+
+QColor FaderStrip::value_label_color(int index) const
+{
+    return color(labels_[static_cast<std::size_t>(index)] > 0 ? ACCENT_GREEN : TEXT_MUTED);
+}
+
+QColor FaderStrip::channel_label_color(int index) const
+{
+    return color(labels_[static_cast<std::size_t>(index)] > 0 ? TEXT_MAIN : TEXT_MUTED);
+}
+
+void FaderStrip::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, color(BG_DARK));
+
+    const QColor trough = color(SLIDER_TROUGH);
+    const QColor handle = color(SLIDER_BG);
+    const QColor handle_lit = color(ACCENT_GREEN);
+    const int first = std::max(0, dirty.left() / column_width_);
+    const int last = std::min(CHANNELS - 1, dirty.right() / column_width_);
+    for (int index = first; index <= last; ++index) {
+        const QRect column = column_rect(index);
+        const QRect value_label(column.left(), 0, column_width_, label_height_);
+        const QRect channel_label(column.left(), label_height_ + FADER_LENGTH, column_width_, label_height_);
+        painter.setPen(value_label_color(index));
+        painter.drawText(value_label, Qt::AlignCenter, value_label_text(index));
+        painter.setPen(channel_label_color(index));
+        painter.drawText(channel_label, Qt::AlignCenter, QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')));
+
+        const QRect slider = slider_rect(index);
+        painter.fillRect(slider, trough);
+        painter.fillRect(QRect(slider.left(), slider.top() + handle_top(slider_value(index)), FADER_WIDTH, FADER_HANDLE),
+                         handle_active(index) ? handle_lit : handle);
+    }
+}
+
+void FaderStrip::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const int index = fader_at(point);
+    if (event->button() != Qt::LeftButton || index < 0)
+        return;
+    const double y = event->position().y() - slider_rect(index).top();
+    if (on_click)
+        on_click(index, y);
+    // The press goes on as a drag of the handle, which now lies under the pointer.
+    dragged_ = index;
+    drag_offset_ = y - handle_centre(slider_value(index));
+    update_column(index);
+}
+
+void FaderStrip::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (dragged_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+        const double centre = event->position().y() - slider_rect(dragged_).top() - drag_offset_;
+        const int level = level_at_handle_centre(centre);
+        if (level != slider_value(dragged_)) {
+            set_slider(dragged_, level);
+            if (on_drag)
+                on_drag(dragged_, level);
+        }
+        return;
+    }
+    set_hovered(handle_at(point));
+    setCursor(fader_at(point) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void FaderStrip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || dragged_ < 0)
+        return;
+    const int index = dragged_;
+    dragged_ = -1;
+    update_column(index);
+    set_hovered(handle_at(event->position().toPoint()));
+}
+
+void FaderStrip::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    set_hovered(-1);
+}
+
+void FaderStrip::set_hovered(int index)
+{
+    if (index == hovered_)
+        return;
+    const int old = hovered_;
+    hovered_ = index;
+    if (old >= 0)
+        update_column(old);
+    if (index >= 0)
+        update_column(index);
+}
+
+void FaderStrip::wheelEvent(QWheelEvent* event)
+{
+    // Wheel turns outside the sliders scroll the strip; the window routes those before they get here.
+    const int index = fader_at(event->position().toPoint());
+    const int delta = event->angleDelta().y();
+    if (index >= 0 && delta != 0 && on_wheel)
+        on_wheel(index, delta);
+    event->accept();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The 512 fader columns, drawn as one widget: above each fader its level, below it its channel
+// number. A column is three things the operator sees (value label, slider, channel label); here
+// they are painted and hit-tested rather than built from 1,536 widgets, which keeps a redraw of
+// the whole strip, and every step of a drag, cheap.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "drivers/BaseDMXDriver.h"
+
+class FaderStrip final : public QWidget {
+public:
+    static constexpr int COLUMN_MARGIN = 3;
+
+    explicit FaderStrip(QWidget* parent = nullptr);
+
+    // What the window does with the operator's input on fader `index`.
+    std::function<void(int index, double y)> on_click;    // left press, y from the slider's top
+    std::function<void(int index, int level)> on_drag;    // the slider moved under the pointer
+    std::function<void(int index, int delta)> on_wheel;   // a wheel event over the slider
+
+    // Moves slider `index`; sends nothing.
+    void set_slider(int index, int level);
+    // Shows `level` in the column's two labels: the value in green above 0, muted at 0.
+    void apply_colour_rule(int index, int level);
+
+    int slider_value(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
+    QString value_label_text(int index) const;
+    QColor value_label_color(int index) const;
+    QColor channel_label_color(int index) const;
+    bool handle_active(int index) const { return index == hovered_ || index == dragged_; }
+
+    int column_width() const { return column_width_; }
+    QRect column_rect(int index) const;
+    QRect slider_rect(int index) const;
+    // The fader whose slider lies under `point`, or -1.
+    int fader_at(const QPoint& point) const;
+
+    QSize sizeHint() const override { return size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int handle_at(const QPoint& point) const;
+    void set_hovered(int index);
+    void update_column(int index) { update(column_rect(index)); }
+
+    std::array<std::uint8_t, CHANNELS> sliders_{};
+    std::array<std::uint8_t, CHANNELS> labels_{};
+    int column_width_ = 0;
+    int label_height_ = 0;
+    int hovered_ = -1;
+    int dragged_ = -1;
+    double drag_offset_ = 0;
+};
