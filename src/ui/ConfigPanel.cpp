@@ -87,6 +87,8 @@ QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
     try {
         const int value = OutputConfig::read_universe(text()).wire;
+        if (value < 1 || value > 10)
+            return StepUpEnabled | StepDownEnabled; // any step brings it back into range
         StepEnabled enabled = StepNone;
         if (value < 10)
             enabled |= StepUpEnabled;

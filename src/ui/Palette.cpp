@@ -31,8 +31,8 @@ QString themed_widgets_style()
     }();
     (void)resources_ready;
 
-    // %1 BG_DARK, %2 BTN_BG, %3 BTN_HOVER, %4 TEXT_HEADER, %5 CONSOLE_BG, %6 TEXT_MAIN,
-    // %7 PANEL_BORDER, %8 ACCENT_GREEN, %9 PANEL_BG
+    // %1 BG_DARK, %2 BTN_BG, %3 BTN_HOVER, %4 CONSOLE_BG, %5 TEXT_MAIN, %6 PANEL_BORDER,
+    // %7 PANEL_BG. The arrows are images in TEXT_HEADER (scroll bars) and ACCENT_GREEN (lists).
     return QStringLiteral(
                "QScrollBar { background: %1; border: 1px solid %1; }"
                "QScrollBar:horizontal { height: 14px; margin: 0 14px; }"
@@ -52,14 +52,13 @@ QString themed_widgets_style()
                "QScrollBar::right-arrow { image: url(:/arrows/right.png); width: 8px; height: 8px; }"
                "QScrollBar::up-arrow { image: url(:/arrows/up.png); width: 8px; height: 8px; }"
                "QScrollBar::down-arrow { image: url(:/arrows/down.png); width: 8px; height: 8px; }"
-               "QComboBox { background: %5; color: %6; border: 1px solid %7; padding: 1px 3px; }"
+               "QComboBox { background: %4; color: %5; border: 1px solid %6; padding: 1px 3px; }"
                "QComboBox::drop-down { background: %2; border: none; width: 16px; }"
                "QComboBox::down-arrow { image: url(:/arrows/combo_down.png); width: 8px; height: 8px; }"
-               "QComboBox QAbstractItemView { background: %5; color: %6; border: 1px solid %7;"
+               "QComboBox QAbstractItemView { background: %4; color: %5; border: 1px solid %6;"
                " selection-background-color: %3; }"
-               "QComboBox:editable:hover { background: %9; color: #ffffff; }"
+               "QComboBox:editable:hover { background: %7; color: #ffffff; }"
                "QComboBox:editable:hover::drop-down { background: %3; }")
-        .arg(QLatin1String(BG_DARK), QLatin1String(BTN_BG), QLatin1String(BTN_HOVER), QLatin1String(TEXT_HEADER),
-             QLatin1String(CONSOLE_BG), QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER),
-             QLatin1String(ACCENT_GREEN), QLatin1String(PANEL_BG));
+        .arg(QLatin1String(BG_DARK), QLatin1String(BTN_BG), QLatin1String(BTN_HOVER), QLatin1String(CONSOLE_BG),
+             QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER), QLatin1String(PANEL_BG));
 }

@@ -1,0 +1,241 @@
+// Output switching without widgets: the address list, reading the universe, and what an apply
+// does to the active driver and the console.
+
+#include <QtTest>
+
+#include "config/OutputConfig.h"
+#include "drivers/ArtNetDriver.h"
+#include "drivers/ArtNetPacket.h"
+#include "support/FakeDrivers.h"
+#include "support/FakePlatform.h"
+#include "support/FakeSockets.h"
+
+using Lines = QList<std::pair<QString, bool>>;
+
+class TestOutputConfig : public QObject {
+    Q_OBJECT
+
+    Lines lines;
+    std::shared_ptr<SocketLog> sockets;
+    Platform platform;
+    std::unique_ptr<ChannelControl> control;
+    std::unique_ptr<OutputConfig> config;
+
+    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(control->driver.get()); }
+
+private slots:
+    void init()
+    {
+        lines.clear();
+        sockets = std::make_shared<SocketLog>();
+        platform = Platform{};
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        const LogSink log = [this](const QString& message, bool is_error) { lines.append({message, is_error}); };
+        control = std::make_unique<ChannelControl>(log);
+        config = std::make_unique<OutputConfig>(*control, platform, log);
+    }
+
+    void local_ips_data()
+    {
+        QTest::addColumn<QStringList>("host_addresses");
+        QTest::addColumn<bool>("lookup_fails");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList defaults{"192.168.1.255", "127.0.0.1", "255.255.255.255"};
+        QTest::newRow("broadcast already offered") << QStringList{"192.168.1.34"} << false
+                                                   << defaults + QStringList{"192.168.1.34"};
+        QTest::newRow("two networks") << QStringList{"10.0.0.5", "192.168.1.34"} << false
+                                      << defaults + QStringList{"10.0.0.5", "10.0.0.255", "192.168.1.34"};
+        QTest::newRow("loopback like any other") << QStringList{"127.0.1.1"} << false
+                                                 << defaults + QStringList{"127.0.1.1", "127.0.1.255"};
+        QTest::newRow("repeated address") << QStringList{"10.0.0.5", "10.0.0.5"} << false
+                                          << defaults + QStringList{"10.0.0.5", "10.0.0.255"};
+        QTest::newRow("name does not resolve") << QStringList{"10.0.0.5"} << true << defaults;
+    }
+    void local_ips()
+    {
+        QFETCH(QStringList, host_addresses);
+        QFETCH(bool, lookup_fails);
+        QFETCH(QStringList, expected);
+        FakeHostInfo host(host_addresses, lookup_fails);
+        QCOMPARE(OutputConfig::get_local_ips(&host), expected);
+    }
+
+    void read_universe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("wire");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "1" << 1 << "1";
+        QTest::newRow("blanks around") << " 3 " << 3 << "3";
+        QTest::newRow("fraction") << "3.7" << 3 << "3";
+        QTest::newRow("negative fraction") << "-2.5" << -2 << "-2";
+        QTest::newRow("negative") << "-5" << -5 << "-5";
+        QTest::newRow("above the box") << "300" << 300 << "300";
+        QTest::newRow("zero") << "0" << 0 << "0";
+        QTest::newRow("plus sign and zeros") << "+007" << 7 << "7";
+        QTest::newRow("exponent") << "1e3" << 1000 << "1000";
+        // 10^9999: only (n - 1) & 0xFFFF reaches the wire, which is 0xFFFF.
+        QTest::newRow("ten thousand digits") << "1" + QString(9999, '0') << 65536 << "1" + QString(9999, '0');
+        QTest::newRow("ten thousand digits negative") << "-" + QString(10000, '9') << 0 << "-" + QString(10000, '9');
+    }
+    void read_universe()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, wire);
+        QFETCH(QString, shown);
+        const UniverseNumber number = OutputConfig::read_universe(text);
+        QCOMPARE(number.wire, wire);
+        QCOMPARE(number.shown, shown);
+    }
+
+    void huge_universe_keeps_the_wire_bytes()
+    {
+        const int wire = OutputConfig::read_universe("1" + QString(9999, '0')).wire;
+        const std::array<std::uint8_t, 1> level{};
+        const auto packet = encode_artdmx(wire, level);
+        QCOMPARE(int(packet[14]), 0xFF);
+        QCOMPARE(int(packet[15]), 0xFF);
+        QCOMPARE(int(encode_artdmx(OutputConfig::read_universe("65538").wire, level)[15]), 0x00);
+    }
+
+    void universe_that_is_no_number_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("hex") << "0x10";
+        QTest::newRow("infinite") << "1e999";
+        QTest::newRow("not a number") << "nan";
+    }
+    void universe_that_is_no_number()
+    {
+        QFETCH(QString, text);
+        QVERIFY_THROWS_EXCEPTION(DMXError, OutputConfig::read_universe(text));
+    }
+
+    void art_net_apply_opens_and_logs_without_sending()
+    {
+        config->main_category = MODE_ARTNET;
+        config->apply_driver_config();
+        QCOMPARE(lines, Lines({{"Art-Net enabled on 192.168.1.255 (Universe 1)", false}}));
+        QVERIFY(artnet() && artnet()->is_open());
+        QCOMPARE(sockets->created, 1);
+        QVERIFY(sockets->datagrams.empty());
+    }
+
+    void apply_closes_the_old_driver_before_opening_the_new_one()
+    {
+        auto timeline = std::make_shared<DriverLog>();
+        struct ClosingDriver final : BaseDMXDriver {
+            std::shared_ptr<DriverLog> log;
+            void close() noexcept override { log->events.push_back("close old"); }
+        };
+        auto old = std::make_unique<ClosingDriver>();
+        old->log = timeline;
+        control->driver = std::move(old);
+        platform.open_datagram_socket = [timeline, inner = platform.open_datagram_socket] {
+            timeline->events.push_back("open new");
+            return inner();
+        };
+        config->main_category = MODE_ARTNET;
+        config->apply_driver_config();
+        QCOMPARE(timeline->events, std::vector<QString>({"close old", "open new"}));
+
+        config->apply_driver_config(); // the same settings again: a new driver all the same
+        QCOMPARE(sockets->closed, 1);
+        QCOMPARE(sockets->created, 2);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1], lines[0]);
+    }
+
+    void address_and_universe_as_logged_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("universe");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("driver_ip");
+        QTest::newRow("trimmed") << "  127.0.0.1 \t" << "3" << "Art-Net enabled on 127.0.0.1 (Universe 3)" << "127.0.0.1";
+        QTest::newRow("empty") << "" << "1" << "Art-Net enabled on  (Universe 1)" << "";
+        QTest::newRow("garbage passes to the driver") << "not an address" << "0"
+                                                      << "Art-Net enabled on not an address (Universe 0)"
+                                                      << "not an address";
+        QTest::newRow("fractional universe") << "10.0.0.255" << "3.7" << "Art-Net enabled on 10.0.0.255 (Universe 3)"
+                                             << "10.0.0.255";
+    }
+    void address_and_universe_as_logged()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, universe);
+        QFETCH(QString, line);
+        QFETCH(QString, driver_ip);
+        config->main_category = MODE_ARTNET;
+        config->artnet_ip = address;
+        config->universe = universe;
+        config->apply_driver_config();
+        QCOMPARE(lines, Lines({{line, false}}));
+        QCOMPARE(artnet()->ip, driver_ip);
+        QCOMPARE(config->artnet_ip, address); // the field keeps what was typed
+    }
+
+    void universe_without_a_number_leaves_the_slot_empty()
+    {
+        control->driver = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        config->main_category = MODE_ARTNET;
+        config->universe = "abc";
+        config->apply_driver_config();
+        QCOMPARE(lines, Lines({{"Error initializing controller: expected floating-point number but got \"abc\"", true}}));
+        QVERIFY(!control->driver);
+        config->on_universe_change(); // a step does not bring the output back
+        QVERIFY(!control->driver);
+        QCOMPARE(sockets->created, 0);
+    }
+
+    void failed_open_keeps_the_driver_for_the_next_frame()
+    {
+        sockets->create_error = "Address family not supported by protocol";
+        config->main_category = MODE_ARTNET;
+        config->artnet_ip = "127.0.0.1";
+        config->apply_driver_config();
+        QCOMPARE(lines, Lines({{"Error initializing controller: Address family not supported by protocol", true}}));
+        QVERIFY(artnet() && !artnet()->is_open());
+
+        sockets->create_error.reset();
+        control->all_on();
+        QCOMPARE(int(sockets->datagrams.size()), 1);
+        QCOMPARE(lines.last(), std::make_pair(QString("ALL ON executed"), false));
+    }
+
+    void other_categories()
+    {
+        control->driver = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        config->main_category = MODE_USB_DMX;
+        config->apply_driver_config();
+        QCOMPARE(lines, Lines({{"No USB DMX device selected", false}}));
+        QVERIFY(!control->driver);
+
+        config->main_category = "Something else";
+        config->apply_driver_config();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(!control->driver);
+    }
+
+    void universe_step_reaches_the_live_driver_only()
+    {
+        config->main_category = MODE_ARTNET;
+        config->artnet_ip = "127.0.0.1";
+        config->apply_driver_config();
+        config->universe = "3"; // typed, not applied: frames stay on universe 1
+        control->all_on();
+        QCOMPARE(int(sockets->datagrams.back()[14]), 0);
+
+        config->universe = "2";
+        config->on_universe_change();
+        control->all_on();
+        QCOMPARE(int(sockets->datagrams.back()[14]), 1);
+        QCOMPARE(sockets->created, 1);
+        QCOMPARE(lines.size(), 3); // the apply, and two ALL ON lines: the step wrote nothing
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutputConfig)
+#include "test_output_config.moc"

@@ -1,0 +1,35 @@
+#pragma once
+// Fakes for the host name lookup and the desktop's link handler.
+
+#include <QStringList>
+#include <optional>
+
+#include "platform/DMXError.h"
+#include "platform/HostInfo.h"
+#include "platform/LinkOpener.h"
+
+class FakeHostInfo final : public HostInfo {
+public:
+    explicit FakeHostInfo(QStringList addresses, bool fails = false) : addresses_(std::move(addresses)), fails_(fails) {}
+    QString host_name() override
+    {
+        if (fails_)
+            throw DMXError("Host not found");
+        return QStringLiteral("stage-laptop");
+    }
+    QStringList ipv4_addresses(const QString&) override { return addresses_; }
+
+private:
+    QStringList addresses_;
+    bool fails_;
+};
+
+class RecordingLinkOpener final : public LinkOpener {
+public:
+    bool open_link(const QString& address) override
+    {
+        opened << address;
+        return true;
+    }
+    QStringList opened;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers for tests that drive the whole window.
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest>
+
+#include "support/TestPlatform.h"
+#include "ui/DMXTester.h"
+#include "ui/OutputConsole.h"
+
+// The console as "green: text" / "red: text" lines.
+inline QStringList console_lines(const DMXTester& window)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < window.console_text->line_count(); ++i)
+        lines << (window.console_text->line_is_error(i) ? "red: " : "green: ") + window.console_text->line_text(i);
+    return lines;
+}
+
+inline QRect in_window(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// A wheel event as the desktop delivers it: to the window, at a point in window coordinates.
+inline void wheel_at(DMXTester& window, const QPoint& point, int delta)
+{
+    QWheelEvent event(point, window.mapToGlobal(point), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.windowHandle(), &event);
+}
+
+inline QPoint point_in(const QWidget* widget, const QPoint& local, const QWidget* window)
+{
+    return widget->mapTo(window, local);
+}
+
+// Opens a window on `platform` and waits until it is on screen.
+inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTester::WIDTH, DMXTester::HEIGHT})
+{
+    QPointer<DMXTester> window = new DMXTester(std::move(platform));
+    window->resize(size);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    QApplication::processEvents();
+    return window;
+}

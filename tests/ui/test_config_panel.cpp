@@ -1,0 +1,193 @@
+// The configuration panel as the operator uses it: category buttons, the address list, the
+// universe box, and frames that follow the settings to a loopback Art-Net node.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "drivers/ArtNetDriver.h"
+#include "support/FakeSockets.h"
+#include "support/FakePlatform.h"
+#include "support/UdpReceiver.h"
+#include "ui/ConfigPanel.h"
+
+class TestConfigPanel : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    std::shared_ptr<SocketLog> sockets;
+    QPointer<DMXTester> window;
+    ConfigPanel* panel = nullptr;
+
+    // A window whose Art-Net sockets are fakes: nothing leaves the machine.
+    void open(bool real_sockets = false)
+    {
+        Platform platform = test_platform(resources.path());
+        if (!real_sockets)
+            platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.host_info = std::make_shared<FakeHostInfo>(QStringList{"10.0.0.5"});
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        panel = window->config_panel;
+    }
+
+    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(window->driver().get()); }
+
+    void type_address(const QString& text)
+    {
+        panel->artnet_combo->lineEdit()->selectAll();
+        QTest::keyClicks(panel->artnet_combo->lineEdit(), text);
+    }
+
+private slots:
+    void init() { sockets = std::make_shared<SocketLog>(); }
+    void cleanup() { delete window.data(); }
+
+    void starts_on_usb_with_art_net_defaults()
+    {
+        open();
+        QCOMPARE(panel->title->text(), QString(" DMX CONTROLLER CONFIGURATION "));
+        QVERIFY(panel->usb_radio->isChecked());
+        QVERIFY(panel->usb_frame->isVisible());
+        QVERIFY(!panel->artnet_frame->isVisible());
+        QCOMPARE(panel->artnet_combo->currentText(), QString("192.168.1.255"));
+        QCOMPARE(panel->universe_spin->text(), QString("1"));
+        QStringList entries;
+        for (int i = 0; i < panel->artnet_combo->count(); ++i)
+            entries << panel->artnet_combo->itemText(i);
+        QCOMPARE(entries, QStringList({"192.168.1.255", "127.0.0.1", "255.255.255.255", "10.0.0.5", "10.0.0.255"}));
+        QVERIFY(console_lines(*window).isEmpty());
+    }
+
+    void category_clicks_apply_every_time()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QVERIFY(panel->artnet_frame->isVisible());
+        QVERIFY(!panel->usb_frame->isVisible());
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton); // already chosen: applies again
+        QCOMPARE(console_lines(*window), QStringList({"green: Art-Net enabled on 192.168.1.255 (Universe 1)",
+                                                      "green: Art-Net enabled on 192.168.1.255 (Universe 1)"}));
+        QCOMPARE(sockets->created, 2);
+        QCOMPARE(sockets->closed, 1);
+        QVERIFY(sockets->datagrams.empty()); // an apply sends nothing
+
+        QTest::mouseClick(panel->usb_radio, Qt::LeftButton);
+        QVERIFY(panel->usb_frame->isVisible());
+        QCOMPARE(console_lines(*window).last(), QString("green: No USB DMX device selected"));
+        QCOMPARE(sockets->closed, 2);
+        QVERIFY(!window->driver());
+    }
+
+    void address_applies_on_return_or_choice_only()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        type_address("  127.0.0.1 ");
+        QCOMPARE(console_lines(*window).size(), 1); // typing applies nothing
+        QCOMPARE(artnet()->ip, QString("192.168.1.255"));
+        QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 127.0.0.1 (Universe 1)"));
+        QCOMPARE(panel->artnet_combo->currentText(), QString("  127.0.0.1 "));
+        QCOMPARE(panel->artnet_combo->count(), 5); // Return adds no entry
+
+        panel->artnet_combo->setCurrentIndex(3);
+        emit panel->artnet_combo->activated(3);
+        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 10.0.0.5 (Universe 1)"));
+        QCOMPARE(artnet()->ip, QString("10.0.0.5"));
+    }
+
+    void stray_wheel_turns_change_no_setting()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        const int lines = console_lines(*window).size();
+        wheel_at(*window, point_in(panel->artnet_combo, panel->artnet_combo->rect().center(), window), -120);
+        wheel_at(*window, point_in(panel->universe_spin, panel->universe_spin->rect().center(), window), 120);
+        QCOMPARE(panel->artnet_combo->currentText(), QString("192.168.1.255"));
+        QCOMPARE(panel->universe_spin->text(), QString("1"));
+        QCOMPARE(console_lines(*window).size(), lines);
+    }
+
+    void universe_steps_stop_at_both_ends()
+    {
+        open();
+        auto* spin = panel->universe_spin;
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->text(), QString("1"));
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->text(), QString("10"));
+        spin->lineEdit()->setText("300"); // typed: passes unchanged to the next apply
+        QCOMPARE(window->config().universe, QString("300"));
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
+        QTest::keyClick(spin, Qt::Key_Up); // from outside the range a step lands on its nearest end
+        QCOMPARE(spin->text(), QString("10"));
+    }
+
+    void universe_step_retargets_the_live_driver()
+    {
+        UdpReceiver receiver;
+        open(true);
+        type_address("127.0.0.1");
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        window->all_on();
+        QCOMPARE(int(receiver.next().bytes.at(14)), 0);
+
+        const QStringList before = console_lines(*window);
+        panel->universe_spin->setFocus();
+        QTest::keyClick(panel->universe_spin, Qt::Key_Up);
+        QCOMPARE(console_lines(*window), before); // no line for a step
+        window->all_off();
+        const ReceivedDatagram frame = receiver.next();
+        QCOMPARE(int(frame.bytes.at(14)), 1);
+        QCOMPARE(frame.bytes.mid(18), QByteArray(CHANNELS, 0));
+    }
+
+    void universe_without_a_number_silences_the_output()
+    {
+        open();
+        panel->universe_spin->lineEdit()->setText("abc");
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QCOMPARE(console_lines(*window),
+                 QStringList({"red: Error initializing controller: expected floating-point number but got \"abc\""}));
+        QVERIFY(!window->driver());
+        window->all_on();
+        QVERIFY(sockets->datagrams.empty());
+        QCOMPARE(console_lines(*window).last(), QString("green: ALL ON executed"));
+    }
+
+    void any_typed_universe_is_safe_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("empty") << "" << "red: Error initializing controller: expected floating-point number but got \"\"";
+        QTest::newRow("letters") << "xyz" << "red: Error initializing controller: expected floating-point number but got \"xyz\"";
+        QTest::newRow("300") << "300" << "green: Art-Net enabled on 192.168.1.255 (Universe 300)";
+        QTest::newRow("-5") << "-5" << "green: Art-Net enabled on 192.168.1.255 (Universe -5)";
+        QTest::newRow("3.7") << "3.7" << "green: Art-Net enabled on 192.168.1.255 (Universe 3)";
+        QTest::newRow("10,000 digits") << QString(10000, '7')
+                                       << "green: Art-Net enabled on 192.168.1.255 (Universe " + QString(10000, '7') + ")";
+    }
+    void any_typed_universe_is_safe()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        open();
+        panel->universe_spin->lineEdit()->setText(typed);
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QCOMPARE(console_lines(*window).last(), line);
+        panel->universe_spin->setFocus();
+        QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a number from 1 to 10
+        const int stepped = panel->universe_spin->text().toInt();
+        QVERIFY(stepped >= 1 && stepped <= 10);
+    }
+};
+
+static RegisterUiTest<TestConfigPanel> register_config_panel;
+#include "test_config_panel.moc"
