@@ -2,6 +2,7 @@
 // Helpers for tests that drive the whole window.
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWheelEvent>

@@ -1,0 +1,186 @@
+// The fader strip as the operator uses it: clicks, drags and wheel turns on faders, the colour
+// rule, redraws that send nothing, and the arrow keys that scroll the strip.
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "control/FaderRules.h"
+#include "support/FakeDrivers.h"
+#include "ui/CanvasView.h"
+#include "ui/FaderStrip.h"
+#include "ui/Palette.h"
+
+class TestFaders : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+    std::shared_ptr<DriverLog> frames;
+    FaderStrip* strip = nullptr;
+
+    // A point on fader `index`, `y` pixels below its top edge, in strip coordinates.
+    QPoint on_fader(int index, int y) const
+    {
+        const QRect slider = strip->slider_rect(index);
+        return {slider.center().x(), slider.top() + y};
+    }
+
+    int last_frame_level(int index) const { return frames->frames.back()[static_cast<std::size_t>(index)]; }
+
+private slots:
+    void init()
+    {
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        strip = window->scrollable_frame;
+        frames = std::make_shared<DriverLog>();
+        window->driver() = std::make_unique<RecordingDriver>(frames);
+    }
+    void cleanup() { delete window.data(); }
+
+    void click_sets_the_level_from_the_height_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("level");
+        QTest::newRow("top row") << 0 << 255;
+        QTest::newRow("middle") << 75 << 127;
+        QTest::newRow("lowest row") << 149 << 1;
+    }
+    void click_sets_the_level_from_the_height()
+    {
+        QFETCH(int, y);
+        QFETCH(int, level);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2, y));
+        QCOMPARE(int(window->channel_values()[2]), level);
+        QCOMPARE(strip->slider_value(2), level);
+        QCOMPARE(strip->value_label_text(2), QString::number(level));
+        QCOMPARE(console_lines(*window), QStringList({QString("green: Channel 003 = %1").arg(level)}));
+        QCOMPARE(int(frames->frames.size()), 1);
+        QCOMPARE(last_frame_level(2), level);
+    }
+
+    void drag_sends_one_frame_and_line_per_change()
+    {
+        QTest::mousePress(strip, Qt::LeftButton, {}, on_fader(0, 140));
+        int level = strip->slider_value(0);
+        int changes = 0;
+        QStringList expected{QString("green: Channel 001 = %1").arg(level)};
+        for (int dy = 1; dy <= 12; ++dy) {
+            QTest::mouseMove(strip, on_fader(0, 140 - dy));
+            if (strip->slider_value(0) != level) {
+                level = strip->slider_value(0);
+                ++changes;
+                expected << QString("green: Channel 001 = %1").arg(level);
+            }
+        }
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, on_fader(0, 128));
+        QVERIFY(changes >= 10); // about two levels a pixel: nearly every move changes the level
+        QCOMPARE(int(window->channel_values()[0]), level);
+        QCOMPARE(console_lines(*window), expected);
+        QCOMPARE(int(frames->frames.size()), 1 + changes);
+        QCOMPARE(last_frame_level(0), level);
+    }
+
+    void wheel_over_a_fader_steps_once_per_event_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("level");
+        QTest::newRow("notch up") << 100 << 120 << 101;
+        QTest::newRow("several notches") << 100 << 240 << 101;
+        QTest::newRow("small delta") << 100 << 30 << 101;
+        QTest::newRow("notch down") << 100 << -120 << 99;
+        QTest::newRow("up at 255") << 255 << 120 << 255;
+        QTest::newRow("down at 0") << 0 << -120 << 0;
+    }
+    void wheel_over_a_fader_steps_once_per_event()
+    {
+        QFETCH(int, start);
+        QFETCH(int, delta);
+        QFETCH(int, level);
+        window->channel_values()[5] = static_cast<std::uint8_t>(start);
+        window->update_faders();
+        const int view = window->faders_canvas->view_x();
+        wheel_at(*window, point_in(strip, on_fader(5, 75), window), delta);
+        QCOMPARE(int(window->channel_values()[5]), level);
+        QCOMPARE(strip->slider_value(5), level);
+        QCOMPARE(console_lines(*window), QStringList({QString("green: Channel 006 = %1").arg(level)}));
+        QCOMPARE(int(frames->frames.size()), 1);
+        QCOMPARE(window->faders_canvas->view_x(), view); // the strip itself does not scroll
+    }
+
+    void colour_rule_after_all_on_and_all_off()
+    {
+        window->all_on();
+        for (int i : {0, 255, 511}) {
+            QCOMPARE(strip->value_label_text(i), QString("255"));
+            QCOMPARE(strip->value_label_color(i), color(ACCENT_GREEN));
+            QCOMPARE(strip->channel_label_color(i), color(TEXT_MAIN));
+            QCOMPARE(strip->slider_value(i), 255);
+        }
+        window->all_off();
+        for (int i : {0, 255, 511}) {
+            QCOMPARE(strip->value_label_text(i), QString("0"));
+            QCOMPARE(strip->value_label_color(i), color(TEXT_MUTED));
+            QCOMPARE(strip->channel_label_color(i), color(TEXT_MUTED));
+            QCOMPARE(strip->slider_value(i), 0);
+        }
+        QCOMPARE(int(frames->frames.size()), 2);
+    }
+
+    void redraws_send_nothing()
+    {
+        window->channel_values().fill(7);
+        window->update_faders();
+        window->update_channel_labels();
+        window->on_universe_change();
+        QVERIFY(frames->frames.empty());
+        QVERIFY(console_lines(*window).isEmpty());
+        QCOMPARE(strip->value_label_text(300), QString("7"));
+    }
+
+    void fader_move_ignores_channels_out_of_range()
+    {
+        window->on_fader_move(512, 9);
+        window->on_fader_move(-1, 9);
+        window->on_fader_move(3, 12.9);
+        QCOMPARE(console_lines(*window), QStringList({"green: Channel 004 = 12"}));
+    }
+
+    void arrow_keys_scroll_a_tenth_of_the_view_from_anywhere()
+    {
+        const int unit = window->faders_canvas->width() / 10;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QCOMPARE(window->faders_canvas->view_x(), 0); // already at the far left
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QCOMPARE(window->faders_canvas->view_x(), unit);
+
+        window->scan_delay_entry->setFocus(); // an entry keeps its own use of the key as well
+        window->scan_delay_entry->setCursorPosition(3);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QCOMPARE(window->faders_canvas->view_x(), 0);
+        QCOMPARE(window->scan_delay_entry->cursorPosition(), 2);
+
+        window->center_fader(511);
+        const int far_right = window->faders_canvas->view_x();
+        QCOMPARE(far_right, strip->width() - window->faders_canvas->width());
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QCOMPARE(window->faders_canvas->view_x(), far_right);
+    }
+
+    void screen_shows_what_the_levels_say()
+    {
+        window->channel_values()[0] = 200;
+        window->update_faders();
+        QApplication::processEvents();
+        const QImage shown = strip->grab(strip->column_rect(0)).toImage();
+        const QRect slider = strip->slider_rect(0);
+        // The handle of 200 is dark grey where the level says, the trough elsewhere.
+        const int handle_y = slider.top() + handle_top(200) + FADER_HANDLE / 2;
+        QCOMPARE(shown.pixelColor(slider.center().x() - strip->column_rect(0).left(), handle_y), color(SLIDER_BG));
+        QCOMPARE(shown.pixelColor(slider.center().x() - strip->column_rect(0).left(), slider.bottom() - 2),
+                 color(SLIDER_TROUGH));
+    }
+};
+
+static RegisterUiTest<TestFaders> register_faders;
+#include "test_faders.moc"
