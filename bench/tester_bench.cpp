@@ -1,6 +1,8 @@
 // The benchmark program: the figures the README quotes.
 //
 //   tester_bench console            cost of one console line (append + repaint) and its memory
+//   tester_bench window             redraw of all faders and overview labels; fader changes per
+//                                   second, each sent as Art-Net to a receiver on 127.0.0.1
 //   tester_bench launch [RUNS]      launch to first pixels and memory after start, under Xvfb,
 //                                   for tester_dmx and for a bare Qt window
 //   tester_bench all                everything above
@@ -13,8 +15,17 @@
 #include <cstdio>
 #include <malloc.h>
 
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <algorithm>
+#include <vector>
+
 #include "Launch.h"
+#include "config/OutputModes.h"
+#include "drivers/ArtNetPacket.h"
+#include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
+#include "ui/RealPlatform.h"
 
 namespace {
 
@@ -67,6 +78,79 @@ void bench_console()
     std::printf("console memory per retained line:          %8.1f bytes\n", bytes_per_line());
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Collects, on 127.0.0.1:6454, the frames the window sends. It is drained between changes, on the
+// same thread, so its cost counts against the window's figure.
+class LoopbackNode {
+public:
+    LoopbackNode()
+    {
+        if (!socket_.bind(QHostAddress::LocalHost, ARTNET_PORT))
+            throw std::runtime_error("cannot bind 127.0.0.1:6454 for the receiver");
+    }
+    int drain(int wait_ms = 0)
+    {
+        while (socket_.hasPendingDatagrams() || (wait_ms > 0 && socket_.waitForReadyRead(wait_ms))) {
+            socket_.receiveDatagram();
+            ++received_;
+        }
+        return received_;
+    }
+
+private:
+    QUdpSocket socket_;
+    int received_ = 0;
+};
+
+void bench_window()
+{
+    LoopbackNode node;
+    auto* window = new DMXTester(real_platform());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().main_category = MODE_ARTNET;
+    window->config().artnet_ip = QStringLiteral("127.0.0.1");
+    window->apply_driver_config();
+
+    // Every level changes on every redraw.
+    std::vector<double> redraws;
+    for (int round = 0; round < 200; ++round) {
+        for (int ch = 0; ch < CHANNELS; ++ch)
+            window->channel_values()[static_cast<std::size_t>(ch)] =
+                static_cast<std::uint8_t>((round % 2) ? 0 : 1 + (ch + round) % 255);
+        QElapsedTimer timer;
+        timer.start();
+        window->update_faders();
+        window->update_channel_labels();
+        QApplication::processEvents();
+        redraws.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("redraw of all 512 faders and overview labels, repaint included: median %.2f ms, max %.2f ms\n",
+                median(redraws), *std::max_element(redraws.begin(), redraws.end()));
+
+    // A fast drag over the faders in view: one change, one frame, one console line, one repaint.
+    constexpr int CHANGES = 20000;
+    const int before = node.drain();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < CHANGES; ++i) {
+        window->on_fader_move(i % 30, (i * 7) % 256);
+        QApplication::processEvents();
+        node.drain();
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const int received = node.drain(200) - before;
+    std::printf("fader changes: %.0f per second over %d changes (%.1f us each); the node received %d of %d frames\n",
+                CHANGES / seconds, CHANGES, seconds * 1e6 / CHANGES, received, CHANGES);
+    window->close();
+}
+
 void bench_launch(int runs)
 {
     const QString dir = QCoreApplication::applicationDirPath();
@@ -87,6 +171,8 @@ int main(int argc, char* argv[])
     try {
         if (mode == "console" || mode == "all")
             bench_console();
+        if (mode == "window" || mode == "all")
+            bench_window();
         if (mode == "launch" || mode == "all")
             bench_launch(runs);
     } catch (const std::exception& error) {

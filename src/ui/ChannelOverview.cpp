@@ -6,7 +6,7 @@
 
 #include "Palette.h"
 
-ChannelOverview::ChannelOverview(QWidget* parent) : QWidget(parent)
+ChannelOverview::ChannelOverview(QWidget* parent) : QWidget(parent), texts_(mono_font(8, true))
 {
     setFont(mono_font(8, true));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -70,7 +70,7 @@ void ChannelOverview::paintEvent(QPaintEvent* event)
             if (!cell.intersects(dirty))
                 continue;
             painter.setPen(is_lit(channel) ? lit : muted);
-            painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1").arg(channel + 1, 3, 10, QLatin1Char('0')));
+            texts_.draw_channel(painter, cell, channel);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "NumberTexts.h"
 #include "drivers/BaseDMXDriver.h"
 
 class ChannelOverview final : public QWidget {
@@ -38,4 +39,5 @@ protected:
 private:
     std::array<bool, CHANNELS> lit_{};
     int row_height_ = 0;
+    NumberTexts texts_;
 };

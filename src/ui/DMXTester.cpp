@@ -336,14 +336,7 @@ void DMXTester::on_universe_change()
 
 // --- Fader strip -----------------------------------------------------------------------------
 
-void DMXTester::update_faders()
-{
-    for (int ch = 0; ch < CHANNELS; ++ch) {
-        const int level = control_.channel_values[static_cast<std::size_t>(ch)];
-        scrollable_frame->set_slider(ch, level);
-        scrollable_frame->apply_colour_rule(ch, level);
-    }
-}
+void DMXTester::update_faders() { scrollable_frame->show_levels(control_.channel_values); }
 
 void DMXTester::on_fader_move(int idx, double val)
 {

@@ -12,7 +12,7 @@ namespace {
 constexpr int LABEL_INSET = 3;
 } // namespace
 
-FaderStrip::FaderStrip(QWidget* parent) : QWidget(parent)
+FaderStrip::FaderStrip(QWidget* parent) : QWidget(parent), texts_(mono_font(8, true))
 {
     setFont(mono_font(8, true));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -67,8 +67,21 @@ void FaderStrip::apply_colour_rule(int index, int level)
     auto& label = labels_[static_cast<std::size_t>(index)];
     if (label == level)
         return;
+    const bool lit_changed = (label > 0) != (level > 0);
     label = static_cast<std::uint8_t>(level);
-    update_column(index);
+    const QRect column = column_rect(index);
+    update(column.left(), 0, column_width_, label_height_);
+    if (lit_changed) // the channel number changes colour only between 0 and lit
+        update(column.left(), label_height_ + FADER_LENGTH, column_width_, label_height_);
+}
+
+void FaderStrip::show_levels(const std::array<std::uint8_t, CHANNELS>& levels)
+{
+    if (sliders_ == levels && labels_ == levels)
+        return;
+    sliders_ = levels;
+    labels_ = levels;
+    update();
 }
 
 QString FaderStrip::value_label_text(int index) const
@@ -102,9 +115,9 @@ void FaderStrip::paintEvent(QPaintEvent* event)
         const QRect value_label(column.left(), 0, column_width_, label_height_);
         const QRect channel_label(column.left(), label_height_ + FADER_LENGTH, column_width_, label_height_);
         painter.setPen(value_label_color(index));
-        painter.drawText(value_label, Qt::AlignCenter, value_label_text(index));
+        texts_.draw_level(painter, value_label, labels_[static_cast<std::size_t>(index)]);
         painter.setPen(channel_label_color(index));
-        painter.drawText(channel_label, Qt::AlignCenter, QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')));
+        texts_.draw_channel(painter, channel_label, index);
 
         const QRect slider = slider_rect(index);
         painter.fillRect(slider, trough);

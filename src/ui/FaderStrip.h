@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "NumberTexts.h"
 #include "drivers/BaseDMXDriver.h"
 
 class FaderStrip final : public QWidget {
@@ -26,6 +27,8 @@ public:
     void set_slider(int index, int level);
     // Shows `level` in the column's two labels: the value in green above 0, muted at 0.
     void apply_colour_rule(int index, int level);
+    // Every slider to its level and every column's labels after it, with one repaint.
+    void show_levels(const std::array<std::uint8_t, CHANNELS>& levels);
 
     int slider_value(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
     QString value_label_text(int index) const;
@@ -61,4 +64,5 @@ private:
     int hovered_ = -1;
     int dragged_ = -1;
     double drag_offset_ = 0;
+    NumberTexts texts_;
 };

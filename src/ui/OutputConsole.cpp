@@ -10,6 +10,8 @@
 
 #include "Palette.h"
 
+#include <cmath>
+
 namespace {
 constexpr int OUTLINE = 1;
 constexpr int PADDING = 1;
@@ -45,7 +47,7 @@ bool ConsoleKeyFilter::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-OutputConsole::OutputConsole(QWidget* parent) : QWidget(parent)
+OutputConsole::OutputConsole(QWidget* parent) : QWidget(parent), glyphs_(mono_font(9))
 {
     setFont(mono_font(9));
     setFocusPolicy(Qt::StrongFocus);
@@ -97,9 +99,8 @@ void OutputConsole::show_appended(qsizetype old_top, int old_x_offset, qsizetype
     }
     // Only the columns that hold text, now or before, change.
     int right = painted_right_;
-    const QFontMetrics metrics = fontMetrics();
     for (qsizetype line = first_new_line; line < lines_.size(); ++line)
-        right = std::max(right, metrics.horizontalAdvance(lines_.text(line)) + CURSOR_WIDTH);
+        right = std::max(right, static_cast<int>(std::ceil(glyphs_.width(lines_.text(line)))) + CURSOR_WIDTH);
     const QRect changed(area.left(), area.top(), std::min(area.width(), right + 1), area.height());
 
     // The rows from the first new line down change; the rows above only move up.
@@ -134,7 +135,7 @@ void OutputConsole::scroll_lines(qsizetype delta)
 
 int OutputConsole::text_x(const QString& text, qsizetype column) const
 {
-    return fontMetrics().horizontalAdvance(text.left(column));
+    return static_cast<int>(std::lround(glyphs_.width(text, column)));
 }
 
 OutputConsole::TextPos OutputConsole::position_at(const QPoint& point) const
@@ -144,13 +145,11 @@ OutputConsole::TextPos OutputConsole::position_at(const QPoint& point) const
     pos.line = std::clamp<qsizetype>(top_ + row, 0, display_lines() - 1);
     const QString text = display_text(pos.line);
     const int x = point.x() - INSET + x_offset_;
-    const QFontMetrics metrics = fontMetrics();
-    int advance = 0;
     for (pos.column = 0; pos.column < text.size(); ++pos.column) {
-        const int width = metrics.horizontalAdvance(text.at(pos.column));
-        if (x < advance + width / 2)
+        const int left = text_x(text, pos.column);
+        const int right = text_x(text, pos.column + 1);
+        if (x < (left + right) / 2)
             break;
-        advance += width;
     }
     return pos;
 }
@@ -372,14 +371,14 @@ void OutputConsole::paintEvent(QPaintEvent* event)
         if (has_selection && line >= from.line && line <= to.line) {
             const int x0 = line == from.line ? text_x(text, from.column) : 0;
             const int x1 = line == to.line ? text_x(text, to.column)
-                                           : metrics.horizontalAdvance(text) + metrics.horizontalAdvance(QLatin1Char(' '));
+                                           : text_x(text, text.size()) + metrics.horizontalAdvance(QLatin1Char(' '));
             painter.fillRect(QRect(left + x0, top, x1 - x0, height_per_line), color(BTN_HOVER));
             right = x1;
         }
         if (!text.isEmpty()) {
             painter.setPen(lines_.is_error(line) ? red : green);
-            painter.drawText(left, top + metrics.ascent(), text);
-            right = std::max(right, metrics.horizontalAdvance(text));
+            glyphs_.draw(painter, QPointF(left, top + metrics.ascent()), text);
+            right = std::max(right, text_x(text, text.size()));
         }
         if (hasFocus() && line == cursor_.line) {
             const int x = text_x(text, cursor_.column);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QWidget>
 
+#include "ConsoleGlyphs.h"
 #include "ConsoleLines.h"
 
 class QKeyEvent;
@@ -84,6 +85,7 @@ private:
     void show_appended(qsizetype old_top, int old_x_offset, qsizetype first_new_line);
 
     ConsoleLines lines_;
+    ConsoleGlyphs glyphs_;
     qsizetype top_ = 0;
     int x_offset_ = 0;
     TextPos cursor_;
