@@ -24,6 +24,7 @@
 #include "OutputConsole.h"
 #include "Palette.h"
 #include "control/FaderRules.h"
+#include "platform/DMXError.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ constexpr int NUMBERS_CANVAS_HEIGHT = 195;
 constexpr int FADERS_CANVAS_HEIGHT = 220;
 constexpr int WHEEL_NOTCH = 120;
 
-QString button_style(const char* active_text)
+QString button_style(const char* active_text, const char* background = BTN_BG, const char* text = TEXT_MAIN)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0; }"
                           "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; }")
-        .arg(QLatin1String(BTN_BG), QLatin1String(TEXT_MAIN), QLatin1String(BTN_HOVER), QLatin1String(active_text));
+        .arg(QLatin1String(background), QLatin1String(text), QLatin1String(BTN_HOVER), QLatin1String(active_text));
 }
 
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
@@ -81,7 +82,9 @@ bool is_within(const QWidget* widget, const QWidget* region)
 DMXTester::DMXTester(Platform platform, QWidget* parent)
     : QMainWindow(parent), platform_(std::move(platform)),
       control_([this](const QString& message, bool is_error) { log_output(message, is_error); }),
-      config_(control_, platform_, [this](const QString& message, bool is_error) { log_output(message, is_error); })
+      config_(control_, platform_, [this](const QString& message, bool is_error) { log_output(message, is_error); }),
+      sweep_(platform_.ui_dispatcher, {[this] { return scan_delay(); }, [this](int index) { sweep_step(index); },
+                                       [this] { all_off(); }})
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(TITLE));
@@ -296,6 +299,7 @@ QWidget* DMXTester::create_control_bar()
     row->addSpacing(4 + 10);
     row->addWidget(about_btn);
 
+    connect(scan_btn, &QPushButton::clicked, this, [this] { toggle_scan(); });
     connect(all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
     connect(about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
@@ -456,6 +460,47 @@ bool DMXTester::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+// --- Channel sweep ---------------------------------------------------------------------------
+
+void DMXTester::toggle_scan()
+{
+    if (sweep_.scan_active()) {
+        sweep_.stop();
+        show_scan_state();
+        log_output(QStringLiteral("Channel sweep SCAN stopped"));
+        return;
+    }
+    try {
+        sweep_.start();
+    } catch (const std::exception& error) {
+        log_output("Error: " + error_message(error), true);
+        return;
+    }
+    show_scan_state();
+    log_output(QStringLiteral("Channel sweep SCAN started"));
+}
+
+void DMXTester::show_scan_state()
+{
+    scan_btn->setStyleSheet(sweep_.scan_active() ? button_style(ACCENT_GREEN, ACCENT_GREEN, "#000000")
+                                                 : button_style(ACCENT_GREEN));
+}
+
+int DMXTester::scan_delay()
+{
+    last_scan_delay_ = ChannelSweep::parse_delay(scan_delay_entry->text(), last_scan_delay_);
+    return last_scan_delay_;
+}
+
+void DMXTester::sweep_step(int index)
+{
+    control_.channel_values.fill(0);
+    control_.channel_values[static_cast<std::size_t>(index)] = MAX_LEVEL;
+    update_faders();
+    update_channel_labels();
+    send_dmx(index, MAX_LEVEL, true);
+}
+
 // --- About and closing -----------------------------------------------------------------------
 
 void DMXTester::show_about_dialog()
@@ -468,7 +513,7 @@ void DMXTester::show_about_dialog()
 
 void DMXTester::on_closing()
 {
-    scan_active = false;
+    sweep_.close();
     control_.close_driver();
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/OutputConfig.h"
 #include "control/ChannelControl.h"
+#include "control/ChannelSweep.h"
 #include "platform/Platform.h"
 
 class QFrame;
@@ -64,6 +65,12 @@ public:
     // itself), so the widget under the pointer does not see it.
     bool global_mousewheel(const QWheelEvent& event, QWidget* under);
 
+    // The channel sweep.
+    void toggle_scan();
+    bool scan_active() const { return sweep_.scan_active(); }
+    // The delay entry in milliseconds; text that holds no number keeps the last delay read.
+    int scan_delay();
+
     void show_about_dialog();
 
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
@@ -73,8 +80,6 @@ public:
     std::unique_ptr<BaseDMXDriver>& driver() { return control_.driver; }
     OutputConfig& config() { return config_; }
     const Platform& platform() const { return platform_; }
-
-    bool scan_active = false;
 
     // The channel overview panel.
     QFrame* numbers_container = nullptr;
@@ -111,9 +116,13 @@ private:
     QWidget* create_console_region();
     QWidget* create_control_bar();
     bool blocked_by_modal() const;
+    void sweep_step(int index);
+    void show_scan_state();
 
     Platform platform_;
     ChannelControl control_;
     OutputConfig config_;
+    ChannelSweep sweep_;
+    int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
     bool updating_scrollbars_ = false;
 };

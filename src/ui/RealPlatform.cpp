@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/QtHostInfo.h"
+#include "platform/QtUiDispatcher.h"
 #include "platform/UdpSocket.h"
 
 namespace {
@@ -31,6 +32,7 @@ Platform real_platform()
     platform.open_datagram_socket = open_udp_socket;
     platform.host_info = std::make_shared<QtHostInfo>();
     platform.links = std::make_shared<DesktopLinkOpener>();
+    platform.ui_dispatcher = std::make_shared<QtUiDispatcher>();
     platform.resource_dir = default_resource_dir();
     return platform;
 }

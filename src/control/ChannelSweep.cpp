@@ -1,0 +1,130 @@
+#include "ChannelSweep.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "drivers/BaseDMXDriver.h"
+#include "platform/DMXError.h"
+
+struct ChannelSweep::Shared {
+    std::shared_ptr<UiDispatcher> dispatcher;
+    Steps steps;
+    Wait wait;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool active = false;         // the sweep flag; written on the UI thread only
+    bool closed = false;         // the window is going: nothing more from any worker
+    std::uint64_t generation = 0; // which worker is the current one
+
+    bool current(std::uint64_t worker)
+    {
+        std::lock_guard lock(mutex);
+        return !closed && generation == worker;
+    }
+    bool running(std::uint64_t worker)
+    {
+        std::lock_guard lock(mutex);
+        return active && !closed && generation == worker;
+    }
+};
+
+ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait)
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->dispatcher = std::move(dispatcher);
+    shared_->steps = std::move(steps);
+    shared_->wait = std::move(wait);
+}
+
+ChannelSweep::~ChannelSweep() { close(); }
+
+bool ChannelSweep::scan_active() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->active;
+}
+
+void ChannelSweep::start()
+{
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->closed)
+            return;
+        shared_->active = true;
+        generation = ++shared_->generation;
+    }
+    shared_->wake.notify_all(); // a superseded worker stops waiting
+    try {
+        // The worker never keeps the program alive: nobody joins it.
+        std::thread(scan_loop, shared_, generation).detach();
+    } catch (const std::system_error& error) {
+        stop();
+        throw DMXError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void ChannelSweep::stop()
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->active = false;
+}
+
+void ChannelSweep::close()
+{
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->active = false;
+        shared_->closed = true;
+    }
+    shared_->wake.notify_all();
+}
+
+int ChannelSweep::parse_delay(const QString& text, int fallback)
+{
+    bool is_number = false;
+    const double value = text.trimmed().toDouble(&is_number);
+    if (!is_number || !std::isfinite(value))
+        return fallback;
+    return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
+}
+
+void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t generation)
+{
+    UiDispatcher& ui = *shared->dispatcher;
+    // Each hand-off re-checks on the UI thread that this worker is still the current one.
+    const auto on_ui = [&](const std::function<void()>& work) {
+        return ui.run_on_ui([&shared, generation, &work] {
+            if (shared->current(generation))
+                work();
+        });
+    };
+
+    while (shared->running(generation)) {
+        int delay = DEFAULT_SCAN_DELAY_MS;
+        if (!on_ui([&] { delay = shared->steps.read_delay(); }))
+            return;
+        const auto wait = std::chrono::milliseconds(std::max(delay, MIN_SCAN_DELAY_MS));
+
+        for (int index = 0; index < CHANNELS; ++index) {
+            if (!shared->running(generation))
+                break;
+            if (!on_ui([&] { shared->steps.step(index); }))
+                return;
+            if (shared->wait) {
+                shared->wait(wait);
+                continue;
+            }
+            // A stop lets the wait run out; a close or a new sweep ends it at once.
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait_for(lock, wait, [&] { return shared->closed || shared->generation != generation; });
+        }
+    }
+    on_ui([&] { shared->steps.finish(); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The channel sweep: a worker thread that lights one channel after another at full level, one
+// step per delay, until it is stopped; then all channels go off.
+//
+// The worker only times the steps. Each step, the reading of the delay and the final ALL OFF are
+// handed to the UI thread, which owns every level, widget and driver. The worker shares nothing
+// with the window but a small state object, so a window closed mid-sweep is never touched again.
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/UiDispatcher.h"
+
+inline constexpr int DEFAULT_SCAN_DELAY_MS = 100;
+inline constexpr int MIN_SCAN_DELAY_MS = 10;
+
+class ChannelSweep {
+public:
+    // What a sweep does to the window; each runs on the UI thread.
+    struct Steps {
+        std::function<int()> read_delay;     // the delay entry's milliseconds, before the floor
+        std::function<void(int index)> step; // channel `index` alone at 255, shown, sent and logged
+        std::function<void()> finish;        // ALL OFF
+    };
+
+    // Waits between steps; the default sleeps (and wakes early only for a close or a new sweep).
+    using Wait = std::function<void(std::chrono::milliseconds)>;
+
+    ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait = {});
+    // Closes: a running worker does nothing more, and nobody waits for it.
+    ~ChannelSweep();
+
+    // The sweep flag: set from start() until stop() or close().
+    bool scan_active() const;
+    // Starts a new worker (the sweep's scan thread). Throws DMXError when no thread can be
+    // started. A worker still in its last wait after a stop is superseded: it ends
+    // without stepping or switching off, and the new sweep's steps never interleave with its own.
+    void start();
+    // Clears the flag; the worker ends with ALL OFF when its current wait has run out.
+    void stop();
+    // Clears the flag for good: no step, line, frame or ALL OFF follows.
+    void close();
+
+    // Reads a delay text: its whole part in milliseconds, or `fallback` when it holds no number.
+    static int parse_delay(const QString& text, int fallback);
+
+private:
+    struct Shared;
+    static void scan_loop(std::shared_ptr<Shared> shared, std::uint64_t generation);
+
+    std::shared_ptr<Shared> shared_;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// A hand-off that runs the task at once on the calling thread.
+
+#include "platform/UiDispatcher.h"
+
+class InlineDispatcher final : public UiDispatcher {
+public:
+    bool run_on_ui(std::function<void()> task) override
+    {
+        task();
+        return true;
+    }
+};

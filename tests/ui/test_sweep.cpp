@@ -1,0 +1,151 @@
+// SCAN in the window: its console lines and levels, the button's colours, errors that do not stop
+// it, and closing the window in the middle of a sweep.
+
+#include <QPushButton>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "drivers/ArtNetDriver.h"
+#include "support/FakeDrivers.h"
+#include "support/UdpReceiver.h"
+#include "ui/FaderStrip.h"
+#include "ui/Palette.h"
+
+class TestSweep : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+    std::shared_ptr<DriverLog> frames;
+
+    void open(const QString& delay)
+    {
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        frames = std::make_shared<DriverLog>();
+        window->driver() = std::make_unique<RecordingDriver>(frames);
+        window->scan_delay_entry->setText(delay);
+    }
+
+    static QString step_line(int channel) { return QString("green: Channel %1 = 255").arg(channel, 3, 10, QChar('0')); }
+
+    QColor button_colour() const
+    {
+        const QImage image = window->scan_btn->grab().toImage();
+        return image.pixelColor(2, 2);
+    }
+
+private slots:
+    void cleanup() { delete window.data(); }
+
+    void steps_one_channel_at_a_time_then_switches_off()
+    {
+        open("20");
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QVERIFY(window->scan_active());
+        QCOMPARE(button_colour(), color(ACCENT_GREEN));
+        QTRY_VERIFY(console_lines(*window).size() >= 4);
+
+        // Between steps: exactly the step's channel at 255, on the faders and the overview too.
+        const auto& levels = window->channel_values();
+        const auto lit = std::find(levels.begin(), levels.end(), 255);
+        QVERIFY(lit != levels.end());
+        QCOMPARE(std::count(levels.begin(), levels.end(), 0), CHANNELS - 1);
+        const int index = int(lit - levels.begin());
+        QCOMPARE(window->scrollable_frame->value_label_text(index), QString("255"));
+
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QVERIFY(!window->scan_active());
+        QCOMPARE(button_colour(), color(BTN_BG));
+        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+
+        const QStringList lines = console_lines(*window);
+        QCOMPARE(lines.first(), QString("green: Channel sweep SCAN started"));
+        const int stopped = int(lines.indexOf("green: Channel sweep SCAN stopped"));
+        QVERIFY(stopped >= 4);
+        for (int step = 1; step < stopped; ++step)
+            QCOMPARE(lines[step], step_line(step));
+        QCOMPARE(lines.size(), stopped + 2); // at most the step already handed over, then ALL OFF
+        QVERIFY(std::all_of(levels.begin(), levels.end(), [](auto v) { return v == 0; }));
+        QCOMPARE(window->scrollable_frame->value_label_text(index), QString("0"));
+
+        // One frame per step, each with its channel alone at 255, and the final ALL OFF frame.
+        QCOMPARE(int(frames->frames.size()), stopped);
+        for (int step = 0; step + 1 < int(frames->frames.size()); ++step) {
+            const auto& frame = frames->frames[static_cast<std::size_t>(step)];
+            QCOMPARE(int(frame[static_cast<std::size_t>(step)]), 255);
+            QCOMPARE(std::accumulate(frame.begin(), frame.end(), 0), 255);
+        }
+        QCOMPARE(frames->frames.back(), std::vector<std::uint8_t>(CHANNELS, 0));
+    }
+
+    void floor_of_10_ms_leaves_the_entry_as_typed()
+    {
+        open("-3");
+        window->toggle_scan();
+        QTRY_VERIFY(frames->frames.size() >= 2);
+        QElapsedTimer timer;
+        timer.start();
+        const std::size_t from = frames->frames.size();
+        QTRY_VERIFY(frames->frames.size() >= from + 5);
+        QVERIFY(timer.elapsed() >= 40); // five steps with at least 10 ms each (less the one under way)
+        window->toggle_scan();
+        QCOMPARE(window->scan_delay_entry->text(), QString("-3"));
+        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+    }
+
+    void errors_do_not_stop_the_sweep()
+    {
+        open("10");
+        frames->send_error = "Network is unreachable";
+        window->toggle_scan();
+        QTRY_VERIFY(console_lines(*window).size() >= 3);
+        window->toggle_scan();
+        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+        const QStringList lines = console_lines(*window);
+        QCOMPARE(lines[1], QString("red: Error sending DMX: Network is unreachable"));
+        QCOMPARE(lines[2], QString("red: Error sending DMX: Network is unreachable"));
+        QCOMPARE(lines[lines.size() - 2], QString("red: Error: Network is unreachable"));
+        QVERIFY(!lines.contains(step_line(1)));
+    }
+
+    void operator_keeps_control_during_a_sweep()
+    {
+        open("30");
+        window->toggle_scan();
+        QTRY_VERIFY(console_lines(*window).size() >= 2);
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QVERIFY(console_lines(*window).contains("green: ALL ON executed"));
+        const int lines = int(console_lines(*window).size());
+        QTRY_VERIFY(console_lines(*window).size() > lines); // the sweep goes on
+        QCOMPARE(std::count(window->channel_values().begin(), window->channel_values().end(), 255), 1);
+        window->toggle_scan();
+        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+    }
+
+    // Opened and closed many times mid-sweep (the sanitizer build runs this too): nothing of the
+    // sweep reaches a closed window or the wire.
+    void closing_mid_sweep_ends_everything()
+    {
+        UdpReceiver receiver;
+        QVERIFY(receiver.bound());
+        for (int round = 0; round < 150; ++round) {
+            window = open_tester(test_platform(resources.path()), QSize(400, 300));
+            QVERIFY(window);
+            window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, "127.0.0.1", 1);
+            window->scan_delay_entry->setText(round % 3 == 0 ? "10" : "1000");
+            window->toggle_scan();
+            QTRY_VERIFY(window->console_text->line_count() >= 2);
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(window.isNull());
+            while (!receiver.silent_for(0)) {
+            }
+            QTest::qWait(round % 10 == 0 ? 30 : 2);
+            QVERIFY2(receiver.silent_for(0), qPrintable(QString("a frame after the close, round %1").arg(round)));
+        }
+    }
+};
+
+static RegisterUiTest<TestSweep> register_sweep;
+#include "test_sweep.moc"
