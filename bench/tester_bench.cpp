@@ -3,6 +3,8 @@
 //   tester_bench console            cost of one console line (append + repaint) and its memory
 //   tester_bench window             redraw of all faders and overview labels; fader changes per
 //                                   second, each sent as Art-Net to a receiver on 127.0.0.1
+//   tester_bench sweep              SCAN at 10 ms: intervals between the frames a receiver on
+//                                   127.0.0.1 sees, over 2,000 steps
 //   tester_bench launch [RUNS]      launch to first pixels and memory after start, under Xvfb,
 //                                   for tester_dmx and for a bare Qt window
 //   tester_bench all                everything above
@@ -12,12 +14,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <cstdio>
 #include <malloc.h>
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Launch.h"
@@ -151,6 +158,88 @@ void bench_window()
     window->close();
 }
 
+// An Art-Net node on its own thread: when each frame arrived, and which channel it lit.
+class SweepNode {
+public:
+    explicit SweepNode(int frames) : wanted_(frames)
+    {
+        thread_ = std::thread([this] {
+            QUdpSocket socket;
+            if (!socket.bind(QHostAddress::LocalHost, ARTNET_PORT)) {
+                failed_ = true;
+                return;
+            }
+            ready_ = true;
+            while (int(arrivals_.size()) < wanted_ && !stop_) {
+                if (!socket.waitForReadyRead(100))
+                    continue;
+                while (socket.hasPendingDatagrams()) {
+                    const QByteArray data = socket.receiveDatagram().data();
+                    const auto now = std::chrono::steady_clock::now();
+                    const int lit = int(data.indexOf(char(255), ARTDMX_HEADER_SIZE)) - ARTDMX_HEADER_SIZE;
+                    std::lock_guard lock(mutex_);
+                    arrivals_.push_back({now, lit});
+                }
+            }
+            done_ = true;
+        });
+        while (!ready_ && !failed_)
+            std::this_thread::yield();
+        if (failed_)
+            throw std::runtime_error("cannot bind 127.0.0.1:6454 for the receiver");
+    }
+    ~SweepNode()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool done() const { return done_; }
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int>> arrivals()
+    {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+
+private:
+    int wanted_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int>> arrivals_;
+    std::atomic<bool> ready_{false}, failed_{false}, done_{false}, stop_{false};
+    std::thread thread_;
+};
+
+void bench_sweep()
+{
+    constexpr int STEPS = 2000;
+    SweepNode node(STEPS + 1);
+    auto* window = new DMXTester(real_platform());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().main_category = MODE_ARTNET;
+    window->config().artnet_ip = QStringLiteral("127.0.0.1");
+    window->apply_driver_config();
+    window->scan_delay_entry->setText(QStringLiteral("10"));
+    window->toggle_scan();
+    while (!node.done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window->toggle_scan();
+    window->close();
+
+    const auto arrivals = node.arrivals();
+    std::vector<double> intervals;
+    int out_of_order = 0;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+        intervals.push_back(std::chrono::duration<double, std::milli>(arrivals[i].first - arrivals[i - 1].first).count());
+        out_of_order += arrivals[i].second != (arrivals[i - 1].second + 1) % CHANNELS;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    std::printf("sweep at 10 ms: %zu steps, interval median %.2f ms, 99th percentile %.2f ms, max %.2f ms; "
+                "first channel %d, frames out of order %d\n",
+                intervals.size(), intervals[intervals.size() / 2], intervals[intervals.size() * 99 / 100],
+                intervals.back(), arrivals.front().second + 1, out_of_order);
+}
+
 void bench_launch(int runs)
 {
     const QString dir = QCoreApplication::applicationDirPath();
@@ -173,6 +262,8 @@ int main(int argc, char* argv[])
             bench_console();
         if (mode == "window" || mode == "all")
             bench_window();
+        if (mode == "sweep" || mode == "all")
+            bench_sweep();
         if (mode == "launch" || mode == "all")
             bench_launch(runs);
     } catch (const std::exception& error) {
