@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <climits>
 
 #include "Palette.h"
 
@@ -42,12 +44,21 @@ void CanvasView::set_vertical_bar(QScrollBar* bar)
     update_bars();
 }
 
-void CanvasView::scroll_x_units(int units) { move_x_to(x_ + units * (width() / 10)); }
+namespace {
+// Where `units` tenths of `extent` from `from` land, kept within int (the bar clamps the rest).
+int unit_target(int from, int units, int extent)
+{
+    const qint64 target = qint64(from) + qint64(units) * (extent / 10);
+    return int(std::clamp<qint64>(target, INT_MIN, INT_MAX));
+}
+} // namespace
+
+void CanvasView::scroll_x_units(int units) { move_x_to(unit_target(x_, units, width())); }
 
 void CanvasView::scroll_y_units(int units)
 {
     if (vertical_)
-        vertical_->setValue(y_ + units * (height() / 10));
+        vertical_->setValue(unit_target(y_, units, height()));
 }
 
 void CanvasView::move_x_to(int x)

@@ -1,6 +1,7 @@
 // The channel overview panel and the window-wide wheel routing.
 
 #include <QScrollBar>
+#include <climits>
 
 #include "UiTests.h"
 #include "WindowFixture.h"
@@ -187,6 +188,27 @@ private slots:
         QCOMPARE(window->faders_canvas->view_x(), 0);
         wheel_at(*window, strip, -240); // two notches: two units
         QCOMPARE(window->faders_canvas->view_x(), 2 * (window->faders_canvas->width() / 10));
+    }
+
+    void wheel_deltas_of_any_size()
+    {
+        const QList<int> deltas{-2'000'000'000, INT_MIN, 2'000'000'000, INT_MAX};
+        // Over a fader: one step per event, down, down, up, up from 0.
+        const QPoint fader = point_in(window->scrollable_frame, window->scrollable_frame->slider_rect(1).center(), window);
+        for (int delta : deltas)
+            wheel_at(*window, fader, delta);
+        QCOMPARE(console_lines(*window), QStringList({"green: Channel 002 = 0", "green: Channel 002 = 0",
+                                                      "green: Channel 002 = 1", "green: Channel 002 = 2"}));
+        // Over the regions: as far as each can go, and back.
+        const QPoint number = point_in(window->numbers_frame, window->numbers_frame->cell_rect(100).center(), window);
+        const QPoint strip = point_in(window->faders_canvas, QPoint(50, window->faders_canvas->height() - 3), window);
+        for (int delta : deltas) {
+            wheel_at(*window, number, delta);
+            wheel_at(*window, strip, delta);
+            const bool down = delta < 0;
+            QCOMPARE(window->numbers_canvas->view_y(), down ? window->numbers_scroll->maximum() : 0);
+            QCOMPARE(window->faders_canvas->view_x(), down ? window->scrollbar->maximum() : 0);
+        }
     }
 
     void wheel_over_a_fader_changes_only_its_level()
