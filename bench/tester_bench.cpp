@@ -91,6 +91,19 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The whole window on screen, sending Art-Net to 127.0.0.1.
+DMXTester* open_art_net_window()
+{
+    auto* window = new DMXTester(real_platform());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().main_category = MODE_ARTNET;
+    window->config().artnet_ip = QStringLiteral("127.0.0.1");
+    window->apply_driver_config();
+    return window;
+}
+
 // Collects, on 127.0.0.1:6454, the frames the window sends. It is drained between changes, on the
 // same thread, so its cost counts against the window's figure.
 class LoopbackNode {
@@ -117,13 +130,7 @@ private:
 void bench_window()
 {
     LoopbackNode node;
-    auto* window = new DMXTester(real_platform());
-    window->show();
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
-    window->config().main_category = MODE_ARTNET;
-    window->config().artnet_ip = QStringLiteral("127.0.0.1");
-    window->apply_driver_config();
+    DMXTester* window = open_art_net_window();
 
     // Every level changes on every redraw.
     std::vector<double> redraws;
@@ -212,13 +219,7 @@ void bench_sweep()
 {
     constexpr int STEPS = 2000;
     SweepNode node(STEPS + 1);
-    auto* window = new DMXTester(real_platform());
-    window->show();
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
-    window->config().main_category = MODE_ARTNET;
-    window->config().artnet_ip = QStringLiteral("127.0.0.1");
-    window->apply_driver_config();
+    DMXTester* window = open_art_net_window();
     window->scan_delay_entry->setText(QStringLiteral("10"));
     window->toggle_scan();
     while (!node.done())

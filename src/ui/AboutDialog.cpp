@@ -41,9 +41,7 @@ public:
         font.setUnderline(true);
         setFont(font);
         setCursor(Qt::PointingHandCursor);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, color(ACCENT_GREEN));
-        setPalette(palette);
+        set_colour(this, QPalette::WindowText, ACCENT_GREEN);
     }
 
 protected:
@@ -58,21 +56,11 @@ private:
     LinkOpener* links_;
 };
 
-QLabel* text_label(const QString& text, const QFont& font, const char* colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color(colour));
-    label->setPalette(palette);
-    return label;
-}
-
 QHBoxLayout* link_line(const QString& caption, QLabel* link, QWidget* parent)
 {
     auto* line = new QHBoxLayout;
     line->setSpacing(0);
-    line->addWidget(text_label(caption, ui_font(9), TEXT_HEADER, parent));
+    line->addWidget(make_label(caption, ui_font(9), TEXT_HEADER, parent));
     line->addWidget(link);
     line->addStretch(1);
     return line;
@@ -94,9 +82,7 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
     setFixedSize(WIDTH, HEIGHT);
     if (!icon.isNull())
         setWindowIcon(icon);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(PANEL_BG));
-    setPalette(palette);
+    set_colour(this, QPalette::Window, PANEL_BG);
     setAutoFillBackground(true);
 
     auto* box = new QVBoxLayout(this);
@@ -110,8 +96,8 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
 
     auto* details = new QVBoxLayout;
     details->setSpacing(0);
-    details->addWidget(text_label(QStringLiteral("ZELQO DMX Tester"), ui_font(10, true), TEXT_MAIN, this));
-    details->addWidget(text_label(QStringLiteral("Version 1.0.0"), ui_font(9), TEXT_MUTED, this));
+    details->addWidget(make_label(QStringLiteral("ZELQO DMX Tester"), ui_font(10, true), TEXT_MAIN, this));
+    details->addWidget(make_label(QStringLiteral("Version 1.0.0"), ui_font(9), TEXT_MUTED, this));
     details->addSpacing(6);
     details->addLayout(link_line(QStringLiteral("Web: "),
                                  new LinkLabel(QString::fromLatin1(ABOUT_WEB_ADDRESS),
@@ -125,7 +111,7 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
     details->addSpacing(8);
     QFont italic = ui_font(8);
     italic.setItalic(true);
-    details->addWidget(text_label(QStringLiteral("Made with love for the VJ community."), italic, TEXT_MUTED, this));
+    details->addWidget(make_label(QStringLiteral("Made with love for the VJ community."), italic, TEXT_MUTED, this));
     details->addStretch(1);
     top->addLayout(details, 1);
     box->addLayout(top, 1);
@@ -140,9 +126,7 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
     accept->setAutoDefault(false);
     accept->setDefault(false);
     accept->setCursor(Qt::PointingHandCursor);
-    accept->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0; }"
-                                         "QPushButton:hover, QPushButton:pressed { background: %3; color: #ffffff; }")
-                              .arg(QLatin1String(BTN_BG), QLatin1String(TEXT_MAIN), QLatin1String(BTN_HOVER)));
+    accept->setStyleSheet(button_style("#ffffff"));
     const QFontMetrics metrics(accept->font());
     accept->setFixedSize(10 * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * 8, metrics.height() + 2 * 3);
     button_row->addWidget(accept);

@@ -10,9 +10,7 @@
 CanvasView::CanvasView(const char* background, QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(background));
-    setPalette(palette);
+    set_colour(this, QPalette::Window, background);
     setFocusPolicy(Qt::NoFocus);
 }
 

@@ -13,25 +13,7 @@
 
 namespace {
 
-QFrame* panel_frame(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, color(PANEL_BG));
-    frame->setPalette(palette);
-    return frame;
-}
-
-QLabel* field_label(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(ui_font(9));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
-    label->setPalette(palette);
-    return label;
-}
+QLabel* field_label(const QString& text, QWidget* parent) { return make_label(text, ui_font(9), TEXT_HEADER, parent); }
 
 QRadioButton* category_radio(const char* text, QWidget* parent)
 {
@@ -106,10 +88,8 @@ void UniverseSpinBox::wheelEvent(QWheelEvent* event) { event->ignore(); }
 ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
 {
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, color(PANEL_BG));
-    palette.setColor(QPalette::WindowText, color(PANEL_BORDER));
-    setPalette(palette);
+    set_colour(this, QPalette::Window, PANEL_BG);
+    set_colour(this, QPalette::WindowText, PANEL_BORDER); // the 1-pixel outline
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -118,16 +98,12 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     column->setContentsMargins(1 + 12, 1, 1 + 12, 1 + 8);
     column->setSpacing(0);
 
-    title = new QLabel(QString::fromLatin1(TITLE), this);
-    title->setFont(ui_font(9, true));
-    QPalette title_palette = title->palette();
-    title_palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
-    title->setPalette(title_palette);
+    title = make_label(QString::fromLatin1(TITLE), ui_font(9, true), TEXT_HEADER, this);
     title->setContentsMargins(-12 + 4, 0, 0, 0);
     column->addWidget(title, 0, Qt::AlignLeft);
     column->addSpacing(8);
 
-    auto* category_row = panel_frame(this);
+    auto* category_row = make_frame(PANEL_BG, this);
     auto* categories = new QHBoxLayout(category_row);
     categories->setContentsMargins(0, 0, 0, 0);
     categories->setSpacing(0);
@@ -141,12 +117,12 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     column->addWidget(category_row);
     column->addSpacing(6);
 
-    params_frame = panel_frame(this);
+    params_frame = make_frame(PANEL_BG, this);
     auto* params = new QHBoxLayout(params_frame);
     params->setContentsMargins(0, 0, 0, 0);
     params->setSpacing(0);
-    usb_frame = panel_frame(params_frame);
-    artnet_frame = panel_frame(params_frame);
+    usb_frame = make_frame(PANEL_BG, params_frame);
+    artnet_frame = make_frame(PANEL_BG, params_frame);
     params->addWidget(usb_frame);
     params->addWidget(artnet_frame);
     build_artnet_row();

@@ -32,13 +32,6 @@ constexpr int NUMBERS_CANVAS_HEIGHT = 195;
 constexpr int FADERS_CANVAS_HEIGHT = 220;
 constexpr int WHEEL_NOTCH = 120;
 
-QString button_style(const char* active_text, const char* background = BTN_BG, const char* text = TEXT_MAIN)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0; }"
-                          "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; }")
-        .arg(QLatin1String(background), QLatin1String(text), QLatin1String(BTN_HOVER), QLatin1String(active_text));
-}
-
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
 QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
 {
@@ -51,16 +44,6 @@ QPushButton* make_button(const QString& text, int characters, int pad_x, const c
     const QFontMetrics metrics(button->font());
     button->setFixedSize(characters * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * pad_x, metrics.height() + 2 * 4);
     return button;
-}
-
-QFrame* make_frame(const char* background, QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, color(background));
-    frame->setPalette(palette);
-    return frame;
 }
 
 // Adds `region` across the column with `side` pixels free left and right.
@@ -89,9 +72,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(TITLE));
     resize(WIDTH, HEIGHT);
-    QPalette window_palette = palette();
-    window_palette.setColor(QPalette::Window, color(BG_DARK));
-    setPalette(window_palette);
+    set_colour(this, QPalette::Window, BG_DARK);
     const QIcon icon = window_icon();
     if (!icon.isNull()) {
         setWindowIcon(icon);
@@ -158,9 +139,7 @@ QWidget* DMXTester::create_overview_panel()
 {
     numbers_container = make_frame(PANEL_BG, main_frame);
     numbers_container->setFrameStyle(QFrame::Box | QFrame::Plain);
-    QPalette outline = numbers_container->palette();
-    outline.setColor(QPalette::WindowText, color(PANEL_BORDER));
-    numbers_container->setPalette(outline);
+    set_colour(numbers_container, QPalette::WindowText, PANEL_BORDER); // the 1-pixel outline
     numbers_container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* grid = new QGridLayout(numbers_container);
@@ -247,12 +226,7 @@ QWidget* DMXTester::create_console_region()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto* heading = new QLabel(QStringLiteral("OUTPUT CONSOLE"), region);
-    heading->setFont(ui_font(9, true));
-    QPalette heading_palette = heading->palette();
-    heading_palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
-    heading->setPalette(heading_palette);
-    layout->addWidget(heading, 0, Qt::AlignLeft);
+    layout->addWidget(make_label(QStringLiteral("OUTPUT CONSOLE"), ui_font(9, true), TEXT_HEADER, region), 0, Qt::AlignLeft);
 
     console_text = new OutputConsole(region);
     layout->addWidget(console_text);
@@ -272,11 +246,7 @@ QWidget* DMXTester::create_control_bar()
     all_on_btn = make_button(QStringLiteral("ALL ON"), 10, 10, TEXT_MAIN, bar);
     about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
 
-    auto* delay_label = new QLabel(QStringLiteral("Scan Delay (ms):"), bar);
-    delay_label->setFont(ui_font(9));
-    QPalette label_palette = delay_label->palette();
-    label_palette.setColor(QPalette::WindowText, color(TEXT_HEADER));
-    delay_label->setPalette(label_palette);
+    QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
 
     scan_delay_entry = new QLineEdit(QStringLiteral("100"), bar);
     scan_delay_entry->setFont(mono_font(9));

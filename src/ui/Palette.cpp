@@ -1,5 +1,8 @@
 #include "Palette.h"
 
+#include <QFrame>
+#include <QLabel>
+
 QFont ui_font(int point_size, bool bold)
 {
     QFont font;
@@ -61,4 +64,34 @@ QString themed_widgets_style()
                "QComboBox:editable:hover::drop-down { background: %3; }")
         .arg(QLatin1String(BG_DARK), QLatin1String(BTN_BG), QLatin1String(BTN_HOVER), QLatin1String(CONSOLE_BG),
              QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER), QLatin1String(PANEL_BG));
+}
+
+QString button_style(const char* active_text, const char* background, const char* text)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0; }"
+                          "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; }")
+        .arg(QLatin1String(background), QLatin1String(text), QLatin1String(BTN_HOVER), QLatin1String(active_text));
+}
+
+void set_colour(QWidget* widget, QPalette::ColorRole role, const char* hex)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, color(hex));
+    widget->setPalette(palette);
+}
+
+QFrame* make_frame(const char* background, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setAutoFillBackground(true);
+    set_colour(frame, QPalette::Window, background);
+    return frame;
+}
+
+QLabel* make_label(const QString& text, const QFont& font, const char* colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    set_colour(label, QPalette::WindowText, colour);
+    return label;
 }

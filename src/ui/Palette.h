@@ -3,7 +3,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
 
 inline constexpr const char* BG_DARK = "#0d0e11";
 inline constexpr const char* PANEL_BG = "#16181d";
@@ -28,3 +33,13 @@ QFont mono_font(int point_size, bool bold = false);
 
 // The flat look shared by every scroll bar and drop-down list of the window.
 QString themed_widgets_style();
+// A flat push button: `background` and `text` normally, BTN_HOVER and `active_text` while pressed
+// or under the pointer.
+QString button_style(const char* active_text, const char* background = BTN_BG, const char* text = TEXT_MAIN);
+
+// Gives `widget` the colour `hex` for `role`.
+void set_colour(QWidget* widget, QPalette::ColorRole role, const char* hex);
+// A frame filled with `background`.
+QFrame* make_frame(const char* background, QWidget* parent);
+// A label in `font` and `colour` on its parent's background.
+QLabel* make_label(const QString& text, const QFont& font, const char* colour, QWidget* parent);
