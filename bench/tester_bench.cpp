@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdio>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -27,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#ifdef TESTER_BENCH_LAUNCH
 #include "Launch.h"
+#endif
 #include "config/OutputModes.h"
 #include "drivers/ArtNetPacket.h"
 #include "ui/DMXTester.h"
@@ -63,9 +67,10 @@ double append_cost_us(int lines)
     return double(timer.nsecsElapsed()) / 1000.0 / MEASURED;
 }
 
-// Heap bytes that each retained line costs, over a million lines.
+// Heap bytes that each retained line costs, over a million lines (glibc's heap statistics).
 double bytes_per_line()
 {
+#ifdef __GLIBC__
     constexpr int LINES = 1'000'000;
     OutputConsole console;
     const auto before = mallinfo2().uordblks;
@@ -73,6 +78,9 @@ double bytes_per_line()
         console.append_line(console_line(i), false);
     const auto after = mallinfo2().uordblks;
     return double(after - before) / LINES;
+#else
+    return 0;
+#endif
 }
 
 void bench_console()
@@ -243,12 +251,17 @@ void bench_sweep()
 
 void bench_launch(int runs)
 {
+#ifndef TESTER_BENCH_LAUNCH
+    (void)runs;
+    throw std::runtime_error("launch time is measured on an X server only");
+#else
     const QString dir = QCoreApplication::applicationDirPath();
     for (const char* name : {"tester_dmx", "empty_window"}) {
         const LaunchFigures figures = measure_launch(QDir(dir).filePath(name).toStdString(), runs);
         std::printf("%-12s launch to first pixels: median %6.1f ms (min %.1f, max %.1f, %d runs); RSS after start %.1f MB\n",
                     name, figures.median_ms, figures.min_ms, figures.max_ms, runs, figures.rss_mb);
     }
+#endif
 }
 
 } // namespace
