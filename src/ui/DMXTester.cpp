@@ -64,8 +64,7 @@ bool is_within(const QWidget* widget, const QWidget* region)
 
 DMXTester::DMXTester(Platform platform, QWidget* parent)
     : QMainWindow(parent), platform_(std::move(platform)),
-      control_([this](const QString& message, bool is_error) { log_output(message, is_error); }),
-      config_(control_, platform_, [this](const QString& message, bool is_error) { log_output(message, is_error); }),
+      control_(console_sink()), config_(control_, platform_, console_sink()),
       sweep_(platform_.ui_dispatcher, {[this] { return scan_delay(); }, [this](int index) { sweep_step(index); },
                                        [this] { all_off(); }})
 {
@@ -90,6 +89,11 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
 }
 
 DMXTester::~DMXTester() { qApp->removeEventFilter(this); }
+
+LogSink DMXTester::console_sink()
+{
+    return [this](const QString& message, bool is_error) { log_output(message, is_error); };
+}
 
 QString DMXTester::resource_path(const QString& relative_path) const
 {

@@ -108,6 +108,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where control/ and config/ report: this window's console.
+    LogSink console_sink();
     QIcon window_icon() const;
     void create_widgets();
     QWidget* create_overview_panel();
