@@ -119,6 +119,13 @@ private slots:
         const int lines = int(console_lines(*window).size());
         QTRY_VERIFY(console_lines(*window).size() > lines); // the sweep goes on
         QCOMPARE(std::count(window->channel_values().begin(), window->channel_values().end(), 255), 1);
+
+        window->show_about_dialog(); // a modal box does not pause the sweep
+        QWidget* about = QApplication::activeModalWidget();
+        QVERIFY(about);
+        const int with_about = int(console_lines(*window).size());
+        QTRY_VERIFY(console_lines(*window).size() > with_about + 1);
+        delete about;
         window->toggle_scan();
         QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
     }
