@@ -20,6 +20,8 @@ struct SweepRecord {
     int delay_reads = 0;
     int finishes = 0;
     std::atomic<bool> finished{false};
+    std::chrono::steady_clock::time_point last_step;
+    std::chrono::steady_clock::time_point finish;
 
     int step_count()
     {
@@ -42,6 +44,7 @@ class TestChannelSweep : public QObject {
                     {
                         std::lock_guard lock(record->mutex);
                         record->steps.push_back(index);
+                        record->last_step = std::chrono::steady_clock::now();
                     }
                     if (after_step)
                         after_step(index);
@@ -49,6 +52,7 @@ class TestChannelSweep : public QObject {
                 [=] {
                     std::lock_guard lock(record->mutex);
                     ++record->finishes;
+                    record->finish = std::chrono::steady_clock::now();
                     record->finished = true;
                 }};
     }
@@ -130,14 +134,12 @@ private slots:
         ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 150; }));
         sweep.start();
         QTRY_COMPARE(record->step_count(), 1);
-        QElapsedTimer timer;
-        timer.start();
         sweep.stop();
         QVERIFY(!sweep.scan_active());
         QTRY_VERIFY(record->finished);
-        QVERIFY(timer.elapsed() >= 100); // ALL OFF came only when the wait had run out
         std::lock_guard lock(record->mutex);
         QCOMPARE(record->steps, std::vector<int>{0});
+        QVERIFY(record->finish - record->last_step >= 150ms); // ALL OFF came only when the wait had run out
     }
 
     void a_new_sweep_supersedes_one_that_is_stopping()
@@ -149,7 +151,7 @@ private slots:
         sweep.stop();
         sweep.start(); // the first worker is still in its wait
         QVERIFY(sweep.scan_active());
-        QTest::qWait(450);
+        QTRY_COMPARE_WITH_TIMEOUT(record->step_count(), 4, 5000);
         sweep.close();
         std::lock_guard lock(record->mutex);
         // One worker stepping: 001 from the first sweep, then 001, 002, 003 from the second;

@@ -65,12 +65,16 @@ private slots:
         QVERIFY(stopped >= 4);
         for (int step = 1; step < stopped; ++step)
             QCOMPARE(lines[step], step_line(step));
-        QCOMPARE(lines.size(), stopped + 2); // at most the step already handed over, then ALL OFF
+        // After the stop line: a step the worker had already handed over, if any, then ALL OFF.
+        const int late_steps = int(lines.size()) - stopped - 2;
+        QVERIFY(late_steps == 0 || late_steps == 1);
+        if (late_steps == 1)
+            QCOMPARE(lines[stopped + 1], step_line(stopped));
         QVERIFY(std::all_of(levels.begin(), levels.end(), [](auto v) { return v == 0; }));
         QCOMPARE(window->scrollable_frame->value_label_text(index), QString("0"));
 
         // One frame per step, each with its channel alone at 255, and the final ALL OFF frame.
-        QCOMPARE(int(frames->frames.size()), stopped);
+        QCOMPARE(int(frames->frames.size()), stopped + late_steps);
         for (int step = 0; step + 1 < int(frames->frames.size()); ++step) {
             const auto& frame = frames->frames[static_cast<std::size_t>(step)];
             QCOMPARE(int(frame[static_cast<std::size_t>(step)]), 255);
