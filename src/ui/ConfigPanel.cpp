@@ -94,14 +94,17 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     setLineWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(1 + 12, 1, 1 + 12, 1 + 8);
-    column->setSpacing(0);
-
+    // The title sits in the box's top-left corner; the rows keep 12 px left and right, 8 px
+    // above and below.
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(1 + 4, 1, 1, 1);
+    box->setSpacing(0);
     title = make_label(QString::fromLatin1(TITLE), ui_font(9, true), TEXT_HEADER, this);
-    title->setContentsMargins(-12 + 4, 0, 0, 0);
-    column->addWidget(title, 0, Qt::AlignLeft);
-    column->addSpacing(8);
+    box->addWidget(title, 0, Qt::AlignLeft);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(12 - 4, 8, 12, 8);
+    column->setSpacing(0);
+    box->addLayout(column);
 
     auto* category_row = make_frame(PANEL_BG, this);
     auto* categories = new QHBoxLayout(category_row);
