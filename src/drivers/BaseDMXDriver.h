@@ -17,6 +17,9 @@ public:
     virtual void open() {}
     virtual void send(DMXFrame channels) { (void)channels; }
     virtual void close() noexcept {}
+    // True for outputs whose line goes dark unless frames keep coming: the caller repeats the
+    // last frame while the levels stand still. Interfaces that hold the last frame say false.
+    virtual bool needs_line_refresh() const { return false; }
 
 protected:
     BaseDMXDriver() = default;

@@ -15,15 +15,19 @@ struct SerialSettings {
     int data_bits = 8;
     Parity parity = Parity::None;
     StopBits stop_bits = StopBits::One;
+    // Only meaningful to a port that reads; ours never do, so it is carried for completeness.
     int read_timeout_ms = 0;
+
+    friend bool operator==(const SerialSettings&, const SerialSettings&) = default;
 };
 
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Each of these throws DMXError with the system's message on failure.
+    // Each of these throws DMXError with the serial facility's own message on failure.
     virtual void open(const QString& name, const SerialSettings& settings) = 0;
     virtual bool is_open() const = 0;
+    // Returns once the system has taken every byte.
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
     // Waits until every written byte has left the port.
     virtual void drain() = 0;

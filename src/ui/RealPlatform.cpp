@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/QtHostInfo.h"
+#include "platform/QtSerialPort.h"
 #include "platform/QtUiDispatcher.h"
 #include "platform/UdpSocket.h"
 
@@ -30,6 +31,7 @@ Platform real_platform()
 {
     Platform platform;
     platform.open_datagram_socket = open_udp_socket;
+    platform.make_serial_port = make_qt_serial_port;
     platform.host_info = std::make_shared<QtHostInfo>();
     platform.links = std::make_shared<DesktopLinkOpener>();
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>();

@@ -1,0 +1,47 @@
+#pragma once
+// DMX-512 made by the computer itself on a serial line at 250000 8N2: for every frame a break,
+// a mark after break, then start code 0 and the 512 levels in one write, drained before returning.
+// Open DMX (FTDI) adapters and generic RS-485 converters both work this way.
+
+#include <chrono>
+
+#include "SerialDMXDriver.h"
+#include "platform/PreciseSleep.h"
+
+inline constexpr SerialSettings BREAK_FRAMED_SETTINGS{250000, 8, SerialSettings::Parity::None,
+                                                      SerialSettings::StopBits::Two, 0};
+// DMX-512 asks for a break of at least 92 µs and a mark after break of at least 12 µs. The waits
+// are minimums; the time the calls around them take only lengthens both.
+inline constexpr std::chrono::microseconds DMX_BREAK{100};
+inline constexpr std::chrono::microseconds DMX_MARK_AFTER_BREAK{12};
+
+class BreakFramedDriver : public SerialDMXDriver {
+public:
+    // A receiver that sees no break for a second takes the signal as lost: the frame is repeated
+    // while the levels stand still.
+    bool needs_line_refresh() const override { return true; }
+
+protected:
+    BreakFramedDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep);
+    void transmit(SerialPort& port, DMXFrame channels) override;
+
+private:
+    MicroSleep sleep_;
+};
+
+// The same frame under two names: the operator picks the one that matches the adapter's label.
+class OpenDMXDriver final : public BreakFramedDriver {
+public:
+    OpenDMXDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep = precise_sleep)
+        : BreakFramedDriver(std::move(make_port), std::move(port_name), std::move(sleep))
+    {
+    }
+};
+
+class GenericCOMDriver final : public BreakFramedDriver {
+public:
+    GenericCOMDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep = precise_sleep)
+        : BreakFramedDriver(std::move(make_port), std::move(port_name), std::move(sleep))
+    {
+    }
+};

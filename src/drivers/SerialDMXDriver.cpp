@@ -1,0 +1,39 @@
+#include "SerialDMXDriver.h"
+
+SerialDMXDriver::SerialDMXDriver(SerialPortFactory make_port, QString port_name_, const SerialSettings& settings)
+    : port_name(std::move(port_name_)), make_port_(std::move(make_port)), settings_(settings)
+{
+}
+
+SerialDMXDriver::~SerialDMXDriver() { close(); }
+
+void SerialDMXDriver::open()
+{
+    close();
+    if (port_name.isEmpty())
+        return;
+    auto opened = make_port_();
+    opened->open(port_name, settings_);
+    port = std::move(opened);
+}
+
+void SerialDMXDriver::send(DMXFrame channels)
+{
+    if (!is_open())
+        open();
+    if (!is_open())
+        return;
+    transmit(*port, channels);
+}
+
+void SerialDMXDriver::close() noexcept
+{
+    auto closing = std::move(port);
+    if (!closing || !closing->is_open())
+        return;
+    try {
+        closing->close();
+    } catch (...) {
+        // A port that fails to close is forgotten all the same.
+    }
+}

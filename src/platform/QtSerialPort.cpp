@@ -1,0 +1,155 @@
+#include "QtSerialPort.h"
+
+#include <QSerialPort>
+#include <chrono>
+
+#include "DMXError.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QSerialPort::Parity qt_parity(SerialSettings::Parity parity)
+{
+    switch (parity) {
+    case SerialSettings::Parity::Even: return QSerialPort::EvenParity;
+    case SerialSettings::Parity::Odd: return QSerialPort::OddParity;
+    case SerialSettings::Parity::None: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits qt_stop_bits(SerialSettings::StopBits stop_bits)
+{
+    return stop_bits == SerialSettings::StopBits::Two ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+class QtSerialPort final : public SerialPort {
+public:
+    ~QtSerialPort() override
+    {
+        if (port_.isOpen())
+            port_.close();
+    }
+
+    void open(const QString& name, const SerialSettings& settings) override
+    {
+        if (port_.isOpen())
+            port_.close();
+        if (settings.data_bits < 5 || settings.data_bits > 8)
+            throw DMXError(QStringLiteral("Invalid number of data bits: %1").arg(settings.data_bits));
+        port_.setPortName(name);
+        // Settings made before open are applied while the port opens; any that the port refuses
+        // make the open fail with the system's reason.
+        port_.setBaudRate(settings.baud_rate);
+        port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.data_bits));
+        port_.setParity(qt_parity(settings.parity));
+        port_.setStopBits(qt_stop_bits(settings.stop_bits));
+        port_.setFlowControl(QSerialPort::NoFlowControl);
+        // Write-only: a port open for reading whose device vanishes wakes the event loop without
+        // end. Written to only, an unplugged interface costs nothing until the next frame.
+        if (!port_.open(QIODevice::WriteOnly))
+            throw DMXError(port_.errorString());
+    }
+
+    bool is_open() const override { return port_.isOpen(); }
+
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        require_open();
+        write_all(bytes);
+    }
+
+    void drain() override
+    {
+        require_open();
+        drain_output();
+    }
+
+    void set_break(bool on) override
+    {
+        require_open();
+        if (!port_.setBreakEnabled(on))
+            throw DMXError(port_.errorString());
+    }
+
+    void close() override
+    {
+        if (port_.isOpen())
+            port_.close();
+    }
+
+private:
+    void require_open() const
+    {
+        if (!port_.isOpen())
+            throw DMXError(QStringLiteral("Device is not open"));
+    }
+
+#ifdef _WIN32
+    void write_all(std::span<const std::uint8_t> bytes)
+    {
+        if (port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) < 0)
+            throw DMXError(port_.errorString());
+        while (port_.bytesToWrite() > 0) {
+            if (!port_.waitForBytesWritten(static_cast<int>(SERIAL_WRITE_STALL_LIMIT.count())))
+                throw DMXError(port_.errorString());
+        }
+    }
+
+    void drain_output()
+    {
+        if (!FlushFileBuffers(reinterpret_cast<HANDLE>(port_.handle())))
+            throw DMXError(qt_error_string(static_cast<int>(GetLastError())));
+    }
+#else
+    // The handle is non-blocking: a full output buffer makes us wait for room, never spin. A port
+    // that takes nothing for SERIAL_WRITE_STALL_LIMIT fails the write instead of freezing the window.
+    void write_all(std::span<const std::uint8_t> bytes)
+    {
+        using Clock = std::chrono::steady_clock;
+        const int fd = port_.handle();
+        const std::uint8_t* next = bytes.data();
+        std::size_t left = bytes.size();
+        auto give_up = Clock::now() + SERIAL_WRITE_STALL_LIMIT;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, next, left);
+            if (written > 0) {
+                next += written;
+                left -= static_cast<std::size_t>(written);
+                give_up = Clock::now() + SERIAL_WRITE_STALL_LIMIT;
+                continue;
+            }
+            if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                throw DMXError(qt_error_string(errno));
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
+            if (wait.count() <= 0)
+                throw DMXError(QStringLiteral("Operation timed out"));
+            pollfd wanted{fd, POLLOUT, 0};
+            if (::poll(&wanted, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)
+                throw DMXError(qt_error_string(errno));
+        }
+    }
+
+    void drain_output()
+    {
+        while (::tcdrain(port_.handle()) != 0) {
+            if (errno != EINTR)
+                throw DMXError(qt_error_string(errno));
+        }
+    }
+#endif
+
+    QSerialPort port_;
+};
+
+} // namespace
+
+std::unique_ptr<SerialPort> make_qt_serial_port() { return std::make_unique<QtSerialPort>(); }

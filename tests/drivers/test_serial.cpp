@@ -1,0 +1,347 @@
+// The serial drivers: message and packet bytes, the calls each frame makes on the port, lazy
+// (re)opening, errors, closing; and once on a real pseudo-terminal, the bytes and line settings
+// that reach the line and an adapter pulled out under an open port.
+
+#include <QtTest>
+#include <functional>
+
+#include "drivers/BreakFramedDriver.h"
+#include "drivers/EnttecProDriver.h"
+#include "drivers/SerialFrames.h"
+#include "platform/QtSerialPort.h"
+#include "support/FakeSerial.h"
+#ifdef Q_OS_LINUX
+#include "support/PtyPair.h"
+#endif
+
+namespace {
+
+using Levels = std::array<std::uint8_t, CHANNELS>;
+
+Levels ramp()
+{
+    Levels levels{};
+    for (int i = 0; i < CHANNELS; ++i)
+        levels[i] = static_cast<std::uint8_t>(i * 7 + 3); // runs through 0x7E and 0xE7 too
+    return levels;
+}
+
+QByteArray bytes_of(const std::vector<std::uint8_t>& data)
+{
+    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
+}
+
+QByteArray bytes_of(const Levels& levels)
+{
+    return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS);
+}
+
+enum class Kind { OpenDMX, GenericCOM, EnttecPro };
+
+std::unique_ptr<SerialDMXDriver> make_driver(Kind kind, SerialPortFactory ports, const QString& name,
+                                             MicroSleep sleep = precise_sleep)
+{
+    switch (kind) {
+    case Kind::OpenDMX: return std::make_unique<OpenDMXDriver>(std::move(ports), name, std::move(sleep));
+    case Kind::GenericCOM: return std::make_unique<GenericCOMDriver>(std::move(ports), name, std::move(sleep));
+    case Kind::EnttecPro: return std::make_unique<EnttecProDriver>(std::move(ports), name);
+    }
+    return nullptr;
+}
+
+void add_kinds()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("Open DMX") << Kind::OpenDMX;
+    QTest::newRow("generic COM") << Kind::GenericCOM;
+    QTest::newRow("Enttec Pro") << Kind::EnttecPro;
+}
+
+const QStringList BREAK_FRAME{"break on", "sleep 100", "break off", "sleep 12", "write 513", "drain"};
+const QStringList PRO_FRAME{"write 518", "drain"};
+
+QStringList frame_calls(Kind kind) { return kind == Kind::EnttecPro ? PRO_FRAME : BREAK_FRAME; }
+QString open_call(Kind kind, const QString& name)
+{
+    return "open " + name + (kind == Kind::EnttecPro ? " 57600 8N1" : " 250000 8N2");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestSerialDrivers : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<SerialLog> log;
+
+    std::unique_ptr<SerialDMXDriver> driver(Kind kind, const QString& name = QStringLiteral("COM3"))
+    {
+        return make_driver(kind, fake_serial_factory(log), name, recording_sleep(log));
+    }
+
+private slots:
+    void init() { log = std::make_shared<SerialLog>(); }
+
+    // --- wire forms -------------------------------------------------------------------------
+
+    void enttec_pro_message()
+    {
+        const Levels levels = ramp();
+        const QByteArray message = bytes_of(encode_enttec_pro_dmx(levels));
+        QCOMPARE(message.size(), 518);
+        QCOMPARE(message.left(5), QByteArray::fromHex("7E 06 01 02 00"));
+        QCOMPARE(message.mid(5, CHANNELS), bytes_of(levels)); // 0x7E and 0xE7 unescaped
+        QCOMPARE(message.right(1), QByteArray::fromHex("E7"));
+        QVERIFY(message.mid(5, CHANNELS).contains('\x7E') && message.mid(5, CHANNELS).contains('\xE7'));
+    }
+
+    void enttec_pro_length_is_low_byte_first()
+    {
+        const std::array<std::uint8_t, 300> levels{};
+        const auto message = encode_enttec_pro_dmx(levels);
+        QCOMPARE(message.size(), std::size_t(306));
+        QCOMPARE(bytes_of(message).left(5), QByteArray::fromHex("7E 06 2D 01 00")); // 301 = 0x012D
+        QCOMPARE(int(message.back()), 0xE7);
+    }
+
+    void dmx512_packet()
+    {
+        const Levels levels = ramp();
+        const QByteArray packet = bytes_of(encode_dmx512_packet(levels));
+        QCOMPARE(packet.size(), 513);
+        QCOMPARE(packet.at(0), '\0');
+        QCOMPARE(packet.mid(1), bytes_of(levels));
+    }
+
+    // --- the calls of a frame ---------------------------------------------------------------
+
+    void frame_calls_in_order_data() { add_kinds(); }
+    void frame_calls_in_order()
+    {
+        QFETCH(Kind, kind);
+        auto output = driver(kind);
+        const Levels levels = ramp();
+        output->send(levels);
+        output->send(levels);
+        QCOMPARE(log->events, QStringList{open_call(kind, "COM3")} + frame_calls(kind) + frame_calls(kind));
+        QCOMPARE(log->ports_made, 1);
+        const QByteArray expected = kind == Kind::EnttecPro ? bytes_of(encode_enttec_pro_dmx(levels))
+                                                            : bytes_of(encode_dmx512_packet(levels));
+        QCOMPARE(bytes_of(log->writes.at(0)), expected);
+        QCOMPARE(bytes_of(log->writes.at(1)), expected);
+    }
+
+    void both_break_framed_classes_are_one_behaviour()
+    {
+        const Levels levels = ramp();
+        auto open_dmx = std::make_shared<SerialLog>();
+        auto generic = std::make_shared<SerialLog>();
+        OpenDMXDriver first(fake_serial_factory(open_dmx), "/dev/ttyUSB0", recording_sleep(open_dmx));
+        GenericCOMDriver second(fake_serial_factory(generic), "/dev/ttyUSB0", recording_sleep(generic));
+        first.send(levels);
+        second.send(levels);
+        first.close();
+        second.close();
+        QCOMPARE(open_dmx->events, generic->events);
+        QCOMPARE(open_dmx->writes, generic->writes);
+        QVERIFY(first.needs_line_refresh() && second.needs_line_refresh());
+        QVERIFY(!EnttecProDriver(fake_serial_factory(generic), "COM3").needs_line_refresh());
+    }
+
+    void open_is_explicit_too_data() { add_kinds(); }
+    void open_is_explicit_too()
+    {
+        QFETCH(Kind, kind);
+        auto output = driver(kind);
+        output->open();
+        output->open(); // the first port is closed before the second opens
+        QCOMPARE(log->events, (QStringList{open_call(kind, "COM3"), "close", open_call(kind, "COM3")}));
+        QVERIFY(output->is_open());
+    }
+
+    void empty_port_name_never_opens_data() { add_kinds(); }
+    void empty_port_name_never_opens()
+    {
+        QFETCH(Kind, kind);
+        auto output = driver(kind, QString());
+        output->open();
+        output->send(ramp());
+        output->send(ramp());
+        output->close();
+        QCOMPARE(log->ports_made, 0);
+        QVERIFY(log->events.isEmpty());
+    }
+
+    void reopens_a_port_that_reports_itself_closed_data() { add_kinds(); }
+    void reopens_a_port_that_reports_itself_closed()
+    {
+        QFETCH(Kind, kind);
+        auto output = driver(kind);
+        output->send(ramp());
+        log->events.clear();
+        log->reports_closed = true;
+        // The dropped port is not closed again; a new one opens before anything reaches the line.
+        QVERIFY_THROWS_NO_EXCEPTION(output->send(ramp()));
+        QCOMPARE(log->events.first(), open_call(kind, "COM3"));
+        QCOMPARE(log->ports_made, 2);
+        QCOMPARE(log->count("close"), 0);
+        log->reports_closed = false;
+        log->events.clear();
+        output->send(ramp());
+        QCOMPARE(log->events, frame_calls(kind));
+    }
+
+    // --- failures ---------------------------------------------------------------------------
+
+    void errors_rise_with_their_message_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("port_kept");
+        for (const Kind kind : {Kind::OpenDMX, Kind::EnttecPro}) {
+            const char* name = kind == Kind::OpenDMX ? "Open DMX" : "Enttec Pro";
+            QTest::addRow("%s, open: missing", name) << kind << "open" << "No such file or directory" << false;
+            QTest::addRow("%s, open: held", name) << kind << "open" << "Permission error while locking the device" << false;
+            QTest::addRow("%s, write", name) << kind << "write" << "Input/output error" << true;
+            QTest::addRow("%s, drain", name) << kind << "drain" << "Input/output error" << true;
+        }
+        QTest::newRow("Open DMX, break") << Kind::OpenDMX << "break" << "Input/output error" << true;
+    }
+    void errors_rise_with_their_message()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        QFETCH(bool, port_kept);
+        std::map<QString, std::optional<QString>*> errors{{"open", &log->open_error}, {"write", &log->write_error},
+                                                          {"drain", &log->drain_error}, {"break", &log->break_error}};
+        *errors.at(failing) = message;
+        auto output = driver(kind);
+        for (int frame = 0; frame < 2; ++frame) {
+            try {
+                output->send(ramp());
+                QFAIL("the failure did not rise");
+            } catch (const DMXError& error) {
+                QCOMPARE(error.message(), message);
+            }
+        }
+        QCOMPARE(output->is_open(), port_kept);
+        // A kept port is used again by the next frame; a port that failed to open is tried anew.
+        QCOMPARE(log->count("open"), port_kept ? 1 : 2);
+        QCOMPARE(log->count("write"), failing == "write" || failing == "drain" ? 2 : 0);
+    }
+
+    void a_failed_open_keeps_no_port()
+    {
+        log->open_error = "Permission denied";
+        auto output = driver(Kind::OpenDMX);
+        QVERIFY_THROWS_EXCEPTION(DMXError, output->open());
+        QVERIFY(!output->is_open());
+        log->open_error.reset();
+        output->send(ramp());
+        QCOMPARE(log->count("write"), 1);
+    }
+
+    void close_never_fails_data() { add_kinds(); }
+    void close_never_fails()
+    {
+        QFETCH(Kind, kind);
+        auto output = driver(kind);
+        output->close(); // before any open
+        output->send(ramp());
+        log->close_error = "Input/output error";
+        output->close();
+        QVERIFY(!output->is_open());
+        output->close(); // twice
+        QCOMPARE(log->count("close"), 1);
+        log->close_error.reset();
+        output->send(ramp()); // a send after close opens a new port
+        QCOMPARE(log->count("open"), 2);
+        output.reset(); // and destruction closes it
+        QCOMPARE(log->events.last(), QStringLiteral("close"));
+    }
+
+#ifdef Q_OS_LINUX
+    // --- a real port on a pseudo-terminal ---------------------------------------------------
+
+    void real_port_puts_the_frame_on_the_line_data()
+    {
+        add_kinds();
+    }
+    void real_port_puts_the_frame_on_the_line()
+    {
+        QFETCH(Kind, kind);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        auto output = make_driver(kind, make_qt_serial_port, pty.port_name());
+        const Levels levels = ramp();
+        output->send(levels);
+        const LineSettings line = pty.line_settings();
+        const QByteArray expected = kind == Kind::EnttecPro ? bytes_of(encode_enttec_pro_dmx(levels))
+                                                            : bytes_of(encode_dmx512_packet(levels));
+        QCOMPARE(pty.read(int(expected.size()) + 1, 500), expected);
+        QCOMPARE(line.baud_rate, kind == Kind::EnttecPro ? 57600u : 250000u);
+        QCOMPARE(line.data_bits, 8);
+        QCOMPARE(line.parity, 'N');
+        QCOMPARE(line.stop_bits, kind == Kind::EnttecPro ? 1 : 2);
+        QVERIFY(!line.hardware_flow && !line.software_flow);
+        output->send(levels);
+        QCOMPARE(pty.read(int(expected.size())), expected);
+        output->close();
+        QVERIFY(!output->is_open());
+    }
+
+    void real_port_errors_are_the_systems_own()
+    {
+        OpenDMXDriver output(make_qt_serial_port, "/dev/pts/no-such-port");
+        try {
+            output.send(ramp());
+            QFAIL("opening a missing port did not fail");
+        } catch (const DMXError& error) {
+            QCOMPARE(error.message(), QStringLiteral("No such file or directory"));
+        }
+    }
+
+    void unplugged_adapter_fails_each_frame_and_costs_nothing_between()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        OpenDMXDriver output(make_qt_serial_port, pty.port_name());
+        output.send(ramp());
+        QCOMPARE(pty.read(513).size(), 513);
+
+        // Any socket notifier that wakes for the vanished device shows here; a port opened for
+        // reading would deliver them without end.
+        struct WakeCounter : QObject {
+            int wakes = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                wakes += event->type() == QEvent::SockAct ? 1 : 0;
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        pty.close_far_end();
+        QTest::qWait(300);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.wakes, 0);
+
+        for (int frame = 0; frame < 2; ++frame) {
+            try {
+                output.send(ramp());
+                QFAIL("a frame to an unplugged adapter did not fail");
+            } catch (const DMXError& error) {
+                QCOMPARE(error.message(), QStringLiteral("Input/output error"));
+            }
+        }
+        QVERIFY(output.is_open()); // only a settings change or a refresh of the devices replaces it
+        output.close();
+        QVERIFY(!output.is_open());
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestSerialDrivers)
+#include "test_serial.moc"
