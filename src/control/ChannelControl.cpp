@@ -2,7 +2,12 @@
 
 #include "platform/DMXError.h"
 
-ChannelControl::ChannelControl(LogSink log) : log_(std::move(log)) {}
+ChannelControl::ChannelControl(LogSink log) : log_(std::move(log))
+{
+    refresh_timer_.setSingleShot(true);
+    refresh_timer_.setTimerType(Qt::PreciseTimer);
+    refresh_timer_.callOnTimeout([this] { on_refresh_due(); });
+}
 
 ChannelControl::~ChannelControl() { close_driver(); }
 
@@ -13,8 +18,43 @@ QString ChannelControl::channel_line(int channel, int value)
 
 void ChannelControl::send_frame()
 {
-    if (driver)
+    if (!driver)
+        return;
+    try {
         driver->send(channel_values);
+    } catch (...) {
+        refresh_timer_.stop();
+        throw;
+    }
+    frame_sent();
+}
+
+void ChannelControl::frame_sent()
+{
+    if (!driver->needs_line_refresh())
+        return;
+    last_frame_ = Clock::now();
+    // Frames that follow one another closely only move the mark; the timer is armed once and
+    // re-armed for the remainder when it finds a newer frame.
+    if (!refresh_timer_.isActive())
+        refresh_timer_.start(refresh_interval);
+}
+
+void ChannelControl::on_refresh_due()
+{
+    if (!driver || !driver->needs_line_refresh())
+        return;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(last_frame_ + refresh_interval - Clock::now());
+    if (remaining.count() > 0) {
+        refresh_timer_.start(remaining);
+        return;
+    }
+    try {
+        driver->send(channel_values);
+    } catch (...) {
+        return; // quietly: the operator's next change reports the failure if it lasts
+    }
+    frame_sent();
 }
 
 void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
@@ -51,6 +91,7 @@ void ChannelControl::all_on() { set_all(255, QStringLiteral("ALL ON executed"));
 
 void ChannelControl::close_driver() noexcept
 {
+    refresh_timer_.stop();
     if (auto old = std::move(driver))
         old->close();
 }

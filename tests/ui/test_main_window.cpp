@@ -10,7 +10,9 @@
 
 #include "UiTests.h"
 #include "drivers/ArtNetDriver.h"
+#include "drivers/BreakFramedDriver.h"
 #include "support/FakeDrivers.h"
+#include "support/FakeSerial.h"
 #include "support/TestPlatform.h"
 #include "support/UdpReceiver.h"
 #include "ui/ConfigPanel.h"
@@ -195,6 +197,20 @@ private slots:
         QVERIFY(window.isNull());
         QCOMPARE(log->closes, 1);
         QVERIFY(log->frames.empty());
+    }
+
+    void closing_ends_the_line_refresh()
+    {
+        open_window();
+        auto port = std::make_shared<SerialLog>();
+        window->driver() = std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
+        close_window();
+        QVERIFY(window.isNull());
+        QTest::qWait(int(LINE_REFRESH_INTERVAL.count()) + 200);
+        QCOMPARE(port->count("write"), 2);
+        QCOMPARE(port->events.last(), QStringLiteral("close"));
     }
 
     void closing_without_a_driver()
