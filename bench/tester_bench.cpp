@@ -5,6 +5,8 @@
 //                                   second, each sent as Art-Net to a receiver on 127.0.0.1
 //   tester_bench sweep              SCAN at 10 ms: intervals between the frames a receiver on
 //                                   127.0.0.1 sees, over 2,000 steps
+//   tester_bench serial             Open DMX frames on a pseudo-terminal pair: send time, break
+//                                   and mark after break, bytes received, CPU after unplugging
 //   tester_bench launch [RUNS]      launch to first pixels and memory after start, under Xvfb,
 //                                   for tester_dmx and for a bare Qt window
 //   tester_bench all                everything above
@@ -31,6 +33,9 @@
 
 #ifdef TESTER_BENCH_LAUNCH
 #include "Launch.h"
+#endif
+#ifdef TESTER_BENCH_SERIAL
+#include "SerialBench.h"
 #endif
 #include "config/OutputModes.h"
 #include "drivers/ArtNetPacket.h"
@@ -278,6 +283,13 @@ int main(int argc, char* argv[])
             bench_window();
         if (mode == "sweep" || mode == "all")
             bench_sweep();
+        if (mode == "serial" || mode == "all") {
+#ifdef TESTER_BENCH_SERIAL
+            bench_serial();
+#else
+            std::fprintf(stderr, "tester_bench: the serial part runs on Linux only\n");
+#endif
+        }
         if (mode == "launch" || mode == "all")
             bench_launch(runs);
     } catch (const std::exception& error) {

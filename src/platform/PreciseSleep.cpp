@@ -8,33 +8,52 @@
 #include <time.h>
 #endif
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waking from a sleep takes the scheduler tens of microseconds, more on a busy or virtual machine.
+// The last stretch of a wait is spun out on the clock instead, so that a 100 µs break is not
+// stretched to 150 µs; the spin costs at most this much processor time per wait.
+constexpr std::chrono::microseconds SPIN_TAIL{60};
+
+void spin_until(Clock::time_point deadline)
+{
+    while (Clock::now() < deadline) {
+    }
+}
+
+} // namespace
+
 #if defined(__linux__)
 
 void precise_sleep(std::chrono::microseconds duration)
 {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long nanoseconds = deadline.tv_nsec + static_cast<long long>(duration.count()) * 1000;
-    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1'000'000'000);
-    deadline.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-
-    // The calling thread's timer slack would stretch a 12 µs wait to 60 µs; lift it for this wait.
-    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
-    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    const auto deadline = Clock::now() + duration;
+    if (duration > SPIN_TAIL) {
+        const auto wake = std::chrono::duration_cast<std::chrono::nanoseconds>((deadline - SPIN_TAIL).time_since_epoch());
+        // steady_clock is CLOCK_MONOTONIC here.
+        const timespec wake_at{static_cast<time_t>(wake.count() / 1'000'000'000),
+                               static_cast<long>(wake.count() % 1'000'000'000)};
+        // The calling thread's timer slack (50 µs by default) would delay the wake-up further.
+        const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake_at, nullptr) == EINTR) {
+        }
+        if (slack > 0)
+            prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
     }
-    if (slack > 0)
-        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+    spin_until(deadline);
 }
 
 #elif defined(_WIN32)
 
-// Windows sleeps in whole scheduler ticks (1 ms or more); waits this short are spun out on the
-// high-resolution clock instead, yielding the core between looks.
+// Windows sleeps in whole scheduler ticks (1 ms or more): waits this short are spun out entirely,
+// yielding the core between looks.
 void precise_sleep(std::chrono::microseconds duration)
 {
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline)
+    const auto deadline = Clock::now() + duration;
+    while (Clock::now() < deadline)
         std::this_thread::yield();
 }
 
@@ -42,7 +61,10 @@ void precise_sleep(std::chrono::microseconds duration)
 
 void precise_sleep(std::chrono::microseconds duration)
 {
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + duration);
+    const auto deadline = Clock::now() + duration;
+    if (duration > SPIN_TAIL)
+        std::this_thread::sleep_until(deadline - SPIN_TAIL);
+    spin_until(deadline);
 }
 
 #endif
