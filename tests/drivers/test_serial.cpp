@@ -295,13 +295,25 @@ private slots:
 
     void real_port_errors_are_the_systems_own()
     {
-        OpenDMXDriver output(make_qt_serial_port, "/dev/pts/no-such-port");
-        try {
-            output.send(ramp());
-            QFAIL("opening a missing port did not fail");
-        } catch (const DMXError& error) {
-            QCOMPARE(error.message(), QStringLiteral("No such file or directory"));
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        OpenDMXDriver holder(make_qt_serial_port, pty.port_name());
+        holder.open();
+        const std::pair<QString, QString> cases[] = {
+            {"/dev/pts/no-such-port", "No such file or directory"},
+            {pty.port_name(), "Permission error while locking the device"}, // another program holds it
+        };
+        for (const auto& [name, message] : cases) {
+            EnttecProDriver output(make_qt_serial_port, name);
+            try {
+                output.send(ramp());
+                QFAIL("opening the port did not fail");
+            } catch (const DMXError& error) {
+                QCOMPARE(error.message(), message);
+            }
+            QVERIFY(!output.is_open());
         }
+        QVERIFY(holder.is_open());
     }
 
     void unplugged_adapter_fails_each_frame_and_costs_nothing_between()
