@@ -1,6 +1,7 @@
 #include "OutputConfig.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,6 +9,8 @@
 #include "platform/DMXError.h"
 
 namespace {
+
+constexpr long long WHOLE_LIMIT = 1LL << 62;
 
 // Beyond the range of int only the Port-Address bits reach the wire (universe - 1, low 16 bits);
 // keep those, so that any number the operator types gives the bytes it would give in full.
@@ -49,8 +52,8 @@ UniverseNumber OutputConfig::read_universe(const QString& text)
         bool fits = false;
         const int value = shown.toInt(&fits);
         if (fits)
-            return {value, shown};
-        return {negative ? 0 : wire_universe_of_digits(digits), shown};
+            return {value, shown, value};
+        return {negative ? 0 : wire_universe_of_digits(digits), shown, negative ? -WHOLE_LIMIT : WHOLE_LIMIT};
     }
     bool is_number = false;
     const double number = trimmed.toDouble(&is_number);
@@ -59,7 +62,8 @@ UniverseNumber OutputConfig::read_universe(const QString& text)
     if (std::isinf(number))
         throw DMXError(QStringLiteral("cannot convert float infinity to integer"));
     const long double whole = std::trunc(static_cast<long double>(number));
-    return {wire_universe(whole), QString::number(static_cast<double>(whole), 'f', 0)};
+    return {wire_universe(whole), QString::number(static_cast<double>(whole), 'f', 0),
+            static_cast<long long>(std::clamp<long double>(whole, -WHOLE_LIMIT, WHOLE_LIMIT))};
 }
 
 QStringList OutputConfig::get_local_ips(HostInfo* host)

@@ -10,8 +10,9 @@
 
 // A universe as typed: the number the wire uses and the text the console shows.
 struct UniverseNumber {
-    int wire;      // for ArtNetDriver::universe; only its low 16 bits beyond 1 matter on the wire
-    QString shown; // the whole number in decimal, as long as the operator typed it
+    int wire;        // for ArtNetDriver::universe; only its low 16 bits beyond 1 matter on the wire
+    QString shown;   // the whole number in decimal, as long as the operator typed it
+    long long whole; // the whole number, held within +-2^62 so that small steps never overflow
 };
 
 class OutputConfig {

@@ -4,7 +4,8 @@
 
 std::vector<std::uint8_t> encode_artdmx(int universe, std::span<const std::uint8_t> levels)
 {
-    const unsigned port_address = static_cast<unsigned>(std::max(0, universe - 1));
+    // Wide arithmetic: the lowest int minus one is no int.
+    const auto port_address = static_cast<unsigned long long>(std::max(0LL, static_cast<long long>(universe) - 1));
     const std::size_t length = levels.size();
 
     std::vector<std::uint8_t> packet(ARTDMX_HEADER_SIZE + length);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -56,7 +57,8 @@ void UniverseSpinBox::stepBy(int steps)
 {
     int value = 1;
     try {
-        value = std::clamp(OutputConfig::read_universe(text()).wire + steps, 1, 10);
+        const long long from = OutputConfig::read_universe(text()).whole;
+        value = static_cast<int>(std::clamp<long long>(from + steps, 1, 10));
     } catch (const std::exception&) {
         // No number in the box: a step starts again from the lowest universe.
     }
@@ -68,7 +70,7 @@ void UniverseSpinBox::stepBy(int steps)
 QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
     try {
-        const int value = OutputConfig::read_universe(text()).wire;
+        const long long value = OutputConfig::read_universe(text()).whole;
         if (value < 1 || value > 10)
             return StepUpEnabled | StepDownEnabled; // any step brings it back into range
         StepEnabled enabled = StepNone;
@@ -147,6 +149,7 @@ void ConfigPanel::build_artnet_row()
     artnet_combo->setCompleter(nullptr);
     artnet_combo->setFixedWidth(16 * zero_width(artnet_combo->font()) + 2 * 3 + 18);
     artnet_combo->installEventFilter(this);
+    artnet_combo->lineEdit()->installEventFilter(this);
 
     universe_spin = new UniverseSpinBox(artnet_frame);
 
@@ -163,9 +166,20 @@ void ConfigPanel::build_artnet_row()
 
 // A wheel turn over the address list would pick another target and apply it; the list changes
 // only by a deliberate choice.
+//
+// The editable list turns one Return into a returnPressed of its field and, when the text matches
+// an entry, one or two `activated` as well: the key is taken here, so that it applies exactly once.
 bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == artnet_combo && event->type() == QEvent::Wheel)
         return true;
+    if (watched == artnet_combo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (on_address_return)
+                on_address_return();
+            return true;
+        }
+    }
     return QFrame::eventFilter(watched, event);
 }

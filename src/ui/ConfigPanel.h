@@ -44,6 +44,9 @@ public:
     QComboBox* artnet_combo = nullptr;
     UniverseSpinBox* universe_spin = nullptr;
 
+    // Return or Enter in the address field; the list's own choices come as its `activated`.
+    std::function<void()> on_address_return;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -189,7 +189,7 @@ QWidget* DMXTester::create_config_panel()
     combo->setEditText(config_.artnet_ip);
     connect(combo, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.artnet_ip = text; });
     connect(combo, &QComboBox::activated, this, [this] { apply_driver_config(); });
-    connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this] { apply_driver_config(); });
+    config_panel->on_address_return = [this] { apply_driver_config(); };
 
     UniverseSpinBox* spin = config_panel->universe_spin;
     spin->lineEdit()->setText(config_.universe);

@@ -2,6 +2,7 @@
 // bad targets, close.
 
 #include <QtTest>
+#include <limits>
 
 #include "drivers/ArtNetDriver.h"
 #include "drivers/ArtNetPacket.h"
@@ -53,6 +54,8 @@ private slots:
         QTest::newRow("-1") << -1 << 0x00 << 0x00;
         QTest::newRow("257") << 257 << 0x00 << 0x01;
         QTest::newRow("300") << 300 << 0x2B << 0x01;
+        QTest::newRow("highest int") << std::numeric_limits<int>::max() << 0xFE << 0xFF;
+        QTest::newRow("lowest int") << std::numeric_limits<int>::min() << 0x00 << 0x00;
     }
     void port_address()
     {

@@ -1,6 +1,7 @@
 // The configuration panel as the operator uses it: category buttons, the address list, the
 // universe box, and frames that follow the settings to a loopback Art-Net node.
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,21 +83,42 @@ private slots:
         QVERIFY(!window->driver());
     }
 
+    void address_applies_on_return_or_choice_only_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("new address") << "  127.0.0.2 " << int(Qt::Key_Return)
+                                     << "green: Art-Net enabled on 127.0.0.2 (Universe 1)";
+        QTest::newRow("address in the list") << "127.0.0.1" << int(Qt::Key_Return)
+                                             << "green: Art-Net enabled on 127.0.0.1 (Universe 1)";
+        QTest::newRow("keypad Enter") << "127.0.0.1" << int(Qt::Key_Enter)
+                                      << "green: Art-Net enabled on 127.0.0.1 (Universe 1)";
+    }
     void address_applies_on_return_or_choice_only()
     {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, line);
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
-        type_address("  127.0.0.1 ");
+        type_address(typed);
         QCOMPARE(console_lines(*window).size(), 1); // typing applies nothing
         QCOMPARE(artnet()->ip, QString("192.168.1.255"));
-        QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key_Return);
-        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 127.0.0.1 (Universe 1)"));
-        QCOMPARE(panel->artnet_combo->currentText(), QString("  127.0.0.1 "));
+        QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key(key));
+        QCOMPARE(console_lines(*window).mid(1), QStringList{line}); // one Return, one apply
+        QCOMPARE(sockets->created, 2);
+        QCOMPARE(panel->artnet_combo->currentText(), typed);
         QCOMPARE(panel->artnet_combo->count(), 5); // Return adds no entry
 
-        panel->artnet_combo->setCurrentIndex(3);
-        emit panel->artnet_combo->activated(3);
-        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 10.0.0.5 (Universe 1)"));
+        // A choice from the open list: the fourth entry, reached with the arrow keys.
+        panel->artnet_combo->showPopup();
+        QAbstractItemView* list = panel->artnet_combo->view();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(2, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(console_lines(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.5 (Universe 1)"});
         QCOMPARE(artnet()->ip, QString("10.0.0.5"));
     }
 
@@ -166,26 +188,33 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("line");
-        QTest::newRow("empty") << "" << "red: Error initializing controller: expected floating-point number but got \"\"";
-        QTest::newRow("letters") << "xyz" << "red: Error initializing controller: expected floating-point number but got \"xyz\"";
-        QTest::newRow("300") << "300" << "green: Art-Net enabled on 192.168.1.255 (Universe 300)";
-        QTest::newRow("-5") << "-5" << "green: Art-Net enabled on 192.168.1.255 (Universe -5)";
-        QTest::newRow("3.7") << "3.7" << "green: Art-Net enabled on 192.168.1.255 (Universe 3)";
-        QTest::newRow("10,000 digits") << QString(10000, '7')
-                                       << "green: Art-Net enabled on 192.168.1.255 (Universe " + QString(10000, '7') + ")";
+        QTest::addColumn<int>("stepped_up");
+        const QString error = "red: Error initializing controller: expected floating-point number but got \"%1\"";
+        const QString enabled = "green: Art-Net enabled on 192.168.1.255 (Universe %1)";
+        QTest::newRow("empty") << "" << error.arg("") << 1;
+        QTest::newRow("letters") << "xyz" << error.arg("xyz") << 1;
+        QTest::newRow("300") << "300" << enabled.arg(300) << 10;
+        QTest::newRow("-5") << "-5" << enabled.arg(-5) << 1;
+        QTest::newRow("3.7") << "3.7" << enabled.arg(3) << 4;
+        QTest::newRow("highest int") << "2147483647" << enabled.arg("2147483647") << 10;
+        QTest::newRow("lowest int") << "-2147483648" << enabled.arg("-2147483648") << 1;
+        QTest::newRow("10,000 digits") << QString(10000, '7') << enabled.arg(QString(10000, '7')) << 10;
     }
     void any_typed_universe_is_safe()
     {
         QFETCH(QString, typed);
         QFETCH(QString, line);
+        QFETCH(int, stepped_up);
         open();
-        panel->universe_spin->lineEdit()->setText(typed);
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        panel->universe_spin->lineEdit()->setText(typed);
+        panel->artnet_combo->lineEdit()->setFocus();
+        QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key_Return);
         QCOMPARE(console_lines(*window).last(), line);
+        window->all_on(); // the frame is encoded from whatever number was typed
         panel->universe_spin->setFocus();
         QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a number from 1 to 10
-        const int stepped = panel->universe_spin->text().toInt();
-        QVERIFY(stepped >= 1 && stepped <= 10);
+        QCOMPARE(panel->universe_spin->text(), QString::number(stepped_up));
     }
 };
 
