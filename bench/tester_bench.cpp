@@ -41,7 +41,7 @@
 #include "drivers/ArtNetPacket.h"
 #include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
-#include "ui/RealPlatform.h"
+#include "app/RealPlatform.h"
 
 namespace {
 

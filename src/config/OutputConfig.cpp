@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "drivers/ArtNetDriver.h"
+#include "drivers/BreakFramedDriver.h"
+#include "drivers/EnttecProDriver.h"
+#include "drivers/UDMXDriver.h"
 #include "platform/DMXError.h"
 
 namespace {
@@ -96,7 +99,7 @@ void OutputConfig::apply_driver_config()
         if (main_category == QLatin1String(MODE_ARTNET))
             apply_artnet();
         else if (main_category == QLatin1String(MODE_USB_DMX))
-            log_(QStringLiteral("No USB DMX device selected"), false);
+            apply_usb();
     } catch (const std::exception& error) {
         log_("Error initializing controller: " + error_message(error), true);
     }
@@ -120,5 +123,98 @@ void OutputConfig::on_universe_change()
         artnet->universe = read_universe(universe).wire;
     } catch (const DMXError&) {
         // A step always leaves a number in the box; nothing to change otherwise.
+    }
+}
+
+// --- USB / COM -------------------------------------------------------------------------------
+
+std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices()
+{
+    return ::scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
+                                  platform_.has_usb() ? platform_.usb.get() : nullptr, log_);
+}
+
+const DetectedDevice* OutputConfig::chosen_device() const
+{
+    for (const DetectedDevice& device : detected_devices)
+        if (device.label == selected_usb_device)
+            return &device;
+    return nullptr;
+}
+
+void OutputConfig::show_usb_settings()
+{
+    if (usb_settings_changed)
+        usb_settings_changed();
+}
+
+void OutputConfig::refresh_usb_devices(bool initial)
+{
+    detected_devices = scan_usb_dmx_devices();
+    QStringList labels;
+    for (const DetectedDevice& device : detected_devices)
+        labels << device.label;
+
+    if (labels.isEmpty()) {
+        device_entries = QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
+        selected_usb_device = device_entries.first();
+        show_usb_settings();
+        apply_driver_config();
+        if (!initial)
+            log_(QStringLiteral("No USB DMX devices found. Connect hardware and click \u21BB Refresh"), false);
+        return;
+    }
+    device_entries = labels;
+    if (!labels.contains(selected_usb_device)) {
+        selected_usb_device = labels.first();
+        on_usb_device_selected();
+    } else {
+        show_usb_settings();
+        apply_driver_config();
+    }
+    if (!initial)
+        log_(QStringLiteral("Devices refreshed: %1 device(s) found").arg(detected_devices.size()), false);
+}
+
+void OutputConfig::on_usb_device_selected()
+{
+    if (const DetectedDevice* device = chosen_device()) {
+        driver_list_enabled = device->type != QLatin1String(DEVICE_UDMX);
+        selected_driver = driver_list_enabled ? device->suggested_driver : QString::fromLatin1(DRIVER_UDMX);
+    }
+    show_usb_settings();
+    apply_driver_config();
+}
+
+template <typename Driver>
+void OutputConfig::open_serial(const DetectedDevice& device, const char* connected)
+{
+    if (!platform_.make_serial_port)
+        throw DMXError("serial ports are not available on this system");
+    control_.driver = std::make_unique<Driver>(platform_.make_serial_port, device.port);
+    control_.driver->open();
+    log_(QString::fromLatin1(connected) + device.port, false);
+}
+
+void OutputConfig::apply_usb()
+{
+    const DetectedDevice* device = chosen_device();
+    if (!device) {
+        log_(QStringLiteral("No USB DMX device selected"), false);
+        return;
+    }
+    const QString mode = selected_driver;
+    if (device->type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX)) {
+        control_.driver = std::make_unique<UDMXDriver>(platform_.usb);
+        control_.driver->open();
+        log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
+    } else if (mode == QLatin1String(DRIVER_ENTTEC_PRO)) {
+        open_serial<EnttecProDriver>(*device, "Enttec DMX USB Pro connected on ");
+    } else if (mode == QLatin1String(DRIVER_OPENDMX)) {
+        open_serial<OpenDMXDriver>(*device, "Open DMX FTDI connected on ");
+    } else if (mode == QLatin1String(DRIVER_SERIAL_GENERIC)) {
+        open_serial<GenericCOMDriver>(*device, "Generic Serial COM connected on ");
+    } else {
+        log_("Unknown driver mode: " + mode, true);
     }
 }

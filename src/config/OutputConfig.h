@@ -3,7 +3,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
+#include "DeviceDiscovery.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
 #include "platform/Platform.h"
@@ -15,6 +18,9 @@ struct UniverseNumber {
     long long whole; // the whole number, held within +-2^62 so that small steps never overflow
 };
 
+// The only entry of the device list after a scan that found nothing; no device has this label.
+inline constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
+
 class OutputConfig {
 public:
     OutputConfig(ChannelControl& control, const Platform& platform, LogSink log);
@@ -23,11 +29,31 @@ public:
     QString main_category = MODE_USB_DMX;
     QString artnet_ip = DEFAULT_ARTNET_TARGET;
     QString universe = QStringLiteral("1");
+    QString selected_usb_device;
+    QString selected_driver = DRIVER_OPENDMX;
+
+    // What the last scan found, and what the device list offers: their labels, or the placeholder
+    // alone; nothing before the first scan.
+    std::vector<DetectedDevice> detected_devices;
+    QStringList device_entries;
+    // The driver-mode list can be used; not while a uDMX is chosen.
+    bool driver_list_enabled = true;
+    // Runs whenever the USB/COM settings above changed, so the widgets can show them.
+    std::function<void()> usb_settings_changed;
 
     // Closes the active driver, builds the next one from the settings, opens it and reports.
     void apply_driver_config();
     // The universe box was stepped: a live Art-Net driver takes the new number in place.
     void on_universe_change();
+
+    // Scans, keeps the chosen device where it is found again (else takes the first found), applies,
+    // and unless `initial` reports the count in the console.
+    void refresh_usb_devices(bool initial = false);
+    // The device in `selected_usb_device` was chosen: its proposed driver mode replaces the current
+    // one (a uDMX locks the list), then the settings are applied.
+    void on_usb_device_selected();
+    // The discovery, reporting to the console.
+    std::vector<DetectedDevice> scan_usb_dmx_devices();
 
     // The Art-Net targets to offer: three defaults, then the host's addresses with their /24
     // broadcasts, without repeats. Never fails.
@@ -37,6 +63,11 @@ public:
 
 private:
     void apply_artnet();
+    void apply_usb();
+    const DetectedDevice* chosen_device() const;
+    template <typename Driver>
+    void open_serial(const DetectedDevice& device, const char* connected);
+    void show_usb_settings();
 
     ChannelControl& control_;
     const Platform& platform_;

@@ -15,12 +15,19 @@
 
 struct Platform {
     DatagramSocketFactory open_datagram_socket;
+    // Both empty where the program has no serial-port facility.
     SerialPortFactory make_serial_port;
     std::shared_ptr<PortLister> port_lister;
+    // Empty, or not available(), where the program has no USB access layer.
     std::shared_ptr<UsbBus> usb;
     std::shared_ptr<HostInfo> host_info;
     std::shared_ptr<LinkOpener> links;
     std::shared_ptr<UiDispatcher> ui_dispatcher;
     // The folder that holds the window icons.
     QString resource_dir;
+
+    // Serial ports can be listed and opened.
+    bool has_serial() const { return port_lister && make_serial_port; }
+    // The USB bus can be searched.
+    bool has_usb() const { return usb && usb->available(); }
 };

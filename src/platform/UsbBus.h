@@ -20,7 +20,8 @@ class UsbDevice {
 public:
     virtual ~UsbDevice() = default;
     // Each of these throws DMXError with the USB library's message.
-    virtual void set_configuration(int configuration) = 0;
+    // Selects the first configuration that the device describes (its default).
+    virtual void set_default_configuration() = 0;
     // Opens the device on first use; returns the number of bytes transferred.
     virtual int control_transfer(std::uint8_t request_type, std::uint8_t request, std::uint16_t value,
                                  std::uint16_t index, std::span<const std::uint8_t> data,

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWheelEvent>
 
@@ -130,10 +131,55 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     artnet_frame = make_frame(PANEL_BG, params_frame);
     params->addWidget(usb_frame);
     params->addWidget(artnet_frame);
+    build_usb_row();
     build_artnet_row();
     // Both rows are as tall as the taller, so switching rows never moves the strip below.
-    params_frame->setFixedHeight(artnet_frame->sizeHint().height());
+    params_frame->setFixedHeight(std::max(usb_frame->sizeHint().height(), artnet_frame->sizeHint().height()));
     column->addWidget(params_frame);
+}
+
+// A drop-down list `characters` wide in its own font, from which entries are chosen, never typed.
+QComboBox* ConfigPanel::choice_list(int characters, QWidget* parent)
+{
+    auto* list = new QComboBox(parent);
+    list->setFont(ui_font(9));
+    list->setEditable(false);
+    list->setFixedWidth(characters * zero_width(list->font()) + 2 * 3 + 18);
+    list->installEventFilter(this);
+    return list;
+}
+
+void ConfigPanel::build_usb_row()
+{
+    auto* row = new QHBoxLayout(usb_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    usb_device_combo = choice_list(36, usb_frame);
+
+    refresh_btn = new QPushButton(QStringLiteral("\u21BB Refresh"), usb_frame);
+    refresh_btn->setFont(ui_font(9, true));
+    refresh_btn->setFlat(true);
+    refresh_btn->setCursor(Qt::PointingHandCursor);
+    refresh_btn->setStyleSheet(button_style(ACCENT_GREEN));
+    const QFontMetrics metrics(refresh_btn->font());
+    refresh_btn->setFixedSize(metrics.horizontalAdvance(refresh_btn->text()) + 2 * 8, metrics.height() + 2 * 1);
+
+    usb_driver_combo = choice_list(30, usb_frame);
+    usb_driver_combo->addItems({QString::fromLatin1(DRIVER_OPENDMX), QString::fromLatin1(DRIVER_ENTTEC_PRO),
+                                QString::fromLatin1(DRIVER_SERIAL_GENERIC)});
+
+    row->addSpacing(3);
+    row->addWidget(field_label(QStringLiteral("Device:"), usb_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(usb_device_combo);
+    row->addSpacing(3 + 4);
+    row->addWidget(refresh_btn);
+    row->addSpacing(4 + 10);
+    row->addWidget(field_label(QStringLiteral("Driver / Mode:"), usb_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(usb_driver_combo);
+    row->addStretch(1);
 }
 
 void ConfigPanel::build_artnet_row()
@@ -164,14 +210,15 @@ void ConfigPanel::build_artnet_row()
     row->addStretch(1);
 }
 
-// A wheel turn over the address list would pick another target and apply it; the list changes
-// only by a deliberate choice.
+// A wheel turn over a drop-down list would pick another entry and apply it; the lists change only
+// by a deliberate choice.
 //
 // The editable list turns one Return into a returnPressed of its field and, when the text matches
 // an entry, one or two `activated` as well: the key is taken here, so that it applies exactly once.
 bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == artnet_combo && event->type() == QEvent::Wheel)
+    if (event->type() == QEvent::Wheel &&
+        (watched == artnet_combo || watched == usb_device_combo || watched == usb_driver_combo))
         return true;
     if (watched == artnet_combo->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

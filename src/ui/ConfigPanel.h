@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 
 // The universe box: steps of 1 from 1 to 10, stopping at both ends, while typed text of any kind
@@ -41,6 +42,9 @@ public:
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;
     QFrame* artnet_frame = nullptr;
+    QComboBox* usb_device_combo = nullptr;
+    QPushButton* refresh_btn = nullptr;
+    QComboBox* usb_driver_combo = nullptr;
     QComboBox* artnet_combo = nullptr;
     UniverseSpinBox* universe_spin = nullptr;
 
@@ -51,5 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QComboBox* choice_list(int characters, QWidget* parent);
+    void build_usb_row();
     void build_artnet_row();
 };

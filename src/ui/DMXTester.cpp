@@ -86,6 +86,9 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
     qApp->installEventFilter(this);
+
+    // The first output: the first interface found, with the driver mode it suggests.
+    refresh_usb_devices(true);
 }
 
 DMXTester::~DMXTester() { qApp->removeEventFilter(this); }
@@ -183,6 +186,20 @@ QWidget* DMXTester::create_config_panel()
             on_category_change();
         });
     }
+
+    QComboBox* devices = config_panel->usb_device_combo;
+    connect(devices, &QComboBox::activated, this, [this, devices](int index) {
+        config_.selected_usb_device = devices->itemText(index);
+        on_usb_device_selected();
+    });
+    connect(config_panel->refresh_btn, &QPushButton::clicked, this, [this] { refresh_usb_devices(); });
+    QComboBox* modes = config_panel->usb_driver_combo;
+    connect(modes, &QComboBox::activated, this, [this, modes](int index) {
+        config_.selected_driver = modes->itemText(index);
+        apply_driver_config();
+    });
+    config_.usb_settings_changed = [this] { show_usb_settings(); };
+    show_usb_settings();
 
     QComboBox* combo = config_panel->artnet_combo;
     combo->addItems(get_local_ips());
@@ -297,6 +314,33 @@ void DMXTester::update_control_states()
         config_panel->usb_frame->show();
     else if (config_.main_category == QLatin1String(MODE_ARTNET))
         config_panel->artnet_frame->show();
+}
+
+void DMXTester::show_usb_settings()
+{
+    QComboBox* devices = config_panel->usb_device_combo;
+    QStringList shown;
+    for (int i = 0; i < devices->count(); ++i)
+        shown << devices->itemText(i);
+    if (shown != config_.device_entries) {
+        devices->clear();
+        devices->addItems(config_.device_entries);
+    }
+    devices->setCurrentIndex(devices->findText(config_.selected_usb_device, Qt::MatchExactly));
+
+    // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
+    // locked on it.
+    QComboBox* modes = config_panel->usb_driver_combo;
+    constexpr int MODE_ENTRIES = 3;
+    while (modes->count() > MODE_ENTRIES)
+        modes->removeItem(modes->count() - 1);
+    int index = modes->findText(config_.selected_driver, Qt::MatchExactly);
+    if (index < 0) {
+        modes->addItem(config_.selected_driver);
+        index = MODE_ENTRIES;
+    }
+    modes->setCurrentIndex(index);
+    modes->setEnabled(config_.driver_list_enabled);
 }
 
 void DMXTester::on_category_change()

@@ -42,6 +42,12 @@ public:
     void apply_driver_config() { config_.apply_driver_config(); }
     void on_universe_change();
 
+    // The USB/COM row: discovery, the refresh that keeps or replaces the chosen device, a choice
+    // in the device list.
+    std::vector<DetectedDevice> scan_usb_dmx_devices() { return config_.scan_usb_dmx_devices(); }
+    void refresh_usb_devices(bool initial = false) { config_.refresh_usb_devices(initial); }
+    void on_usb_device_selected() { config_.on_usb_device_selected(); }
+
     // Levels and frames.
     void send_dmx(int channel, int value, bool log_monitor = false) { control_.send_dmx(channel, value, log_monitor); }
     void all_off() { control_.all_off(); }
@@ -114,6 +120,7 @@ private:
     void create_widgets();
     QWidget* create_overview_panel();
     QWidget* create_config_panel();
+    void show_usb_settings();
     QWidget* create_fader_strip();
     QWidget* create_console_region();
     QWidget* create_control_bar();

@@ -22,6 +22,18 @@ inline QStringList console_lines(const DMXTester& window)
     return lines;
 }
 
+// The line of the start-up scan on a machine with no interface attached, as tests' platforms are.
+inline const QString NOTHING_FOUND_AT_START = QStringLiteral("green: No USB DMX device selected");
+
+// The console less the start-up scan's line: what the test's own actions wrote.
+inline QStringList lines_after_start(const DMXTester& window)
+{
+    QStringList lines = console_lines(window);
+    if (!lines.isEmpty() && lines.first() == NOTHING_FOUND_AT_START)
+        lines.removeFirst();
+    return lines;
+}
+
 inline QRect in_window(const QWidget* widget, const QWidget* window)
 {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());

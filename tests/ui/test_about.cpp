@@ -76,7 +76,7 @@ private slots:
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                           point_in(window->all_on_btn, window->all_on_btn->rect().center(), window));
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
-        QVERIFY(console_lines(*window).isEmpty());
+        QVERIFY(lines_after_start(*window).isEmpty());
         QCOMPARE(int(window->channel_values()[0]), 0);
     }
 
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(about.isNull());
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                           point_in(window->all_on_btn, window->all_on_btn->rect().center(), window)); // input is back
-        QCOMPARE(console_lines(*window), QStringList({"green: ALL ON executed"}));
+        QCOMPARE(lines_after_start(*window), QStringList({"green: ALL ON executed"}));
     }
 };
 

@@ -60,7 +60,7 @@ private slots:
         for (int i = 0; i < panel->artnet_combo->count(); ++i)
             entries << panel->artnet_combo->itemText(i);
         QCOMPARE(entries, QStringList({"192.168.1.255", "127.0.0.1", "255.255.255.255", "10.0.0.5", "10.0.0.255"}));
-        QVERIFY(console_lines(*window).isEmpty());
+        QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START});
     }
 
     void category_clicks_apply_every_time()
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(panel->artnet_frame->isVisible());
         QVERIFY(!panel->usb_frame->isVisible());
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton); // already chosen: applies again
-        QCOMPARE(console_lines(*window), QStringList({"green: Art-Net enabled on 192.168.1.255 (Universe 1)",
+        QCOMPARE(lines_after_start(*window), QStringList({"green: Art-Net enabled on 192.168.1.255 (Universe 1)",
                                                       "green: Art-Net enabled on 192.168.1.255 (Universe 1)"}));
         QCOMPARE(sockets->created, 2);
         QCOMPARE(sockets->closed, 1);
@@ -78,7 +78,7 @@ private slots:
 
         QTest::mouseClick(panel->usb_radio, Qt::LeftButton);
         QVERIFY(panel->usb_frame->isVisible());
-        QCOMPARE(console_lines(*window).last(), QString("green: No USB DMX device selected"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: No USB DMX device selected"));
         QCOMPARE(sockets->closed, 2);
         QVERIFY(!window->driver());
     }
@@ -103,10 +103,10 @@ private slots:
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         type_address(typed);
-        QCOMPARE(console_lines(*window).size(), 1); // typing applies nothing
+        QCOMPARE(lines_after_start(*window).size(), 1); // typing applies nothing
         QCOMPARE(artnet()->ip, QString("192.168.1.255"));
         QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key(key));
-        QCOMPARE(console_lines(*window).mid(1), QStringList{line}); // one Return, one apply
+        QCOMPARE(lines_after_start(*window).mid(1), QStringList{line}); // one Return, one apply
         QCOMPARE(sockets->created, 2);
         QCOMPARE(panel->artnet_combo->currentText(), typed);
         QCOMPARE(panel->artnet_combo->count(), 5); // Return adds no entry
@@ -118,7 +118,7 @@ private slots:
         list->setCurrentIndex(list->model()->index(2, 0));
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(console_lines(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.5 (Universe 1)"});
+        QCOMPARE(lines_after_start(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.5 (Universe 1)"});
         QCOMPARE(artnet()->ip, QString("10.0.0.5"));
     }
 
@@ -126,12 +126,12 @@ private slots:
     {
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
-        const int lines = console_lines(*window).size();
+        const int lines = lines_after_start(*window).size();
         wheel_at(*window, point_in(panel->artnet_combo, panel->artnet_combo->rect().center(), window), -120);
         wheel_at(*window, point_in(panel->universe_spin, panel->universe_spin->rect().center(), window), 120);
         QCOMPARE(panel->artnet_combo->currentText(), QString("192.168.1.255"));
         QCOMPARE(panel->universe_spin->text(), QString("1"));
-        QCOMPARE(console_lines(*window).size(), lines);
+        QCOMPARE(lines_after_start(*window).size(), lines);
     }
 
     void universe_steps_stop_at_both_ends()
@@ -147,7 +147,7 @@ private slots:
         spin->lineEdit()->setText("300"); // typed: passes unchanged to the next apply
         QCOMPARE(window->config().universe, QString("300"));
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
-        QCOMPARE(console_lines(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
         QTest::keyClick(spin, Qt::Key_Up); // from outside the range a step lands on its nearest end
         QCOMPARE(spin->text(), QString("10"));
     }
@@ -161,10 +161,10 @@ private slots:
         window->all_on();
         QCOMPARE(int(receiver.next().bytes.at(14)), 0);
 
-        const QStringList before = console_lines(*window);
+        const QStringList before = lines_after_start(*window);
         panel->universe_spin->setFocus();
         QTest::keyClick(panel->universe_spin, Qt::Key_Up);
-        QCOMPARE(console_lines(*window), before); // no line for a step
+        QCOMPARE(lines_after_start(*window), before); // no line for a step
         window->all_off();
         const ReceivedDatagram frame = receiver.next();
         QCOMPARE(int(frame.bytes.at(14)), 1);
@@ -176,12 +176,12 @@ private slots:
         open();
         panel->universe_spin->lineEdit()->setText("abc");
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
-        QCOMPARE(console_lines(*window),
+        QCOMPARE(lines_after_start(*window),
                  QStringList({"red: Error initializing controller: expected floating-point number but got \"abc\""}));
         QVERIFY(!window->driver());
         window->all_on();
         QVERIFY(sockets->datagrams.empty());
-        QCOMPARE(console_lines(*window).last(), QString("green: ALL ON executed"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: ALL ON executed"));
     }
 
     void any_typed_universe_is_safe_data()
@@ -210,7 +210,7 @@ private slots:
         panel->universe_spin->lineEdit()->setText(typed);
         panel->artnet_combo->lineEdit()->setFocus();
         QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key_Return);
-        QCOMPARE(console_lines(*window).last(), line);
+        QCOMPARE(lines_after_start(*window).last(), line);
         window->all_on(); // the frame is encoded from whatever number was typed
         panel->universe_spin->setFocus();
         QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a number from 1 to 10

@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(int(window->channel_values()[2]), level);
         QCOMPARE(strip->slider_value(2), level);
         QCOMPARE(strip->value_label_text(2), QString::number(level));
-        QCOMPARE(console_lines(*window), QStringList({QString("green: Channel 003 = %1").arg(level)}));
+        QCOMPARE(lines_after_start(*window), QStringList({QString("green: Channel 003 = %1").arg(level)}));
         QCOMPARE(int(frames->frames.size()), 1);
         QCOMPARE(last_frame_level(2), level);
     }
@@ -75,7 +75,7 @@ private slots:
         QTest::mouseRelease(strip, Qt::LeftButton, {}, on_fader(0, 128));
         QVERIFY(changes >= 10); // about two levels a pixel: nearly every move changes the level
         QCOMPARE(int(window->channel_values()[0]), level);
-        QCOMPARE(console_lines(*window), expected);
+        QCOMPARE(lines_after_start(*window), expected);
         QCOMPARE(int(frames->frames.size()), 1 + changes);
         QCOMPARE(last_frame_level(0), level);
     }
@@ -103,7 +103,7 @@ private slots:
         wheel_at(*window, point_in(strip, on_fader(5, 75), window), delta);
         QCOMPARE(int(window->channel_values()[5]), level);
         QCOMPARE(strip->slider_value(5), level);
-        QCOMPARE(console_lines(*window), QStringList({QString("green: Channel 006 = %1").arg(level)}));
+        QCOMPARE(lines_after_start(*window), QStringList({QString("green: Channel 006 = %1").arg(level)}));
         QCOMPARE(int(frames->frames.size()), 1);
         QCOMPARE(window->faders_canvas->view_x(), view); // the strip itself does not scroll
     }
@@ -134,7 +134,7 @@ private slots:
         window->update_channel_labels();
         window->on_universe_change();
         QVERIFY(frames->frames.empty());
-        QVERIFY(console_lines(*window).isEmpty());
+        QVERIFY(lines_after_start(*window).isEmpty());
         QCOMPARE(strip->value_label_text(300), QString("7"));
     }
 
@@ -143,7 +143,7 @@ private slots:
         window->on_fader_move(512, 9);
         window->on_fader_move(-1, 9);
         window->on_fader_move(3, 12.9);
-        QCOMPARE(console_lines(*window), QStringList({"green: Channel 004 = 12"}));
+        QCOMPARE(lines_after_start(*window), QStringList({"green: Channel 004 = 12"}));
     }
 
     void arrow_keys_scroll_a_tenth_of_the_view_from_anywhere()

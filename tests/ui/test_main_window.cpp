@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "UiTests.h"
+#include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "support/FakeDrivers.h"
@@ -21,19 +22,6 @@
 #include "ui/Palette.h"
 
 namespace {
-
-QRect in_window(const QWidget* widget, const QWidget* window)
-{
-    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
-}
-
-QStringList console_lines(const DMXTester& window)
-{
-    QStringList lines;
-    for (qsizetype i = 0; i < window.console_text->line_count(); ++i)
-        lines << (window.console_text->line_is_error(i) ? "red: " : "green: ") + window.console_text->line_text(i);
-    return lines;
-}
 
 QString source_icon() { return QFINDTESTDATA("../../resources/icono.ico"); }
 
@@ -76,7 +64,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("ZELQO DMX Tester 1.0"));
         QCOMPARE(window->size(), QSize(1200, 820));
         QCOMPARE(window->scan_delay_entry->text(), QString("100"));
-        QCOMPARE(window->console_text->line_count(), 0);
+        QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // the start-up scan found nothing
         QVERIFY(!window->driver());
         QVERIFY(std::all_of(window->channel_values().begin(), window->channel_values().end(), [](auto v) { return v == 0; }));
         QCOMPARE(window->palette().color(QPalette::Window), color(BG_DARK));
@@ -159,7 +147,7 @@ private slots:
         }
         open_window();
         QCOMPARE(!window->windowIcon().availableSizes().isEmpty(), has_icon);
-        QCOMPARE(window->console_text->line_count(), 0);
+        QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // and no line about icons
     }
 
     void all_on_and_all_off_through_the_buttons()
@@ -170,7 +158,7 @@ private slots:
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
         log->send_error = "Network is unreachable";
         QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
-        QCOMPARE(console_lines(*window),
+        QCOMPARE(lines_after_start(*window),
                  QStringList({"green: ALL ON executed", "red: Error: Network is unreachable", "green: ALL OFF executed"}));
         QCOMPARE(int(log->frames.size()), 1);
         QCOMPARE(log->frames[0], std::vector<std::uint8_t>(CHANNELS, 255));

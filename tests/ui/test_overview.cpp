@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(window->faders_canvas->view_x(), 0);
         press(511);
         QCOMPARE(window->faders_canvas->view_x(), window->scrollable_frame->width() - window->faders_canvas->width());
-        QVERIFY(console_lines(*window).isEmpty()); // no level changes, nothing sent
+        QVERIFY(lines_after_start(*window).isEmpty()); // no level changes, nothing sent
         QCOMPARE(int(window->channel_values()[511]), 0);
     }
 
@@ -197,7 +197,7 @@ private slots:
         const QPoint fader = point_in(window->scrollable_frame, window->scrollable_frame->slider_rect(1).center(), window);
         for (int delta : deltas)
             wheel_at(*window, fader, delta);
-        QCOMPARE(console_lines(*window), QStringList({"green: Channel 002 = 0", "green: Channel 002 = 0",
+        QCOMPARE(lines_after_start(*window), QStringList({"green: Channel 002 = 0", "green: Channel 002 = 0",
                                                       "green: Channel 002 = 1", "green: Channel 002 = 2"}));
         // Over the regions: as far as each can go, and back.
         const QPoint number = point_in(window->numbers_frame, window->numbers_frame->cell_rect(100).center(), window);

@@ -44,7 +44,7 @@ private slots:
         QTest::mouseClick(window->scan_btn, Qt::LeftButton);
         QVERIFY(window->scan_active());
         QCOMPARE(button_colour(), color(ACCENT_GREEN));
-        QTRY_VERIFY(console_lines(*window).size() >= 4);
+        QTRY_VERIFY(lines_after_start(*window).size() >= 4);
 
         // Between steps: exactly the step's channel at 255, on the faders and the overview too.
         const auto& levels = window->channel_values();
@@ -57,9 +57,9 @@ private slots:
         QTest::mouseClick(window->scan_btn, Qt::LeftButton);
         QVERIFY(!window->scan_active());
         QCOMPARE(button_colour(), color(BTN_BG));
-        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
 
-        const QStringList lines = console_lines(*window);
+        const QStringList lines = lines_after_start(*window);
         QCOMPARE(lines.first(), QString("green: Channel sweep SCAN started"));
         const int stopped = int(lines.indexOf("green: Channel sweep SCAN stopped"));
         QVERIFY(stopped >= 4);
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(timer.elapsed() >= 40); // five steps with at least 10 ms each (less the one under way)
         window->toggle_scan();
         QCOMPARE(window->scan_delay_entry->text(), QString("-3"));
-        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
     }
 
     void errors_do_not_stop_the_sweep()
@@ -103,10 +103,10 @@ private slots:
         open("10");
         frames->send_error = "Network is unreachable";
         window->toggle_scan();
-        QTRY_VERIFY(console_lines(*window).size() >= 3);
+        QTRY_VERIFY(lines_after_start(*window).size() >= 3);
         window->toggle_scan();
-        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
-        const QStringList lines = console_lines(*window);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
+        const QStringList lines = lines_after_start(*window);
         QCOMPARE(lines[1], QString("red: Error sending DMX: Network is unreachable"));
         QCOMPARE(lines[2], QString("red: Error sending DMX: Network is unreachable"));
         QCOMPARE(lines[lines.size() - 2], QString("red: Error: Network is unreachable"));
@@ -117,21 +117,21 @@ private slots:
     {
         open("30");
         window->toggle_scan();
-        QTRY_VERIFY(console_lines(*window).size() >= 2);
+        QTRY_VERIFY(lines_after_start(*window).size() >= 2);
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
-        QVERIFY(console_lines(*window).contains("green: ALL ON executed"));
-        const int lines = int(console_lines(*window).size());
-        QTRY_VERIFY(console_lines(*window).size() > lines); // the sweep goes on
+        QVERIFY(lines_after_start(*window).contains("green: ALL ON executed"));
+        const int lines = int(lines_after_start(*window).size());
+        QTRY_VERIFY(lines_after_start(*window).size() > lines); // the sweep goes on
         QCOMPARE(std::count(window->channel_values().begin(), window->channel_values().end(), 255), 1);
 
         window->show_about_dialog(); // a modal box does not pause the sweep
         QWidget* about = QApplication::activeModalWidget();
         QVERIFY(about);
-        const int with_about = int(console_lines(*window).size());
-        QTRY_VERIFY(console_lines(*window).size() > with_about + 1);
+        const int with_about = int(lines_after_start(*window).size());
+        QTRY_VERIFY(lines_after_start(*window).size() > with_about + 1);
         delete about;
         window->toggle_scan();
-        QTRY_COMPARE(console_lines(*window).last(), QString("green: ALL OFF executed"));
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
     }
 
     // Opened and closed many times mid-sweep (the sanitizer build runs this too): nothing of the

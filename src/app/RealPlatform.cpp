@@ -5,8 +5,15 @@
 #include <QDir>
 #include <QUrl>
 
+#include "platform/ConsolePortFilter.h"
 #include "platform/QtHostInfo.h"
+#ifdef TESTER_DMX_HAS_SERIAL
+#include "platform/QtPortLister.h"
 #include "platform/QtSerialPort.h"
+#endif
+#ifdef TESTER_DMX_HAS_USB
+#include "platform/LibUsbBus.h"
+#endif
 #include "platform/QtUiDispatcher.h"
 #include "platform/UdpSocket.h"
 
@@ -31,7 +38,13 @@ Platform real_platform()
 {
     Platform platform;
     platform.open_datagram_socket = open_udp_socket;
+#ifdef TESTER_DMX_HAS_SERIAL
     platform.make_serial_port = make_qt_serial_port;
+    platform.port_lister = std::make_shared<ConsolePortFilter>(make_qt_port_lister());
+#endif
+#ifdef TESTER_DMX_HAS_USB
+    platform.usb = make_libusb_bus();
+#endif
     platform.host_info = std::make_shared<QtHostInfo>();
     platform.links = std::make_shared<DesktopLinkOpener>();
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>();

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "ui/DMXTester.h"
-#include "ui/RealPlatform.h"
+#include "app/RealPlatform.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,6 @@
 #pragma once
-// The platform of the machine the tester runs on.
+// The platform of the machine the tester runs on: serial ports (the system console's left out) and
+// the USB bus where the program was built with them.
 
 #include "platform/Platform.h"
 

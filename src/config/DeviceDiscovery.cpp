@@ -1,0 +1,62 @@
+#include "DeviceDiscovery.h"
+
+#include "config/OutputModes.h"
+#include "drivers/UDMXDriver.h"
+#include "platform/DMXError.h"
+
+namespace {
+
+QString shown_description(const SerialPortInfo& port)
+{
+    return port.description.isEmpty() ? QString::fromLatin1(UNKNOWN_SERIAL_PORT) : port.description;
+}
+
+} // namespace
+
+PortClass classify_port(const SerialPortInfo& port)
+{
+    const QString du = shown_description(port).toUpper();
+    const QString mu = port.manufacturer.toUpper();
+    const QString hu = port.hwid.toUpper();
+    const auto has = [](const QString& text, const char* part) { return text.contains(QLatin1String(part)); };
+
+    if (has(du, "FTDI") || has(du, "FT232") || has(hu, "0403") || has(mu, "FTDI"))
+        return {QStringLiteral("FTDI (Open DMX / Pro)"), DRIVER_OPENDMX};
+    if (has(du, "CH340") || has(hu, "1A86"))
+        return {QStringLiteral("CH340 (Serial RS485)"), DRIVER_SERIAL_GENERIC};
+    if (has(du, "CP210") || has(hu, "10C4"))
+        return {QStringLiteral("CP210x (Serial RS485)"), DRIVER_SERIAL_GENERIC};
+    if (has(du, "PRO") || has(du, "ENTTEC"))
+        return {QStringLiteral("Enttec Pro / Compatible"), DRIVER_ENTTEC_PRO};
+    return {QStringLiteral("Serial COM"), DRIVER_OPENDMX};
+}
+
+DetectedDevice serial_device(const SerialPortInfo& port)
+{
+    const PortClass found = classify_port(port);
+    return {QStringLiteral("[%1] %2 (%3)").arg(port.device, shown_description(port), found.chip_tag), DEVICE_SERIAL, port.device,
+            found.suggested_driver};
+}
+
+std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb, const LogSink& log)
+{
+    std::vector<DetectedDevice> devices;
+    if (ports) {
+        try {
+            ports->list_ports([&](const SerialPortInfo& port) { devices.push_back(serial_device(port)); });
+        } catch (const std::exception& error) {
+            log("Error scanning COM ports: " + error_message(error), true);
+        } catch (...) {
+            log(QStringLiteral("Error scanning COM ports: "), true);
+        }
+    }
+    if (usb && usb->available()) {
+        try {
+            if (usb->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID))
+                devices.push_back({UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX});
+        } catch (...) {
+            // No USB back end, or a bus that cannot be read: the uDMX is simply not offered.
+        }
+    }
+    return devices;
+}

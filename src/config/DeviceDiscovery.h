@@ -1,0 +1,41 @@
+#pragma once
+// Finding the interfaces that the USB / COM output can drive: every serial port the machine lists,
+// each with a chip tag and a proposed driver mode, then at most one Anyma uDMX. Nothing is opened.
+
+#include <QString>
+#include <vector>
+
+#include "control/LogSink.h"
+#include "platform/PortLister.h"
+#include "platform/UsbBus.h"
+
+inline constexpr const char* DEVICE_SERIAL = "SERIAL";
+inline constexpr const char* DEVICE_UDMX = "UDMX";
+inline constexpr const char* UDMX_PORT = "uDMX";
+inline constexpr const char* UDMX_LABEL = "[USB] Anyma uDMX Controller (Native USB)";
+inline constexpr const char* UNKNOWN_SERIAL_PORT = "Unknown Serial Port";
+
+struct DetectedDevice {
+    QString label;            // what the device list shows; "[COM3] USB Serial Port (FTDI (Open DMX / Pro))"
+    QString type;             // DEVICE_SERIAL or DEVICE_UDMX
+    QString port;             // the serial port's device name, or UDMX_PORT
+    QString suggested_driver; // one of the driver modes
+
+    friend bool operator==(const DetectedDevice&, const DetectedDevice&) = default;
+};
+
+struct PortClass {
+    QString chip_tag;
+    QString suggested_driver;
+};
+
+// The chip tag and driver mode for a port, by the first test that its description, manufacturer or
+// hardware id passes, case never mattering: FTDI, CH340, CP210x, Enttec/Pro, else plain serial.
+PortClass classify_port(const SerialPortInfo& port);
+DetectedDevice serial_device(const SerialPortInfo& port);
+
+// The serial ports in the listing's order, then the uDMX if one is attached. `ports` and `usb` may
+// be empty (facility missing): that half is skipped without a word. An error while listing ports
+// gives one line "Error scanning COM ports: {message}" and keeps the ports read before it; any
+// error of the uDMX search is passed over. Never throws.
+std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb, const LogSink& log);

@@ -1,0 +1,42 @@
+#include "UDMXDriver.h"
+
+UDMXDriver::UDMXDriver(std::shared_ptr<UsbBus> bus) : bus_(std::move(bus)) {}
+
+UDMXDriver::~UDMXDriver() { close(); }
+
+void UDMXDriver::open()
+{
+    close();
+    if (!bus_ || !bus_->available())
+        throw DMXError(USB_NOT_AVAILABLE);
+    std::unique_ptr<UsbDevice> found;
+    try {
+        found = bus_->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID);
+    } catch (const UsbBackendError& error) {
+        throw DMXError("USB Backend missing (libusb): " + error.message());
+    } catch (const std::exception& error) {
+        throw DMXError("USB error: " + error_message(error));
+    }
+    if (!found)
+        throw DMXError(UDMX_NOT_DETECTED);
+    try {
+        found->set_default_configuration();
+    } catch (...) {
+        // No access right or no suitable system driver: the first transfer will say so.
+    }
+    dev = std::move(found);
+}
+
+void UDMXDriver::send(DMXFrame channels)
+{
+    if (!dev)
+        open();
+    dev->control_transfer(UDMX_REQUEST_TYPE, UDMX_SET_CHANNEL_RANGE, static_cast<std::uint16_t>(channels.size()), 0,
+                          channels, UDMX_TIMEOUT_MS);
+}
+
+void UDMXDriver::close() noexcept
+{
+    if (auto device = std::move(dev))
+        device->close();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Anyma uDMX: one USB vendor control request per frame carries all 512 levels; the interface makes
+// the DMX signal and holds the last frame itself.
+
+#include <cstdint>
+#include <memory>
+
+#include "BaseDMXDriver.h"
+#include "platform/UsbBus.h"
+
+inline constexpr std::uint16_t UDMX_VENDOR_ID = 0x16C0;
+inline constexpr std::uint16_t UDMX_PRODUCT_ID = 0x05DC;
+inline constexpr std::uint8_t UDMX_REQUEST_TYPE = 0x40; // host to device, vendor request, to the device
+inline constexpr std::uint8_t UDMX_SET_CHANNEL_RANGE = 2;
+inline constexpr unsigned UDMX_TIMEOUT_MS = 1000;
+
+inline constexpr const char* UDMX_NOT_DETECTED = "uDMX device (0x16c0:0x05dc) not detected";
+inline constexpr const char* USB_NOT_AVAILABLE = "USB access layer (libusb) is not available on this system";
+
+class UDMXDriver final : public BaseDMXDriver {
+public:
+    // `bus` may be empty or unavailable: the driver then refuses to open.
+    explicit UDMXDriver(std::shared_ptr<UsbBus> bus);
+    ~UDMXDriver() override;
+
+    // Finds the first uDMX on the bus and selects its default configuration (a refusal there
+    // shows at the first transfer instead).
+    void open() override;
+    // One control transfer: request 2, value = channel count, index 0 (channel 1), the levels.
+    void send(DMXFrame channels) override;
+    // Forgets the device; nothing is sent to it.
+    void close() noexcept override;
+
+    bool is_open() const { return dev != nullptr; }
+
+private:
+    std::shared_ptr<UsbBus> bus_;
+    std::unique_ptr<UsbDevice> dev;
+};
