@@ -8,9 +8,10 @@
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
 #include "drivers/SerialFrames.h"
-#include "platform/QtSerialPort.h"
 #include "support/FakeSerial.h"
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
+#define REAL_PORT_TESTS
+#include "platform/QtSerialPort.h"
 #include "support/PtyPair.h"
 #endif
 
@@ -263,7 +264,7 @@ private slots:
         QCOMPARE(log->events.last(), QStringLiteral("close"));
     }
 
-#ifdef Q_OS_LINUX
+#ifdef REAL_PORT_TESTS
     // --- a real port on a pseudo-terminal ---------------------------------------------------
 
     void real_port_puts_the_frame_on_the_line_data()

@@ -1,0 +1,208 @@
+// Device discovery: the chip tag and driver mode each port gets, the labels, the order of the
+// result, a listing that fails part-way, the uDMX search, and the system console left out.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "config/DeviceDiscovery.h"
+#include "config/OutputModes.h"
+#include "platform/ConsolePortFilter.h"
+#include "support/FakeDevices.h"
+#ifdef TESTER_DMX_HAS_SERIAL
+#include "platform/QtPortLister.h"
+#endif
+
+namespace {
+
+QStringList devices_of(PortLister& lister)
+{
+    QStringList devices;
+    lister.list_ports([&](const SerialPortInfo& port) { devices << port.device; });
+    return devices;
+}
+
+} // namespace
+
+class TestDiscovery : public QObject {
+    Q_OBJECT
+
+    QStringList lines;
+    LogSink log = [this](const QString& message, bool is_error) { lines << (is_error ? "red: " : "green: ") + message; };
+    FakePortLister ports;
+    std::shared_ptr<UsbLog> usb;
+    std::unique_ptr<FakeUsbBus> bus;
+
+private slots:
+    void init()
+    {
+        lines.clear();
+        ports = FakePortLister();
+        usb = std::make_shared<UsbLog>();
+        bus = std::make_unique<FakeUsbBus>(usb);
+    }
+
+    void classification_and_label_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("manufacturer");
+        QTest::addColumn<QString>("hwid");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("driver");
+        const QString ftdi = "FTDI (Open DMX / Pro)", ch340 = "CH340 (Serial RS485)", cp210x = "CP210x (Serial RS485)";
+        QTest::newRow("FTDI vendor id") << "COM3" << "USB Serial Port (COM3)" << "FTDI" << "USB VID:PID=0403:6001 SER=A6008isP"
+                                        << "[COM3] USB Serial Port (COM3) (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("FT232 in the description") << "/dev/ttyUSB0" << "FT232R USB UART" << "" << "n/a"
+                                                  << "[/dev/ttyUSB0] FT232R USB UART (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("FTDI manufacturer only") << "COM4" << "USB Serial Device" << "ftdi" << "n/a"
+                                                << "[COM4] USB Serial Device (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("0403 inside a serial number") << "COM5" << "USB-RS485 Cable" << "" << "USB VID:PID=1234:5678 SER=X0403Y"
+                                                     << "[COM5] USB-RS485 Cable (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("CH340, lower-case hex") << "COM6" << "USB-SERIAL" << "wch.cn" << "usb vid:pid=1a86:7523"
+                                               << "[COM6] USB-SERIAL (" + ch340 + ")" << DRIVER_SERIAL_GENERIC;
+        QTest::newRow("CH340 with 0403") << "COM7" << "USB-SERIAL CH340" << "" << "USB VID:PID=0403:6001"
+                                         << "[COM7] USB-SERIAL CH340 (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("CP210x") << "/dev/ttyUSB1" << "CP2102 USB to UART Bridge Controller" << "Silicon Labs"
+                                << "USB VID:PID=10C4:EA60 SER=0001"
+                                << "[/dev/ttyUSB1] CP2102 USB to UART Bridge Controller (" + cp210x + ")" << DRIVER_SERIAL_GENERIC;
+        QTest::newRow("Enttec by its name") << "COM8" << "DMX USB PRO" << "ENTTEC" << "n/a"
+                                            << "[COM8] DMX USB PRO (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO;
+        QTest::newRow("PRO inside Prolific") << "COM9" << "Prolific USB-to-Serial Comm Port" << "Prolific" << "USB VID:PID=067B:2303"
+                                             << "[COM9] Prolific USB-to-Serial Comm Port (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO;
+        QTest::newRow("built-in port") << "/dev/ttyS1" << "ttyS1" << "" << "n/a" << "[/dev/ttyS1] ttyS1 (Serial COM)" << DRIVER_OPENDMX;
+        QTest::newRow("no description, FTDI maker") << "COM10" << "" << "FTDI" << "n/a"
+                                                    << "[COM10] Unknown Serial Port (" + ftdi + ")" << DRIVER_OPENDMX;
+        QTest::newRow("no description, no sign") << "COM11" << "" << "" << "n/a"
+                                                 << "[COM11] Unknown Serial Port (Serial COM)" << DRIVER_OPENDMX;
+    }
+    void classification_and_label()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, description);
+        QFETCH(QString, manufacturer);
+        QFETCH(QString, hwid);
+        QFETCH(QString, label);
+        QFETCH(QString, driver);
+        ports.ports = {{device, description, manufacturer, hwid}};
+        const auto found = scan_usb_dmx_devices(&ports, nullptr, log);
+        QCOMPARE(int(found.size()), 1);
+        QCOMPARE(found[0], (DetectedDevice{label, DEVICE_SERIAL, device, driver}));
+    }
+
+    void serial_ports_in_order_then_one_udmx_data()
+    {
+        QTest::addColumn<int>("udmx_attached");
+        QTest::newRow("one uDMX") << 1;
+        QTest::newRow("two uDMX") << 2;
+    }
+    void serial_ports_in_order_then_one_udmx()
+    {
+        QFETCH(int, udmx_attached);
+        usb->attached = udmx_attached;
+        ports.ports = {{"COM4", "B", "", "n/a"}, {"COM3", "A", "", "n/a"}};
+        const auto found = scan_usb_dmx_devices(&ports, bus.get(), log);
+        QCOMPARE(int(found.size()), 3);
+        QCOMPARE(found[0].port, QString("COM4"));
+        QCOMPARE(found[1].port, QString("COM3"));
+        QCOMPARE(found[2], (DetectedDevice{"[USB] Anyma uDMX Controller (Native USB)", "UDMX", "uDMX", DRIVER_UDMX}));
+        QVERIFY(usb->transfers.empty() && usb->configures == 0); // nothing opened
+        QVERIFY(lines.isEmpty());
+    }
+
+    void listing_that_fails_after_two_ports()
+    {
+        usb->attached = 1;
+        ports.ports = {{"COM1", "", "", "n/a"}, {"COM2", "", "", "n/a"}, {"COM3", "", "", "n/a"}};
+        ports.fail_after = 2;
+        const auto found = scan_usb_dmx_devices(&ports, bus.get(), log);
+        QCOMPARE(int(found.size()), 3);
+        QCOMPARE(found[1].port, QString("COM2"));
+        QCOMPARE(found[2].type, QString("UDMX"));
+        QCOMPARE(lines, QStringList{"red: Error scanning COM ports: Access is denied"});
+    }
+
+    void missing_facilities_and_usb_failures_are_silent_data()
+    {
+        QTest::addColumn<bool>("with_ports");
+        QTest::addColumn<bool>("usb_available");
+        QTest::addColumn<QString>("backend_error");
+        QTest::addColumn<int>("finds");
+        QTest::newRow("neither facility") << false << false << "" << 0;
+        QTest::newRow("no USB layer") << true << false << "" << 0;
+        QTest::newRow("libusb cannot start") << true << true << "Other error" << 1;
+    }
+    void missing_facilities_and_usb_failures_are_silent()
+    {
+        QFETCH(bool, with_ports);
+        QFETCH(bool, usb_available);
+        QFETCH(QString, backend_error);
+        QFETCH(int, finds);
+        usb->attached = 1;
+        usb->available = usb_available;
+        if (!backend_error.isEmpty())
+            usb->backend_error = backend_error;
+        ports.ports = {{"COM3", "", "", "n/a"}};
+        const auto found = scan_usb_dmx_devices(with_ports ? &ports : nullptr, bus.get(), log);
+        QCOMPARE(int(found.size()), with_ports ? 1 : 0);
+        QCOMPARE(usb->finds, finds);
+        QVERIFY(lines.isEmpty());
+    }
+
+    void system_console_ports_are_left_out_data()
+    {
+        QTest::addColumn<QByteArray>("active"); // what the console list holds; empty: no such file
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("server console on ttyS0") << QByteArray("tty0 ttyS0\n")
+                                                 << QStringList{"/dev/ttyUSB0", "/dev/ttyS1"};
+        QTest::newRow("single-board computer") << QByteArray("ttyAMA0\n")
+                                               << QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1"};
+        QTest::newRow("no console list") << QByteArray() << QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1"};
+    }
+    void system_console_ports_are_left_out()
+    {
+        QFETCH(QByteArray, active);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("active");
+        if (!active.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(active);
+        }
+        auto inner = std::make_shared<FakePortLister>();
+        inner->ports = {{"/dev/ttyS0", "ttyS0", "", "n/a"}, {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "n/a"},
+                        {"/dev/ttyS1", "ttyS1", "", "n/a"}};
+        ConsolePortFilter filter(inner, path);
+        QCOMPARE(devices_of(filter), listed);
+        inner->fail_after = 2; // a failure still reaches the scan, after what was handed over
+        QStringList before_failure;
+        QVERIFY_THROWS_EXCEPTION(DMXError, filter.list_ports([&](const SerialPortInfo& port) { before_failure << port.device; }));
+        QCOMPARE(before_failure, listed.mid(0, listed.contains("/dev/ttyS0") ? 2 : 1));
+    }
+
+#ifdef TESTER_DMX_HAS_SERIAL
+    void hardware_id_form_data()
+    {
+        QTest::addColumn<bool>("usb");
+        QTest::addColumn<int>("vendor");
+        QTest::addColumn<int>("product");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("hwid");
+        QTest::newRow("FTDI with serial") << true << 0x0403 << 0x6001 << "A6008isP" << "USB VID:PID=0403:6001 SER=A6008isP";
+        QTest::newRow("CH340 without serial") << true << 0x1a86 << 0x7523 << "" << "USB VID:PID=1A86:7523";
+        QTest::newRow("built-in port") << false << 0 << 0 << "" << "n/a";
+    }
+    void hardware_id_form()
+    {
+        QFETCH(bool, usb);
+        QFETCH(int, vendor);
+        QFETCH(int, product);
+        QFETCH(QString, serial);
+        QFETCH(QString, hwid);
+        QCOMPARE(serial_hardware_id(usb, quint16(vendor), quint16(product), serial), hwid);
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "test_discovery.moc"
