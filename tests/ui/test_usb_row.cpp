@@ -1,0 +1,289 @@
+// The USB / COM row as the operator uses it: what the start-up scan opens, choices in the device
+// and driver-mode lists, "↻ Refresh", interfaces that come, go or refuse, and the console lines
+// each sequence must produce. Every interface is a fake: nothing touches the machine's ports.
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "config/OutputConfig.h"
+#include "drivers/BreakFramedDriver.h"
+#include "support/FakeDevices.h"
+#include "support/FakeSerial.h"
+#include "ui/ConfigPanel.h"
+
+namespace {
+
+const QString FTDI_PORT = "/dev/ttyUSB0|FT232R USB UART|FTDI|USB VID:PID=0403:6001 SER=A6008isP";
+const QString CH340_PORT = "/dev/ttyUSB1|USB-SERIAL CH340|wch.cn|USB VID:PID=1A86:7523";
+const QString FTDI = "[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))";
+const QString CH340 = "[/dev/ttyUSB1] USB-SERIAL CH340 (CH340 (Serial RS485))";
+const QString UDMX = "[USB] Anyma uDMX Controller (Native USB)";
+const QString NONE = "[No USB DMX device found]";
+
+const QString OPEN_DMX = DRIVER_OPENDMX, PRO = DRIVER_ENTTEC_PRO, GENERIC = DRIVER_SERIAL_GENERIC, UDMX_MODE = DRIVER_UDMX;
+
+QString green(const QString& line) { return "green: " + line; }
+QString red(const QString& line) { return "red: " + line; }
+
+} // namespace
+
+class TestUsbRow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    std::shared_ptr<FakePortLister> ports;
+    std::shared_ptr<SerialLog> serial;
+    std::shared_ptr<UsbLog> usb;
+    QPointer<DMXTester> window;
+
+    void open_window()
+    {
+        Platform platform = test_platform(resources.path());
+        platform.port_lister = ports;
+        platform.make_serial_port = fake_serial_factory(serial);
+        platform.usb = std::make_shared<FakeUsbBus>(usb);
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+    }
+
+    // Opens the list and walks to the entry with the arrow keys, then takes it with Return.
+    static void choose(QComboBox* list, int entry)
+    {
+        QVERIFY(list->isEnabled());
+        list->showPopup();
+        QAbstractItemView* view = list->view();
+        QTRY_VERIFY(view->isVisible());
+        const int from = view->currentIndex().row();
+        for (int i = from; i < entry; ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        for (int i = from; i > entry; --i)
+            QTest::keyClick(view, Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY(!view->isVisible());
+    }
+
+    void attach_ports(const QStringList& specs)
+    {
+        ports->ports.clear();
+        for (const QString& spec : specs) {
+            const QStringList parts = spec.split('|');
+            ports->ports.push_back({parts[0], parts[1], parts[2], parts[3]});
+        }
+    }
+
+    void act(const QString& step)
+    {
+        ConfigPanel* panel = window->config_panel;
+        const QString what = step.section(':', 0, 0);
+        const QString arg = step.section(':', 1);
+        if (what == "device")
+            choose(panel->usb_device_combo, arg.toInt());
+        else if (what == "mode")
+            choose(panel->usb_driver_combo, arg.toInt());
+        else if (what == "refresh")
+            QTest::mouseClick(panel->refresh_btn, Qt::LeftButton);
+        else if (what == "all-on")
+            QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        else
+            change_machine(what, arg);
+    }
+
+    // What happens to the machine, before or after the window opens.
+    void change_machine(const QString& what, const QString& arg)
+    {
+        if (what == "unplug" && arg == "udmx")
+            usb->attached = 0;
+        else if (what == "unplug")
+            std::erase_if(ports->ports, [&](const SerialPortInfo& port) { return port.device == arg; });
+        else if (what == "open-fails")
+            serial->open_error = arg;
+        else if (what == "release")
+            serial->open_error.reset();
+        else if (what == "usb-transfer-fails")
+            usb->transfer_error = arg;
+        else if (what == "usb-backend-fails")
+            usb->backend_error = arg;
+        else if (what == "listing-fails-after")
+            ports->fail_after = arg.toInt();
+        else
+            QFAIL(qPrintable("unknown step " + what));
+    }
+
+private slots:
+    void init()
+    {
+        ports = std::make_shared<FakePortLister>();
+        serial = std::make_shared<SerialLog>();
+        usb = std::make_shared<UsbLog>();
+    }
+    void cleanup() { delete window.data(); }
+
+    void operator_sequences_data()
+    {
+        QTest::addColumn<QStringList>("attached");   // serial ports, "device|description|manufacturer|hwid"
+        QTest::addColumn<int>("udmx");               // uDMX plugged in
+        QTest::addColumn<QStringList>("steps");      // steps before "start" happen before the window opens
+        QTest::addColumn<QStringList>("lines");      // the whole console afterwards
+        QTest::addColumn<QStringList>("entries");    // the device list
+        QTest::addColumn<QString>("device");         // shown in the device list
+        QTest::addColumn<QString>("mode");           // shown in the driver-mode list
+        QTest::addColumn<bool>("mode_enabled");
+        QTest::addColumn<int>("frames");             // serial frames and USB transfers that went out
+
+        const QString opendmx_on_0 = green("Open DMX FTDI connected on /dev/ttyUSB0");
+        const QString udmx_connected = green("uDMX (Anyma) connected successfully via Native USB");
+        const QString nothing_selected = green("No USB DMX device selected");
+        const QString all_on = green("ALL ON executed");
+
+        QTest::newRow("nothing attached")
+            << QStringList{} << 0 << QStringList{"all-on"} << QStringList{nothing_selected, all_on}
+            << QStringList{NONE} << NONE << OPEN_DMX << true << 0;
+        QTest::newRow("FTDI and uDMX: the adapter listed first is opened")
+            << QStringList{FTDI_PORT} << 1 << QStringList{} << QStringList{opendmx_on_0}
+            << QStringList{FTDI, UDMX} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("only a uDMX: the list is locked on its mode")
+            << QStringList{} << 1 << QStringList{"all-on"} << QStringList{udmx_connected, all_on}
+            << QStringList{UDMX} << UDMX << UDMX_MODE << false << 1;
+        QTest::newRow("choosing the uDMX locks the mode list")
+            << QStringList{FTDI_PORT} << 1 << QStringList{"device:1"} << QStringList{opendmx_on_0, udmx_connected}
+            << QStringList{FTDI, UDMX} << UDMX << UDMX_MODE << false << 0;
+        QTest::newRow("choosing the adapter again unlocks it")
+            << QStringList{FTDI_PORT} << 1 << QStringList{"device:1", "device:0"}
+            << QStringList{opendmx_on_0, udmx_connected, opendmx_on_0} << QStringList{FTDI, UDMX} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("a mode chosen by hand lasts through a refresh")
+            << QStringList{FTDI_PORT} << 1 << QStringList{"mode:1", "refresh"}
+            << QStringList{opendmx_on_0, green("Enttec DMX USB Pro connected on /dev/ttyUSB0"),
+                           green("Enttec DMX USB Pro connected on /dev/ttyUSB0"), green("Devices refreshed: 2 device(s) found")}
+            << QStringList{FTDI, UDMX} << FTDI << PRO << true << 0;
+        QTest::newRow("choosing the same device again brings back its proposal")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"mode:1", "device:0"}
+            << QStringList{opendmx_on_0, green("Enttec DMX USB Pro connected on /dev/ttyUSB0"), opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("a refresh with nothing changed opens the driver again")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"refresh"}
+            << QStringList{opendmx_on_0, opendmx_on_0, green("Devices refreshed: 1 device(s) found")}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("the chosen adapter unplugged: the first remaining one and its proposal")
+            << QStringList{FTDI_PORT, CH340_PORT} << 0 << QStringList{"device:1", "mode:1", "unplug:/dev/ttyUSB1", "refresh"}
+            << QStringList{opendmx_on_0, green("Generic Serial COM connected on /dev/ttyUSB1"),
+                           green("Enttec DMX USB Pro connected on /dev/ttyUSB1"), opendmx_on_0,
+                           green("Devices refreshed: 1 device(s) found")}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("refresh with nothing attached: a locked list stays locked")
+            << QStringList{} << 1 << QStringList{"unplug:udmx", "refresh"}
+            << QStringList{udmx_connected, nothing_selected,
+                           green("No USB DMX devices found. Connect hardware and click \u21BB Refresh")}
+            << QStringList{NONE} << NONE << UDMX_MODE << false << 0;
+        QTest::newRow("choosing the placeholder")
+            << QStringList{} << 0 << QStringList{"device:0"} << QStringList{nothing_selected, nothing_selected}
+            << QStringList{NONE} << NONE << OPEN_DMX << true << 0;
+        QTest::newRow("a port held by another program, then let go")
+            << QStringList{FTDI_PORT} << 0
+            << QStringList{"open-fails:Permission error while locking the device", "start", "all-on", "release", "all-on"}
+            << QStringList{red("Error initializing controller: Permission error while locking the device"),
+                           red("Error: Permission error while locking the device"), all_on, all_on}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 1;
+        QTest::newRow("a port that vanished between scan and choice")
+            << QStringList{FTDI_PORT, CH340_PORT} << 0 << QStringList{"open-fails:No such file or directory", "device:1"}
+            << QStringList{opendmx_on_0, red("Error initializing controller: No such file or directory")}
+            << QStringList{FTDI, CH340} << CH340 << GENERIC << true << 0;
+        QTest::newRow("a uDMX gone between scan and choice")
+            << QStringList{FTDI_PORT} << 1 << QStringList{"unplug:udmx", "device:1"}
+            << QStringList{opendmx_on_0, red("Error initializing controller: uDMX device (0x16c0:0x05dc) not detected")}
+            << QStringList{FTDI, UDMX} << UDMX << UDMX_MODE << false << 0;
+        for (const char* fault : {"Access denied (insufficient permissions)", "Operation timed out", "Pipe error",
+                                  "No such device (it may have been disconnected)"}) {
+            QTest::addRow("uDMX transfer: %s", fault)
+                << QStringList{} << 1 << QStringList{QString("usb-transfer-fails:") + fault, "all-on"}
+                << QStringList{udmx_connected, red(QString("Error: ") + fault), all_on}
+                << QStringList{UDMX} << UDMX << UDMX_MODE << false << 0;
+        }
+        QTest::newRow("libusb cannot start: no uDMX offered, no line")
+            << QStringList{FTDI_PORT} << 1 << QStringList{"usb-backend-fails:Other error", "start"} << QStringList{opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("two uDMX: one entry")
+            << QStringList{} << 2 << QStringList{} << QStringList{udmx_connected}
+            << QStringList{UDMX} << UDMX << UDMX_MODE << false << 0;
+        QTest::newRow("the listing fails after one port")
+            << QStringList{FTDI_PORT, CH340_PORT} << 0 << QStringList{"listing-fails-after:1", "start"}
+            << QStringList{red("Error scanning COM ports: Access is denied"), opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+    }
+    void operator_sequences()
+    {
+        QFETCH(QStringList, attached);
+        QFETCH(int, udmx);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, device);
+        QFETCH(QString, mode);
+        QFETCH(bool, mode_enabled);
+        QFETCH(int, frames);
+
+        attach_ports(attached);
+        usb->attached = udmx;
+        const qsizetype start = steps.indexOf("start");
+        for (qsizetype i = 0; i < start; ++i)
+            change_machine(steps[i].section(':', 0, 0), steps[i].section(':', 1));
+        open_window();
+        for (qsizetype i = start + 1; i < steps.size() && !QTest::currentTestFailed(); ++i)
+            act(steps[i]);
+        if (QTest::currentTestFailed())
+            return;
+
+        const ConfigPanel* panel = window->config_panel;
+        QCOMPARE(console_lines(*window), lines);
+        QStringList shown_entries;
+        for (int i = 0; i < panel->usb_device_combo->count(); ++i)
+            shown_entries << panel->usb_device_combo->itemText(i);
+        QCOMPARE(shown_entries, entries);
+        QCOMPARE(panel->usb_device_combo->currentText(), device);
+        QCOMPARE(panel->usb_driver_combo->currentText(), mode);
+        QCOMPARE(panel->usb_driver_combo->isEnabled(), mode_enabled);
+        QCOMPARE(int(serial->writes.size() + usb->transfers.size()), frames);
+    }
+
+    void row_before_and_after_the_start_up_scan()
+    {
+        attach_ports({FTDI_PORT});
+        open_window();
+        const ConfigPanel* panel = window->config_panel;
+        QStringList modes;
+        for (int i = 0; i < panel->usb_driver_combo->count(); ++i)
+            modes << panel->usb_driver_combo->itemText(i);
+        QCOMPARE(modes, (QStringList{OPEN_DMX, PRO, GENERIC})); // the uDMX mode is never an entry
+        QVERIFY(!panel->usb_device_combo->isEditable() && !panel->usb_driver_combo->isEditable());
+        QCOMPARE(panel->refresh_btn->text(), QString("\u21BB Refresh"));
+        QCOMPARE(serial->events, QStringList{"open /dev/ttyUSB0 250000 8N2"}); // opened, nothing sent
+        QVERIFY(dynamic_cast<OpenDMXDriver*>(window->driver().get()));
+
+        // A stray wheel turn over either list chooses nothing.
+        const int lines = int(console_lines(*window).size());
+        for (QComboBox* list : {panel->usb_device_combo, panel->usb_driver_combo})
+            wheel_at(*window, point_in(list, list->rect().center(), window), -120);
+        QCOMPARE(int(console_lines(*window).size()), lines);
+        QCOMPARE(panel->usb_driver_combo->currentText(), OPEN_DMX);
+    }
+
+    void a_level_change_reaches_the_chosen_interface()
+    {
+        attach_ports({FTDI_PORT});
+        usb->attached = 1;
+        open_window();
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QCOMPARE(serial->writes.size(), std::size_t(1));
+        QCOMPARE(serial->writes[0].size(), std::size_t(513));
+        choose(window->config_panel->usb_device_combo, 1);
+        QCOMPARE(serial->events.last(), QString("close")); // the adapter's port let go
+        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QCOMPARE(usb->transfers.size(), std::size_t(1));
+        QCOMPARE(usb->transfers[0].data, std::vector<std::uint8_t>(CHANNELS, 0));
+    }
+};
+
+static RegisterUiTest<TestUsbRow> register_usb_row;
+#include "test_usb_row.moc"
