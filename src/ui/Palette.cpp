@@ -61,7 +61,7 @@ QString themed_widgets_style()
                "QComboBox QAbstractItemView { background: %4; color: %5; border: 1px solid %6;"
                " selection-background-color: %3; }"
                "QComboBox:editable:hover { background: %7; color: #ffffff; }"
-               "QComboBox:editable:hover::drop-down { background: %3; }"
+               "QComboBox::drop-down:editable:hover { background: %3; }"
                "QComboBox:disabled { color: %8; }")
         .arg(QLatin1String(BG_DARK), QLatin1String(BTN_BG), QLatin1String(BTN_HOVER), QLatin1String(CONSOLE_BG),
              QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER), QLatin1String(PANEL_BG), QLatin1String(TEXT_MUTED));

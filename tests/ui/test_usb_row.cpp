@@ -13,6 +13,7 @@
 #include "support/FakeDevices.h"
 #include "support/FakeSerial.h"
 #include "ui/ConfigPanel.h"
+#include "ui/Palette.h"
 
 namespace {
 
@@ -267,6 +268,17 @@ private slots:
             wheel_at(*window, point_in(list, list->rect().center(), window), -120);
         QCOMPARE(int(console_lines(*window).size()), lines);
         QCOMPARE(panel->usb_driver_combo->currentText(), OPEN_DMX);
+    }
+
+    void lists_show_their_field_dark_while_idle()
+    {
+        open_window();
+        ConfigPanel* panel = window->config_panel;
+        for (QComboBox* list : {panel->usb_device_combo, panel->usb_driver_combo, panel->artnet_combo}) {
+            const QImage image = list->grab().toImage();
+            QCOMPARE(image.pixelColor(list->width() / 2, 2), color(CONSOLE_BG)); // above the text, inside the outline
+            QCOMPARE(image.pixelColor(list->width() - 4, list->height() / 2 + 6), color(BTN_BG)); // the arrow button
+        }
     }
 
     void a_level_change_reaches_the_chosen_interface()
