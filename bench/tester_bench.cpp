@@ -7,6 +7,7 @@
 //                                   127.0.0.1 sees, over 2,000 steps
 //   tester_bench serial             Open DMX frames on a pseudo-terminal pair: send time, break
 //                                   and mark after break, bytes received, CPU after unplugging
+//   tester_bench discovery          device discovery over 32 listed ports and a USB search
 //   tester_bench launch [RUNS]      launch to first pixels and memory after start, under Xvfb,
 //                                   for tester_dmx and for a bare Qt window
 //   tester_bench all                everything above
@@ -37,6 +38,7 @@
 #ifdef TESTER_BENCH_SERIAL
 #include "SerialBench.h"
 #endif
+#include "config/DeviceDiscovery.h"
 #include "config/OutputModes.h"
 #include "drivers/ArtNetPacket.h"
 #include "ui/DMXTester.h"
@@ -254,6 +256,52 @@ void bench_sweep()
                 intervals.back(), arrivals.front().second + 1, out_of_order);
 }
 
+// Discovery over 32 listed ports and a USB search. The listing and the bus answer at once, so the
+// figure is the tester's own work: classifying, labelling, building the records.
+void bench_discovery()
+{
+    class ListedPorts final : public PortLister {
+    public:
+        void list_ports(const Visit& visit) override
+        {
+            for (int i = 0; i < 32; ++i)
+                visit({QStringLiteral("/dev/ttyUSB%1").arg(i), QStringLiteral("USB-Serial Controller %1").arg(i),
+                       QStringLiteral("Prolific Technology Inc."), QStringLiteral("USB VID:PID=067B:2303 SER=%1").arg(i)});
+        }
+    } ports;
+    class QuietBus final : public UsbBus {
+    public:
+        bool available() const override { return true; }
+        std::unique_ptr<UsbDevice> find_first(std::uint16_t, std::uint16_t) override { return nullptr; }
+    } bus;
+
+    constexpr int RUNS = 2000;
+    std::vector<double> costs;
+    std::size_t found = 0;
+    const LogSink silent = [](const QString&, bool) {};
+    for (int run = 0; run < RUNS; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        found += scan_usb_dmx_devices(&ports, &bus, silent).size();
+        costs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(costs.begin(), costs.end());
+    std::printf("discovery of 32 serial ports and a USB search, own work: median %.3f ms, 99th percentile %.3f ms "
+                "(%zu records a scan)\n",
+                costs[costs.size() / 2], costs[costs.size() * 99 / 100], found / RUNS);
+
+    // The same scan on this machine's real facilities, for comparison.
+    Platform platform = real_platform();
+    const auto start = std::chrono::steady_clock::now();
+    const auto real = scan_usb_dmx_devices(platform.port_lister.get(), platform.has_usb() ? platform.usb.get() : nullptr, silent);
+    const auto again = std::chrono::steady_clock::now();
+    scan_usb_dmx_devices(platform.port_lister.get(), platform.has_usb() ? platform.usb.get() : nullptr, silent);
+    const auto end = std::chrono::steady_clock::now();
+    std::printf("discovery on this machine (%zu found): first %.2f ms (libusb starts), then %.2f ms\n", real.size(),
+                std::chrono::duration<double, std::milli>(again - start).count(),
+                std::chrono::duration<double, std::milli>(end - again).count());
+}
+
 void bench_launch(int runs)
 {
 #ifndef TESTER_BENCH_LAUNCH
@@ -290,6 +338,8 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "tester_bench: the serial part runs on Linux only\n");
 #endif
         }
+        if (mode == "discovery" || mode == "all")
+            bench_discovery();
         if (mode == "launch" || mode == "all")
             bench_launch(runs);
     } catch (const std::exception& error) {
