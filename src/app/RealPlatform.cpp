@@ -26,13 +26,23 @@ public:
 
 } // namespace
 
-QString default_resource_dir()
+QString resource_dir_for(const QString& program_dir)
 {
-    QDir dir(QCoreApplication::applicationDirPath());
+    const QDir dir(program_dir);
+    const auto holds_icon = [](const QDir& folder) {
+        return folder.exists(QStringLiteral("icono.ico")) || folder.exists(QStringLiteral("zelqo_logo.ico"));
+    };
+    if (holds_icon(dir))
+        return dir.absolutePath();
     if (dir.dirName() == QLatin1String("MacOS") && dir.exists(QStringLiteral("../Resources")))
         return QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../Resources")));
+    const QDir installed(QDir::cleanPath(dir.absoluteFilePath(QString::fromUtf8(INSTALLED_RESOURCE_DIR))));
+    if (holds_icon(installed))
+        return installed.absolutePath();
     return dir.absolutePath();
 }
+
+QString default_resource_dir() { return resource_dir_for(QCoreApplication::applicationDirPath()); }
 
 Platform real_platform()
 {

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 
-#include "ui/DMXTester.h"
 #include "app/RealPlatform.h"
+#include "ui/DMXTester.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Ties the window to its desktop entry (and so to its icon) on Wayland desktops.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESTER_DMX_APP_ID));
     auto* window = new DMXTester(real_platform()); // deletes itself when closed
     window->show();
     return app.exec();

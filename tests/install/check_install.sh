@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# check_install.sh BUILD_DIR: installs the build into a temporary DESTDIR with the prefix /usr and
+# checks the installed tree: the desktop entry and the metainfo validate and name what was
+# installed, the udev rules are well-formed rules for the uDMX and FTDI adapters, and the installed
+# program runs under Xvfb and shows its window icon, which comes from the installed data folder.
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+prefix=$root/usr
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+echo "-- desktop entry and metainfo"
+desktop=$prefix/share/applications/example.dmx_tester.ZelqoDMXTester.desktop
+[[ -f $desktop ]] || fail "no desktop entry"
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/example.dmx_tester.ZelqoDMXTester.metainfo.xml"
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[[ -x $prefix/bin/$program ]] || fail "Exec=$program names no installed program"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+  [[ -f $prefix/share/icons/hicolor/$size/apps/$icon.png ]] || fail "no $size icon named $icon"
+done
+[[ -f $prefix/share/icons/hicolor/scalable/apps/$icon.svg ]] || fail "no scalable icon named $icon"
+
+echo "-- udev rules"
+rules=$prefix/lib/udev/rules.d/70-zelqo-dmx-tester.rules
+[[ -f $rules ]] || fail "no udev rules"
+token='^[A-Z_]+(\{[A-Za-z_]+\})?(==|!=|=|\+=|-=|:=)"[^"]*"$'
+count=0
+while IFS= read -r line; do
+  [[ -z ${line//[[:space:]]/} || $line =~ ^[[:space:]]*# ]] && continue
+  IFS=',' read -ra keys <<<"$line"
+  for key in "${keys[@]}"; do
+    key=$(sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$key")
+    [[ $key =~ $token ]] || fail "malformed key in rule: '$key' ($line)"
+  done
+  count=$((count + 1))
+done <"$rules"
+[[ $count -eq 2 ]] || fail "expected 2 rules, found $count"
+grep -q '^SUBSYSTEM=="usb", ATTR{idVendor}=="16c0", ATTR{idProduct}=="05dc", TAG+="uaccess", GROUP="plugdev"' "$rules" ||
+  fail "no uaccess rule for the uDMX"
+grep -q '^SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", TAG+="uaccess", GROUP="dialout"' "$rules" ||
+  fail "no uaccess rule for FTDI adapters"
+
+echo "-- the installed program and its icon"
+# Prints the icon sizes that the program's window offers the window manager, or "none".
+window_icon() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
+    pid=$!
+    answer="no window"
+    for _ in $(seq 150); do
+      if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
+        answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
+        [[ -n $answer ]] || answer=none
+        break
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$answer"' _ "$prefix/bin/tester_dmx"
+}
+shown=$(window_icon)
+echo "window icon: $shown"
+[[ $shown == *"Icon (64 x 64)"* ]] || fail "the installed program shows no window icon ($shown)"
+rm "$prefix/share/zelqo-dmx-tester/icono.ico"
+shown=$(window_icon)
+echo "without the installed icon file: $shown"
+[[ $shown == none ]] || fail "the icon did not come from the installed data folder ($shown)"
+echo "install tree checked"
