@@ -5,17 +5,7 @@
 #include <QDir>
 #include <QUrl>
 
-#include "platform/ConsolePortFilter.h"
-#include "platform/QtHostInfo.h"
-#ifdef TESTER_DMX_HAS_SERIAL
-#include "platform/QtPortLister.h"
-#include "platform/QtSerialPort.h"
-#endif
-#ifdef TESTER_DMX_HAS_USB
-#include "platform/LibUsbBus.h"
-#endif
 #include "platform/QtUiDispatcher.h"
-#include "platform/UdpSocket.h"
 
 namespace {
 
@@ -46,16 +36,7 @@ QString default_resource_dir() { return resource_dir_for(QCoreApplication::appli
 
 Platform real_platform()
 {
-    Platform platform;
-    platform.open_datagram_socket = open_udp_socket;
-#ifdef TESTER_DMX_HAS_SERIAL
-    platform.make_serial_port = make_qt_serial_port;
-    platform.port_lister = std::make_shared<ConsolePortFilter>(make_qt_port_lister());
-#endif
-#ifdef TESTER_DMX_HAS_USB
-    platform.usb = make_libusb_bus();
-#endif
-    platform.host_info = std::make_shared<QtHostInfo>();
+    Platform platform = machine_platform();
     platform.links = std::make_shared<DesktopLinkOpener>();
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>();
     platform.resource_dir = default_resource_dir();

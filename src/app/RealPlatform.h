@@ -1,22 +1,8 @@
 #pragma once
-// The platform of the machine the tester runs on: serial ports (the system console's left out) and
-// the USB bus where the program was built with them.
+// The platform of the window program: the machine's interfaces, the desktop's link handler, the
+// hand-off to the UI thread and the folder of the window icons.
 
-#include "platform/Platform.h"
-
-// What this build can reach: serial ports through Qt SerialPort, the uDMX through libusb. The real
-// platform leaves out what is missing, and the window reads it back as Platform::has_serial() and
-// Platform::has_usb().
-#ifdef TESTER_DMX_HAS_SERIAL
-inline constexpr bool HAS_SERIAL = true;
-#else
-inline constexpr bool HAS_SERIAL = false;
-#endif
-#ifdef TESTER_DMX_HAS_USB
-inline constexpr bool HAS_USB = true;
-#else
-inline constexpr bool HAS_USB = false;
-#endif
+#include "MachinePlatform.h"
 
 // Where an installed program finds its icons, relative to the program's folder.
 #ifndef INSTALLED_RESOURCE_DIR

@@ -134,3 +134,9 @@ std::unique_ptr<DatagramSocket> open_udp_socket()
         throw DMXError(last_socket_error());
     return std::make_unique<UdpSocket>(handle);
 }
+
+void resolve_ipv4(const QString& host)
+{
+    start_winsock();
+    (void)resolve(host, 0);
+}

@@ -1,0 +1,27 @@
+#include "MachinePlatform.h"
+
+#include "platform/ConsolePortFilter.h"
+#include "platform/QtHostInfo.h"
+#include "platform/UdpSocket.h"
+#ifdef TESTER_DMX_HAS_SERIAL
+#include "platform/QtPortLister.h"
+#include "platform/QtSerialPort.h"
+#endif
+#ifdef TESTER_DMX_HAS_USB
+#include "platform/LibUsbBus.h"
+#endif
+
+Platform machine_platform()
+{
+    Platform platform;
+    platform.open_datagram_socket = open_udp_socket;
+#ifdef TESTER_DMX_HAS_SERIAL
+    platform.make_serial_port = make_qt_serial_port;
+    platform.port_lister = std::make_shared<ConsolePortFilter>(make_qt_port_lister());
+#endif
+#ifdef TESTER_DMX_HAS_USB
+    platform.usb = make_libusb_bus();
+#endif
+    platform.host_info = std::make_shared<QtHostInfo>();
+    return platform;
+}
