@@ -8,6 +8,8 @@
 //   tester_bench serial             Open DMX frames on a pseudo-terminal pair: send time, break
 //                                   and mark after break, bytes received, CPU after unplugging
 //   tester_bench discovery          device discovery over 32 listed ports and a USB search
+//   tester_bench dmxcheck [RUNS]    dmxcheck set --artnet 127.0.0.1 --all 255: time to its frame
+//                                   and to its exit, peak memory
 //   tester_bench launch [RUNS]      launch to first pixels and memory after start, under Xvfb,
 //                                   for tester_dmx and for a bare Qt window
 //   tester_bench all                everything above
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <cstdio>
@@ -34,6 +37,14 @@
 
 #ifdef TESTER_BENCH_LAUNCH
 #include "Launch.h"
+#endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <sys/wait.h>
+extern char** environ;
 #endif
 #ifdef TESTER_BENCH_SERIAL
 #include "SerialBench.h"
@@ -302,6 +313,71 @@ void bench_discovery()
                 std::chrono::duration<double, std::milli>(end - again).count());
 }
 
+#ifdef Q_OS_UNIX
+// dmxcheck set --artnet 127.0.0.1 --all 255: from the start of the process to its frame at a node
+// on 127.0.0.1, and to its exit; and the most memory it held.
+void bench_dmxcheck(int runs)
+{
+    QUdpSocket node;
+    if (!node.bind(QHostAddress::LocalHost, ARTNET_PORT))
+        throw std::runtime_error("cannot bind 127.0.0.1:6454 for the receiver");
+    const std::string program = QDir(QCoreApplication::applicationDirPath()).filePath("dmxcheck").toStdString();
+    const auto start_dmxcheck = [&](std::vector<const char*> options) {
+        std::vector<char*> arguments{const_cast<char*>(program.c_str())};
+        for (const char* option : options)
+            arguments.push_back(const_cast<char*>(option));
+        arguments.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const int failed = posix_spawn(&child, program.c_str(), &quiet, nullptr, arguments.data(), environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed != 0)
+            throw std::runtime_error("cannot start " + program);
+        return child;
+    };
+    const auto await_frame = [&] {
+        if (!node.waitForReadyRead(5000))
+            throw std::runtime_error("no frame from dmxcheck");
+        while (node.hasPendingDatagrams())
+            node.receiveDatagram();
+    };
+
+    std::vector<double> to_frame, to_exit;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = start_dmxcheck({"set", "--artnet", "127.0.0.1", "--all", "255"});
+        await_frame();
+        const auto framed = std::chrono::steady_clock::now();
+        int status = 0;
+        waitpid(child, &status, 0);
+        const auto ended = std::chrono::steady_clock::now();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("dmxcheck failed");
+        to_frame.push_back(std::chrono::duration<double, std::milli>(framed - start).count());
+        to_exit.push_back(std::chrono::duration<double, std::milli>(ended - start).count());
+    }
+
+    // The most memory the same command holds, read once its frame is out: the same run held open for
+    // a moment. (A spawned child's own rusage would count the parent's memory from before its exec.)
+    const pid_t held = start_dmxcheck({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "2"});
+    await_frame();
+    QFile status(QStringLiteral("/proc/%1/status").arg(held));
+    double peak_mb = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                peak_mb = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    kill(held, SIGINT);
+    waitpid(held, nullptr, 0);
+
+    std::printf("dmxcheck set --artnet 127.0.0.1 --all 255 (%d runs): frame at the node after median %.1f ms, exit after "
+                "median %.1f ms (max %.1f ms); peak resident memory %.1f MB\n",
+                runs, median(to_frame), median(to_exit), *std::max_element(to_exit.begin(), to_exit.end()), peak_mb);
+}
+#endif
+
 void bench_launch(int runs)
 {
 #ifndef TESTER_BENCH_LAUNCH
@@ -340,6 +416,13 @@ int main(int argc, char* argv[])
         }
         if (mode == "discovery" || mode == "all")
             bench_discovery();
+        if (mode == "dmxcheck" || mode == "all") {
+#ifdef Q_OS_UNIX
+            bench_dmxcheck(runs);
+#else
+            std::fprintf(stderr, "tester_bench: the dmxcheck part runs on Unix only\n");
+#endif
+        }
         if (mode == "launch" || mode == "all")
             bench_launch(runs);
     } catch (const std::exception& error) {

@@ -47,6 +47,10 @@ grep -q '^SUBSYSTEM=="usb", ATTR{idVendor}=="16c0", ATTR{idProduct}=="05dc", TAG
 grep -q '^SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", TAG+="uaccess", GROUP="dialout"' "$rules" ||
   fail "no uaccess rule for FTDI adapters"
 
+echo "-- the command-line companion"
+"$prefix/bin/dmxcheck" --help | grep -q "^Usage: dmxcheck" || fail "the installed dmxcheck does not run"
+[[ -f $prefix/share/man/man1/dmxcheck.1.gz && -f $prefix/share/man/man1/tester_dmx.1.gz ]] || fail "manual pages missing"
+
 echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager, or "none".
 window_icon() {
