@@ -133,10 +133,12 @@ Options parse_options(const QStringList& arguments)
             options.passes = whole_number(value(argument), argument, 1, 1'000'000);
         else if (argument == QLatin1String("--channels"))
             options.channels = value(argument);
-        else if (!argument.startsWith(QLatin1Char('-')) && options.command == QLatin1String("set") && options.levels.isEmpty())
+        else if (argument.startsWith(QLatin1Char('-')))
+            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(argument));
+        else if (options.command == QLatin1String("set") && options.levels.isEmpty())
             options.levels = argument;
         else
-            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(argument));
+            throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
     }
     return options;
 }

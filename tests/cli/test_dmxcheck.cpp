@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("nothing") << QStringList{} << "no command given";
         QTest::newRow("unknown command") << QStringList{"blink"} << "unknown command \"blink\"";
         QTest::newRow("unknown option") << QStringList{"set", "--udmx", "--all", "1", "--fast"} << "unknown option \"--fast\"";
+        QTest::newRow("two channel lists") << QStringList{"set", "--udmx", "1@1", "2@2"} << "unexpected argument \"2@2\"";
         QTest::newRow("value missing") << QStringList{"set", "--udmx", "--all"} << "--all needs a value";
         QTest::newRow("level out of range") << QStringList{"set", "--udmx", "--all", "300"}
                                             << "--all takes a whole number from 0 to 255, not \"300\"";
