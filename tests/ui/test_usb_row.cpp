@@ -66,11 +66,11 @@ class TestUsbRow : public QObject {
         QTRY_VERIFY(!view->isVisible());
     }
 
-    void attach_ports(const QStringList& specs)
+    void attach_ports(const QStringList& listed)
     {
         ports->ports.clear();
-        for (const QString& spec : specs) {
-            const QStringList parts = spec.split('|');
+        for (const QString& port : listed) {
+            const QStringList parts = port.split('|');
             ports->ports.push_back({parts[0], parts[1], parts[2], parts[3]});
         }
     }
