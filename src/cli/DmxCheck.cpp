@@ -3,7 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QMap>
+#include <algorithm>
 #include <optional>
 
 #include "config/OutputConfig.h"
