@@ -77,6 +77,9 @@ struct Options {
     std::optional<int> delay_ms, passes;
     QString channels;
     bool help = false;
+    // Read from `levels` and `channels` once they have been checked.
+    std::vector<std::pair<int, int>> level_items;
+    std::pair<int, int> sweep_range{1, CHANNELS};
 };
 
 Options parse_options(const QStringList& arguments)
@@ -144,8 +147,9 @@ Options parse_options(const QStringList& arguments)
     return options;
 }
 
-// Refuses what cannot be carried out as written, before anything is opened.
-void check_options(const Options& o)
+// Refuses what cannot be carried out as written, before anything is opened; reads the levels and
+// the sweep's channels on the way.
+void check_options(Options& o)
 {
     const bool devices = o.command == QLatin1String("devices");
     const bool set = o.command == QLatin1String("set");
@@ -175,14 +179,14 @@ void check_options(const Options& o)
         if (o.all.has_value() == !o.levels.isEmpty())
             throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
         if (!o.levels.isEmpty())
-            parse_channel_levels(o.levels);
+            o.level_items = parse_channel_levels(o.levels);
         if (o.leave_on && !o.hold_seconds)
             throw UsageError(QStringLiteral("--leave-on goes with --hold"));
         refuse_with(o.delay_ms || o.passes || !o.channels.isEmpty(), "--delay, --passes or --channels");
     } else {
         refuse_with(o.all || !o.levels.isEmpty() || o.hold_seconds || o.leave_on, "levels or --hold");
         if (!o.channels.isEmpty())
-            channel_range(o.channels, o.channels);
+            o.sweep_range = channel_range(o.channels, o.channels);
     }
     if (!o.artnet.isEmpty()) {
         try {
@@ -292,7 +296,7 @@ private:
                 send_frame_then([&] { io_.out(QStringLiteral("All channels = %1").arg(level)); });
             }
         } else {
-            const auto items = parse_channel_levels(options_.levels);
+            const auto& items = options_.level_items;
             for (const auto& [index, level] : items)
                 levels[std::size_t(index)] = static_cast<std::uint8_t>(level);
             send_frame_then([&] {
@@ -355,8 +359,7 @@ private:
 
     int sweep()
     {
-        const auto [first, last] = options_.channels.isEmpty() ? std::pair{1, CHANNELS}
-                                                               : channel_range(options_.channels, options_.channels);
+        const auto [first, last] = options_.sweep_range;
         const milliseconds delay{options_.delay_ms.value_or(DEFAULT_SCAN_DELAY_MS)};
         bool interrupted = false;
         for (int pass = 0; pass < options_.passes.value_or(1) && !interrupted && !failed_; ++pass) {

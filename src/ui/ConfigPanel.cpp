@@ -138,12 +138,12 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     column->addWidget(params_frame);
 }
 
-// A drop-down list `characters` wide in its own font, from which entries are chosen, never typed.
-QComboBox* ConfigPanel::choice_list(int characters, QWidget* parent)
+// A drop-down list `characters` wide in its own font, from which entries are chosen, never typed,
+// and which no stray wheel turn changes (see eventFilter).
+QComboBox* ConfigPanel::drop_down_list(int characters, QWidget* parent)
 {
     auto* list = new QComboBox(parent);
     list->setFont(ui_font(9));
-    list->setEditable(false);
     list->setFixedWidth(characters * zero_width(list->font()) + 2 * 3 + 18);
     list->installEventFilter(this);
     return list;
@@ -155,7 +155,7 @@ void ConfigPanel::build_usb_row()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    usb_device_combo = choice_list(36, usb_frame);
+    usb_device_combo = drop_down_list(36, usb_frame);
 
     refresh_btn = new QPushButton(QStringLiteral("\u21BB Refresh"), usb_frame);
     refresh_btn->setFont(ui_font(9, true));
@@ -165,7 +165,7 @@ void ConfigPanel::build_usb_row()
     const QFontMetrics metrics(refresh_btn->font());
     refresh_btn->setFixedSize(metrics.horizontalAdvance(refresh_btn->text()) + 2 * 8, metrics.height() + 2 * 1);
 
-    usb_driver_combo = choice_list(30, usb_frame);
+    usb_driver_combo = drop_down_list(30, usb_frame);
     usb_driver_combo->addItems({QString::fromLatin1(DRIVER_OPENDMX), QString::fromLatin1(DRIVER_ENTTEC_PRO),
                                 QString::fromLatin1(DRIVER_SERIAL_GENERIC)});
 
@@ -188,13 +188,10 @@ void ConfigPanel::build_artnet_row()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    artnet_combo = new QComboBox(artnet_frame);
-    artnet_combo->setFont(ui_font(9));
-    artnet_combo->setEditable(true);
+    artnet_combo = drop_down_list(16, artnet_frame);
+    artnet_combo->setEditable(true); // an address can also be typed
     artnet_combo->setInsertPolicy(QComboBox::NoInsert);
     artnet_combo->setCompleter(nullptr);
-    artnet_combo->setFixedWidth(16 * zero_width(artnet_combo->font()) + 2 * 3 + 18);
-    artnet_combo->installEventFilter(this);
     artnet_combo->lineEdit()->installEventFilter(this);
 
     universe_spin = new UniverseSpinBox(artnet_frame);

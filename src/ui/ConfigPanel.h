@@ -55,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QComboBox* choice_list(int characters, QWidget* parent);
+    QComboBox* drop_down_list(int characters, QWidget* parent);
     void build_usb_row();
     void build_artnet_row();
 };
