@@ -14,7 +14,7 @@
 #include "../tests/support/PtyPair.h"
 #include "control/ChannelControl.h"
 #include "drivers/BreakFramedDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 #include "platform/QtSerialPort.h"
 
 namespace {
@@ -142,6 +142,6 @@ void bench_serial()
         next_frame = error.message();
     }
     std::printf("  after the far end closed: CPU %.1f ms in 2 s, refresh still armed: %s, next frame: \"%s\"\n",
-                cpu_after - cpu_before, control.refreshing() ? "yes" : "no", qPrintable(next_frame));
+                cpu_after - cpu_before, control.time_to_keep_alive() ? "yes" : "no", qPrintable(next_frame));
     control.close_driver();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ConsolePortFilter.h"
 #include "platform/QtHostInfo.h"
+#include "platform/QtHostResolver.h"
 #include "platform/UdpSocket.h"
 #ifdef TESTER_DMX_HAS_SERIAL
 #include "platform/QtPortLister.h"
@@ -23,5 +24,6 @@ Platform machine_platform()
     platform.usb = make_libusb_bus();
 #endif
     platform.host_info = std::make_shared<QtHostInfo>();
+    platform.resolver = std::make_shared<QtHostResolver>();
     return platform;
 }

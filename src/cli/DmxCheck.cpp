@@ -10,7 +10,6 @@
 #include "config/OutputConfig.h"
 #include "control/ChannelControl.h"
 #include "control/ChannelSweep.h"
-#include "drivers/ArtNetDriver.h"
 #include "platform/UdpSocket.h"
 
 namespace {
@@ -20,10 +19,8 @@ using std::chrono::milliseconds;
 
 constexpr int ARTNET_MAX_UNIVERSE = 32768; // 15-bit Port-Address, counted from 1
 constexpr int MAX_HOLD_SECONDS = 24 * 3600;
-// A break-framed line gets the held frame again this long after the last one began (about 40 frames
-// a second on a real line, where a frame itself takes 23 ms); Art-Net nodes about once a second.
-constexpr milliseconds LINE_HOLD_INTERVAL{25};
-constexpr milliseconds ARTNET_HOLD_INTERVAL{1000};
+// How often a wait looks whether a target's name has been looked up.
+constexpr milliseconds LOOKUP_POLL{10};
 
 const QMap<QString, QString>& mode_names()
 {
@@ -200,7 +197,7 @@ void check_options(Options& o)
 class Check {
 public:
     Check(const Options& options, const Platform& platform, const CheckIo& io)
-        : options_(options), io_(io), control_(sink()), config_(control_, platform, sink())
+        : options_(options), io_(io), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now), config_(control_, platform, sink())
     {
     }
 
@@ -209,7 +206,7 @@ public:
         if (options_.command == QLatin1String("devices"))
             return list_devices();
         if (!open_output())
-            return EXIT_OUTPUT_ERROR;
+            return interrupted_ ? EXIT_INTERRUPTED : EXIT_OUTPUT_ERROR;
         return options_.command == QLatin1String("set") ? set_levels() : sweep();
     }
 
@@ -251,14 +248,13 @@ private:
     {
         const Options& o = options_;
         if (!o.artnet.isEmpty()) {
-            config_.main_category = MODE_ARTNET;
-            config_.artnet_ip = o.artnet;
-            config_.universe = QString::number(o.universe.value_or(1));
+            config_.choose_artnet(o.artnet, QString::number(o.universe.value_or(1)));
         } else {
-            config_.main_category = MODE_USB_DMX;
             DetectedDevice device;
+            QString mode;
             if (!o.port.isEmpty()) {
-                device = {o.port, DEVICE_SERIAL, o.port, mode_names().value(o.mode)};
+                mode = mode_names().value(o.mode);
+                device = {o.port, DEVICE_SERIAL, o.port, mode};
             } else if (o.udmx) {
                 device = {UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX};
             } else {
@@ -271,14 +267,16 @@ private:
                     return false;
                 }
                 device = *match;
-                if (!o.mode.isEmpty() && device.type == QLatin1String(DEVICE_SERIAL))
-                    device.suggested_driver = mode_names().value(o.mode);
             }
-            config_.detected_devices = {device};
-            config_.selected_usb_device = device.label;
-            config_.selected_driver = device.suggested_driver;
+            config_.choose_device(device, o.mode.isEmpty() ? device.suggested_driver : mode_names().value(o.mode));
         }
-        config_.apply_driver_config();
+        // A target given by name is looked up in the background; its line (or error) comes then.
+        while (!failed_ && config_.output_pending()) {
+            if (io_.wait(LOOKUP_POLL)) {
+                interrupted_ = true;
+                return false;
+            }
+        }
         return !failed_;
     }
 
@@ -293,65 +291,48 @@ private:
                 control_.all_off();
             } else {
                 levels.fill(static_cast<std::uint8_t>(level));
-                send_frame_then([&] { io_.out(QStringLiteral("All channels = %1").arg(level)); });
+                if (control_.send_current_frame())
+                    io_.out(QStringLiteral("All channels = %1").arg(level));
             }
         } else {
             const auto& items = options_.level_items;
             for (const auto& [index, level] : items)
                 levels[std::size_t(index)] = static_cast<std::uint8_t>(level);
-            send_frame_then([&] {
+            if (control_.send_current_frame()) {
                 for (const auto& [index, level] : items)
                     io_.out(ChannelControl::channel_line(index, level));
-            });
+            }
         }
         if (failed_)
             return EXIT_OUTPUT_ERROR;
         if (!options_.hold_seconds)
             return EXIT_DONE;
 
-        const bool interrupted = hold(std::chrono::duration<double>(*options_.hold_seconds));
+        if (options_.leave_on && control_.time_to_keep_alive())
+            io_.err(QStringLiteral("Note: this output needs frames to stay lit; once dmxcheck has ended, "
+                                   "the receivers may take the line as lost"));
+        const bool interrupted = wait(std::chrono::duration<double>(*options_.hold_seconds));
         if (!failed_ && !options_.leave_on)
             control_.all_off();
         return failed_ ? EXIT_OUTPUT_ERROR : interrupted ? EXIT_INTERRUPTED : EXIT_DONE;
     }
 
-    // One frame of the current levels; `report` runs when it went out.
-    template <typename Report>
-    void send_frame_then(Report report)
+    // Waits `duration`, keeping the output alive by its own rule meanwhile; true when interrupted.
+    // A keep-alive that fails ends the wait with its error line.
+    bool wait(std::chrono::duration<double> duration)
     {
-        control_.send_dmx(0, control_.channel_values[0], false);
-        if (!failed_)
-            report();
-    }
-
-    // Keeps the look on the line for `duration`; true when interrupted.
-    bool hold(std::chrono::duration<double> duration)
-    {
-        BaseDMXDriver* driver = control_.driver.get();
-        milliseconds interval{0};
-        if (driver && driver->needs_line_refresh())
-            interval = LINE_HOLD_INTERVAL;
-        else if (dynamic_cast<ArtNetDriver*>(driver))
-            interval = ARTNET_HOLD_INTERVAL;
-
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(duration);
-        auto last_frame = Clock::now();
+        const auto end = io_.now() + std::chrono::duration_cast<Clock::duration>(duration);
         for (;;) {
-            const auto now = Clock::now();
+            const auto now = io_.now();
             if (now >= end)
                 return false;
             auto until = end;
-            if (interval.count() > 0)
-                until = std::min(end, last_frame + interval);
-            if (io_.wait(std::chrono::ceil<milliseconds>(until - now)))
+            if (const auto due = control_.time_to_keep_alive())
+                until = std::min(end, now + *due);
+            if (io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now))))
                 return true;
-            if (interval.count() == 0 || Clock::now() >= end)
-                continue;
-            last_frame = Clock::now();
-            try {
-                driver->send(control_.channel_values);
-            } catch (const std::exception& error) {
-                sink()("Error sending DMX: " + error_message(error), true);
+            if (const auto error = control_.keep_alive()) {
+                sink()("Error sending DMX: " + *error, true);
                 return false;
             }
         }
@@ -368,7 +349,7 @@ private:
                 control_.channel_values[std::size_t(channel - 1)] = 255;
                 control_.send_dmx(channel - 1, 255, true);
                 if (!failed_)
-                    interrupted = io_.wait(delay);
+                    interrupted = wait(delay);
             }
         }
         control_.all_off();
@@ -378,6 +359,7 @@ private:
     const Options& options_;
     const CheckIo& io_;
     bool failed_ = false;
+    bool interrupted_ = false;
     ChannelControl control_;
     OutputConfig config_;
 };
@@ -445,13 +427,17 @@ QString dmxcheck_help()
         "  --all N                 every channel at N (0 to 255)\n"
         "  LIST                    channels and levels, such as 1-16@255,20@128 (channels 1 to 512)\n"
         "  --hold SECONDS          keep the look alive that long, then all channels 0\n"
-        "  --leave-on              with --hold: leave the levels on at the end\n"
+        "  --leave-on              with --hold: leave the levels on at the end; Enttec Pro and\n"
+        "                          uDMX keep them, Open DMX and generic RS-485 lines do not (nothing\n"
+        "                          sends breaks once dmxcheck has ended)\n"
         "\n"
         "Sweep options:\n"
         "  --delay MS              time per channel, at least 10 (100)\n"
         "  --channels A-B          the channels to sweep (1-512)\n"
         "  --passes N              how many times (1)\n"
         "\n"
+        "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect\n"
+        "(Open DMX and RS-485: a frame at least every 800 ms; Art-Net: every 4 s).\n"
         "Ctrl+C stops a hold or a sweep at once; all channels still go to 0.\n"
         "Exit status: 0 done, 1 an output error, 2 a usage error, 130 interrupted.\n"
         "\n"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 #include "platform/Platform.h"
 
 inline constexpr int EXIT_DONE = 0;
@@ -34,12 +34,13 @@ public:
 // order given. Throws UsageError naming the item that is wrong.
 std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
 
-// Where dmxcheck writes and how it waits: the console's normal lines, its error lines, and a wait
-// that returns true at once when the operator interrupts.
+// Where dmxcheck writes and how it waits: the console's normal lines, its error lines, a wait that
+// returns true at once when the operator interrupts, and the clock that the waits are measured on.
 struct CheckIo {
     std::function<void(const QString&)> out;
     std::function<void(const QString&)> err;
     std::function<bool(std::chrono::milliseconds)> wait;
+    std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
 // Runs one dmxcheck command line (without the program name) on `platform`; returns the exit status.

@@ -2,7 +2,7 @@
 
 #include "config/OutputModes.h"
 #include "drivers/UDMXDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 
 namespace {
 

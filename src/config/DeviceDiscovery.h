@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "control/LogSink.h"
+#include "core/LogSink.h"
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
 

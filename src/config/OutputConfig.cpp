@@ -9,7 +9,7 @@
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
 #include "drivers/UDMXDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 
 namespace {
 
@@ -109,9 +109,52 @@ void OutputConfig::apply_artnet()
 {
     const QString address = artnet_ip.trimmed();
     const UniverseNumber number = read_universe(universe);
-    control_.driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, address, number.wire);
-    control_.driver->open();
-    log_(QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(address, number.shown), false);
+    auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, address, number.wire);
+    ArtNetDriver& artnet = *driver;
+    control_.driver = std::move(driver);
+    artnet.open();
+    const QString enabled = QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(address, number.shown);
+    if (!artnet.target.pending()) {
+        log_(enabled, false);
+        return;
+    }
+    // A host name: the line comes when the resolver answers; the window goes on meanwhile.
+    artnet.target.on_first_answer = [log = log_, enabled](const QString& error) {
+        if (error.isEmpty())
+            log(enabled, false);
+        else
+            log("Error initializing controller: " + error, true);
+    };
+}
+
+bool OutputConfig::output_pending() const
+{
+    const auto* artnet = dynamic_cast<const ArtNetDriver*>(control_.driver.get());
+    return artnet && artnet->target.pending();
+}
+
+void OutputConfig::choose_artnet(const QString& target, const QString& universe_text)
+{
+    main_category = MODE_ARTNET;
+    artnet_ip = target;
+    universe = universe_text;
+    apply_driver_config();
+}
+
+void OutputConfig::choose_device(const DetectedDevice& device, const QString& driver_mode)
+{
+    main_category = MODE_USB_DMX;
+    const auto known = std::find_if(detected_devices.begin(), detected_devices.end(),
+                                    [&](const DetectedDevice& d) { return d.label == device.label; });
+    if (known == detected_devices.end())
+        detected_devices.push_back(device);
+    else
+        *known = device;
+    selected_usb_device = device.label;
+    driver_list_enabled = device.type != QLatin1String(DEVICE_UDMX);
+    selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
+    show_usb_settings();
+    apply_driver_config();
 }
 
 void OutputConfig::on_universe_change()

@@ -41,8 +41,16 @@ public:
     // Runs whenever the USB/COM settings above changed, so the widgets can show them.
     std::function<void()> usb_settings_changed;
 
-    // Closes the active driver, builds the next one from the settings, opens it and reports.
+    // Closes the active driver, builds the next one from the settings, opens it and reports. An
+    // Art-Net target given by name reports once the resolver has answered.
     void apply_driver_config();
+    // The active output cannot send yet: its target's name is still being looked up.
+    bool output_pending() const;
+    // Chooses Art-Net to `target` on `universe` (as typed), and applies.
+    void choose_artnet(const QString& target, const QString& universe_text);
+    // Chooses `device` (one a scan found, or one named by hand) with `driver_mode`, and applies. A
+    // uDMX always takes its own mode.
+    void choose_device(const DetectedDevice& device, const QString& driver_mode);
     // The universe box was stepped: a live Art-Net driver takes the new number in place.
     void on_universe_change();
 

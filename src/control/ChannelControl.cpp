@@ -1,12 +1,20 @@
 #include "ChannelControl.h"
 
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 
-ChannelControl::ChannelControl(LogSink log) : log_(std::move(log))
+ChannelControl::ChannelControl(LogSink log, KeepAliveTimer timer, LineKeeper::Now now)
+    : log_(std::move(log)), keeper_(std::move(now))
 {
-    refresh_timer_.setSingleShot(true);
-    refresh_timer_.setTimerType(Qt::PreciseTimer);
-    refresh_timer_.callOnTimeout([this] { on_refresh_due(); });
+    if (timer != KeepAliveTimer::Qt)
+        return;
+    timer_ = std::make_unique<QTimer>();
+    timer_->setSingleShot(true);
+    // Keep-alive intervals are far inside what receivers tolerate; a coarse timer wakes less.
+    timer_->setTimerType(Qt::CoarseTimer);
+    timer_->callOnTimeout([this] {
+        keep_alive();
+        arm_timer();
+    });
 }
 
 ChannelControl::~ChannelControl() { close_driver(); }
@@ -16,6 +24,20 @@ QString ChannelControl::channel_line(int channel, int value)
     return QStringLiteral("Channel %1 = %2").arg(channel + 1, 3, 10, QLatin1Char('0')).arg(value);
 }
 
+void ChannelControl::arm_timer()
+{
+    if (!timer_)
+        return;
+    // Frames that follow one another closely only move the keeper's mark: a running timer finds
+    // the keep-alive not yet due when it fires, and waits for the remainder.
+    if (const auto wait = keeper_.time_to_due()) {
+        if (!timer_->isActive())
+            timer_->start(*wait);
+    } else {
+        timer_->stop();
+    }
+}
+
 void ChannelControl::send_frame()
 {
     if (!driver)
@@ -23,51 +45,45 @@ void ChannelControl::send_frame()
     try {
         driver->send(channel_values);
     } catch (...) {
-        refresh_timer_.stop();
+        keeper_.stop();
+        arm_timer();
         throw;
     }
-    frame_sent();
+    keeper_.frame_sent(driver->keepalive_interval());
+    arm_timer();
 }
 
-void ChannelControl::frame_sent()
+std::optional<QString> ChannelControl::keep_alive()
 {
-    if (!driver->needs_line_refresh())
-        return;
-    last_frame_ = Clock::now();
-    // Frames that follow one another closely only move the mark; the timer is armed once and
-    // re-armed for the remainder when it finds a newer frame.
-    if (!refresh_timer_.isActive())
-        refresh_timer_.start(refresh_interval);
-}
-
-void ChannelControl::on_refresh_due()
-{
-    if (!driver || !driver->needs_line_refresh())
-        return;
-    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(last_frame_ + refresh_interval - Clock::now());
-    if (remaining.count() > 0) {
-        refresh_timer_.start(remaining);
-        return;
-    }
+    if (!driver || !keeper_.due())
+        return std::nullopt;
     try {
-        driver->send(channel_values);
+        send_frame();
+    } catch (const std::exception& error) {
+        return error_message(error);
     } catch (...) {
-        return; // quietly: the operator's next change reports the failure if it lasts
+        return QString();
     }
-    frame_sent();
+    return std::nullopt;
+}
+
+bool ChannelControl::send_current_frame(const QString& error_prefix)
+{
+    try {
+        send_frame();
+        return true;
+    } catch (const std::exception& error) {
+        log_(error_prefix + error_message(error), true);
+    } catch (...) {
+        log_(error_prefix, true);
+    }
+    return false;
 }
 
 void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
 {
-    try {
-        send_frame();
-        if (log_monitor)
-            log_(channel_line(channel, value), false);
-    } catch (const std::exception& error) {
-        log_("Error sending DMX: " + error_message(error), true);
-    } catch (...) {
-        log_("Error sending DMX: ", true);
-    }
+    if (send_current_frame() && log_monitor)
+        log_(channel_line(channel, value), false);
 }
 
 void ChannelControl::set_all(std::uint8_t level, const QString& done_line)
@@ -75,13 +91,7 @@ void ChannelControl::set_all(std::uint8_t level, const QString& done_line)
     channel_values.fill(level);
     if (redraw)
         redraw();
-    try {
-        send_frame();
-    } catch (const std::exception& error) {
-        log_("Error: " + error_message(error), true);
-    } catch (...) {
-        log_("Error: ", true);
-    }
+    send_current_frame(QStringLiteral("Error: "));
     log_(done_line, false);
 }
 
@@ -91,7 +101,9 @@ void ChannelControl::all_on() { set_all(255, QStringLiteral("ALL ON executed"));
 
 void ChannelControl::close_driver() noexcept
 {
-    refresh_timer_.stop();
+    keeper_.stop();
+    if (timer_)
+        timer_->stop();
     if (auto old = std::move(driver))
         old->close();
 }

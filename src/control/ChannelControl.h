@@ -2,9 +2,9 @@
 // The 512 channel levels, the active driver slot, and the rule that every change of levels sends
 // exactly one frame through the active driver, synchronously, and reports it in the console.
 //
-// Outputs whose line needs a steady stream of frames (a break-framed serial line) also get the
-// current frame again whenever none has gone out for LINE_REFRESH_INTERVAL, without a console
-// line. A refresh that fails stops the refreshing until a frame caused by the operator succeeds.
+// While the levels stand still, the output is kept alive by its driver's own rule (LineKeeper):
+// the current frame goes out again, without a console line. In the window a timer does that; a
+// program without an event loop (dmxcheck) calls keep_alive() from its waits instead.
 
 #include <QTimer>
 #include <array>
@@ -12,16 +12,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
-#include "LogSink.h"
+#include "LineKeeper.h"
+#include "core/LogSink.h"
 #include "drivers/BaseDMXDriver.h"
-
-// DMX-512 receivers take a line with no break for a second as lost signal.
-inline constexpr std::chrono::milliseconds LINE_REFRESH_INTERVAL{800};
 
 class ChannelControl {
 public:
-    explicit ChannelControl(LogSink log);
+    // Who runs the keep-alives: the event loop's timer, or the caller through keep_alive().
+    enum class KeepAliveTimer { Qt, Caller };
+
+    explicit ChannelControl(LogSink log, KeepAliveTimer timer = KeepAliveTimer::Qt, LineKeeper::Now now = LineKeeper::Clock::now);
     ~ChannelControl();
 
     // Index i is DMX channel i + 1.
@@ -30,32 +32,33 @@ public:
     std::unique_ptr<BaseDMXDriver> driver;
     // Shows the levels again after a bulk change (faders, then overview); may be empty.
     std::function<void()> redraw;
-    // How long the line may stay without a frame before it is refreshed.
-    std::chrono::milliseconds refresh_interval = LINE_REFRESH_INTERVAL;
 
     // Sends the frame after `channel` (an index) has been set to `value`, with its console line.
     void send_dmx(int channel, int value, bool log_monitor = false);
     void all_off();
     void all_on();
+    // Sends the current levels as they stand; a failure is logged as `error_prefix` and its message.
+    // Returns whether the frame went out (true also when no driver is active).
+    bool send_current_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "));
 
-    // Closes and drops the active driver, if any, and ends its refreshing; never fails.
+    // Sends the current frame again if the output's keep-alive is due. Quiet: returns the failure's
+    // message, if the frame failed, and writes nothing to the console.
+    std::optional<QString> keep_alive();
+    // How long until the next keep-alive is due; nothing while none is.
+    std::optional<std::chrono::milliseconds> time_to_keep_alive() const { return keeper_.time_to_due(); }
+
+    // Closes and drops the active driver, if any, and ends its keep-alives; never fails.
     void close_driver() noexcept;
-
-    // Whether a refresh is due to come; for tests and the benchmark.
-    bool refreshing() const { return refresh_timer_.isActive(); }
 
     // "Channel 007 = 128"
     static QString channel_line(int channel, int value);
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    void set_all(std::uint8_t level, const QString& done_line);
     void send_frame();
-    void frame_sent();
-    void on_refresh_due();
+    void arm_timer();
+    void set_all(std::uint8_t level, const QString& done_line);
 
     LogSink log_;
-    QTimer refresh_timer_;
-    Clock::time_point last_frame_{};
+    LineKeeper keeper_;
+    std::unique_ptr<QTimer> timer_;
 };

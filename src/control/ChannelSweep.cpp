@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "drivers/BaseDMXDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 
 struct ChannelSweep::Shared {
     std::shared_ptr<UiDispatcher> dispatcher;

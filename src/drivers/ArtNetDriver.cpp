@@ -2,8 +2,10 @@
 
 #include "ArtNetPacket.h"
 
-ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, QString ip_, int universe_)
-    : ip(std::move(ip_)), universe(universe_), open_socket_(std::move(open_socket))
+ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip_, int universe_,
+                           ArtNetTarget::Now now)
+    : ip(std::move(ip_)), universe(universe_), target(ip, std::move(resolver), std::move(now)),
+      open_socket_(std::move(open_socket))
 {
 }
 
@@ -12,6 +14,7 @@ ArtNetDriver::~ArtNetDriver() { close(); }
 void ArtNetDriver::open()
 {
     close();
+    target.check_and_resolve();
     auto socket = open_socket_();
     socket->set_broadcast(true);
     sock = std::move(socket);
@@ -23,8 +26,16 @@ void ArtNetDriver::send(DMXFrame channels)
         open();
     if (!sock || ip.isEmpty())
         return;
+    const auto address = target.address();
+    if (!address)
+        return;
     const auto packet = encode_artdmx(universe, channels);
-    sock->send_to(ip, ARTNET_PORT, packet);
+    try {
+        sock->send_to(*address, ARTNET_PORT, packet);
+    } catch (...) {
+        target.send_failed();
+        throw;
+    }
 }
 
 void ArtNetDriver::close() noexcept

@@ -4,12 +4,14 @@
 // open() releases any handle first and may be called at any time; send() opens lazily when it
 // holds no usable handle; errors of open and send rise as DMXError; close() never fails.
 
-#include <cstdint>
-#include <span>
+#include <chrono>
+#include <optional>
 
-inline constexpr int CHANNELS = 512;
+#include "core/Dmx.h"
 
-using DMXFrame = std::span<const std::uint8_t>;
+// How long an output may go without a frame before its receivers need the current one again;
+// nothing for interfaces that hold the last frame themselves.
+using KeepAlive = std::optional<std::chrono::milliseconds>;
 
 class BaseDMXDriver {
 public:
@@ -17,9 +19,9 @@ public:
     virtual void open() {}
     virtual void send(DMXFrame channels) { (void)channels; }
     virtual void close() noexcept {}
-    // True for outputs whose line goes dark unless frames keep coming: the caller repeats the
-    // last frame while the levels stand still. Interfaces that hold the last frame say false.
-    virtual bool needs_line_refresh() const { return false; }
+    // This output's rule for staying alive while the levels stand still; a keeper in control/
+    // repeats the current frame when the interval has passed without one.
+    virtual KeepAlive keepalive_interval() const { return std::nullopt; }
 
 protected:
     BaseDMXDriver() = default;

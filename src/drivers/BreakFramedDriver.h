@@ -14,12 +14,13 @@ inline constexpr SerialSettings BREAK_FRAMED_SETTINGS{250000, 8, SerialSettings:
 // are minimums; the time the calls around them take only lengthens both.
 inline constexpr std::chrono::microseconds DMX_BREAK{100};
 inline constexpr std::chrono::microseconds DMX_MARK_AFTER_BREAK{12};
+// A receiver that sees no break for about a second takes the signal as lost: the current frame
+// goes out again when the levels have stood still this long.
+inline constexpr std::chrono::milliseconds BREAK_FRAMED_KEEPALIVE{800};
 
 class BreakFramedDriver : public SerialDMXDriver {
 public:
-    // A receiver that sees no break for a second takes the signal as lost: the frame is repeated
-    // while the levels stand still.
-    bool needs_line_refresh() const override { return true; }
+    KeepAlive keepalive_interval() const override { return BREAK_FRAMED_KEEPALIVE; }
 
 protected:
     BreakFramedDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep);

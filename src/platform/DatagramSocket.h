@@ -12,9 +12,9 @@ public:
     virtual ~DatagramSocket() = default;
     // Allows (or forbids) datagrams to broadcast addresses. Throws DMXError.
     virtual void set_broadcast(bool enabled) = 0;
-    // Sends one datagram. `host` is a dotted IPv4 address or a name for the system's resolver.
+    // Sends one datagram to an IPv4 address (host byte order); never waits for a resolver.
     // Throws DMXError with the system's message when it cannot be sent.
-    virtual void send_to(const QString& host, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
+    virtual void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
     // Releases the socket. May throw; callers that must not fail swallow it.
     virtual void close() = 0;
 };

@@ -1,5 +1,11 @@
 #include "Interrupt.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -28,15 +34,27 @@ void catch_interrupts()
 
 bool wait_unless_interrupted(std::chrono::milliseconds duration)
 {
+    using Clock = std::chrono::steady_clock;
     if (!interrupt_event)
         catch_interrupts();
-    return WaitForSingleObject(interrupt_event, static_cast<DWORD>(duration.count())) == WAIT_OBJECT_0;
+    // In slices, so that answers queued to this thread (a name lookup) are taken meanwhile.
+    const auto deadline = Clock::now() + duration;
+    for (;;) {
+        QCoreApplication::processEvents();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const DWORD slice = static_cast<DWORD>(std::clamp<long long>(left, 0, 10));
+        if (WaitForSingleObject(interrupt_event, slice) == WAIT_OBJECT_0)
+            return true;
+        if (left <= 10)
+            return false;
+    }
 }
 
 #else
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <QSocketNotifier>
 #include <poll.h>
 #include <unistd.h>
 
@@ -71,11 +89,33 @@ void catch_interrupts()
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+namespace {
+
+bool interrupted_now()
+{
+    pollfd wake{wake_pipe[0], POLLIN, 0};
+    return ::poll(&wake, 1, 0) > 0;
+}
+
+} // namespace
+
 bool wait_unless_interrupted(std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;
     if (wake_pipe[0] < 0)
         catch_interrupts();
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        // The event loop runs meanwhile, so that answers queued to this thread (a name lookup)
+        // are taken; the interrupt's byte and the time limit both end it.
+        if (interrupted_now())
+            return true;
+        QEventLoop loop;
+        QSocketNotifier wake(wake_pipe[0], QSocketNotifier::Read);
+        QObject::connect(&wake, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        return interrupted_now();
+    }
     const auto deadline = Clock::now() + duration;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();

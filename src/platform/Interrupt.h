@@ -8,4 +8,5 @@
 // Installs the handler (SIGINT and SIGTERM; Ctrl+C and Ctrl+Break of a Windows console). Once.
 void catch_interrupts();
 // Waits for `duration`; returns true, at once, when an interrupt came before or during the wait.
+// On the main thread of a Qt program, its event loop runs meanwhile.
 bool wait_unless_interrupted(std::chrono::milliseconds duration);

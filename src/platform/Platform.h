@@ -7,6 +7,7 @@
 
 #include "DatagramSocket.h"
 #include "HostInfo.h"
+#include "HostResolver.h"
 #include "LinkOpener.h"
 #include "PortLister.h"
 #include "SerialPort.h"
@@ -21,6 +22,8 @@ struct Platform {
     // Empty, or not available(), where the program has no USB access layer.
     std::shared_ptr<UsbBus> usb;
     std::shared_ptr<HostInfo> host_info;
+    // Art-Net targets given by name are looked up through this, in the background.
+    std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;
     std::shared_ptr<UiDispatcher> ui_dispatcher;
     // The folder that holds the window icons.

@@ -1,6 +1,6 @@
 #include "QtHostInfo.h"
 
-#include "DMXError.h"
+#include "core/DMXError.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

@@ -3,13 +3,15 @@
 #include <QSerialPort>
 #include <chrono>
 
-#include "DMXError.h"
+#include "OutputDrain.h"
+#include "core/DMXError.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -76,6 +78,10 @@ public:
     void set_break(bool on) override
     {
         require_open();
+        // Linux waits for the output queue before it sets a break, without a limit: empty it here,
+        // within ours, first.
+        if (on)
+            drain_output();
         if (!port_.setBreakEnabled(on))
             throw DMXError(port_.errorString());
     }
@@ -106,8 +112,17 @@ private:
 
     void drain_output()
     {
-        if (!FlushFileBuffers(reinterpret_cast<HANDLE>(port_.handle())))
-            throw DMXError(qt_error_string(static_cast<int>(GetLastError())));
+        const HANDLE handle = reinterpret_cast<HANDLE>(port_.handle());
+        OutputQueue queue;
+        queue.queued = [handle] {
+            COMSTAT status{};
+            DWORD errors = 0;
+            if (!ClearCommError(handle, &errors, &status))
+                throw DMXError(qt_error_string(static_cast<int>(GetLastError())));
+            return static_cast<long>(status.cbOutQue);
+        };
+        queue.discard = [handle] { PurgeComm(handle, PURGE_TXCLEAR); };
+        drain_within(queue, SERIAL_WRITE_STALL_LIMIT);
     }
 #else
     // The handle is non-blocking: a full output buffer makes us wait for room, never spin. A port
@@ -140,10 +155,16 @@ private:
 
     void drain_output()
     {
-        while (::tcdrain(port_.handle()) != 0) {
-            if (errno != EINTR)
+        const int fd = port_.handle();
+        OutputQueue queue;
+        queue.queued = [fd] {
+            int left = 0;
+            if (::ioctl(fd, TIOCOUTQ, &left) != 0)
                 throw DMXError(qt_error_string(errno));
-        }
+            return static_cast<long>(left);
+        };
+        queue.discard = [fd] { ::tcflush(fd, TCOFLUSH); };
+        drain_within(queue, SERIAL_WRITE_STALL_LIMIT);
     }
 #endif
 

@@ -1,6 +1,6 @@
 #include "UdpSocket.h"
 
-#include "DMXError.h"
+#include "core/DMXError.h"
 
 #include <cstring>
 
@@ -58,7 +58,7 @@ QString resolver_error(int code)
 }
 #endif
 
-// A dotted address never goes to the resolver; anything else is looked up at each send.
+// A dotted address never goes to the resolver; anything else is looked up, and waited for.
 sockaddr_in resolve(const QString& host, std::uint16_t port)
 {
     sockaddr_in target{};
@@ -100,11 +100,14 @@ public:
             throw DMXError(last_socket_error());
     }
 
-    void send_to(const QString& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
         if (handle_ == NO_SOCKET)
             throw DMXError("socket is closed");
-        const sockaddr_in target = resolve(host, port);
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(ipv4);
         const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                                    reinterpret_cast<const sockaddr*>(&target), sizeof target);
         if (sent < 0)

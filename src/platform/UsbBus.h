@@ -8,7 +8,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "DMXError.h"
+#include "core/DMXError.h"
 
 // Raised by UsbBus::find_first when the USB library cannot be loaded or initialised.
 class UsbBackendError : public DMXError {

@@ -193,6 +193,9 @@ void ConfigPanel::build_artnet_row()
     artnet_combo->setInsertPolicy(QComboBox::NoInsert);
     artnet_combo->setCompleter(nullptr);
     artnet_combo->lineEdit()->installEventFilter(this);
+    // Leaving the field with the text of an entry would make the list choose that entry (and so
+    // apply it); the field applies on Return only.
+    disconnect(artnet_combo->lineEdit(), &QLineEdit::editingFinished, artnet_combo, nullptr);
 
     universe_spin = new UniverseSpinBox(artnet_frame);
 
@@ -212,12 +215,15 @@ void ConfigPanel::build_artnet_row()
 //
 // The editable list turns one Return into a returnPressed of its field and, when the text matches
 // an entry, one or two `activated` as well: the key is taken here, so that it applies exactly once.
+// It is taken at the list itself: the list holds the keyboard focus (its field is only its focus
+// proxy's delegate) and hands keys to the field by a direct call that no filter on the field sees.
+// Keys sent to the field itself are taken as well.
 bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
         (watched == artnet_combo || watched == usb_device_combo || watched == usb_driver_combo))
         return true;
-    if (watched == artnet_combo->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == artnet_combo || watched == artnet_combo->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (on_address_return)

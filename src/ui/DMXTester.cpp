@@ -23,8 +23,8 @@
 #include "FaderStrip.h"
 #include "OutputConsole.h"
 #include "Palette.h"
-#include "control/FaderRules.h"
-#include "platform/DMXError.h"
+#include "ui/FaderRules.h"
+#include "core/DMXError.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "Palette.h"
-#include "control/FaderRules.h"
+#include "ui/FaderRules.h"
 
 namespace {
 // Inner space of a label: one pixel of padding and a two-pixel border on every side.

@@ -12,6 +12,7 @@
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
 
+using namespace std::chrono_literals;
 using Levels = std::vector<std::pair<int, int>>;
 Q_DECLARE_METATYPE(Levels)
 
@@ -26,7 +27,8 @@ class TestDmxCheck : public QObject {
     QList<std::chrono::milliseconds> waits;
     // The wait that reports an interrupt (counted from 1); 0: never.
     int interrupt_at = 0;
-    bool real_waits = false;
+    // The clock that the waits move on; no test sleeps.
+    std::chrono::steady_clock::time_point now{};
 
     int run(const QStringList& arguments)
     {
@@ -38,10 +40,10 @@ class TestDmxCheck : public QObject {
         const CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
                              waits << duration;
-                             if (real_waits)
-                                 QTest::qSleep(int(duration.count()));
+                             now += duration;
                              return interrupt_at > 0 && waits.size() >= interrupt_at;
-                         }};
+                         },
+                         [this] { return now; }};
         return run_dmxcheck(arguments, platform, io);
     }
 
@@ -58,7 +60,7 @@ private slots:
         err.clear();
         waits.clear();
         interrupt_at = 0;
-        real_waits = false;
+        now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
 
     void channel_lists_data()
@@ -257,28 +259,64 @@ private slots:
     void hold_keeps_the_line_alive_then_switches_off()
     {
         QFETCH(bool, leave_on);
-        real_waits = true;
-        QStringList arguments{"set", "--port", "COM3", "--mode", "generic", "1@200", "--hold", "0.3"};
+        QStringList arguments{"set", "--port", "COM3", "--mode", "generic", "1@200", "--hold", "2"};
         if (leave_on)
             arguments << "--leave-on";
         QCOMPARE(run(arguments), EXIT_DONE);
+        // The look at 0 s, kept alive at 0.8 s and 1.6 s, then (unless left on) all off at 2 s.
+        QCOMPARE(waits, (QList<std::chrono::milliseconds>{800ms, 800ms, 400ms}));
         const auto& frames = serial->writes;
-        QVERIFY2(frames.size() >= 4, qPrintable(QString::number(frames.size()))); // repeated, 25 ms apart at most
-        for (std::size_t i = 0; i + 1 < frames.size(); ++i)
-            QCOMPARE(int(frames[i][1]), 200);
+        QCOMPARE(int(frames.size()), leave_on ? 3 : 4);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(int(frames[std::size_t(i)][1]), 200);
         QCOMPARE(int(frames.back()[1]), leave_on ? 200 : 0);
         QCOMPARE(out.last(), leave_on ? QString("Channel 001 = 200") : QString("ALL OFF executed"));
-        QVERIFY(std::all_of(waits.begin(), waits.end(), [](auto wait) { return wait.count() <= 25; }));
+        // A line that needs breaks goes dark once nothing sends them: said when it is left on.
+        QCOMPARE(err.size(), leave_on ? 1 : 0);
+        if (leave_on)
+            QVERIFY(err[0].startsWith("Note: this output needs frames to stay lit"));
     }
 
-    void art_net_hold_refreshes_once_a_second()
+    void a_look_left_on_an_interface_that_holds_it_says_nothing_more()
+    {
+        usb->attached = 1;
+        QCOMPARE(run({"set", "--udmx", "--all", "9", "--hold", "5", "--leave-on"}), EXIT_DONE);
+        QCOMPARE(waits, QList<std::chrono::milliseconds>{5000ms}); // one wait, no keep-alive
+        QVERIFY(err.isEmpty());
+        QCOMPARE(int(usb->transfers.size()), 1);
+    }
+
+    void art_net_hold_keeps_the_node_alive_every_4_seconds()
     {
         interrupt_at = 2; // the operator stops it during the second wait
         QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "60"}), EXIT_INTERRUPTED);
-        QCOMPARE(waits.first(), std::chrono::milliseconds(1000));
+        QCOMPARE(waits.first(), std::chrono::milliseconds(4000));
         QCOMPARE(out.last(), QString("ALL OFF executed")); // an interrupted hold still ends dark
-        QCOMPARE(int(sockets->datagrams.size()), 3);        // the look, one refresh, all off
+        QCOMPARE(int(sockets->datagrams.size()), 3);        // the look, one keep-alive, all off
         QCOMPARE(int(sockets->datagrams.back()[18]), 0);
+    }
+
+    // A slow sweep on a line that needs breaks: the step's frame is repeated within each step.
+    void a_slow_sweep_keeps_the_line_alive()
+    {
+        QCOMPARE(run({"sweep", "--port", "COM3", "--mode", "open-dmx", "--channels", "7-8", "--delay", "2000"}), EXIT_DONE);
+        QCOMPARE(waits, (QList<std::chrono::milliseconds>{800ms, 800ms, 400ms, 800ms, 800ms, 400ms}));
+        QCOMPARE(int(serial->writes.size()), 7); // two steps of three frames, then all off
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(int(serial->writes[std::size_t(i)][7]), 255);
+            QCOMPARE(int(serial->writes[std::size_t(3 + i)][8]), 255);
+        }
+        QCOMPARE(out.size(), 4); // the connected line, two steps, all off: keep-alives are quiet
+    }
+
+    void a_failed_keep_alive_ends_the_hold_with_its_error()
+    {
+        serial->write_error = "Input/output error";
+        serial->write_error_from = 2; // the adapter is pulled after the first frame
+        QCOMPARE(run({"set", "--port", "COM3", "--mode", "generic", "--all", "7", "--hold", "10"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(waits, QList<std::chrono::milliseconds>{800ms});
+        QCOMPARE(out.last(), QString("All channels = 7"));
+        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
     }
 
     void sweep_steps_then_switches_off()

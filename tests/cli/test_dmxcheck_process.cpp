@@ -53,18 +53,19 @@ private slots:
         QVERIFY(node.silent_for(300)); // one frame, no hold
     }
 
+    // A target given by name: looked up in the background, the line once it is known.
     void hold_then_all_off()
     {
         UdpReceiver node;
-        const Finished run = dmxcheck({"set", "--artnet", "127.0.0.1", "--all", "128", "--hold", "1.2"});
+        const Finished run = dmxcheck({"set", "--artnet", "localhost", "--all", "128", "--hold", "1.2"});
         QCOMPARE(run.status, 0);
-        QVERIFY(run.out.endsWith("All channels = 128\nALL OFF executed\n"));
+        QCOMPARE(run.out, QString("Art-Net enabled on localhost (Universe 1)\nAll channels = 128\nALL OFF executed\n"));
         QList<QByteArray> frames;
         for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
             frames << levels_of(frame);
-        QCOMPARE(frames.size(), 3); // the look, its refresh after a second, all off
-        QCOMPARE(frames[1], QByteArray(512, char(128)));
-        QCOMPARE(frames[2], QByteArray(512, 0));
+        QCOMPARE(frames.size(), 2); // the look, all off: a node is kept alive only after 4 s
+        QCOMPARE(frames[0], QByteArray(512, char(128)));
+        QCOMPARE(frames[1], QByteArray(512, 0));
     }
 
     void usage_errors_send_nothing_data()

@@ -154,13 +154,17 @@ private slots:
         QTest::addColumn<QString>("universe");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("driver_ip");
-        QTest::newRow("trimmed") << "  127.0.0.1 \t" << "3" << "Art-Net enabled on 127.0.0.1 (Universe 3)" << "127.0.0.1";
-        QTest::newRow("empty") << "" << "1" << "Art-Net enabled on  (Universe 1)" << "";
-        QTest::newRow("garbage passes to the driver") << "not an address" << "0"
-                                                      << "Art-Net enabled on not an address (Universe 0)"
-                                                      << "not an address";
+        QTest::addColumn<bool>("is_error");
+        QTest::newRow("trimmed") << "  127.0.0.1 \t" << "3" << "Art-Net enabled on 127.0.0.1 (Universe 3)" << "127.0.0.1" << false;
+        QTest::newRow("empty") << "" << "1" << "Art-Net enabled on  (Universe 1)" << "" << false;
+        QTest::newRow("no name, no address") << "not an address" << "0"
+                                             << "Error initializing controller: \"not an address\" is no host name or IPv4 address"
+                                             << "not an address" << true;
+        QTest::newRow("dotted, no address") << "192.168.1.256" << "1"
+                                            << "Error initializing controller: \"192.168.1.256\" is not an IPv4 address"
+                                            << "192.168.1.256" << true;
         QTest::newRow("fractional universe") << "10.0.0.255" << "3.7" << "Art-Net enabled on 10.0.0.255 (Universe 3)"
-                                             << "10.0.0.255";
+                                             << "10.0.0.255" << false;
     }
     void address_and_universe_as_logged()
     {
@@ -168,11 +172,12 @@ private slots:
         QFETCH(QString, universe);
         QFETCH(QString, line);
         QFETCH(QString, driver_ip);
+        QFETCH(bool, is_error);
         config->main_category = MODE_ARTNET;
         config->artnet_ip = address;
         config->universe = universe;
         config->apply_driver_config();
-        QCOMPARE(lines, Lines({{line, false}}));
+        QCOMPARE(lines, Lines({{line, is_error}}));
         QCOMPARE(artnet()->ip, driver_ip);
         QCOMPARE(config->artnet_ip, address); // the field keeps what was typed
     }

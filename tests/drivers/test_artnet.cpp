@@ -1,12 +1,14 @@
-// ArtDmx bytes, and the Art-Net driver's socket life: lazy open, live universe change, empty and
-// bad targets, close.
+// ArtDmx bytes, and the Art-Net driver's life: lazy open, live universe change, empty and bad
+// targets, names looked up in the background, close.
 
 #include <QtTest>
 #include <limits>
 
 #include "drivers/ArtNetDriver.h"
 #include "drivers/ArtNetPacket.h"
+#include "platform/QtHostResolver.h"
 #include "platform/UdpSocket.h"
+#include "support/FakeResolver.h"
 #include "support/FakeSockets.h"
 #include "support/UdpReceiver.h"
 
@@ -30,7 +32,17 @@ QByteArray bytes_of(const std::vector<std::uint8_t>& data)
 class TestArtNet : public QObject {
     Q_OBJECT
 
+    std::shared_ptr<FakeResolver> resolver;
+    std::chrono::steady_clock::time_point now{};
+    ArtNetTarget::Now clock = [this] { return now; };
+
 private slots:
+    void init()
+    {
+        resolver = std::make_shared<FakeResolver>();
+        now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    }
+
     void worked_example_for_universe_1()
     {
         const auto levels = ramp();
@@ -80,13 +92,14 @@ private slots:
     {
         UdpReceiver receiver;
         QVERIFY(receiver.bound());
-        ArtNetDriver driver(open_udp_socket, "127.0.0.1", 1);
+        ArtNetDriver driver(open_udp_socket, resolver, "127.0.0.1", 1);
         const auto levels = ramp();
         driver.send(levels); // never opened: opens first
         QVERIFY(driver.is_open());
         const ReceivedDatagram received = receiver.next();
-        QCOMPARE(received.bytes, bytes_of(encode_artdmx(1, levels)));
         QCOMPARE(received.bytes.size(), 530);
+        QCOMPARE(received.bytes.left(18), QByteArray::fromHex("4172742D4E657400 0050 000E 00 00 00 00 0200"));
+        QCOMPARE(received.bytes.mid(18), bytes_of(std::vector<std::uint8_t>(levels.begin(), levels.end())));
         QVERIFY(receiver.silent_for(100));
     }
 
@@ -94,7 +107,7 @@ private slots:
     {
         UdpReceiver receiver;
         auto sockets = std::make_shared<int>(0);
-        ArtNetDriver driver(counting_factory(open_udp_socket, sockets), "127.0.0.1", 1);
+        ArtNetDriver driver(counting_factory(open_udp_socket, sockets), resolver, "127.0.0.1", 1);
         driver.open();
         const auto levels = ramp();
         driver.send(levels);
@@ -112,7 +125,7 @@ private slots:
     void open_allows_broadcast()
     {
         auto log = std::make_shared<SocketLog>();
-        ArtNetDriver driver(fake_socket_factory(log), "127.0.0.1", 1);
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "127.0.0.1", 1);
         driver.open();
         QVERIFY(log->broadcast);
         driver.open(); // a second open closes the first socket
@@ -120,22 +133,29 @@ private slots:
         QCOMPARE(log->closed, 1);
     }
 
+    void keeps_nodes_alive_every_4_seconds()
+    {
+        ArtNetDriver driver(fake_socket_factory(std::make_shared<SocketLog>()), resolver, "127.0.0.1", 1);
+        QCOMPARE(driver.keepalive_interval(), KeepAlive(std::chrono::milliseconds(4000)));
+    }
+
     void empty_address_sends_nothing()
     {
         auto log = std::make_shared<SocketLog>();
-        ArtNetDriver driver(fake_socket_factory(log), "", 1);
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "", 1);
         driver.send(ramp());
         driver.send(ramp());
         QCOMPARE(log->created, 1);
         QVERIFY(driver.is_open());
         QVERIFY(log->hosts.empty());
+        QVERIFY(resolver->names().isEmpty());
     }
 
     void send_error_keeps_the_socket_and_the_next_frame_tries_again()
     {
         auto log = std::make_shared<SocketLog>();
         log->send_error = "Network is unreachable";
-        ArtNetDriver driver(fake_socket_factory(log), "127.0.0.1", 1);
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "127.0.0.1", 1);
         try {
             driver.send(ramp());
             QFAIL("send did not raise");
@@ -146,29 +166,139 @@ private slots:
         log->send_error.reset();
         driver.send(ramp());
         QCOMPARE(log->created, 1);
-        QCOMPARE(int(log->hosts.size()), 2);
+        QCOMPARE(log->hosts, (std::vector<QString>{"127.0.0.1", "127.0.0.1"}));
         QCOMPARE(int(log->datagrams.size()), 1);
+        QVERIFY(resolver->names().isEmpty()); // a dotted address is never looked up
     }
 
-    void unresolvable_address_raises_the_system_message_at_every_frame()
+    // A name is looked up once when the output opens; frames never wait for it, and go to the
+    // address from the answer on. The name is looked up again after 30 s in use, while frames
+    // keep going to the address known so far.
+    void a_name_is_looked_up_in_the_background()
     {
-        ArtNetDriver driver(open_udp_socket, "no-such-host.invalid", 1);
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        auto log = std::make_shared<SocketLog>();
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "node.stage", 1, clock);
+        driver.open();
+        QCOMPARE(resolver->names(), QStringList{"node.stage"});
+        QVERIFY(driver.target.pending());
+        driver.send(ramp()); // the answer has not come: nothing goes out, nothing fails
+        QVERIFY(log->hosts.empty());
+
+        resolver->answer("10.0.0.7");
+        QVERIFY(!driver.target.pending());
+        driver.send(ramp());
+        now += std::chrono::seconds(29);
+        driver.send(ramp());
+        QCOMPARE(log->hosts, (std::vector<QString>{"10.0.0.7", "10.0.0.7"}));
+        QCOMPARE(resolver->names().size(), 1);
+
+        now += std::chrono::seconds(1);
+        driver.send(ramp()); // due again: asked behind the frame, which uses the known address
+        QCOMPARE(resolver->names().size(), 2);
+        QCOMPARE(log->hosts.back(), QString("10.0.0.7"));
+        resolver->answer("10.0.0.8");
+        driver.send(ramp());
+        QCOMPARE(log->hosts.back(), QString("10.0.0.8"));
+    }
+
+    void a_name_without_an_address_fails_each_frame_and_is_looked_up_again()
+    {
+        auto log = std::make_shared<SocketLog>();
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "node.stage", 1, clock);
+        QString first_answer = "none";
+        driver.target.on_first_answer = [&](const QString& error) { first_answer = error; };
+        driver.open();
+        resolver->answer({}, "Host not found");
+        QCOMPARE(first_answer, QString("Host not found"));
+        for (int frame = 0; frame < 2; ++frame) {
             try {
                 driver.send(ramp());
                 QFAIL("send did not raise");
             } catch (const DMXError& error) {
-                QVERIFY2(!error.message().isEmpty(), "the error carries no text");
+                QCOMPARE(error.message(), QString("Host not found"));
             }
-            QVERIFY(driver.is_open());
         }
+        QCOMPARE(resolver->names().size(), 2); // one more lookup, not one per frame
+        QVERIFY(driver.is_open());
+        resolver->answer("10.0.0.9");
+        driver.send(ramp());
+        QCOMPARE(log->hosts, std::vector<QString>{"10.0.0.9"});
+        QCOMPARE(first_answer, QString("Host not found")); // told once only
+    }
+
+    void a_failed_send_to_a_name_looks_it_up_again()
+    {
+        auto log = std::make_shared<SocketLog>();
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "node.stage", 1, clock);
+        driver.open();
+        resolver->answer("10.0.0.7");
+        log->send_error = "Network is unreachable";
+        QVERIFY_THROWS_EXCEPTION(DMXError, driver.send(ramp()));
+        QCOMPARE(resolver->waiting(), 1);
+        log->send_error.reset();
+        resolver->answer("10.1.0.7"); // the node moved
+        driver.send(ramp());
+        QCOMPARE(log->hosts.back(), QString("10.1.0.7"));
+    }
+
+    void a_closed_output_drops_its_lookup()
+    {
+        {
+            ArtNetDriver driver(fake_socket_factory(std::make_shared<SocketLog>()), resolver, "node.stage", 1);
+            driver.open();
+        }
+        QVERIFY(resolver->any_cancelled());
+        resolver->answer("10.0.0.7"); // nobody is told
+        QCOMPARE(resolver->waiting(), 0);
+    }
+
+    void texts_that_are_no_target_fail_without_a_lookup_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("bad dotted") << "999.1.1.1" << "\"999.1.1.1\" is not an IPv4 address";
+        QTest::newRow("three parts") << "10.1.2" << "\"10.1.2\" is not an IPv4 address";
+        QTest::newRow("five parts") << "1.2.3.4.5" << "\"1.2.3.4.5\" is not an IPv4 address";
+        QTest::newRow("blank") << " " << "\" \" is no host name or IPv4 address";
+        QTest::newRow("inner space") << "node 1" << "\"node 1\" is no host name or IPv4 address";
+        QTest::newRow("embedded nul") << QString("127.0.0.1") + QChar(0) + "x"
+                                      << QString::fromUtf8("\"127.0.0.1\uFFFDx\" is no host name or IPv4 address");
+    }
+    void texts_that_are_no_target_fail_without_a_lookup()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, error);
+        auto log = std::make_shared<SocketLog>();
+        ArtNetDriver driver(fake_socket_factory(log), resolver, address, 1);
+        for (int frame = 0; frame < 2; ++frame) {
+            try {
+                driver.send(ramp());
+                QFAIL("send did not raise");
+            } catch (const DMXError& raised) {
+                QCOMPARE(raised.message(), error);
+            }
+        }
+        QVERIFY(!driver.is_open()); // refused before a socket was made
+        QCOMPARE(log->created, 0);
+        QVERIFY(resolver->names().isEmpty());
+    }
+
+    void the_systems_resolver_answers_from_the_event_loop()
+    {
+        ArtNetDriver driver(open_udp_socket, std::make_shared<QtHostResolver>(), "no-such-host.invalid", 1);
+        QString answer = "none";
+        driver.target.on_first_answer = [&](const QString& error) { answer = error; };
+        driver.open(); // returns at once; the answer comes later
+        QTRY_VERIFY_WITH_TIMEOUT(answer != "none", 20000);
+        QVERIFY(!answer.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(DMXError, driver.send(ramp()));
     }
 
     void socket_that_cannot_be_created()
     {
         auto log = std::make_shared<SocketLog>();
         log->create_error = "Address family not supported by protocol";
-        ArtNetDriver driver(fake_socket_factory(log), "127.0.0.1", 1);
+        ArtNetDriver driver(fake_socket_factory(log), resolver, "127.0.0.1", 1);
         QVERIFY_THROWS_EXCEPTION(DMXError, driver.open());
         QVERIFY(!driver.is_open());
         QVERIFY_THROWS_EXCEPTION(DMXError, driver.send(ramp()));
@@ -183,7 +313,7 @@ private slots:
     {
         UdpReceiver receiver;
         auto sockets = std::make_shared<int>(0);
-        ArtNetDriver driver(counting_factory(open_udp_socket, sockets), "127.0.0.1", 1);
+        ArtNetDriver driver(counting_factory(open_udp_socket, sockets), resolver, "127.0.0.1", 1);
         driver.close(); // before any open
         driver.send(ramp());
         QVERIFY(!receiver.next().bytes.isEmpty());
@@ -193,29 +323,6 @@ private slots:
         driver.send(ramp());
         QVERIFY(!receiver.next().bytes.isEmpty());
         QCOMPARE(*sockets, 2);
-    }
-
-    void any_address_text_fails_at_send_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::newRow("blank") << " ";
-        QTest::newRow("garbage") << "#?%&!";
-        QTest::newRow("bad dotted") << "999.1.1.1";
-        QTest::newRow("embedded nul") << QString("127.0.0.1") + QChar(0) + "x";
-        QTest::newRow("very long") << QString(10000, 'a');
-        QTest::newRow("non-ascii") << QString::fromUtf8("\xc3\xb1\xc3\xb1.\xe2\x82\xac");
-    }
-    void any_address_text_fails_at_send()
-    {
-        QFETCH(QString, address);
-        ArtNetDriver driver(open_udp_socket, address, 1);
-        try {
-            driver.send(ramp());
-            QFAIL("send did not raise");
-        } catch (const DMXError& error) {
-            QVERIFY(!error.message().isEmpty());
-        }
-        QVERIFY(driver.is_open());
     }
 };
 

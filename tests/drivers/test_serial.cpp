@@ -146,8 +146,7 @@ private slots:
         second.close();
         QCOMPARE(open_dmx->events, generic->events);
         QCOMPARE(open_dmx->writes, generic->writes);
-        QVERIFY(first.needs_line_refresh() && second.needs_line_refresh());
-        QVERIFY(!EnttecProDriver(fake_serial_factory(generic), "COM3").needs_line_refresh());
+        QCOMPARE(first.keepalive_interval(), second.keepalive_interval());
     }
 
     void open_is_explicit_too_data() { add_kinds(); }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drivers/UDMXDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drivers/BaseDMXDriver.h"
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 
 // What a RecordingDriver saw; outlives the driver so that a test can read it after a close.
 struct DriverLog {
@@ -19,6 +19,8 @@ struct DriverLog {
     std::optional<QString> send_error;
     // Anything else the test wants in the same timeline ("redraw", "send").
     std::vector<QString> events;
+    // The keep-alive rule the driver reports.
+    KeepAlive keepalive;
 };
 
 class RecordingDriver final : public BaseDMXDriver {
@@ -35,6 +37,7 @@ public:
         log_->frames.emplace_back(channels.begin(), channels.end());
     }
     void close() noexcept override { ++log_->closes; }
+    KeepAlive keepalive_interval() const override { return log_->keepalive; }
 
 private:
     std::shared_ptr<DriverLog> log_;

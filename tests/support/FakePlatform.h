@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 #include "platform/HostInfo.h"
 #include "platform/LinkOpener.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
 #include "platform/PreciseSleep.h"
 #include "platform/SerialPort.h"
 
@@ -22,6 +22,8 @@ struct SerialLog {
 
     // Each, when set, makes that call raise a DMXError with the text and do nothing else.
     std::optional<QString> open_error, break_error, write_error, drain_error, close_error;
+    // With write_error: the first write (counted from 1) that fails; the earlier ones go through.
+    int write_error_from = 1;
     // The port says it is closed although nobody closed it (the system dropped it).
     bool reports_closed = false;
 
@@ -55,7 +57,8 @@ public:
     void write(std::span<const std::uint8_t> bytes) override
     {
         log_->events << QStringLiteral("write %1").arg(bytes.size());
-        fail_if(log_->write_error);
+        if (log_->count(QStringLiteral("write")) >= log_->write_error_from)
+            fail_if(log_->write_error);
         log_->writes.emplace_back(bytes.begin(), bytes.end());
         log_->write_times.push_back(std::chrono::steady_clock::now());
     }

@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/DMXError.h"
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
 #include "platform/DatagramSocket.h"
 
 struct SocketLog {
@@ -23,9 +24,9 @@ class FakeDatagramSocket final : public DatagramSocket {
 public:
     explicit FakeDatagramSocket(std::shared_ptr<SocketLog> log) : log_(std::move(log)) {}
     void set_broadcast(bool enabled) override { log_->broadcast = enabled; }
-    void send_to(const QString& host, std::uint16_t, std::span<const std::uint8_t> bytes) override
+    void send_to(std::uint32_t ipv4, std::uint16_t, std::span<const std::uint8_t> bytes) override
     {
-        log_->hosts.push_back(host);
+        log_->hosts.push_back(dotted_ipv4(ipv4));
         if (log_->send_error)
             throw DMXError(*log_->send_error);
         log_->datagrams.emplace_back(bytes.begin(), bytes.end());

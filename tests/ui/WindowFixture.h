@@ -52,6 +52,14 @@ inline QPoint point_in(const QWidget* widget, const QPoint& local, const QWidget
     return widget->mapTo(window, local);
 }
 
+// Types `text` as the keyboard does: key by key into the window, which hands each key to the
+// widget that holds the focus.
+inline void type_at_focus(DMXTester& window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
 // Opens a window on `platform` and waits until it is on screen.
 inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTester::WIDTH, DMXTester::HEIGHT})
 {
@@ -59,6 +67,9 @@ inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTeste
     window->resize(size);
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    window->activateWindow(); // keys go where the focus is, as on a desktop
+    if (!QTest::qWaitForWindowActive(window))
         return {};
     QApplication::processEvents();
     return window;

@@ -10,6 +10,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
+#include "support/FakeResolver.h"
 #include "support/FakeSockets.h"
 #include "support/FakePlatform.h"
 #include "support/UdpReceiver.h"
@@ -20,6 +21,7 @@ class TestConfigPanel : public QObject {
 
     QTemporaryDir resources;
     std::shared_ptr<SocketLog> sockets;
+    std::shared_ptr<FakeResolver> resolver;
     QPointer<DMXTester> window;
     ConfigPanel* panel = nullptr;
 
@@ -30,6 +32,7 @@ class TestConfigPanel : public QObject {
         if (!real_sockets)
             platform.open_datagram_socket = fake_socket_factory(sockets);
         platform.host_info = std::make_shared<FakeHostInfo>(QStringList{"10.0.0.5"});
+        platform.resolver = resolver;
         window = open_tester(std::move(platform));
         QVERIFY(window);
         panel = window->config_panel;
@@ -39,12 +42,17 @@ class TestConfigPanel : public QObject {
 
     void type_address(const QString& text)
     {
+        QTest::mouseClick(panel->artnet_combo->lineEdit(), Qt::LeftButton);
         panel->artnet_combo->lineEdit()->selectAll();
-        QTest::keyClicks(panel->artnet_combo->lineEdit(), text);
+        type_at_focus(*window, text);
     }
 
 private slots:
-    void init() { sockets = std::make_shared<SocketLog>(); }
+    void init()
+    {
+        sockets = std::make_shared<SocketLog>();
+        resolver = std::make_shared<FakeResolver>();
+    }
     void cleanup() { delete window.data(); }
 
     void starts_on_usb_with_art_net_defaults()
@@ -83,17 +91,22 @@ private slots:
         QVERIFY(!window->driver());
     }
 
+    // Typed as the operator types: a click into the field, then keys through the window, which
+    // hands them to whatever holds the focus (the list itself, not its field).
     void address_applies_on_return_or_choice_only_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("line");
-        QTest::newRow("new address") << "  127.0.0.2 " << int(Qt::Key_Return)
-                                     << "green: Art-Net enabled on 127.0.0.2 (Universe 1)";
+        QTest::newRow("new address") << "127.0.0.2" << int(Qt::Key_Return) << "green: Art-Net enabled on 127.0.0.2 (Universe 1)";
         QTest::newRow("address in the list") << "127.0.0.1" << int(Qt::Key_Return)
                                              << "green: Art-Net enabled on 127.0.0.1 (Universe 1)";
-        QTest::newRow("keypad Enter") << "127.0.0.1" << int(Qt::Key_Enter)
-                                      << "green: Art-Net enabled on 127.0.0.1 (Universe 1)";
+        QTest::newRow("listed, with spaces") << "  127.0.0.1 " << int(Qt::Key_Return)
+                                             << "green: Art-Net enabled on 127.0.0.1 (Universe 1)";
+        QTest::newRow("host name") << "node.stage" << int(Qt::Key_Return) << "green: Art-Net enabled on node.stage (Universe 1)";
+        QTest::newRow("no address") << "999.1.1.1" << int(Qt::Key_Return)
+                                    << "red: Error initializing controller: \"999.1.1.1\" is not an IPv4 address";
+        QTest::newRow("keypad Enter") << "10.1.2.3" << int(Qt::Key_Enter) << "green: Art-Net enabled on 10.1.2.3 (Universe 1)";
     }
     void address_applies_on_return_or_choice_only()
     {
@@ -103,11 +116,17 @@ private slots:
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         type_address(typed);
-        QCOMPARE(lines_after_start(*window).size(), 1); // typing applies nothing
+        QTest::mouseClick(panel->universe_spin->lineEdit(), Qt::LeftButton); // leaving the field
+        QTest::mouseClick(panel->artnet_combo->lineEdit(), Qt::LeftButton);  // and back into it
+        QCOMPARE(lines_after_start(*window).size(), 1); // typing and leaving apply nothing
         QCOMPARE(artnet()->ip, QString("192.168.1.255"));
-        QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key(key));
+        QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        if (resolver->waiting() > 0) {
+            QCOMPARE(lines_after_start(*window).size(), 1); // a name's line waits for its address
+            resolver->answer("10.0.0.7");
+        }
         QCOMPARE(lines_after_start(*window).mid(1), QStringList{line}); // one Return, one apply
-        QCOMPARE(sockets->created, 2);
+        QCOMPARE(resolver->names(), typed == "node.stage" ? QStringList{"node.stage"} : QStringList{});
         QCOMPARE(panel->artnet_combo->currentText(), typed);
         QCOMPARE(panel->artnet_combo->count(), 5); // Return adds no entry
 
@@ -120,6 +139,25 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(lines_after_start(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.5 (Universe 1)"});
         QCOMPARE(artnet()->ip, QString("10.0.0.5"));
+    }
+
+    // A name given as target is looked up behind the window: nothing waits for the resolver, and
+    // frames go to its address once it has answered.
+    void a_named_target_never_holds_the_window_up()
+    {
+        UdpReceiver node;
+        QVERIFY(node.bound());
+        open(true);
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        type_address("node.stage");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        window->all_on(); // before the answer: shown, logged, sent nowhere
+        QCOMPARE(lines_after_start(*window).mid(1), QStringList{"green: ALL ON executed"});
+        QVERIFY(node.silent_for(50));
+        resolver->answer("127.0.0.1");
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on node.stage (Universe 1)"));
+        window->all_off();
+        QCOMPARE(node.next().bytes.mid(18), QByteArray(CHANNELS, 0));
     }
 
     void stray_wheel_turns_change_no_setting()
@@ -156,8 +194,9 @@ private slots:
     {
         UdpReceiver receiver;
         open(true);
-        type_address("127.0.0.1");
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        type_address("127.0.0.1");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
         window->all_on();
         QCOMPARE(int(receiver.next().bytes.at(14)), 0);
 

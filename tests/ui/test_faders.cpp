@@ -3,7 +3,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
-#include "control/FaderRules.h"
+#include "ui/FaderRules.h"
 #include "support/FakeDrivers.h"
 #include "ui/CanvasView.h"
 #include "ui/FaderStrip.h"

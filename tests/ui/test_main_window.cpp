@@ -169,7 +169,7 @@ private slots:
     {
         UdpReceiver receiver;
         open_window();
-        window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, "127.0.0.1", 1);
+        window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1);
         window->all_on();
         const QByteArray frame = receiver.next().bytes;
         QCOMPARE(frame.size(), 530);
@@ -196,7 +196,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
         close_window();
         QVERIFY(window.isNull());
-        QTest::qWait(int(LINE_REFRESH_INTERVAL.count()) + 200);
+        QTest::qWait(int(BREAK_FRAMED_KEEPALIVE.count()) + 200);
         QCOMPARE(port->count("write"), 2);
         QCOMPARE(port->events.last(), QStringLiteral("close"));
     }

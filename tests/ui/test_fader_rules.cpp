@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "control/FaderRules.h"
+#include "ui/FaderRules.h"
 
 class TestFaderRules : public QObject {
     Q_OBJECT

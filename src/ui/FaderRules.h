@@ -3,10 +3,11 @@
 
 #include <optional>
 
+#include "core/Dmx.h"
+
 inline constexpr int FADER_LENGTH = 150;  // trough, along the travel
 inline constexpr int FADER_WIDTH = 14;    // trough, across
 inline constexpr int FADER_HANDLE = 22;   // handle, along the travel
-inline constexpr int MAX_LEVEL = 255;
 
 // A press `y` pixels below the fader's top edge: y = 0 gives 255, the lowest row gives 1.
 int level_for_click(double y);
