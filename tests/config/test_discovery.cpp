@@ -1,27 +1,11 @@
 // Device discovery: the chip tag and driver mode each port gets, the labels, the order of the
-// result, a listing that fails part-way, the uDMX search, and the system console left out.
+// result, a listing that fails part-way and the uDMX search.
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "config/DeviceDiscovery.h"
 #include "config/OutputModes.h"
-#include "platform/ConsolePortFilter.h"
 #include "support/FakeDevices.h"
-#ifdef TESTER_DMX_HAS_SERIAL
-#include "platform/QtPortLister.h"
-#endif
-
-namespace {
-
-QStringList devices_of(PortLister& lister)
-{
-    QStringList devices;
-    lister.list_ports([&](const SerialPortInfo& port) { devices << port.device; });
-    return devices;
-}
-
-} // namespace
 
 class TestDiscovery : public QObject {
     Q_OBJECT
@@ -148,60 +132,6 @@ private slots:
         QVERIFY(lines.isEmpty());
     }
 
-    void system_console_ports_are_left_out_data()
-    {
-        QTest::addColumn<QByteArray>("active"); // what the console list holds; empty: no such file
-        QTest::addColumn<QStringList>("listed");
-        QTest::newRow("server console on ttyS0") << QByteArray("tty0 ttyS0\n")
-                                                 << QStringList{"/dev/ttyUSB0", "/dev/ttyS1"};
-        QTest::newRow("single-board computer") << QByteArray("ttyAMA0\n")
-                                               << QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1"};
-        QTest::newRow("no console list") << QByteArray() << QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1"};
-    }
-    void system_console_ports_are_left_out()
-    {
-        QFETCH(QByteArray, active);
-        QFETCH(QStringList, listed);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("active");
-        if (!active.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(active);
-        }
-        auto inner = std::make_shared<FakePortLister>();
-        inner->ports = {{"/dev/ttyS0", "ttyS0", "", "n/a"}, {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "n/a"},
-                        {"/dev/ttyS1", "ttyS1", "", "n/a"}};
-        ConsolePortFilter filter(inner, path);
-        QCOMPARE(devices_of(filter), listed);
-        inner->fail_after = 2; // a failure still reaches the scan, after what was handed over
-        QStringList before_failure;
-        QVERIFY_THROWS_EXCEPTION(DMXError, filter.list_ports([&](const SerialPortInfo& port) { before_failure << port.device; }));
-        QCOMPARE(before_failure, listed.mid(0, listed.contains("/dev/ttyS0") ? 2 : 1));
-    }
-
-#ifdef TESTER_DMX_HAS_SERIAL
-    void hardware_id_form_data()
-    {
-        QTest::addColumn<bool>("usb");
-        QTest::addColumn<int>("vendor");
-        QTest::addColumn<int>("product");
-        QTest::addColumn<QString>("serial");
-        QTest::addColumn<QString>("hwid");
-        QTest::newRow("FTDI with serial") << true << 0x0403 << 0x6001 << "A6008isP" << "USB VID:PID=0403:6001 SER=A6008isP";
-        QTest::newRow("CH340 without serial") << true << 0x1a86 << 0x7523 << "" << "USB VID:PID=1A86:7523";
-        QTest::newRow("built-in port") << false << 0 << 0 << "" << "n/a";
-    }
-    void hardware_id_form()
-    {
-        QFETCH(bool, usb);
-        QFETCH(int, vendor);
-        QFETCH(int, product);
-        QFETCH(QString, serial);
-        QFETCH(QString, hwid);
-        QCOMPARE(serial_hardware_id(usb, quint16(vendor), quint16(product), serial), hwid);
-    }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestDiscovery)

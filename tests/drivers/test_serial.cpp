@@ -1,6 +1,5 @@
 // The serial drivers: message and packet bytes, the calls each frame makes on the port, lazy
-// (re)opening, errors, closing; and once on a real pseudo-terminal, the bytes and line settings
-// that reach the line and an adapter pulled out under an open port.
+// (re)opening, errors, closing. The real port on a pseudo-terminal: tests/platform.
 
 #include <QtTest>
 #include <functional>
@@ -9,11 +8,6 @@
 #include "drivers/EnttecProDriver.h"
 #include "drivers/SerialFrames.h"
 #include "support/FakeSerial.h"
-#if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
-#define REAL_PORT_TESTS
-#include "platform/QtSerialPort.h"
-#include "support/PtyPair.h"
-#endif
 
 namespace {
 
@@ -263,96 +257,6 @@ private slots:
         QCOMPARE(log->events.last(), QStringLiteral("close"));
     }
 
-#ifdef REAL_PORT_TESTS
-    // --- a real port on a pseudo-terminal ---------------------------------------------------
-
-    void real_port_puts_the_frame_on_the_line_data()
-    {
-        add_kinds();
-    }
-    void real_port_puts_the_frame_on_the_line()
-    {
-        QFETCH(Kind, kind);
-        PtyPair pty;
-        QVERIFY(pty.ok());
-        auto output = make_driver(kind, make_qt_serial_port, pty.port_name());
-        const Levels levels = ramp();
-        output->send(levels);
-        const LineSettings line = pty.line_settings();
-        const QByteArray expected = kind == Kind::EnttecPro ? bytes_of(encode_enttec_pro_dmx(levels))
-                                                            : bytes_of(encode_dmx512_packet(levels));
-        QCOMPARE(pty.read(int(expected.size()) + 1, 500), expected);
-        QCOMPARE(line.baud_rate, kind == Kind::EnttecPro ? 57600u : 250000u);
-        QCOMPARE(line.data_bits, 8);
-        QCOMPARE(line.parity, 'N');
-        QCOMPARE(line.stop_bits, kind == Kind::EnttecPro ? 1 : 2);
-        QVERIFY(!line.hardware_flow && !line.software_flow);
-        output->send(levels);
-        QCOMPARE(pty.read(int(expected.size())), expected);
-        output->close();
-        QVERIFY(!output->is_open());
-    }
-
-    void real_port_errors_are_the_systems_own()
-    {
-        PtyPair pty;
-        QVERIFY(pty.ok());
-        OpenDMXDriver holder(make_qt_serial_port, pty.port_name());
-        holder.open();
-        const std::pair<QString, QString> cases[] = {
-            {"/dev/pts/no-such-port", "No such file or directory"},
-            {pty.port_name(), "Permission error while locking the device"}, // another program holds it
-        };
-        for (const auto& [name, message] : cases) {
-            EnttecProDriver output(make_qt_serial_port, name);
-            try {
-                output.send(ramp());
-                QFAIL("opening the port did not fail");
-            } catch (const DMXError& error) {
-                QCOMPARE(error.message(), message);
-            }
-            QVERIFY(!output.is_open());
-        }
-        QVERIFY(holder.is_open());
-    }
-
-    void unplugged_adapter_fails_each_frame_and_costs_nothing_between()
-    {
-        PtyPair pty;
-        QVERIFY(pty.ok());
-        OpenDMXDriver output(make_qt_serial_port, pty.port_name());
-        output.send(ramp());
-        QCOMPARE(pty.read(513).size(), 513);
-
-        // Any socket notifier that wakes for the vanished device shows here; a port opened for
-        // reading would deliver them without end.
-        struct WakeCounter : QObject {
-            int wakes = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                wakes += event->type() == QEvent::SockAct ? 1 : 0;
-                return false;
-            }
-        } counter;
-        qApp->installEventFilter(&counter);
-        pty.close_far_end();
-        QTest::qWait(300);
-        qApp->removeEventFilter(&counter);
-        QCOMPARE(counter.wakes, 0);
-
-        for (int frame = 0; frame < 2; ++frame) {
-            try {
-                output.send(ramp());
-                QFAIL("a frame to an unplugged adapter did not fail");
-            } catch (const DMXError& error) {
-                QCOMPARE(error.message(), QStringLiteral("Input/output error"));
-            }
-        }
-        QVERIFY(output.is_open()); // only a settings change or a refresh of the devices replaces it
-        output.close();
-        QVERIFY(!output.is_open());
-    }
-#endif
 };
 
 QTEST_GUILESS_MAIN(TestSerialDrivers)
