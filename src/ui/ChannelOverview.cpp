@@ -61,18 +61,21 @@ void ChannelOverview::paintEvent(QPaintEvent* event)
     const QColor lit = color(ACCENT_GREEN);
     const int first_row = std::max(0, dirty.top() / row_height_);
     const int last_row = std::min(ROWS - 1, dirty.bottom() / row_height_);
+    NumberTexts::Batch lit_labels, muted_labels;
     for (int row = first_row; row <= last_row; ++row) {
         for (int column = 0; column < COLUMNS; ++column) {
             const int channel = row * COLUMNS + column;
             if (channel >= CHANNELS)
                 break;
             const QRect cell = cell_rect(channel);
-            if (!cell.intersects(dirty))
-                continue;
-            painter.setPen(is_lit(channel) ? lit : muted);
-            texts_.draw_channel(painter, cell, channel);
+            if (cell.intersects(dirty))
+                texts_.add_channel(is_lit(channel) ? lit_labels : muted_labels, cell, channel);
         }
     }
+    painter.setPen(muted);
+    texts_.draw(painter, muted_labels);
+    painter.setPen(lit);
+    texts_.draw(painter, lit_labels);
 }
 
 void ChannelOverview::mousePressEvent(QMouseEvent* event)

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "NumberTexts.h"
-#include "drivers/BaseDMXDriver.h"
+#include "core/Dmx.h"
 
 class ChannelOverview final : public QWidget {
 public:

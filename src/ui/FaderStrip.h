@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "NumberTexts.h"
-#include "drivers/BaseDMXDriver.h"
+#include "core/Dmx.h"
 
 class FaderStrip final : public QWidget {
 public:

@@ -121,8 +121,8 @@ private slots:
         output->send(levels);
         QCOMPARE(log->events, QStringList{open_call(kind, "COM3")} + frame_calls(kind) + frame_calls(kind));
         QCOMPARE(log->ports_made, 1);
-        const QByteArray expected = kind == Kind::EnttecPro ? bytes_of(encode_enttec_pro_dmx(levels))
-                                                            : bytes_of(encode_dmx512_packet(levels));
+        const QByteArray expected = kind == Kind::EnttecPro ? QByteArray::fromHex("7E06010200") + bytes_of(levels) + '\xE7'
+                                                            : QByteArray(1, '\0') + bytes_of(levels);
         QCOMPARE(bytes_of(log->writes.at(0)), expected);
         QCOMPARE(bytes_of(log->writes.at(1)), expected);
     }
