@@ -1,4 +1,9 @@
-#include "SerialBench.h"
+// Open DMX frames through the real serial port on a pseudo-terminal pair: the cost of one send
+// against a bare write of the same bytes and its drain on the same pair, the break and mark after
+// break as achieved, every byte at the far end; then the CPU the process spends in the two seconds
+// after the far end goes away under the open port.
+
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -7,11 +12,13 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
-#include "../tests/support/PtyPair.h"
+#include "PtyPair.h"
 #include "control/ChannelControl.h"
 #include "drivers/BreakFramedDriver.h"
 #include "core/DMXError.h"
@@ -59,26 +66,35 @@ private:
     Clock::time_point break_on_done_, break_off_done_;
 };
 
-double percentile(std::vector<double> values, int percent)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * static_cast<std::size_t>(percent) / 100)];
-}
-
 double min_of(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
-double cpu_ms()
+// A bare write of a frame's bytes to the port end and its drain, on a pair of its own.
+std::vector<double> bare_writes(int frames)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
-           usage.ru_stime.tv_usec / 1e3;
+    PtyPair pty;
+    if (!pty.ok())
+        throw std::runtime_error("cannot open a pseudo-terminal pair");
+    QByteArray received;
+    std::thread reader([&] { received = pty.read(frames * (CHANNELS + 1), 20'000); });
+    const int fd = ::open(pty.port_name().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY);
+    std::vector<double> times;
+    const std::vector<char> frame(CHANNELS + 1, 7);
+    for (int i = 0; i < frames; ++i) {
+        const auto start = Clock::now();
+        if (::write(fd, frame.data(), frame.size()) < 0 || ::tcdrain(fd) != 0)
+            break;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    reader.join();
+    ::close(fd);
+    return times;
 }
 
 } // namespace
 
-void bench_serial()
+void bench_serial(int)
 {
+    std::printf("serial\n");
     constexpr int FRAMES = 1000;
     constexpr int FRAME_BYTES = CHANNELS + 1;
     PtyPair pty;
@@ -117,8 +133,10 @@ void bench_serial()
     // Times are the first frame's open excluded: it opens the port.
     send_ms.erase(send_ms.begin());
 
-    std::printf("serial (Open DMX on a pseudo-terminal, %d frames): send median %.3f ms, 99th percentile %.3f ms, max %.3f ms\n",
-                FRAMES, percentile(send_ms, 50), percentile(send_ms, 99), *std::max_element(send_ms.begin(), send_ms.end()));
+    const std::vector<double> bare = bare_writes(FRAMES);
+    print_figure("Open DMX send on a pty, median", median(send_ms), "ms", "bare write + drain", median(bare));
+    print_figure("Open DMX send on a pty, 99th percentile", percentile(send_ms, 99), "ms", "bare write + drain",
+                 percentile(bare, 99));
     std::printf("  break as achieved: min %.1f us, median %.1f us, 99th percentile %.1f us\n", min_of(times.break_us),
                 percentile(times.break_us, 50), percentile(times.break_us, 99));
     std::printf("  mark after break as achieved: min %.1f us, median %.1f us, 99th percentile %.1f us\n",
@@ -127,7 +145,7 @@ void bench_serial()
                 FRAMES * FRAME_BYTES, wrong_frames);
 
     // Unplugged: the far end goes; the window's event loop runs for two seconds with the port open
-    // and the line refresh armed (its one refresh fails quietly and stops).
+    // and the keep-alive armed (its one keep-alive fails quietly and stops).
     control.send_dmx(0, control.channel_values[0]);
     pty.close_far_end();
     const double cpu_before = cpu_ms();
@@ -141,7 +159,7 @@ void bench_serial()
     } catch (const DMXError& error) {
         next_frame = error.message();
     }
-    std::printf("  after the far end closed: CPU %.1f ms in 2 s, refresh still armed: %s, next frame: \"%s\"\n",
+    std::printf("  after the far end closed: CPU %.1f ms in 2 s, keep-alive still armed: %s, next frame: \"%s\"\n",
                 cpu_after - cpu_before, control.time_to_keep_alive() ? "yes" : "no", qPrintable(next_frame));
     control.close_driver();
 }

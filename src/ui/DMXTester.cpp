@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -69,6 +70,12 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
                                        [this] { all_off(); }})
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    paint_timer_.setSingleShot(true);
+    paint_timer_.setTimerType(Qt::PreciseTimer);
+    paint_timer_.callOnTimeout(this, [this] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &request);
+    });
     setWindowTitle(QString::fromLatin1(TITLE));
     resize(WIDTH, HEIGHT);
     set_colour(this, QPalette::Window, BG_DARK);
@@ -517,6 +524,28 @@ void DMXTester::sweep_step(int index)
     update_faders();
     update_channel_labels();
     send_dmx(index, MAX_LEVEL, true);
+}
+
+// --- Painting --------------------------------------------------------------------------------
+
+// A fast drag changes a level, sends a frame and writes a line hundreds of times a second; painting
+// each change would make every one of them wait for the display server, while the screen shows
+// only one picture per refresh. Frames and lines go out at once; the picture follows at the
+// screen's rate, showing the latest levels.
+bool DMXTester::event(QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest) {
+        const double refresh = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
+        const qint64 frame_ms = static_cast<qint64>(1000.0 / refresh);
+        if (since_paint_.isValid() && since_paint_.elapsed() < frame_ms) {
+            if (!paint_timer_.isActive())
+                paint_timer_.start(static_cast<int>(frame_ms - since_paint_.elapsed()));
+            return true; // painted when the timer asks again
+        }
+        paint_timer_.stop();
+        since_paint_.start();
+    }
+    return QMainWindow::event(event);
 }
 
 // --- About and closing -----------------------------------------------------------------------

@@ -3,7 +3,9 @@
 // the output settings and every widget, and routes the operator's actions to the objects in
 // control/ and config/.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -111,6 +113,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Paints at most once per frame of the screen; see the definition.
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -133,5 +137,7 @@ private:
     OutputConfig config_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
+    QElapsedTimer since_paint_;
+    QTimer paint_timer_;
     bool updating_scrollbars_ = false;
 };

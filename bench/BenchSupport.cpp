@@ -1,0 +1,77 @@
+#include "BenchSupport.h"
+
+#include <QApplication>
+#include <QNetworkDatagram>
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+#include "app/RealPlatform.h"
+#include "config/OutputConfig.h"
+#include "drivers/ArtNetPacket.h"
+#include "ui/DMXTester.h"
+
+double median(std::vector<double> values) { return percentile(std::move(values), 50); }
+
+double percentile(std::vector<double> values, int percent)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * static_cast<std::size_t>(percent) / 100)];
+}
+
+double cpu_ms()
+{
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+           usage.ru_stime.tv_usec / 1e3;
+#else
+    return 0;
+#endif
+}
+
+void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value)
+{
+    std::printf("  %-46s %10.3f %-4s | baseline, %s: %.3f %s | ratio %.2f\n", what, value, unit, baseline, baseline_value,
+                unit, baseline_value != 0 ? value / baseline_value : 0.0);
+}
+
+DMXTester* open_art_net_window()
+{
+    auto* window = new DMXTester(real_platform());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().choose_artnet(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    return window;
+}
+
+LoopbackNode::LoopbackNode()
+{
+    if (!socket_.bind(QHostAddress::LocalHost, ARTNET_PORT))
+        throw std::runtime_error("cannot bind 127.0.0.1:6454 for the receiver");
+}
+
+int LoopbackNode::drain(int wait_ms)
+{
+    while (socket_.hasPendingDatagrams() || (wait_ms > 0 && socket_.waitForReadyRead(wait_ms))) {
+        socket_.receiveDatagram();
+        ++received_;
+    }
+    return received_;
+}
+
+Platform platform_without_devices()
+{
+    Platform platform = real_platform();
+    platform.port_lister.reset();
+    platform.make_serial_port = nullptr;
+    platform.usb.reset();
+    return platform;
+}

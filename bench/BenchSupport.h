@@ -1,0 +1,48 @@
+#pragma once
+// What the benchmarks share. Every figure is printed with a baseline measured in the same run, as
+// a time and as a ratio: the machines here differ by a factor of two from one day to the next,
+// the ratio much less.
+
+#include <QUdpSocket>
+#include <vector>
+
+class DMXTester;
+
+double median(std::vector<double> values);
+double percentile(std::vector<double> values, int percent);
+// The process's processor time so far, user and system, in milliseconds.
+double cpu_ms();
+
+// "  what: 1.23 ms | baseline (bare repaint): 0.98 ms | ratio 1.26"
+void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value);
+
+// The whole window on screen, its output Art-Net to 127.0.0.1.
+DMXTester* open_art_net_window();
+
+// Collects, on 127.0.0.1:6454, the frames sent to it; drained on the caller's thread, so its cost
+// counts against the loop being measured.
+class LoopbackNode {
+public:
+    LoopbackNode();
+    int drain(int wait_ms = 0);
+
+private:
+    QUdpSocket socket_;
+    int received_ = 0;
+};
+
+// The benchmarks; `runs` is how often the repeated ones repeat (seconds for the keep-alive).
+void bench_console(int runs);
+void bench_window(int runs);
+void bench_sweep(int runs);
+void bench_serial(int runs);
+void bench_discovery(int runs);
+void bench_dmxcheck(int runs);
+void bench_launch(int runs);
+// The child process of the launch breakdown; returns its exit status.
+int startup_once(int argc, char* argv[]);
+void bench_keepalive(int seconds);
+
+#include "platform/Platform.h"
+// The machine's platform without device discovery: no serial port or USB bus is listed or opened.
+Platform platform_without_devices();
