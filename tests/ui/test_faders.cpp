@@ -1,6 +1,8 @@
 // The fader strip as the operator uses it: clicks, drags and wheel turns on faders, the colour
 // rule, redraws that send nothing, and the arrow keys that scroll the strip.
 
+#include <QElapsedTimer>
+
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "ui/FaderRules.h"
@@ -165,6 +167,35 @@ private slots:
         QCOMPARE(far_right, strip->width() - window->faders_canvas->width());
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         QCOMPARE(window->faders_canvas->view_x(), far_right);
+    }
+
+    // A fast wheel spin: every turn sends its frame at once, while the strip is painted at most
+    // about once per screen frame, and last with the level the turns ended on.
+    void a_fast_spin_sends_every_change_and_paints_at_the_screens_rate()
+    {
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } pictures;
+        QTest::qWait(50); // a screen frame after the window's first pictures
+        strip->installEventFilter(&pictures);
+        QElapsedTimer spinning;
+        spinning.start();
+        for (int turn = 0; turn < 120; ++turn) {
+            wheel_at(*window, point_in(strip, on_fader(3, 75), window), 120);
+            QApplication::processEvents();
+        }
+        const qint64 elapsed = spinning.elapsed();
+        QCOMPARE(int(frames->frames.size()), 120);
+        QCOMPARE(last_frame_level(3), 120);
+        QVERIFY2(pictures.paints <= elapsed / 10 + 2, qPrintable(QStringLiteral("%1 pictures in %2 ms").arg(pictures.paints).arg(elapsed)));
+        pictures.paints = 0;
+        QTRY_VERIFY(pictures.paints >= 1); // the last level is shown
+        QCOMPARE(strip->slider_value(3), 120);
     }
 
     void screen_shows_what_the_levels_say()
