@@ -138,6 +138,41 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     column->addWidget(params_frame);
 }
 
+void ConfigPanel::show_category(const QString& category)
+{
+    usb_frame->hide();
+    artnet_frame->hide();
+    if (category == QLatin1String(MODE_USB_DMX))
+        usb_frame->show();
+    else if (category == QLatin1String(MODE_ARTNET))
+        artnet_frame->show();
+}
+
+void ConfigPanel::show_usb_settings(const OutputConfig& config)
+{
+    QStringList shown;
+    for (int i = 0; i < usb_device_combo->count(); ++i)
+        shown << usb_device_combo->itemText(i);
+    if (shown != config.device_entries) {
+        usb_device_combo->clear();
+        usb_device_combo->addItems(config.device_entries);
+    }
+    usb_device_combo->setCurrentIndex(usb_device_combo->findText(config.selected_usb_device, Qt::MatchExactly));
+
+    // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
+    // locked on it.
+    constexpr int MODE_ENTRIES = 3;
+    while (usb_driver_combo->count() > MODE_ENTRIES)
+        usb_driver_combo->removeItem(usb_driver_combo->count() - 1);
+    int index = usb_driver_combo->findText(config.selected_driver, Qt::MatchExactly);
+    if (index < 0) {
+        usb_driver_combo->addItem(config.selected_driver);
+        index = MODE_ENTRIES;
+    }
+    usb_driver_combo->setCurrentIndex(index);
+    usb_driver_combo->setEnabled(config.driver_list_enabled);
+}
+
 // A drop-down list `characters` wide in its own font, from which entries are chosen, never typed,
 // and which no stray wheel turn changes (see eventFilter).
 QComboBox* ConfigPanel::drop_down_list(int characters, QWidget* parent)

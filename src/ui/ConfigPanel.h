@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <functional>
 
+class OutputConfig;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -47,6 +48,13 @@ public:
     QComboBox* usb_driver_combo = nullptr;
     QComboBox* artnet_combo = nullptr;
     UniverseSpinBox* universe_spin = nullptr;
+
+    // Shows the settings row of `category` (a category text) and hides the other; neither for any
+    // other text.
+    void show_category(const QString& category);
+    // Shows the USB/COM settings as `config` holds them: the device list and the chosen device,
+    // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
+    void show_usb_settings(const OutputConfig& config);
 
     // Return or Enter in the address field; the list's own choices come as its `activated`.
     std::function<void()> on_address_return;

@@ -22,6 +22,7 @@
 #include "ChannelOverview.h"
 #include "ConfigPanel.h"
 #include "FaderStrip.h"
+#include "InputRouter.h"
 #include "OutputConsole.h"
 #include "Palette.h"
 #include "ui/FaderRules.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int NUMBERS_CANVAS_HEIGHT = 195;
 constexpr int FADERS_CANVAS_HEIGHT = 220;
-constexpr int WHEEL_NOTCH = 120;
 
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
 QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
@@ -54,11 +54,6 @@ void add_region(QVBoxLayout* column, QWidget* region, int side)
     row->setContentsMargins(side, 0, side, 0);
     row->addWidget(region);
     column->addLayout(row);
-}
-
-bool is_within(const QWidget* widget, const QWidget* region)
-{
-    return widget == region || region->isAncestorOf(widget);
 }
 
 } // namespace
@@ -92,13 +87,18 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         update_channel_labels();
     };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
-    qApp->installEventFilter(this);
+    input_router_ = std::make_unique<InputRouter>(InputRouter::Regions{
+        this, numbers_container, faders_frame,
+        [this](QWidget* under, const QPoint& global) {
+            return under == scrollable_frame && scrollable_frame->fader_at(scrollable_frame->mapFromGlobal(global)) >= 0;
+        },
+        [this](int units) { numbers_canvas->scroll_y_units(units); }, [this](int units) { scroll_faders(units); }});
 
     // The first output: the first interface found, with the driver mode it suggests.
     refresh_usb_devices(true);
 }
 
-DMXTester::~DMXTester() { qApp->removeEventFilter(this); }
+DMXTester::~DMXTester() = default;
 
 LogSink DMXTester::console_sink()
 {
@@ -313,42 +313,9 @@ void DMXTester::log_output(const QString& msg, bool is_error)
 
 QStringList DMXTester::get_local_ips() const { return OutputConfig::get_local_ips(platform_.host_info.get()); }
 
-void DMXTester::update_control_states()
-{
-    config_panel->usb_frame->hide();
-    config_panel->artnet_frame->hide();
-    if (config_.main_category == QLatin1String(MODE_USB_DMX))
-        config_panel->usb_frame->show();
-    else if (config_.main_category == QLatin1String(MODE_ARTNET))
-        config_panel->artnet_frame->show();
-}
+void DMXTester::update_control_states() { config_panel->show_category(config_.main_category); }
 
-void DMXTester::show_usb_settings()
-{
-    QComboBox* devices = config_panel->usb_device_combo;
-    QStringList shown;
-    for (int i = 0; i < devices->count(); ++i)
-        shown << devices->itemText(i);
-    if (shown != config_.device_entries) {
-        devices->clear();
-        devices->addItems(config_.device_entries);
-    }
-    devices->setCurrentIndex(devices->findText(config_.selected_usb_device, Qt::MatchExactly));
-
-    // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
-    // locked on it.
-    QComboBox* modes = config_panel->usb_driver_combo;
-    constexpr int MODE_ENTRIES = 3;
-    while (modes->count() > MODE_ENTRIES)
-        modes->removeItem(modes->count() - 1);
-    int index = modes->findText(config_.selected_driver, Qt::MatchExactly);
-    if (index < 0) {
-        modes->addItem(config_.selected_driver);
-        index = MODE_ENTRIES;
-    }
-    modes->setCurrentIndex(index);
-    modes->setEnabled(config_.driver_list_enabled);
-}
+void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); }
 
 void DMXTester::on_category_change()
 {
@@ -436,53 +403,7 @@ void DMXTester::center_fader(int ch)
 
 bool DMXTester::global_mousewheel(const QWheelEvent& event, QWidget* under)
 {
-    if (!under)
-        return false;
-    const QPoint global = event.globalPosition().toPoint();
-    if (under == scrollable_frame && scrollable_frame->fader_at(scrollable_frame->mapFromGlobal(global)) >= 0)
-        return false; // the fader's own wheel handling takes it
-
-    const bool over_numbers = is_within(under, numbers_container);
-    const bool over_faders = is_within(under, faders_frame);
-    if (!over_numbers && !over_faders)
-        return false;
-    // X11 wheel buttons 4 and 5 reach us as deltas of +120 and -120.
-    const int step = -(event.angleDelta().y() / WHEEL_NOTCH);
-    if (step != 0) {
-        if (over_numbers)
-            numbers_canvas->scroll_y_units(step);
-        else
-            faders_canvas->scroll_x_units(step);
-    }
-    return true;
-}
-
-bool DMXTester::blocked_by_modal() const
-{
-    const QWidget* modal = QApplication::activeModalWidget();
-    return modal && modal != this;
-}
-
-bool DMXTester::eventFilter(QObject* watched, QEvent* event)
-{
-    // Input reaches this window's QWindow once, before any widget sees it.
-    if (!watched->isWindowType() || watched != windowHandle())
-        return false;
-    if (event->type() == QEvent::Wheel) {
-        if (blocked_by_modal())
-            return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QWidget* under = childAt(wheel->position().toPoint());
-        return global_mousewheel(*wheel, under ? under : this);
-    }
-    if (event->type() == QEvent::KeyPress && !blocked_by_modal()) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Left)
-            scroll_faders(-1);
-        else if (key == Qt::Key_Right)
-            scroll_faders(1);
-    }
-    return false;
+    return input_router_ && input_router_->route_wheel(event, under);
 }
 
 // --- Channel sweep ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class CanvasView;
 class ChannelOverview;
 class ConfigPanel;
 class FaderStrip;
+class InputRouter;
 class OutputConsole;
 
 class DMXTester final : public QMainWindow {
@@ -115,7 +116,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Paints at most once per frame of the screen; see the definition.
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Where control/ and config/ report: this window's console.
@@ -128,7 +128,6 @@ private:
     QWidget* create_fader_strip();
     QWidget* create_console_region();
     QWidget* create_control_bar();
-    bool blocked_by_modal() const;
     void sweep_step(int index);
     void show_scan_state();
 
@@ -137,6 +136,7 @@ private:
     OutputConfig config_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
+    std::unique_ptr<InputRouter> input_router_;
     QElapsedTimer since_paint_;
     QTimer paint_timer_;
     bool updating_scrollbars_ = false;
