@@ -4,22 +4,13 @@
 #include <QtTest>
 #include <functional>
 
-#include "drivers/BreakFramedDriver.h"
-#include "drivers/EnttecProDriver.h"
+#include "support/SerialKinds.h"
 #include "drivers/SerialFrames.h"
 #include "support/FakeSerial.h"
 
 namespace {
 
 using Levels = std::array<std::uint8_t, CHANNELS>;
-
-Levels ramp()
-{
-    Levels levels{};
-    for (int i = 0; i < CHANNELS; ++i)
-        levels[i] = static_cast<std::uint8_t>(i * 7 + 3); // runs through 0x7E and 0xE7 too
-    return levels;
-}
 
 QByteArray bytes_of(const std::vector<std::uint8_t>& data)
 {
@@ -31,26 +22,6 @@ QByteArray bytes_of(const Levels& levels)
     return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS);
 }
 
-enum class Kind { OpenDMX, GenericCOM, EnttecPro };
-
-std::unique_ptr<SerialDMXDriver> make_driver(Kind kind, SerialPortFactory ports, const QString& name,
-                                             MicroSleep sleep = precise_sleep)
-{
-    switch (kind) {
-    case Kind::OpenDMX: return std::make_unique<OpenDMXDriver>(std::move(ports), name, std::move(sleep));
-    case Kind::GenericCOM: return std::make_unique<GenericCOMDriver>(std::move(ports), name, std::move(sleep));
-    case Kind::EnttecPro: return std::make_unique<EnttecProDriver>(std::move(ports), name);
-    }
-    return nullptr;
-}
-
-void add_kinds()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("Open DMX") << Kind::OpenDMX;
-    QTest::newRow("generic COM") << Kind::GenericCOM;
-    QTest::newRow("Enttec Pro") << Kind::EnttecPro;
-}
 
 const QStringList BREAK_FRAME{"break on", "sleep 100", "break off", "sleep 12", "write 513", "drain"};
 const QStringList PRO_FRAME{"write 518", "drain"};
@@ -62,8 +33,6 @@ QString open_call(Kind kind, const QString& name)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Kind)
 
 class TestSerialDrivers : public QObject {
     Q_OBJECT

@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "drivers/BreakFramedDriver.h"
-#include "drivers/EnttecProDriver.h"
+#include "support/EventCounter.h"
+#include "support/SerialKinds.h"
 #include "core/DMXError.h"
 #include "platform/OutputDrain.h"
 #if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
@@ -20,35 +20,7 @@ namespace {
 
 using Levels = std::array<std::uint8_t, CHANNELS>;
 
-Levels ramp()
-{
-    Levels levels{};
-    for (int i = 0; i < CHANNELS; ++i)
-        levels[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return levels;
-}
-
 QByteArray bytes_of(const Levels& levels) { return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS); }
-
-enum class Kind { OpenDMX, GenericCOM, EnttecPro };
-
-std::unique_ptr<SerialDMXDriver> make_driver(Kind kind, SerialPortFactory ports, const QString& name)
-{
-    switch (kind) {
-    case Kind::OpenDMX: return std::make_unique<OpenDMXDriver>(std::move(ports), name);
-    case Kind::GenericCOM: return std::make_unique<GenericCOMDriver>(std::move(ports), name);
-    case Kind::EnttecPro: return std::make_unique<EnttecProDriver>(std::move(ports), name);
-    }
-    return nullptr;
-}
-
-void add_kinds()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("Open DMX") << Kind::OpenDMX;
-    QTest::newRow("generic COM") << Kind::GenericCOM;
-    QTest::newRow("Enttec Pro") << Kind::EnttecPro;
-}
 
 // An output queue that empties by a given number of bytes per look, on a clock the test moves.
 struct Queue {
@@ -77,8 +49,6 @@ struct Queue {
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(Kind)
 
 class TestSerialPort : public QObject {
     Q_OBJECT
@@ -178,19 +148,12 @@ private slots:
 
         // Any socket notifier that wakes for the vanished device shows here; a port opened for
         // reading would deliver them without end.
-        struct WakeCounter : QObject {
-            int wakes = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                wakes += event->type() == QEvent::SockAct ? 1 : 0;
-                return false;
-            }
-        } counter;
+        EventCounter counter(QEvent::SockAct);
         qApp->installEventFilter(&counter);
         pty.close_far_end();
         QTest::qWait(300);
         qApp->removeEventFilter(&counter);
-        QCOMPARE(counter.wakes, 0);
+        QCOMPARE(counter.count, 0);
 
         for (int frame = 0; frame < 2; ++frame) {
             try {

@@ -6,6 +6,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "ui/FaderRules.h"
+#include "support/EventCounter.h"
 #include "support/FakeDrivers.h"
 #include "ui/CanvasView.h"
 #include "ui/FaderStrip.h"
@@ -173,14 +174,7 @@ private slots:
     // about once per screen frame, and last with the level the turns ended on.
     void a_fast_spin_sends_every_change_and_paints_at_the_screens_rate()
     {
-        struct PaintCounter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                paints += event->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } pictures;
+        EventCounter pictures(QEvent::Paint);
         QTest::qWait(50); // a screen frame after the window's first pictures
         strip->installEventFilter(&pictures);
         QElapsedTimer spinning;
@@ -192,9 +186,9 @@ private slots:
         const qint64 elapsed = spinning.elapsed();
         QCOMPARE(int(frames->frames.size()), 120);
         QCOMPARE(last_frame_level(3), 120);
-        QVERIFY2(pictures.paints <= elapsed / 10 + 2, qPrintable(QStringLiteral("%1 pictures in %2 ms").arg(pictures.paints).arg(elapsed)));
-        pictures.paints = 0;
-        QTRY_VERIFY(pictures.paints >= 1); // the last level is shown
+        QVERIFY2(pictures.count <= elapsed / 10 + 2, qPrintable(QStringLiteral("%1 pictures in %2 ms").arg(pictures.count).arg(elapsed)));
+        pictures.count = 0;
+        QTRY_VERIFY(pictures.count >= 1); // the last level is shown
         QCOMPARE(strip->slider_value(3), 120);
     }
 
