@@ -197,7 +197,8 @@ void check_options(Options& o)
 class Check {
 public:
     Check(const Options& options, const Platform& platform, const CheckIo& io)
-        : options_(options), io_(io), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now), config_(control_, platform, sink())
+        : options_(options), io_(io), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now),
+          config_(control_, platform, sink())
     {
     }
 

@@ -20,7 +20,9 @@ namespace {
 
 using Levels = std::array<std::uint8_t, CHANNELS>;
 
+#ifdef REAL_PORT_TESTS
 QByteArray bytes_of(const Levels& levels) { return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS); }
+#endif
 
 // An output queue that empties by a given number of bytes per look, on a clock the test moves.
 struct Queue {
