@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QNetworkDatagram>
+#include <QPaintEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -40,6 +42,14 @@ void print_figure(const char* what, double value, const char* unit, const char* 
 {
     std::printf("  %-46s %10.3f %-4s | baseline, %s: %.3f %s | ratio %.2f\n", what, value, unit, baseline, baseline_value,
                 unit, baseline_value != 0 ? value / baseline_value : 0.0);
+}
+
+void BareWidget::paintEvent(QPaintEvent* event) { QPainter(this).fillRect(event->rect(), QColor(0x0d, 0x0e, 0x11)); }
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event)
+{
+    paints += event->type() == QEvent::Paint ? 1 : 0;
+    return false;
 }
 
 DMXTester* open_art_net_window()

@@ -4,6 +4,7 @@
 // the ratio much less.
 
 #include <QUdpSocket>
+#include <QWidget>
 #include <vector>
 
 class DMXTester;
@@ -15,6 +16,21 @@ double cpu_ms();
 
 // "  what: 1.23 ms | baseline (bare repaint): 0.98 ms | ratio 1.26"
 void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value);
+
+// A widget that only fills what it is asked to repaint: the least a repaint can cost.
+class BareWidget final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Counts the pictures the widgets it is installed on paint.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // The whole window on screen, its output Art-Net to 127.0.0.1.
 DMXTester* open_art_net_window();

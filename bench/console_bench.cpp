@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QStringList>
 #include <QWidget>
 #include <cstdio>
@@ -48,10 +47,7 @@ double append_cost_us(int lines)
 // The same loop on a widget of the console's size that only fills itself.
 double bare_repaint_us()
 {
-    class Bare final : public QWidget {
-    protected:
-        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x0d, 0x0e, 0x11)); }
-    } bare;
+    BareWidget bare;
     bare.resize(1180, OutputConsole().sizeHint().height());
     bare.show();
     QApplication::processEvents();

@@ -179,18 +179,11 @@ int startup_once(int argc, char* argv[])
     const double scan = since(mark);
 
     // The console is painted with the rest of the window, after the regions above it.
-    struct PaintSeen : QObject {
-        bool seen = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            seen = seen || event->type() == QEvent::Paint;
-            return false;
-        }
-    } painted;
+    PaintCounter painted;
     window->console_text->installEventFilter(&painted);
     mark = Clock::now();
     window->show();
-    while (!painted.seen)
+    while (painted.paints == 0)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     QApplication::processEvents();
     const double first_paint = since(mark);

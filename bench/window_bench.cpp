@@ -6,9 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPaintEvent>
 #include <QTest>
-#include <QPainter>
 #include <QWidget>
 #include <cstdio>
 
@@ -20,26 +18,11 @@
 
 namespace {
 
-class BareWidget final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), QColor(0x0d, 0x0e, 0x11)); }
-};
-
 // The window paints at most once per frame of the screen: each timed redraw starts a frame after
 // the last picture, so that it is painted at once; the baseline gets the same pause.
 constexpr int PAUSE_MS = 40;
 
 void pause_between_rounds() { QTest::qWait(PAUSE_MS); }
-
-// Counts the pictures a widget paints.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 // Milliseconds per full repaint of a bare widget as large as the window.
 std::vector<double> bare_full_repaints(int rounds)

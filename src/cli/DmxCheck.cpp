@@ -252,10 +252,8 @@ private:
             config_.choose_artnet(o.artnet, QString::number(o.universe.value_or(1)));
         } else {
             DetectedDevice device;
-            QString mode;
             if (!o.port.isEmpty()) {
-                mode = mode_names().value(o.mode);
-                device = {o.port, DEVICE_SERIAL, o.port, mode};
+                device = {o.port, DEVICE_SERIAL, o.port, mode_names().value(o.mode)};
             } else if (o.udmx) {
                 device = {UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX};
             } else {

@@ -151,8 +151,7 @@ void OutputConfig::choose_device(const DetectedDevice& device, const QString& dr
     else
         *known = device;
     selected_usb_device = device.label;
-    driver_list_enabled = device.type != QLatin1String(DEVICE_UDMX);
-    selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
+    take_mode(device, driver_mode);
     show_usb_settings();
     apply_driver_config();
 }
@@ -219,12 +218,16 @@ void OutputConfig::refresh_usb_devices(bool initial)
         log_(QStringLiteral("Devices refreshed: %1 device(s) found").arg(detected_devices.size()), false);
 }
 
+void OutputConfig::take_mode(const DetectedDevice& device, const QString& driver_mode)
+{
+    driver_list_enabled = device.type != QLatin1String(DEVICE_UDMX);
+    selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
+}
+
 void OutputConfig::on_usb_device_selected()
 {
-    if (const DetectedDevice* device = chosen_device()) {
-        driver_list_enabled = device->type != QLatin1String(DEVICE_UDMX);
-        selected_driver = driver_list_enabled ? device->suggested_driver : QString::fromLatin1(DRIVER_UDMX);
-    }
+    if (const DetectedDevice* device = chosen_device())
+        take_mode(*device, device->suggested_driver);
     show_usb_settings();
     apply_driver_config();
 }

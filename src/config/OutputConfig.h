@@ -73,6 +73,8 @@ private:
     void apply_artnet();
     void apply_usb();
     const DetectedDevice* chosen_device() const;
+    // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
+    void take_mode(const DetectedDevice& device, const QString& driver_mode);
     template <typename Driver>
     void open_serial(const DetectedDevice& device, const char* connected);
     void show_usb_settings();
