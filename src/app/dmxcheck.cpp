@@ -1,24 +1,38 @@
 // dmxcheck's entry: the command line on the machine's own interfaces, lines to the terminal.
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/MachinePlatform.h"
 #include "cli/DmxCheck.h"
 #include "platform/Interrupt.h"
 
+namespace {
+
+// A line to `stream`, at once. A stream whose reader has gone (`| head -1`) ends the run early,
+// and dark, instead of ending the program on the spot.
+std::function<void(const QString&)> line_printer(std::FILE* stream)
+{
+    return [stream](const QString& line) {
+        const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size())
+            && std::fflush(stream) == 0)
+            return;
+        if (errno == EPIPE)
+            note_output_closed();
+        std::clearerr(stream);
+    };
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
     catch_interrupts();
+    QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const auto print = [](std::FILE* stream) {
-        return [stream](const QString& line) {
-            std::fputs(qPrintable(line + QLatin1Char('\n')), stream);
-            std::fflush(stream);
-        };
-    };
-    const CheckIo io{print(stdout), print(stderr), wait_unless_interrupted};
+    const CheckIo io{line_printer(stdout), line_printer(stderr), wait_unless_interrupted};
     return run_dmxcheck(arguments, machine_platform(), io);
 }

@@ -6,21 +6,51 @@
 #include <QTimer>
 #include <algorithm>
 
+namespace {
+
+bool on_main_thread_of_qt()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
 #ifdef _WIN32
 #include <windows.h>
 
 namespace {
 
 HANDLE interrupt_event = nullptr;
+volatile LONG first_reason = 0; // an Interruption's value
+
+void note(Interruption reason)
+{
+    InterlockedCompareExchange(&first_reason, static_cast<LONG>(reason), 0);
+    SetEvent(interrupt_event);
+}
 
 BOOL WINAPI on_console_event(DWORD type)
 {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        note(Interruption::Interrupt);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        note(Interruption::HangUp);
+        // The system ends the process once this returns; meanwhile the main thread switches
+        // the lights off and ends it first.
+        Sleep(5000);
+        return TRUE;
+    default:
         return FALSE;
-    SetEvent(interrupt_event);
-    SetConsoleCtrlHandler(on_console_event, FALSE); // the next one ends the program
-    return TRUE;
+    }
 }
+
+Interruption reason_now() { return static_cast<Interruption>(InterlockedCompareExchange(&first_reason, 0, 0)); }
 
 } // namespace
 
@@ -32,43 +62,93 @@ void catch_interrupts()
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-bool wait_unless_interrupted(std::chrono::milliseconds duration)
+void note_output_closed()
+{
+    catch_interrupts();
+    note(Interruption::OutputClosed);
+}
+
+Interruption wait_unless_interrupted(std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;
-    if (!interrupt_event)
-        catch_interrupts();
+    catch_interrupts();
     // In slices, so that answers queued to this thread (a name lookup) are taken meanwhile.
     const auto deadline = Clock::now() + duration;
     for (;;) {
-        QCoreApplication::processEvents();
+        if (on_main_thread_of_qt())
+            QCoreApplication::processEvents();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         const DWORD slice = static_cast<DWORD>(std::clamp<long long>(left, 0, 10));
-        if (WaitForSingleObject(interrupt_event, slice) == WAIT_OBJECT_0)
-            return true;
-        if (left <= 10)
-            return false;
+        if (WaitForSingleObject(interrupt_event, slice) == WAIT_OBJECT_0 || left <= 10)
+            return reason_now();
     }
 }
 
 #else
+#include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <QSocketNotifier>
+#include <memory>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The handler writes one byte into this pipe; a wait polls its other end.
+// A signal's handler notes its reason and writes one byte into this pipe; a wait watches the
+// other end. The byte stays, so every later wait returns at once too.
 int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t first_reason = 0; // an Interruption's value
+// Standard output and error when they are pipes: a reader that left shows as an error on them.
+std::vector<int> watched_outputs;
 
-void on_signal(int)
+void on_signal(int number)
 {
     const int saved = errno;
+    if (first_reason == 0)
+        first_reason = 128 + number;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(wake_pipe[1], &byte, 1);
     errno = saved;
+}
+
+const int caught_signals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Outside a handler: with the caught signals held back, so that a signal's reason and this one
+// cannot overwrite each other.
+void note(Interruption reason)
+{
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (const int number : caught_signals)
+        sigaddset(&held, number);
+    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+    if (first_reason == 0) {
+        first_reason = static_cast<int>(reason);
+        const char byte = 1;
+        [[maybe_unused]] const auto written = ::write(wake_pipe[1], &byte, 1);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::vector<pollfd> watched_fds(pollfd wake)
+{
+    std::vector<pollfd> fds{wake};
+    for (const int fd : watched_outputs)
+        fds.push_back({fd, 0, 0}); // errors and hang-ups are reported unasked
+    return fds;
+}
+
+Interruption reason_now()
+{
+    if (first_reason == 0 && !watched_outputs.empty()) {
+        std::vector<pollfd> fds = watched_fds({-1, 0, 0});
+        if (::poll(fds.data(), fds.size(), 0) > 0)
+            note_output_closed();
+    }
+    return static_cast<Interruption>(static_cast<int>(first_reason));
 }
 
 } // namespace
@@ -84,47 +164,51 @@ void catch_interrupts()
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND; // the next one ends the program
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int number : caught_signals)
+        sigaddset(&action.sa_mask, number); // one handler at a time: the first reason stands
+    for (const int number : caught_signals)
+        ::sigaction(number, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode))
+            watched_outputs.push_back(fd);
+    }
 }
 
-namespace {
-
-bool interrupted_now()
+void note_output_closed()
 {
-    pollfd wake{wake_pipe[0], POLLIN, 0};
-    return ::poll(&wake, 1, 0) > 0;
+    catch_interrupts();
+    note(Interruption::OutputClosed);
 }
 
-} // namespace
-
-bool wait_unless_interrupted(std::chrono::milliseconds duration)
+Interruption wait_unless_interrupted(std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;
-    if (wake_pipe[0] < 0)
-        catch_interrupts();
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    catch_interrupts();
+    if (const Interruption reason = reason_now(); reason != Interruption::None)
+        return reason;
+    if (on_main_thread_of_qt()) {
         // The event loop runs meanwhile, so that answers queued to this thread (a name lookup)
-        // are taken; the interrupt's byte and the time limit both end it.
-        if (interrupted_now())
-            return true;
+        // are taken; a signal's byte, a closed output and the time limit all end it.
         QEventLoop loop;
-        QSocketNotifier wake(wake_pipe[0], QSocketNotifier::Read);
-        QObject::connect(&wake, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+        notifiers.push_back(std::make_unique<QSocketNotifier>(wake_pipe[0], QSocketNotifier::Read));
+        for (const int fd : watched_outputs)
+            notifiers.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+        for (const auto& notifier : notifiers)
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
         QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
-        return interrupted_now();
+        return reason_now();
     }
     const auto deadline = Clock::now() + duration;
+    std::vector<pollfd> fds = watched_fds({wake_pipe[0], POLLIN, 0});
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd wake{wake_pipe[0], POLLIN, 0};
-        const int ready = ::poll(&wake, 1, static_cast<int>(left > 0 ? left : 0));
-        if (ready > 0)
-            return true; // the byte stays: every later wait returns at once too
-        if (ready == 0 || errno != EINTR)
-            return false;
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(left, 0)));
+        if (ready >= 0 || errno != EINTR)
+            return reason_now();
     }
 }
 

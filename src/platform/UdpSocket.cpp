@@ -12,7 +12,6 @@ static constexpr socket_handle NO_SOCKET = INVALID_SOCKET;
 #else
 #include <arpa/inet.h>
 #include <cerrno>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,44 +44,11 @@ void start_winsock()
 }
 
 void close_handle(socket_handle handle) { closesocket(handle); }
-QString resolver_error(int code) { return QString::fromWCharArray(gai_strerrorW(code)); }
 #else
 QString last_socket_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
 void start_winsock() {}
 void close_handle(socket_handle handle) { ::close(handle); }
-QString resolver_error(int code)
-{
-    if (code == EAI_SYSTEM)
-        return last_socket_error();
-    return QString::fromLocal8Bit(gai_strerror(code));
-}
 #endif
-
-// A dotted address never goes to the resolver; anything else is looked up, and waited for.
-sockaddr_in resolve(const QString& host, std::uint16_t port)
-{
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    if (host.contains(QChar(0)))
-        throw DMXError("embedded null character in the address");
-    const QByteArray name = host.toUtf8();
-    if (inet_pton(AF_INET, name.constData(), &target.sin_addr) == 1)
-        return target;
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int code = getaddrinfo(name.constData(), nullptr, &hints, &found);
-    if (code != 0)
-        throw DMXError(resolver_error(code));
-    if (!found)
-        throw DMXError("no IPv4 address for " + host);
-    target.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return target;
-}
 
 class UdpSocket final : public DatagramSocket {
 public:
@@ -136,10 +102,4 @@ std::unique_ptr<DatagramSocket> open_udp_socket()
     if (handle == NO_SOCKET)
         throw DMXError(last_socket_error());
     return std::make_unique<UdpSocket>(handle);
-}
-
-void resolve_ipv4(const QString& host)
-{
-    start_winsock();
-    (void)resolve(host, 0);
 }

@@ -9,12 +9,14 @@
 #include "cli/DmxCheck.h"
 #include "config/OutputModes.h"
 #include "support/FakeDevices.h"
+#include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
 
 using namespace std::chrono_literals;
 using Levels = std::vector<std::pair<int, int>>;
 Q_DECLARE_METATYPE(Levels)
+Q_DECLARE_METATYPE(Interruption)
 
 class TestDmxCheck : public QObject {
     Q_OBJECT
@@ -23,10 +25,18 @@ class TestDmxCheck : public QObject {
     std::shared_ptr<UsbLog> usb;
     std::shared_ptr<SocketLog> sockets;
     std::shared_ptr<FakePortLister> ports;
+    std::shared_ptr<FakeResolver> resolver;
+    // Runs at each wait and check, before it answers: what happens meanwhile.
+    std::function<void()> meanwhile;
     QStringList out, err;
+    // The waits that took time; a wait of 0 only asks whether the run was ended meanwhile.
     QList<std::chrono::milliseconds> waits;
-    // The wait that reports an interrupt (counted from 1); 0: never.
+    int checks = 0;
+    // The timed wait that reports `reason` (counted from 1), and every wait and check after it;
+    // 0: none. With `ended_from_start`, every one does.
     int interrupt_at = 0;
+    bool ended_from_start = false;
+    Interruption reason = Interruption::Interrupt;
     // The clock that the waits move on; no test sleeps.
     std::chrono::steady_clock::time_point now{};
 
@@ -37,11 +47,18 @@ class TestDmxCheck : public QObject {
         platform.make_serial_port = fake_serial_factory(serial);
         platform.port_lister = ports;
         platform.usb = std::make_shared<FakeUsbBus>(usb);
+        platform.resolver = resolver;
         const CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
-                             waits << duration;
+                             if (meanwhile)
+                                 meanwhile();
+                             if (duration.count() > 0)
+                                 waits << duration;
+                             else
+                                 ++checks;
                              now += duration;
-                             return interrupt_at > 0 && waits.size() >= interrupt_at;
+                             const bool ended = ended_from_start || (interrupt_at > 0 && waits.size() >= interrupt_at);
+                             return ended ? reason : Interruption::None;
                          },
                          [this] { return now; }};
         return run_dmxcheck(arguments, platform, io);
@@ -56,10 +73,15 @@ private slots:
         usb = std::make_shared<UsbLog>();
         sockets = std::make_shared<SocketLog>();
         ports = std::make_shared<FakePortLister>();
+        resolver = std::make_shared<FakeResolver>();
+        meanwhile = nullptr;
         out.clear();
         err.clear();
         waits.clear();
+        checks = 0;
         interrupt_at = 0;
+        ended_from_start = false;
+        reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
 
@@ -70,8 +92,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("one") << "7@128" << Levels{{6, 128}} << "";
         QTest::newRow("range and single") << "1-3@255,20@0" << Levels{{0, 255}, {1, 255}, {2, 255}, {19, 0}} << "";
-        QTest::newRow("ends and blanks") << " 512@1 , 1-1@255" << Levels{{511, 1}, {0, 255}} << "";
-        QTest::newRow("later wins") << "1-2@10,2@20" << Levels{{0, 10}, {1, 10}, {1, 20}} << "";
+        QTest::newRow("ends and blanks, by channel") << " 512@1 , 1-1@255" << Levels{{0, 255}, {511, 1}} << "";
+        QTest::newRow("later wins, once") << "1-3@10,2@20,1@0" << Levels{{0, 0}, {1, 20}, {2, 10}} << "";
         QTest::newRow("empty") << " " << Levels{} << "the channel list is empty";
         QTest::newRow("no level") << "5" << Levels{} << "\"5\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL";
         QTest::newRow("two levels") << "5@1@2" << Levels{} << "\"5@1@2\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL";
@@ -111,8 +133,21 @@ private slots:
                                               << "channel \"513\" in \"513@1\" is not a channel from 1 to 512";
         QTest::newRow("universe no number") << QStringList{"set", "--artnet", "127.0.0.1", "--universe", "two", "--all", "1"}
                                             << "--universe takes a whole number from 1 to 32768, not \"two\"";
-        QTest::newRow("address that does not resolve") << QStringList{"set", "--artnet", "nowhere.invalid", "--all", "1"}
-                                                       << "cannot send to \"nowhere.invalid\": ";
+        QTest::newRow("dotted, no address") << QStringList{"set", "--artnet", "999.1.1.1", "--all", "1"}
+                                            << "--artnet \"999.1.1.1\" is not an IPv4 address";
+        QTest::newRow("option where a value goes") << QStringList{"set", "--artnet", "--universe", "2", "--all", "1"}
+                                                   << "--artnet needs a value";
+        QTest::newRow("blank host") << QStringList{"set", "--artnet", "", "--all", "1"} << "--artnet needs a value";
+        QTest::newRow("blank port") << QStringList{"set", "--port", " ", "--mode", "generic", "--all", "1"}
+                                    << "--port needs a value";
+        QTest::newRow("blank device") << QStringList{"set", "--device", "", "--all", "1"} << "--device needs a value";
+        QTest::newRow("blank channels") << QStringList{"sweep", "--udmx", "--channels", ""} << "--channels needs a value";
+        QTest::newRow("blank channel list") << QStringList{"set", "--udmx", ""} << "the channel list is empty";
+        QTest::newRow("output twice") << QStringList{"set", "--artnet", "127.0.0.1", "--artnet", "127.0.0.2", "--all", "1"}
+                                      << "--artnet is given twice";
+        QTest::newRow("levels twice") << QStringList{"set", "--udmx", "--all", "255", "--all", "0"} << "--all is given twice";
+        QTest::newRow("universe without Art-Net") << QStringList{"set", "--udmx", "--universe", "2", "--all", "1"}
+                                                  << "--universe goes with --artnet";
         QTest::newRow("no output") << QStringList{"set", "--all", "1"}
                                    << "choose one output: --artnet HOST, --port NAME --mode MODE, --udmx or --device LABEL";
         QTest::newRow("two outputs") << QStringList{"set", "--udmx", "--port", "COM3", "--mode", "generic", "--all", "1"}
@@ -129,8 +164,9 @@ private slots:
                                          << "--hold takes seconds above 0 and up to 86400, not \"0\"";
         QTest::newRow("delay below 10") << QStringList{"sweep", "--udmx", "--delay", "5"}
                                         << "--delay takes a whole number from 10 to 3600000, not \"5\"";
-        QTest::newRow("levels for a sweep") << QStringList{"sweep", "--udmx", "--all", "1"} << "levels or --hold does not go with sweep";
-        QTest::newRow("output for devices") << QStringList{"devices", "--udmx"} << "an output does not go with devices";
+        QTest::newRow("levels for a sweep") << QStringList{"sweep", "--udmx", "--all", "1"} << "--all does not go with sweep";
+        QTest::newRow("output for devices") << QStringList{"devices", "--udmx"} << "--udmx does not go with devices";
+        QTest::newRow("json for set") << QStringList{"set", "--udmx", "--all", "1", "--json"} << "--json does not go with set";
     }
     void refused_before_anything_opens()
     {
@@ -139,7 +175,7 @@ private slots:
         QCOMPARE(run(arguments), EXIT_USAGE);
         QVERIFY(out.isEmpty());
         QCOMPARE(err.size(), 2);
-        QVERIFY2(err[0].startsWith("dmxcheck: " + error), qPrintable(err[0]));
+        QCOMPARE(err[0], "dmxcheck: " + error);
         QCOMPARE(err[1], QString("Try 'dmxcheck --help'."));
         QVERIFY(nothing_opened());
         QCOMPARE(ports->listings, 0);
@@ -162,9 +198,10 @@ private slots:
         QTest::addColumn<int>("bytes"); // of the one frame written or transferred
         QTest::newRow("Art-Net") << QStringList{"set", "--artnet", "127.0.0.1", "--universe", "3", "--all", "255"}
                                  << QStringList{"Art-Net enabled on 127.0.0.1 (Universe 3)", "ALL ON executed"} << 530;
-        QTest::newRow("serial port") << QStringList{"set", "--port", "COM3", "--mode", "open-dmx", "1-2@255,9@7"}
-                                     << QStringList{"Open DMX FTDI connected on COM3", "Channel 001 = 255", "Channel 002 = 255",
-                                                    "Channel 009 = 7"}
+        // A channel named twice: its final level, once, as it went out.
+        QTest::newRow("serial port") << QStringList{"set", "--port", "COM3", "--mode", "open-dmx", "9@7,1-3@255,2@0"}
+                                     << QStringList{"Open DMX FTDI connected on COM3", "Channel 001 = 255", "Channel 002 = 0",
+                                                    "Channel 003 = 255", "Channel 009 = 7"}
                                      << 513;
         QTest::newRow("device by label, mode by hand")
             << QStringList{"set", "--device", "[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))", "--mode", "enttec-pro",
@@ -192,8 +229,8 @@ private slots:
         if (!sockets->datagrams.empty())
             QCOMPARE(int(frames[0][14]), 2); // universe 3
         if (bytes == 513)
-            QCOMPARE((std::vector<int>{frames[0][0], frames[0][1], frames[0][2], frames[0][3], frames[0][9]}),
-                     (std::vector<int>{0, 255, 255, 0, 7}));
+            QCOMPARE((std::vector<int>{frames[0][0], frames[0][1], frames[0][2], frames[0][3], frames[0][4], frames[0][9]}),
+                     (std::vector<int>{0, 255, 0, 255, 0, 7}));
     }
 
     void output_errors_exit_1_data()
@@ -201,7 +238,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("port refuses") << QStringList{"set", "--port", "COM3", "--mode", "generic", "--all", "255"}
-                                      << "Error initializing controller: Permission denied";
+                                      << "Error initializing controller: COM3: Permission denied";
         QTest::newRow("no uDMX") << QStringList{"set", "--udmx", "--all", "255"}
                                  << "Error initializing controller: uDMX device (0x16c0:0x05dc) not detected";
         QTest::newRow("no such device") << QStringList{"set", "--device", "[COM9] nothing", "--all", "1"}
@@ -217,12 +254,33 @@ private slots:
         QVERIFY(serial->writes.empty() && usb->transfers.empty());
     }
 
+    // Only the error is printed for a frame that did not go out.
+    void a_failing_frame_exits_1_data()
+    {
+        QTest::addColumn<QString>("levels");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("list") << "5@5" << "Error sending DMX: Input/output error";
+        QTest::newRow("all on") << "--all=255" << "Error: Input/output error";
+        QTest::newRow("all off") << "--all=0" << "Error: Input/output error";
+        QTest::newRow("all at one level") << "--all=9" << "Error: Input/output error";
+    }
     void a_failing_frame_exits_1()
     {
+        QFETCH(QString, levels);
+        QFETCH(QString, error);
         serial->write_error = "Input/output error";
-        QCOMPARE(run({"set", "--port", "COM3", "--mode", "open-dmx", "5@5"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        QCOMPARE(run(QStringList{"set", "--port", "COM3", "--mode", "open-dmx"} + levels.split('=')), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{error});
         QCOMPARE(out, QStringList{"Open DMX FTDI connected on COM3"});
+    }
+
+    void a_name_that_has_no_address_is_named_in_its_error()
+    {
+        meanwhile = [this] { resolver->answer(""); };
+        QCOMPARE(run({"set", "--artnet", "nowhere.invalid", "--all", "255"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(resolver->names(), QStringList{"nowhere.invalid"});
+        QCOMPARE(err, QStringList{"Error initializing controller: nowhere.invalid: Host not found"});
+        QVERIFY(out.isEmpty() && sockets->datagrams.empty());
     }
 
     void devices_as_text_and_json()
@@ -230,9 +288,9 @@ private slots:
         ports->ports = {{"COM3", "USB Serial Port", "FTDI", "USB VID:PID=0403:6001"}, {"COM4", "", "", "n/a"}};
         usb->attached = 1;
         QCOMPARE(run({"devices"}), EXIT_DONE);
-        QCOMPARE(out, (QStringList{"[COM3] USB Serial Port (FTDI (Open DMX / Pro))\tCOM3\tOpen DMX (FTDI Direct BREAK 250k)",
-                                   "[COM4] Unknown Serial Port (Serial COM)\tCOM4\tOpen DMX (FTDI Direct BREAK 250k)",
-                                   "[USB] Anyma uDMX Controller (Native USB)\tuDMX\tuDMX (Anyma Native USB)"}));
+        QCOMPARE(out, (QStringList{"[COM3] USB Serial Port (FTDI (Open DMX / Pro))\tCOM3\tOpen DMX (FTDI Direct BREAK 250k)\topen-dmx",
+                                   "[COM4] Unknown Serial Port (Serial COM)\tCOM4\tOpen DMX (FTDI Direct BREAK 250k)\topen-dmx",
+                                   "[USB] Anyma uDMX Controller (Native USB)\tuDMX\tuDMX (Anyma Native USB)\t-"}));
         out.clear();
         QCOMPARE(run({"devices", "--json"}), EXIT_DONE);
         QCOMPARE(out.size(), 1);
@@ -240,6 +298,8 @@ private slots:
         QCOMPARE(list.size(), 3);
         QCOMPARE(list[2].toObject()["type"].toString(), QString("UDMX"));
         QCOMPARE(list[0].toObject()["port"].toString(), QString("COM3"));
+        QCOMPARE(list[0].toObject()["mode"].toString(), QString("open-dmx"));
+        QVERIFY(list[2].toObject()["mode"].isNull());
         QVERIFY(serial->ports_made == 0 && usb->transfers.empty()); // listing opens nothing
 
         ports->fail_after = 0;
@@ -248,29 +308,53 @@ private slots:
         err.clear();
         QCOMPARE(run({"devices"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(err, (QStringList{"Error scanning COM ports: Access is denied", "No USB DMX devices found"}));
+
+        // JSON: the list and nothing else, errors aside.
+        out.clear();
+        err.clear();
+        QCOMPARE(run({"devices", "--json"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(out, QStringList{"[]"});
+        QCOMPARE(err, QStringList{"Error scanning COM ports: Access is denied"});
+        ports->fail_after.reset();
+        ports->ports.clear();
+        err.clear();
+        out.clear();
+        QCOMPARE(run({"devices", "--json"}), EXIT_DONE);
+        QCOMPARE(out, QStringList{"[]"});
+        QVERIFY(err.isEmpty());
     }
 
     void hold_keeps_the_line_alive_then_switches_off_data()
     {
         QTest::addColumn<bool>("leave_on");
-        QTest::newRow("then all off") << false;
-        QTest::newRow("left on") << true;
+        QTest::addColumn<int>("interrupt");
+        QTest::addColumn<QList<std::chrono::milliseconds>>("timed");
+        QTest::addColumn<QList<int>>("levels"); // channel 1 in each frame
+        QTest::addColumn<int>("status");
+        // The look at 0 s, kept alive at 0.8 s and 1.6 s, then (unless left on) all off at 2 s.
+        QTest::newRow("then all off") << false << 0 << QList{800ms, 800ms, 400ms} << QList{200, 200, 200, 0} << EXIT_DONE;
+        QTest::newRow("left on") << true << 0 << QList{800ms, 800ms, 400ms} << QList{200, 200, 200} << EXIT_DONE;
+        // Stopped early, a look is never left on.
+        QTest::newRow("left on, interrupted") << true << 2 << QList{800ms, 800ms} << QList{200, 200, 0} << 130;
     }
     void hold_keeps_the_line_alive_then_switches_off()
     {
         QFETCH(bool, leave_on);
+        QFETCH(int, interrupt);
+        QFETCH(QList<std::chrono::milliseconds>, timed);
+        QFETCH(QList<int>, levels);
+        QFETCH(int, status);
+        interrupt_at = interrupt;
         QStringList arguments{"set", "--port", "COM3", "--mode", "generic", "1@200", "--hold", "2"};
         if (leave_on)
             arguments << "--leave-on";
-        QCOMPARE(run(arguments), EXIT_DONE);
-        // The look at 0 s, kept alive at 0.8 s and 1.6 s, then (unless left on) all off at 2 s.
-        QCOMPARE(waits, (QList<std::chrono::milliseconds>{800ms, 800ms, 400ms}));
-        const auto& frames = serial->writes;
-        QCOMPARE(int(frames.size()), leave_on ? 3 : 4);
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(int(frames[std::size_t(i)][1]), 200);
-        QCOMPARE(int(frames.back()[1]), leave_on ? 200 : 0);
-        QCOMPARE(out.last(), leave_on ? QString("Channel 001 = 200") : QString("ALL OFF executed"));
+        QCOMPARE(run(arguments), status);
+        QCOMPARE(waits, timed);
+        QList<int> sent;
+        for (const auto& frame : serial->writes)
+            sent << frame[1];
+        QCOMPARE(sent, levels);
+        QCOMPARE(out.last(), levels.last() == 0 ? QString("ALL OFF executed") : QString("Channel 001 = 200"));
         // A line that needs breaks goes dark once nothing sends them: said when it is left on.
         QCOMPARE(err.size(), leave_on ? 1 : 0);
         if (leave_on)
@@ -289,7 +373,7 @@ private slots:
     void art_net_hold_keeps_the_node_alive_every_4_seconds()
     {
         interrupt_at = 2; // the operator stops it during the second wait
-        QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "60"}), EXIT_INTERRUPTED);
+        QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "60"}), 130);
         QCOMPARE(waits.first(), std::chrono::milliseconds(4000));
         QCOMPARE(out.last(), QString("ALL OFF executed")); // an interrupted hold still ends dark
         QCOMPARE(int(sockets->datagrams.size()), 3);        // the look, one keep-alive, all off
@@ -316,7 +400,9 @@ private slots:
         QCOMPARE(run({"set", "--port", "COM3", "--mode", "generic", "--all", "7", "--hold", "10"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(waits, QList<std::chrono::milliseconds>{800ms});
         QCOMPARE(out.last(), QString("All channels = 7"));
-        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        // The look may still be on: the all-0 frame is tried, and its failure said too.
+        QCOMPARE(err, (QStringList{"Error sending DMX: Input/output error", "Error: Input/output error"}));
+        QCOMPARE(int(serial->writes.size()), 1);
     }
 
     void sweep_steps_then_switches_off()
@@ -332,12 +418,53 @@ private slots:
         QVERIFY(std::all_of(serial->writes.back().begin(), serial->writes.back().end(), [](auto level) { return level == 0; }));
     }
 
+    // Every way of ending early: the all-0 frame first, then the exit status a shell expects.
+    void interrupted_sweep_still_ends_dark_data()
+    {
+        QTest::addColumn<Interruption>("why");
+        QTest::addColumn<int>("status");
+        QTest::newRow("Ctrl+C") << Interruption::Interrupt << 130;
+        QTest::newRow("terminated") << Interruption::Terminate << 143;
+        QTest::newRow("hung up") << Interruption::HangUp << 129;
+        QTest::newRow("output closed") << Interruption::OutputClosed << 141;
+    }
     void interrupted_sweep_still_ends_dark()
     {
+        QFETCH(Interruption, why);
+        QFETCH(int, status);
         interrupt_at = 3;
+        reason = why;
         usb->attached = 1;
-        QCOMPARE(run({"sweep", "--udmx", "--delay", "5000"}), EXIT_INTERRUPTED);
+        QCOMPARE(run({"sweep", "--udmx", "--delay", "5000"}), status);
         QCOMPARE(out.mid(1), (QStringList{"Channel 001 = 255", "Channel 002 = 255", "Channel 003 = 255", "ALL OFF executed"}));
+        QCOMPARE(int(usb->transfers.size()), 4);
+        QCOMPARE(usb->transfers.back().data, std::vector<std::uint8_t>(512, 0));
+    }
+
+    // Ctrl+C while the output opens: the look never goes out. An open output still ends dark.
+    void ended_before_the_first_frame_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("open") << QStringList{"set", "--udmx", "--all", "255"}
+                              << QStringList{"uDMX (Anyma) connected successfully via Native USB", "ALL OFF executed"} << 1;
+        QTest::newRow("name lookup") << QStringList{"set", "--artnet", "slow.example", "1@255"} << QStringList{} << 0;
+    }
+    void ended_before_the_first_frame()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, lines);
+        QFETCH(int, frames);
+        usb->attached = 1;
+        ended_from_start = true;
+        QCOMPARE(run(arguments), 130);
+        QCOMPARE(out, lines);
+        QVERIFY(err.isEmpty());
+        QCOMPARE(int(usb->transfers.size() + sockets->datagrams.size()), frames);
+        for (const UsbTransfer& transfer : usb->transfers)
+            QCOMPARE(transfer.data, std::vector<std::uint8_t>(512, 0));
+        QVERIFY(resolver->waiting() == 0); // a lookup in flight is given up
     }
 };
 

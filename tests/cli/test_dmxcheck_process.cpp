@@ -1,6 +1,7 @@
 // The dmxcheck program itself, end to end: frames at a loopback Art-Net node with their exact bytes,
 // the final all-0 frame after a hold and after a sweep, nothing on the wire after a usage error,
-// Ctrl+C in the middle of a long sweep step, and a serial frame on a pseudo-terminal pair.
+// signals and a closed output pipe in the middle of a hold or a sweep, and a serial frame on a
+// pseudo-terminal pair.
 
 #include <QProcess>
 #include <QtTest>
@@ -100,18 +101,60 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
-    void ctrl_c_ends_a_sweep_at_once_and_dark()
+    // However the run is stopped, the all-0 frame goes out at once, and the exit status says why.
+    void stopped_early_ends_dark_at_once_data()
     {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<int>>("signals_sent");
+        QTest::addColumn<int>("status");
+        const QStringList sweep{"sweep", "--artnet", "127.0.0.1", "--delay", "30000"};
+        const QStringList hold{"set", "--artnet", "127.0.0.1", "1@255", "--hold", "30"};
+        QTest::newRow("Ctrl+C in a sweep step") << sweep << QList<int>{SIGINT} << 130;
+        QTest::newRow("terminated in a hold") << hold << QList<int>{SIGTERM} << 143;
+        QTest::newRow("hung up in a hold") << hold << QList<int>{SIGHUP} << 129;
+        QTest::newRow("Ctrl+C twice at once") << hold << QList<int>{SIGINT, SIGINT} << 130;
+        QTest::newRow("Ctrl+C, then terminated") << sweep << QList<int>{SIGINT, SIGTERM} << 130;
+        QTest::newRow("Ctrl+C in a hold left on") << hold + QStringList{"--leave-on"} << QList<int>{SIGINT} << 130;
+    }
+    void stopped_early_ends_dark_at_once()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<int>, signals_sent);
+        QFETCH(int, status);
         UdpReceiver node;
         QProcess process;
-        process.start(QStringLiteral(DMXCHECK_PATH), {"sweep", "--artnet", "127.0.0.1", "--delay", "5000"});
-        QCOMPARE(int(uchar(levels_of(node.next(5000).bytes).at(0))), 255); // channel 1, then a 5 s wait
-        ::kill(pid_t(process.processId()), SIGINT);
+        process.start(QStringLiteral(DMXCHECK_PATH), arguments);
+        QCOMPARE(int(uchar(levels_of(node.next(5000).bytes).at(0))), 255); // channel 1, then a 30 s wait
+        for (const int signal : signals_sent)
+            ::kill(pid_t(process.processId()), signal);
         QCOMPARE(levels_of(node.next(2000).bytes), QByteArray(512, 0));
-        QVERIFY(process.waitForFinished(2000)); // long before channel 2 would be due
-        QCOMPARE(process.exitCode(), 130);
+        QVERIFY(process.waitForFinished(2000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), status);
         QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).endsWith("ALL OFF executed\n"));
         QVERIFY(node.silent_for(200));
+    }
+
+    // `| head -1`: the reader goes away after the first line; the run ends there, dark.
+    void a_closed_output_pipe_ends_the_run_dark_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("hold") << "set --artnet 127.0.0.1 --all 255 --hold 30";
+        QTest::newRow("sweep") << "sweep --artnet 127.0.0.1 --delay 1000";
+    }
+    void a_closed_output_pipe_ends_the_run_dark()
+    {
+        QFETCH(QString, command);
+        UdpReceiver node;
+        QProcess shell;
+        shell.start("bash", {"-c", QStringLiteral("'%1' %2 | head -1; echo \"${PIPESTATUS[0]}\"").arg(DMXCHECK_PATH, command)});
+        QVERIFY(shell.waitForFinished(10000)); // long before the hold or the sweep would end
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QString("Art-Net enabled on 127.0.0.1 (Universe 1)\n141\n"));
+        QVERIFY(shell.readAllStandardError().isEmpty());
+        QByteArray last;
+        for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
+            last = levels_of(frame);
+        QCOMPARE(last, QByteArray(512, 0));
     }
 #endif
 

@@ -1,9 +1,10 @@
-// Ctrl+C for dmxcheck: a wait runs the thread's event loop (so a name lookup's answer arrives)
-// and lasts its time; an interrupt ends it at once, and every later wait too, so that the program
-// can still switch the lights off before it ends.
+// Ending a command-line run early: a wait runs the thread's event loop (so a name lookup's answer
+// arrives) and lasts its time; the first interruption ends it at once, and every later wait too, so
+// that the program can still switch the lights off before it ends. Later signals change nothing.
 
 #include <QtTest>
 #include <csignal>
+#include <future>
 
 #include "platform/Interrupt.h"
 
@@ -22,7 +23,7 @@ private slots:
         bool answered = false;
         QMetaObject::invokeMethod(this, [&] { answered = true; }, Qt::QueuedConnection);
         const auto start = Clock::now();
-        QVERIFY(!wait_unless_interrupted(120ms));
+        QCOMPARE(wait_unless_interrupted(120ms), Interruption::None);
         QVERIFY(Clock::now() - start >= 119ms);
         QVERIFY(answered);
     }
@@ -32,9 +33,17 @@ private slots:
     {
         QTimer::singleShot(50, [] { std::raise(SIGINT); });
         const auto start = Clock::now();
-        QVERIFY(wait_unless_interrupted(10s));
+        QCOMPARE(wait_unless_interrupted(10s), Interruption::Interrupt);
         QVERIFY(Clock::now() - start < 5s);
-        QVERIFY(wait_unless_interrupted(10s)); // at once: the lights still go off after it
+        // More signals and a closed output: the program lives on, and the first reason stands.
+        std::raise(SIGTERM);
+        std::raise(SIGHUP);
+        std::raise(SIGINT);
+        note_output_closed();
+        QCOMPARE(wait_unless_interrupted(10s), Interruption::Interrupt); // at once
+        // A wait off the main thread (no event loop there) knows it too.
+        auto elsewhere = std::async(std::launch::async, [] { return wait_unless_interrupted(10s); });
+        QCOMPARE(elsewhere.get(), Interruption::Interrupt);
         QVERIFY(Clock::now() - start < 5s);
     }
 #endif

@@ -1,0 +1,300 @@
+#include "CheckArguments.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "config/OutputModes.h"
+#include "core/Ipv4.h"
+
+namespace {
+
+constexpr int ARTNET_MAX_UNIVERSE = 32768; // 15-bit Port-Address, counted from 1
+constexpr int MAX_HOLD_SECONDS = 24 * 3600;
+constexpr int MAX_DELAY_MS = 3'600'000;
+constexpr int MAX_PASSES = 1'000'000;
+
+struct ModeName {
+    const char* option;
+    const char* driver;
+};
+constexpr std::array<ModeName, 3> MODE_NAMES{{{"open-dmx", DRIVER_OPENDMX},
+                                              {"enttec-pro", DRIVER_ENTTEC_PRO},
+                                              {"generic", DRIVER_SERIAL_GENERIC}}};
+
+int whole_number(const QString& text, const QString& what, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw UsageError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"").arg(what).arg(low).arg(high).arg(text));
+    return value;
+}
+
+int channel_number(const QString& text, const QString& item)
+{
+    bool ok = false;
+    const int channel = text.toInt(&ok);
+    if (!ok || channel < 1 || channel > CHANNELS)
+        throw UsageError(QStringLiteral("channel \"%1\" in \"%2\" is not a channel from 1 to 512").arg(text, item));
+    return channel;
+}
+
+// First and last channel of "A" or "A-B".
+std::pair<int, int> channel_range(const QString& text, const QString& item)
+{
+    const QStringList ends = text.split(QLatin1Char('-'));
+    if (ends.size() > 2)
+        throw UsageError(QStringLiteral("\"%1\" is no channel or channel range").arg(item));
+    const int first = channel_number(ends.first(), item);
+    const int last = channel_number(ends.last(), item);
+    if (last < first)
+        throw UsageError(QStringLiteral("the range in \"%1\" runs backwards").arg(item));
+    return {first, last};
+}
+
+constexpr unsigned DEVICES = 1u << int(CheckCommand::Devices);
+constexpr unsigned SET = 1u << int(CheckCommand::Set);
+constexpr unsigned SWEEP = 1u << int(CheckCommand::Sweep);
+constexpr unsigned ANY = DEVICES | SET | SWEEP;
+
+const char* command_name(CheckCommand command)
+{
+    switch (command) {
+    case CheckCommand::Devices:
+        return "devices";
+    case CheckCommand::Set:
+        return "set";
+    case CheckCommand::Sweep:
+        return "sweep";
+    }
+    return "";
+}
+
+// One option: its name, the commands that take it, and how its value (empty for a switch) is read.
+struct OptionRule {
+    const char* name;
+    unsigned commands;
+    bool takes_value;
+    void (*read)(CheckArguments&, const QString& value);
+};
+
+const std::array<OptionRule, 15> OPTIONS{{
+    {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
+    {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
+    {"--json", DEVICES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--artnet", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& host) {
+         // Digits and dots are an address, never a name for the resolver.
+         if (looks_dotted(host) && !parse_dotted_ipv4(host))
+             throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address").arg(host));
+         a.artnet = host;
+     }},
+    {"--universe", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& text) {
+         a.universe = whole_number(text, QStringLiteral("--universe"), 1, ARTNET_MAX_UNIVERSE);
+     }},
+    {"--port", SET | SWEEP, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
+    {"--mode", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& name) {
+         for (const ModeName& mode : MODE_NAMES)
+             if (name == QLatin1String(mode.option))
+                 a.mode = QString::fromLatin1(mode.driver);
+         if (a.mode.isEmpty())
+             throw UsageError(QStringLiteral("--mode is open-dmx, enttec-pro or generic, not \"%1\"").arg(name));
+     }},
+    {"--udmx", SET | SWEEP, false, [](CheckArguments& a, const QString&) { a.udmx = true; }},
+    {"--device", SET | SWEEP, true, [](CheckArguments& a, const QString& label) { a.device = label; }},
+    {"--all", SET, true,
+     [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
+    {"--hold", SET, true,
+     [](CheckArguments& a, const QString& text) {
+         bool ok = false;
+         const double seconds = text.toDouble(&ok);
+         if (!ok || !(seconds > 0) || seconds > MAX_HOLD_SECONDS)
+             throw UsageError(QStringLiteral("--hold takes seconds above 0 and up to %1, not \"%2\"").arg(MAX_HOLD_SECONDS).arg(text));
+         a.hold = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+     }},
+    {"--leave-on", SET, false, [](CheckArguments& a, const QString&) { a.leave_on = true; }},
+    {"--delay", SWEEP, true,
+     [](CheckArguments& a, const QString& text) {
+         a.delay = std::chrono::milliseconds(whole_number(text, QStringLiteral("--delay"), MIN_SCAN_DELAY_MS, MAX_DELAY_MS));
+     }},
+    {"--channels", SWEEP, true,
+     [](CheckArguments& a, const QString& text) {
+         std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
+     }},
+    {"--passes", SWEEP, true,
+     [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
+}};
+
+const OptionRule* option_rule(const QString& name)
+{
+    for (const OptionRule& rule : OPTIONS)
+        if (name == QLatin1String(rule.name))
+            return &rule;
+    return nullptr;
+}
+
+CheckCommand read_command(const QString& word)
+{
+    for (const CheckCommand command : {CheckCommand::Devices, CheckCommand::Set, CheckCommand::Sweep})
+        if (word == QLatin1String(command_name(command)))
+            return command;
+    throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
+}
+
+// What the options cannot say one by one: one output, the levels of a set, what goes together.
+void check_together(const CheckArguments& a, bool levels_given)
+{
+    if (a.command == CheckCommand::Devices)
+        return;
+    const int outputs = int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
+    if (outputs != 1)
+        throw UsageError(QStringLiteral("choose one output: --artnet HOST, --port NAME --mode MODE, --udmx or --device LABEL"));
+    if (a.universe != 1 && a.artnet.isEmpty())
+        throw UsageError(QStringLiteral("--universe goes with --artnet"));
+    if (!a.port.isEmpty() && a.mode.isEmpty())
+        throw UsageError(QStringLiteral("--port needs --mode open-dmx, enttec-pro or generic"));
+    if (!a.mode.isEmpty() && a.port.isEmpty() && a.device.isEmpty())
+        throw UsageError(QStringLiteral("--mode goes with --port or --device"));
+    if (a.command == CheckCommand::Set) {
+        if (a.all.has_value() == levels_given)
+            throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
+        if (a.leave_on && !a.hold)
+            throw UsageError(QStringLiteral("--leave-on goes with --hold"));
+    }
+}
+
+} // namespace
+
+CheckArguments read_check_arguments(const QStringList& arguments)
+{
+    CheckArguments result;
+    if (arguments.isEmpty())
+        throw UsageError(QStringLiteral("no command given"));
+    const QString first = arguments.first();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        result.help = true;
+        return result;
+    }
+    result.command = read_command(first);
+    const unsigned command_bit = 1u << int(result.command);
+
+    QSet<QString> given;
+    bool levels_given = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            if (result.command != CheckCommand::Set || levels_given)
+                throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
+            result.levels = parse_channel_levels(argument);
+            levels_given = true;
+            continue;
+        }
+        const OptionRule* rule = option_rule(argument);
+        if (!rule)
+            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(argument));
+        if (!(rule->commands & command_bit))
+            throw UsageError(QStringLiteral("%1 does not go with %2").arg(argument, QLatin1String(command_name(result.command))));
+        if (given.contains(argument) && rule->commands != ANY)
+            throw UsageError(QStringLiteral("%1 is given twice").arg(argument));
+        given.insert(argument);
+        QString value;
+        if (rule->takes_value) {
+            // A blank value, or the next option where the value should be, is no value.
+            if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty() || arguments[i + 1].startsWith(QLatin1String("--")))
+                throw UsageError(argument + QStringLiteral(" needs a value"));
+            value = arguments[++i];
+        }
+        rule->read(result, value);
+    }
+    if (!result.help)
+        check_together(result, levels_given);
+    return result;
+}
+
+std::vector<std::pair<int, int>> parse_channel_levels(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("the channel list is empty"));
+    std::map<int, int> levels;
+    for (const QString& raw : text.split(QLatin1Char(','))) {
+        const QString item = raw.trimmed();
+        const qsizetype at = item.indexOf(QLatin1Char('@'));
+        if (item.isEmpty() || at < 0 || item.indexOf(QLatin1Char('@'), at + 1) >= 0)
+            throw UsageError(QStringLiteral("\"%1\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL").arg(item));
+        const auto [first, last] = channel_range(item.left(at), item);
+        bool ok = false;
+        const QString level_text = item.mid(at + 1);
+        const int level = level_text.toInt(&ok);
+        if (!ok || level < 0 || level > MAX_LEVEL)
+            throw UsageError(QStringLiteral("level \"%1\" in \"%2\" is not a level from 0 to 255").arg(level_text, item));
+        for (int channel = first; channel <= last; ++channel)
+            levels[channel - 1] = level;
+    }
+    return {levels.begin(), levels.end()};
+}
+
+QString mode_option_name(const QString& driver_mode)
+{
+    for (const ModeName& mode : MODE_NAMES)
+        if (driver_mode == QLatin1String(mode.driver))
+            return QString::fromLatin1(mode.option);
+    return {};
+}
+
+QString dmxcheck_help()
+{
+    return QStringLiteral(
+        "Usage: dmxcheck COMMAND [OPTIONS]\n"
+        "Sends DMX frames through the ZELQO DMX Tester's outputs, without a window.\n"
+        "\n"
+        "Commands:\n"
+        "  devices [--json]        list the interfaces found: label, port, proposed driver mode\n"
+        "                          and its --mode name (tab-separated; '-' where --mode has none)\n"
+        "  set OUTPUT LEVELS       send the levels once, or hold them with --hold\n"
+        "  sweep OUTPUT            light one channel after the other at 255, then all channels 0\n"
+        "\n"
+        "OUTPUT, exactly one of:\n"
+        "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
+        "  --port NAME --mode MODE        a serial port; MODE is open-dmx, enttec-pro or generic\n"
+        "  --udmx                         the first Anyma uDMX on the USB bus\n"
+        "  --device LABEL [--mode MODE]   an interface as 'dmxcheck devices' lists it\n"
+        "\n"
+        "Universe N is Art-Net Port-Address N-1, which a node may show as Net (bits 14-8),\n"
+        "Sub-Net (bits 7-4) and Universe (bits 3-0): --universe 1 is 0:0:0, --universe 258 is\n"
+        "Port-Address 257, that is Net 1, Sub-Net 0, Universe 1.\n"
+        "\n"
+        "LEVELS (set):\n"
+        "  --all N                 every channel at N (0 to 255)\n"
+        "  LIST                    channels and levels, such as 1-16@255,20@128 (channels 1 to 512;\n"
+        "                          a later item overrides an earlier one)\n"
+        "  --hold SECONDS          keep the look alive that long, then all channels 0\n"
+        "  --leave-on              with --hold: leave the levels on when the hold has run its time;\n"
+        "                          Enttec Pro and uDMX keep them, Open DMX and generic RS-485 lines\n"
+        "                          do not (nothing sends breaks once dmxcheck has ended)\n"
+        "\n"
+        "Sweep options:\n"
+        "  --delay MS              time per channel, at least 10 (100)\n"
+        "  --channels A-B          the channels to sweep (1-512)\n"
+        "  --passes N              how many times (1)\n"
+        "\n"
+        "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect\n"
+        "(Open DMX and RS-485: a frame at least every 800 ms; Art-Net: every 4 s).\n"
+        "Ending early never leaves the rig lit: Ctrl+C, SIGTERM, a hang-up (terminal or SSH\n"
+        "session closed) or a closed output pipe stops a hold or a sweep at once, and all\n"
+        "channels go to 0 first, with --leave-on too.\n"
+        "Exit status: 0 done, 1 an output error, 2 a usage error, 129 hung up, 130 interrupted,\n"
+        "141 output closed, 143 terminated.\n"
+        "\n"
+        "Examples:\n"
+        "  dmxcheck devices\n"
+        "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
+        "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"
+        "  dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0\n"
+        "  dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2\n");
+}

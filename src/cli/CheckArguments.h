@@ -1,0 +1,63 @@
+#pragma once
+// dmxcheck's command line: the grammar, the checks that refuse what cannot be carried out as written
+// (before anything is opened), and the help text. Each option is one row of a table that says which
+// commands take it, whether it takes a value, and how the value is read.
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "control/ChannelSweep.h"
+#include "core/DMXError.h"
+#include "core/Dmx.h"
+
+// A command line that cannot be carried out as written; nothing has been opened.
+class UsageError : public DMXError {
+public:
+    using DMXError::DMXError;
+};
+
+enum class CheckCommand { Devices, Set, Sweep };
+
+struct CheckArguments {
+    CheckCommand command = CheckCommand::Devices;
+    bool help = false;
+    bool json = false;
+
+    // The output: exactly one of these for set and sweep.
+    QString artnet;
+    int universe = 1; // as the window counts it, from 1
+    QString port;
+    bool udmx = false;
+    QString device;
+    QString mode; // the driver mode --mode names (DRIVER_…), empty when not given
+
+    // set: every channel at `all`, or the final level of each channel that the list names, by
+    // channel (index 0 is channel 1).
+    std::optional<int> all;
+    std::vector<std::pair<int, int>> levels;
+    std::optional<std::chrono::milliseconds> hold;
+    bool leave_on = false;
+
+    // sweep
+    std::chrono::milliseconds delay{DEFAULT_SCAN_DELAY_MS};
+    int first_channel = 1, last_channel = CHANNELS;
+    int passes = 1;
+};
+
+// Reads and checks a command line (without the program name). Throws UsageError saying what is
+// wrong. With --help the rest is not checked.
+CheckArguments read_check_arguments(const QStringList& arguments);
+
+// "1-16@255,20@128": channels (1 to 512, single or a rising range) each with a level (0 to 255).
+// Returns each named channel once with its final level (a later item overrides an earlier one),
+// by channel, index 0 being channel 1. Throws UsageError naming the item that is wrong.
+std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
+
+// The --mode name of a driver mode ("open-dmx"), or empty for one that --mode cannot name (uDMX).
+QString mode_option_name(const QString& driver_mode);
+
+QString dmxcheck_help();
