@@ -3,6 +3,8 @@
 #include "platform/ConsolePortFilter.h"
 #include "platform/QtHostInfo.h"
 #include "platform/QtHostResolver.h"
+#include "platform/QtNetworkInterfaces.h"
+#include "platform/SourceIdentity.h"
 #include "platform/UdpSocket.h"
 #ifdef TESTER_DMX_HAS_SERIAL
 #include "platform/QtPortLister.h"
@@ -25,5 +27,7 @@ Platform machine_platform()
 #endif
     platform.host_info = std::make_shared<QtHostInfo>();
     platform.resolver = std::make_shared<QtHostResolver>();
+    platform.interfaces = std::make_shared<QtNetworkInterfaces>();
+    platform.source_cid = machine_source_cid(QString::fromLatin1(SOURCE_PROGRAM));
     return platform;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// An IPv4 UDP socket that sends datagrams; the Art-Net driver's only way to the network.
+// An IPv4 UDP socket that sends datagrams; the network outputs' only way to the network.
 
 #include <QString>
 #include <cstdint>
@@ -12,6 +12,9 @@ public:
     virtual ~DatagramSocket() = default;
     // Allows (or forbids) datagrams to broadcast addresses. Throws DMXError.
     virtual void set_broadcast(bool enabled) = 0;
+    // Sends multicast datagrams out of the interface that has this address (host byte order)
+    // instead of the one the system would pick. Throws DMXError.
+    virtual void set_multicast_interface(std::uint32_t ipv4) = 0;
     // Sends one datagram to an IPv4 address (host byte order); never waits for a resolver.
     // Throws DMXError with the system's message when it cannot be sent.
     virtual void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;

@@ -3,12 +3,15 @@
 // machine (the entry) or on fakes (the tests).
 
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "DatagramSocket.h"
 #include "HostInfo.h"
 #include "HostResolver.h"
 #include "LinkOpener.h"
+#include "NetworkInterfaces.h"
 #include "PortLister.h"
 #include "SerialPort.h"
 #include "UiDispatcher.h"
@@ -22,6 +25,10 @@ struct Platform {
     // Empty, or not available(), where the program has no USB access layer.
     std::shared_ptr<UsbBus> usb;
     std::shared_ptr<HostInfo> host_info;
+    // The interfaces that sACN multicast can be sent through.
+    std::shared_ptr<NetworkInterfaces> interfaces;
+    // This program's sACN component identifier for this machine and user (machine_source_cid()).
+    std::array<std::uint8_t, 16> source_cid{};
     // Art-Net targets given by name are looked up through this, in the background.
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;

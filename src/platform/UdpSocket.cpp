@@ -66,6 +66,14 @@ public:
             throw DMXError(last_socket_error());
     }
 
+    void set_multicast_interface(std::uint32_t ipv4) override
+    {
+        in_addr address{};
+        address.s_addr = htonl(ipv4);
+        if (setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&address), sizeof address) != 0)
+            throw DMXError(last_socket_error());
+    }
+
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
         if (handle_ == NO_SOCKET)

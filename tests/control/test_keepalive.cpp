@@ -8,6 +8,7 @@
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
+#include "drivers/SacnDriver.h"
 #include "drivers/UDMXDriver.h"
 #include "support/FakeDevices.h"
 #include "support/FakeDrivers.h"
@@ -62,6 +63,7 @@ private slots:
         QTest::newRow("Open DMX") << 800;
         QTest::newRow("generic RS-485") << 800;
         QTest::newRow("Art-Net") << 4000;
+        QTest::newRow("sACN") << 900; // receivers give a source up after 2.5 s
         QTest::newRow("Enttec Pro") << 0;
         QTest::newRow("uDMX") << 0;
     }
@@ -78,6 +80,8 @@ private slots:
             control->driver = std::make_unique<GenericCOMDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
         else if (kind == "Art-Net")
             control->driver = std::make_unique<ArtNetDriver>(fake_socket_factory(sockets), nullptr, "127.0.0.1", 1);
+        else if (kind == "sACN")
+            control->driver = std::make_unique<SacnDriver>(fake_socket_factory(sockets), SacnSource{}, SacnDestination{}, 1);
         else if (kind == "Enttec Pro")
             control->driver = std::make_unique<EnttecProDriver>(fake_serial_factory(port), "COM3");
         else

@@ -14,7 +14,9 @@ struct SocketLog {
     int created = 0;
     int closed = 0;
     bool broadcast = false;
+    std::optional<std::uint32_t> multicast_interface;
     std::vector<QString> hosts;
+    std::vector<std::uint16_t> ports;
     std::vector<std::vector<std::uint8_t>> datagrams;
     std::optional<QString> create_error;
     std::optional<QString> send_error;
@@ -24,9 +26,11 @@ class FakeDatagramSocket final : public DatagramSocket {
 public:
     explicit FakeDatagramSocket(std::shared_ptr<SocketLog> log) : log_(std::move(log)) {}
     void set_broadcast(bool enabled) override { log_->broadcast = enabled; }
-    void send_to(std::uint32_t ipv4, std::uint16_t, std::span<const std::uint8_t> bytes) override
+    void set_multicast_interface(std::uint32_t ipv4) override { log_->multicast_interface = ipv4; }
+    void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
         log_->hosts.push_back(dotted_ipv4(ipv4));
+        log_->ports.push_back(port);
         if (log_->send_error)
             throw DMXError(*log_->send_error);
         log_->datagrams.emplace_back(bytes.begin(), bytes.end());

@@ -2,9 +2,7 @@
 
 #include <QNetworkDatagram>
 
-#include "drivers/ArtNetPacket.h"
-
-UdpReceiver::UdpReceiver() { socket_.bind(QHostAddress::LocalHost, ARTNET_PORT); }
+UdpReceiver::UdpReceiver(quint16 port) { socket_.bind(QHostAddress::LocalHost, port); }
 
 ReceivedDatagram UdpReceiver::next(int timeout_ms)
 {

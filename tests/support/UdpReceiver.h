@@ -1,5 +1,6 @@
 #pragma once
-// The test's own Art-Net node: a socket bound to 127.0.0.1:6454 that collects datagrams.
+// The test's own receiver: a socket bound to 127.0.0.1 that collects datagrams; an Art-Net node on
+// port 6454 unless told otherwise.
 
 #include <QByteArray>
 #include <QUdpSocket>
@@ -11,7 +12,7 @@ struct ReceivedDatagram {
 
 class UdpReceiver {
 public:
-    UdpReceiver();
+    explicit UdpReceiver(quint16 port = 6454);
     bool bound() const { return socket_.state() == QAbstractSocket::BoundState; }
     // The next datagram, or an empty one when none comes within `timeout_ms`.
     ReceivedDatagram next(int timeout_ms = 2000);

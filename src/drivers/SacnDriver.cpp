@@ -1,0 +1,79 @@
+#include "SacnDriver.h"
+
+#include <algorithm>
+
+SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
+                       int priority)
+    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), packet_(source, priority)
+{
+}
+
+SacnDriver::~SacnDriver() { close(); }
+
+std::uint32_t SacnDriver::address() const
+{
+    return destination_.unicast ? *destination_.unicast : sacn_multicast_group(universe_);
+}
+
+void SacnDriver::open()
+{
+    close();
+    auto socket = open_socket_();
+    if (!destination_.unicast && destination_.via)
+        socket->set_multicast_interface(*destination_.via);
+    sock_ = std::move(socket);
+}
+
+void SacnDriver::send_packet(std::uint8_t options, DMXFrame levels)
+{
+    std::uint8_t& sequence = sequences_[universe_];
+    sock_->send_to(address(), SACN_PORT, packet_.encode(universe_, sequence, options, levels));
+    ++sequence; // wraps at 255
+}
+
+void SacnDriver::send(DMXFrame channels)
+{
+    if (!sock_)
+        open();
+    send_packet(0, channels);
+    if (!streaming_)
+        streaming_.emplace();
+    const std::size_t count = std::min<std::size_t>(channels.size(), CHANNELS);
+    std::copy_n(channels.begin(), count, streaming_->begin());
+    std::fill(streaming_->begin() + std::ptrdiff_t(count), streaming_->end(), 0);
+}
+
+void SacnDriver::terminate() noexcept
+{
+    const auto levels = std::move(streaming_);
+    streaming_.reset();
+    if (!levels || !sock_)
+        return;
+    try {
+        for (int i = 0; i < SACN_TERMINATION_PACKETS; ++i)
+            send_packet(SACN_STREAM_TERMINATED, *levels);
+    } catch (...) {
+        // The receivers will let go after their time-out instead.
+    }
+}
+
+void SacnDriver::set_universe(int universe)
+{
+    if (universe == universe_)
+        return;
+    terminate();
+    universe_ = universe;
+}
+
+void SacnDriver::close() noexcept
+{
+    terminate();
+    auto socket = std::move(sock_);
+    if (!socket)
+        return;
+    try {
+        socket->close();
+    } catch (...) {
+        // Releasing a socket has nothing useful to report.
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Sends each DMX frame as one sACN (E1.31) data packet, UDP port 5568: to the universe's multicast
+// group (through the system's choice of interface, or the one named), or to one receiver.
+//
+// Leaving a universe (closing, or moving to another one) sends three packets marked
+// Stream_Terminated for it, so that its receivers let go at once instead of holding the last look
+// until their 2.5 s time-out. Nothing is sent after close().
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "BaseDMXDriver.h"
+#include "SacnPacket.h"
+#include "platform/DatagramSocket.h"
+
+// Receivers take a source as lost after 2.5 s without a packet; unchanged levels go out again
+// after 900 ms, well inside it.
+inline constexpr std::chrono::milliseconds SACN_KEEPALIVE{900};
+inline constexpr int SACN_TERMINATION_PACKETS = 3;
+
+// Where the packets go.
+struct SacnDestination {
+    // One receiver's address; none: the universe's multicast group.
+    std::optional<std::uint32_t> unicast;
+    // For multicast, the address of the interface to send through; none: the system's choice.
+    std::optional<std::uint32_t> via;
+};
+
+class SacnDriver final : public BaseDMXDriver {
+public:
+    SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
+               int priority = SACN_DEFAULT_PRIORITY);
+    ~SacnDriver() override;
+
+    void open() override;
+    void send(DMXFrame channels) override;
+    // Terminates the universe in use, if a packet went out on it, then releases the socket.
+    void close() noexcept override;
+    KeepAlive keepalive_interval() const override { return SACN_KEEPALIVE; }
+
+    // Moves the output to `universe` (1 to 63999): the one it leaves is terminated; the next frame
+    // goes to the new one.
+    void set_universe(int universe);
+    int universe() const { return universe_; }
+    const SacnDestination& destination() const { return destination_; }
+    // Where this universe's packets go (host byte order).
+    std::uint32_t address() const;
+
+private:
+    void send_packet(std::uint8_t options, DMXFrame levels);
+    void terminate() noexcept;
+
+    DatagramSocketFactory open_socket_;
+    SacnDestination destination_;
+    int universe_;
+    SacnPacket packet_;
+    std::unique_ptr<DatagramSocket> sock_;
+    // Each universe counts its own packets, 0 to 255 and round again.
+    std::map<int, std::uint8_t> sequences_;
+    // The last levels sent on the current universe, for its Stream_Terminated packets; none while
+    // nothing has gone out on it.
+    std::optional<std::array<std::uint8_t, CHANNELS>> streaming_;
+};
