@@ -9,6 +9,7 @@
 
 #include "config/OutputModes.h"
 #include "core/Ipv4.h"
+#include "drivers/SacnPacket.h"
 
 namespace {
 
@@ -82,7 +83,14 @@ struct OptionRule {
     void (*read)(CheckArguments&, const QString& value);
 };
 
-const std::array<OptionRule, 15> OPTIONS{{
+QString ipv4_address(const QString& text, const char* option)
+{
+    if (!parse_dotted_ipv4(text.trimmed()))
+        throw UsageError(QStringLiteral("%1 \"%2\" is not an IPv4 address").arg(QLatin1String(option), text));
+    return text.trimmed();
+}
+
+const std::array<OptionRule, 19> OPTIONS{{
     {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"--json", DEVICES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
@@ -96,6 +104,16 @@ const std::array<OptionRule, 15> OPTIONS{{
     {"--universe", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), 1, ARTNET_MAX_UNIVERSE);
+     }},
+    {"--sacn", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& text) {
+         a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+     }},
+    {"--to", SET | SWEEP, true, [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
+    {"--via", SET | SWEEP, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
+    {"--priority", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& text) {
+         a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
     {"--port", SET | SWEEP, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
     {"--mode", SET | SWEEP, true,
@@ -152,11 +170,17 @@ void check_together(const CheckArguments& a, bool levels_given)
 {
     if (a.command == CheckCommand::Devices)
         return;
-    const int outputs = int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
+    const int outputs =
+        int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
     if (outputs != 1)
-        throw UsageError(QStringLiteral("choose one output: --artnet HOST, --port NAME --mode MODE, --udmx or --device LABEL"));
+        throw UsageError(QStringLiteral(
+            "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL"));
     if (a.universe != 1 && a.artnet.isEmpty())
         throw UsageError(QStringLiteral("--universe goes with --artnet"));
+    if ((!a.to.isEmpty() || !a.via.isEmpty() || a.priority != SACN_DEFAULT_PRIORITY) && !a.sacn)
+        throw UsageError(QStringLiteral("--to, --via and --priority go with --sacn"));
+    if (!a.to.isEmpty() && !a.via.isEmpty())
+        throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
     if (!a.port.isEmpty() && a.mode.isEmpty())
         throw UsageError(QStringLiteral("--port needs --mode open-dmx, enttec-pro or generic"));
     if (!a.mode.isEmpty() && a.port.isEmpty() && a.device.isEmpty())
@@ -261,6 +285,10 @@ QString dmxcheck_help()
         "\n"
         "OUTPUT, exactly one of:\n"
         "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
+        "  --sacn UNIVERSE [--to ADDRESS | --via ADDRESS] [--priority N]\n"
+        "                                 sACN (E1.31) universe 1 to 63999: to its multicast group\n"
+        "                                 239.255.hi.lo, through the interface with the --via address,\n"
+        "                                 or to one receiver --to; priority 0 to 200 (100)\n"
         "  --port NAME --mode MODE        a serial port; MODE is open-dmx, enttec-pro or generic\n"
         "  --udmx                         the first Anyma uDMX on the USB bus\n"
         "  --device LABEL [--mode MODE]   an interface as 'dmxcheck devices' lists it\n"
@@ -284,7 +312,9 @@ QString dmxcheck_help()
         "  --passes N              how many times (1)\n"
         "\n"
         "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect\n"
-        "(Open DMX and RS-485: a frame at least every 800 ms; Art-Net: every 4 s).\n"
+        "(Open DMX and RS-485: a frame at least every 800 ms; sACN: every 900 ms; Art-Net: every 4 s).\n"
+        "sACN receivers are told when dmxcheck leaves the universe (three packets marked\n"
+        "Stream_Terminated), so they let go at once.\n"
         "Ending early never leaves the rig lit: Ctrl+C, SIGTERM, a hang-up (terminal or SSH\n"
         "session closed) or a closed output pipe stops a hold or a sweep at once, and all\n"
         "channels go to 0 first, with --leave-on too.\n"
@@ -294,6 +324,7 @@ QString dmxcheck_help()
         "Examples:\n"
         "  dmxcheck devices\n"
         "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
+        "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
         "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"
         "  dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0\n"
         "  dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2\n");

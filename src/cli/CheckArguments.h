@@ -30,6 +30,9 @@ struct CheckArguments {
     // The output: exactly one of these for set and sweep.
     QString artnet;
     int universe = 1; // as the window counts it, from 1
+    std::optional<int> sacn; // the sACN universe
+    QString to, via;         // sACN: a receiver's address, or the interface for multicast
+    int priority = 100;
     QString port;
     bool udmx = false;
     QString device;

@@ -91,6 +91,12 @@ private:
         if (!args_.artnet.isEmpty()) {
             opening_ = args_.artnet;
             config_.choose_artnet(args_.artnet, QString::number(args_.universe));
+        } else if (args_.sacn) {
+            opening_ = args_.to;
+            const QString target = !args_.to.isEmpty()  ? args_.to
+                                   : args_.via.isEmpty() ? QString::fromLatin1(SACN_MULTICAST)
+                                                         : QString::fromLatin1(SACN_MULTICAST_VIA) + args_.via;
+            config_.choose_sacn(target, QString::number(*args_.sacn), args_.priority);
         } else {
             DetectedDevice device;
             if (!args_.port.isEmpty()) {

@@ -8,8 +8,11 @@
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
+#include "drivers/SacnDriver.h"
 #include "drivers/UDMXDriver.h"
 #include "core/DMXError.h"
+#include "core/Ipv4.h"
+#include "platform/SourceIdentity.h"
 
 namespace {
 
@@ -34,6 +37,38 @@ int wire_universe_of_digits(const QString& digits)
     for (const QChar digit : digits)
         remainder = (remainder * 10 + digit.digitValue()) % 65536;
     return static_cast<int>((remainder + 65535) % 65536) + 1;
+}
+
+int read_sacn_universe(const QString& text)
+{
+    bool ok = false;
+    const int universe = text.trimmed().toInt(&ok);
+    if (!ok || universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
+        throw DMXError(QStringLiteral("sACN universe must be a whole number from 1 to 63999, not \"%1\"").arg(text));
+    return universe;
+}
+
+// SACN_MULTICAST; SACN_MULTICAST_VIA and an address of one of `interfaces`; or a receiver's address.
+SacnDestination read_sacn_target(const QString& text, NetworkInterfaces* interfaces)
+{
+    const QString target = text.trimmed();
+    if (target.compare(QLatin1String(SACN_MULTICAST), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString via_prefix = QString::fromLatin1(SACN_MULTICAST_VIA);
+    if (target.startsWith(via_prefix, Qt::CaseInsensitive)) {
+        const QString via = target.mid(via_prefix.size()).trimmed();
+        const auto address = parse_dotted_ipv4(via);
+        if (!address)
+            throw DMXError(QStringLiteral("\"%1\" is not an IPv4 address").arg(via));
+        const std::vector<Ipv4Interface> table = interfaces ? interfaces->ipv4_interfaces() : std::vector<Ipv4Interface>{};
+        if (std::none_of(table.begin(), table.end(), [&](const Ipv4Interface& i) { return i.address == *address; }))
+            throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(via));
+        return {std::nullopt, address};
+    }
+    const auto address = parse_dotted_ipv4(target);
+    if (!address)
+        throw DMXError(QStringLiteral("sACN target \"%1\" is not an IPv4 address").arg(text));
+    return {address, std::nullopt};
 }
 
 } // namespace
@@ -100,6 +135,8 @@ void OutputConfig::apply_driver_config()
             apply_artnet();
         else if (main_category == QLatin1String(MODE_USB_DMX))
             apply_usb();
+        else if (main_category == QLatin1String(MODE_SACN))
+            apply_sacn();
     } catch (const std::exception& error) {
         log_("Error initializing controller: " + error_message(error), true);
     }
@@ -166,6 +203,82 @@ void OutputConfig::on_universe_change()
     } catch (const DMXError&) {
         // A step always leaves a number in the box; nothing to change otherwise.
     }
+}
+
+// --- sACN ------------------------------------------------------------------------------------
+
+QStringList OutputConfig::sacn_targets() const
+{
+    QStringList targets{QString::fromLatin1(SACN_MULTICAST)};
+    if (!platform_.interfaces)
+        return targets;
+    for (const Ipv4Interface& interface : platform_.interfaces->ipv4_interfaces()) {
+        const QString entry = QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(interface.address);
+        if (!targets.contains(entry))
+            targets << entry;
+    }
+    return targets;
+}
+
+void OutputConfig::apply_sacn()
+{
+    const int number = read_sacn_universe(sacn_universe);
+    const SacnDestination destination = read_sacn_target(sacn_target, platform_.interfaces.get());
+    SacnSource source{platform_.source_cid, QString::fromLatin1(SOURCE_PROGRAM)};
+    try {
+        if (platform_.host_info)
+            source.name += QStringLiteral(" (%1)").arg(platform_.host_info->host_name());
+    } catch (const DMXError&) {
+        // A host without a name: the program's name alone.
+    }
+    auto driver = std::make_unique<SacnDriver>(platform_.open_datagram_socket, source, destination, number, sacn_priority);
+    SacnDriver& sacn = *driver;
+    control_.driver = std::move(driver);
+    sacn.open();
+    log_(sacn_enabled_line(sacn), false);
+}
+
+// "sACN enabled on multicast 239.255.0.1 via 10.0.0.2 (Universe 1)", "sACN enabled on 10.0.0.5 (Universe 1)"
+QString OutputConfig::sacn_enabled_line(const SacnDriver& driver) const
+{
+    const SacnDestination& to = driver.destination();
+    QString where = dotted_ipv4(driver.address());
+    if (!to.unicast) {
+        where = QStringLiteral("multicast ") + where;
+        if (to.via)
+            where += QStringLiteral(" via ") + dotted_ipv4(*to.via);
+    }
+    QString universe = QStringLiteral("Universe %1").arg(driver.universe());
+    if (sacn_priority != SACN_DEFAULT_PRIORITY)
+        universe += QStringLiteral(", Priority %1").arg(sacn_priority);
+    return QStringLiteral("sACN enabled on %1 (%2)").arg(where, universe);
+}
+
+void OutputConfig::choose_sacn(const QString& target, const QString& universe_text, int priority)
+{
+    main_category = MODE_SACN;
+    sacn_target = target;
+    sacn_universe = universe_text;
+    sacn_priority = priority;
+    apply_driver_config();
+}
+
+void OutputConfig::on_sacn_universe_change()
+{
+    auto* sacn = dynamic_cast<SacnDriver*>(control_.driver.get());
+    if (!sacn)
+        return;
+    int number = 0;
+    try {
+        number = read_sacn_universe(sacn_universe);
+    } catch (const DMXError&) {
+        return; // a step always leaves a number in the box
+    }
+    if (number == sacn->universe())
+        return;
+    sacn->set_universe(number);
+    log_(sacn_enabled_line(*sacn), false);
+    control_.send_current_frame();
 }
 
 // --- USB / COM -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "DeviceDiscovery.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
+#include "drivers/SacnPacket.h"
 #include "platform/Platform.h"
 
 // A universe as typed: the number the wire uses and the text the console shows.
@@ -31,6 +32,9 @@ public:
     QString universe = QStringLiteral("1");
     QString selected_usb_device;
     QString selected_driver = DRIVER_OPENDMX;
+    QString sacn_target = SACN_MULTICAST;
+    QString sacn_universe = QStringLiteral("1");
+    int sacn_priority = SACN_DEFAULT_PRIORITY;
 
     // What the last scan found, and what the device list offers: their labels, or the placeholder
     // alone; nothing before the first scan.
@@ -53,6 +57,14 @@ public:
     void choose_device(const DetectedDevice& device, const QString& driver_mode);
     // The universe box was stepped: a live Art-Net driver takes the new number in place.
     void on_universe_change();
+    // Chooses sACN to `target` (a SACN_MULTICAST entry or an address) on `universe_text`, and applies.
+    void choose_sacn(const QString& target, const QString& universe_text, int priority = SACN_DEFAULT_PRIORITY);
+    // The sACN universe box was stepped: a live sACN output leaves its universe and sends the
+    // current levels on the new one at once.
+    void on_sacn_universe_change();
+    // The sACN targets to offer: the multicast group, then the multicast group through each
+    // interface of this machine. Never fails.
+    QStringList sacn_targets() const;
 
     // Scans, keeps the chosen device where it is found again (else takes the first found), applies,
     // and unless `initial` reports the count in the console.
@@ -71,6 +83,8 @@ public:
 
 private:
     void apply_artnet();
+    void apply_sacn();
+    QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
     const DetectedDevice* chosen_device() const;
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.

@@ -12,6 +12,7 @@
 #include "Palette.h"
 #include "config/OutputConfig.h"
 #include "config/OutputModes.h"
+#include "drivers/SacnPacket.h"
 
 namespace {
 
@@ -32,11 +33,14 @@ QRadioButton* category_radio(const char* text, QWidget* parent)
     return radio;
 }
 
+// The Art-Net universe box steps within the universes most nodes are set to.
+constexpr int ARTNET_HIGHEST_STEP = 10;
+
 int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
 
 } // namespace
 
-UniverseSpinBox::UniverseSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
+UniverseSpinBox::UniverseSpinBox(int highest, QWidget* parent) : QAbstractSpinBox(parent), highest_(highest)
 {
     setFont(ui_font(9));
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
@@ -49,7 +53,8 @@ UniverseSpinBox::UniverseSpinBox(QWidget* parent) : QAbstractSpinBox(parent)
                                  "QAbstractSpinBox::down-arrow { image: url(:/arrows/spin_down.png); width: 8px; height: 8px; }")
                       .arg(QLatin1String(CONSOLE_BG), QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER),
                            QLatin1String(BTN_BG)));
-    setFixedWidth(4 * zero_width(font()) + 2 * 3 + 14);
+    const int digits = std::max(4, int(QString::number(highest).size()) + 1);
+    setFixedWidth(digits * zero_width(font()) + 2 * 3 + 14);
 }
 
 QValidator::State UniverseSpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
@@ -59,7 +64,7 @@ void UniverseSpinBox::stepBy(int steps)
     int value = 1;
     try {
         const long long from = OutputConfig::read_universe(text()).whole;
-        value = static_cast<int>(std::clamp<long long>(from + steps, 1, 10));
+        value = static_cast<int>(std::clamp<long long>(from + steps, 1, highest_));
     } catch (const std::exception&) {
         // No number in the box: a step starts again from the lowest universe.
     }
@@ -72,10 +77,10 @@ QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
     try {
         const long long value = OutputConfig::read_universe(text()).whole;
-        if (value < 1 || value > 10)
+        if (value < 1 || value > highest_)
             return StepUpEnabled | StepDownEnabled; // any step brings it back into range
         StepEnabled enabled = StepNone;
-        if (value < 10)
+        if (value < highest_)
             enabled |= StepUpEnabled;
         if (value > 1)
             enabled |= StepDownEnabled;
@@ -115,10 +120,13 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->setSpacing(0);
     usb_radio = category_radio(MODE_USB_DMX, category_row);
     artnet_radio = category_radio(MODE_ARTNET, category_row);
+    sacn_radio = category_radio(MODE_SACN, category_row);
     categories->addSpacing(12);
     categories->addWidget(usb_radio);
     categories->addSpacing(12 + 12);
     categories->addWidget(artnet_radio);
+    categories->addSpacing(12 + 12);
+    categories->addWidget(sacn_radio);
     categories->addStretch(1);
     column->addWidget(category_row);
     column->addSpacing(6);
@@ -129,23 +137,24 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     params->setSpacing(0);
     usb_frame = make_frame(PANEL_BG, params_frame);
     artnet_frame = make_frame(PANEL_BG, params_frame);
+    sacn_frame = make_frame(PANEL_BG, params_frame);
     params->addWidget(usb_frame);
     params->addWidget(artnet_frame);
+    params->addWidget(sacn_frame);
     build_usb_row();
     build_artnet_row();
-    // Both rows are as tall as the taller, so switching rows never moves the strip below.
-    params_frame->setFixedHeight(std::max(usb_frame->sizeHint().height(), artnet_frame->sizeHint().height()));
+    build_sacn_row();
+    // The rows are as tall as the tallest, so switching rows never moves the strip below.
+    params_frame->setFixedHeight(
+        std::max({usb_frame->sizeHint().height(), artnet_frame->sizeHint().height(), sacn_frame->sizeHint().height()}));
     column->addWidget(params_frame);
 }
 
 void ConfigPanel::show_category(const QString& category)
 {
-    usb_frame->hide();
-    artnet_frame->hide();
-    if (category == QLatin1String(MODE_USB_DMX))
-        usb_frame->show();
-    else if (category == QLatin1String(MODE_ARTNET))
-        artnet_frame->show();
+    usb_frame->setVisible(category == QLatin1String(MODE_USB_DMX));
+    artnet_frame->setVisible(category == QLatin1String(MODE_ARTNET));
+    sacn_frame->setVisible(category == QLatin1String(MODE_SACN));
 }
 
 void ConfigPanel::show_usb_settings(const OutputConfig& config)
@@ -223,16 +232,8 @@ void ConfigPanel::build_artnet_row()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    artnet_combo = drop_down_list(16, artnet_frame);
-    artnet_combo->setEditable(true); // an address can also be typed
-    artnet_combo->setInsertPolicy(QComboBox::NoInsert);
-    artnet_combo->setCompleter(nullptr);
-    artnet_combo->lineEdit()->installEventFilter(this);
-    // Leaving the field with the text of an entry would make the list choose that entry (and so
-    // apply it); the field applies on Return only.
-    disconnect(artnet_combo->lineEdit(), &QLineEdit::editingFinished, artnet_combo, nullptr);
-
-    universe_spin = new UniverseSpinBox(artnet_frame);
+    artnet_combo = target_list(16, artnet_frame);
+    universe_spin = new UniverseSpinBox(ARTNET_HIGHEST_STEP, artnet_frame);
 
     row->addSpacing(3);
     row->addWidget(field_label(QStringLiteral("Target IP / Broadcast:"), artnet_frame));
@@ -242,6 +243,39 @@ void ConfigPanel::build_artnet_row()
     row->addWidget(field_label(QStringLiteral("Universe:"), artnet_frame));
     row->addSpacing(3 + 3);
     row->addWidget(universe_spin);
+    row->addStretch(1);
+}
+
+QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
+{
+    QComboBox* list = drop_down_list(characters, parent);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->setCompleter(nullptr);
+    list->lineEdit()->installEventFilter(this);
+    // Leaving the field with the text of an entry would make the list choose that entry (and so
+    // apply it); the field applies on Return only.
+    disconnect(list->lineEdit(), &QLineEdit::editingFinished, list, nullptr);
+    return list;
+}
+
+void ConfigPanel::build_sacn_row()
+{
+    auto* row = new QHBoxLayout(sacn_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sacn_combo = target_list(26, sacn_frame);
+    sacn_universe_spin = new UniverseSpinBox(SACN_MAX_UNIVERSE, sacn_frame);
+
+    row->addSpacing(3);
+    row->addWidget(field_label(QStringLiteral("Target:"), sacn_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(sacn_combo);
+    row->addSpacing(3 + 12);
+    row->addWidget(field_label(QStringLiteral("Universe:"), sacn_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(sacn_universe_spin);
     row->addStretch(1);
 }
 
@@ -256,13 +290,17 @@ void ConfigPanel::build_artnet_row()
 bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
-        (watched == artnet_combo || watched == usb_device_combo || watched == usb_driver_combo))
+        (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo))
         return true;
-    if ((watched == artnet_combo || watched == artnet_combo->lineEdit()) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (on_address_return)
-                on_address_return();
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QFrame::eventFilter(watched, event);
+    for (const auto& [list, on_return] : {std::pair{artnet_combo, &on_address_return}, std::pair{sacn_combo, &on_sacn_target_return}}) {
+        if (watched == list || watched == list->lineEdit()) {
+            if (*on_return)
+                (*on_return)();
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The framed configuration box: the output category radio buttons over a parameter row that
-// shows either the USB/COM row or the Art-Net row (target address list and universe box).
+// shows the USB/COM row, the Art-Net row (target address list and universe box) or the sACN row
+// (target list and universe box).
 
 #include <QAbstractSpinBox>
 #include <QFrame>
@@ -12,11 +13,11 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// The universe box: steps of 1 from 1 to 10, stopping at both ends, while typed text of any kind
-// stays as typed until it is read.
+// The universe box: steps of 1 from 1 to `highest`, stopping at both ends, while typed text of any
+// kind stays as typed until it is read.
 class UniverseSpinBox final : public QAbstractSpinBox {
 public:
-    explicit UniverseSpinBox(QWidget* parent = nullptr);
+    explicit UniverseSpinBox(int highest, QWidget* parent = nullptr);
     using QAbstractSpinBox::lineEdit; // the typed text is the universe setting
 
     // Runs after every step of the box (arrow button, Up or Down key).
@@ -29,6 +30,9 @@ public:
 protected:
     StepEnabled stepEnabled() const override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    const int highest_;
 };
 
 class ConfigPanel final : public QFrame {
@@ -40,14 +44,18 @@ public:
     QLabel* title = nullptr;
     QRadioButton* usb_radio = nullptr;
     QRadioButton* artnet_radio = nullptr;
+    QRadioButton* sacn_radio = nullptr;
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;
     QFrame* artnet_frame = nullptr;
+    QFrame* sacn_frame = nullptr;
     QComboBox* usb_device_combo = nullptr;
     QPushButton* refresh_btn = nullptr;
     QComboBox* usb_driver_combo = nullptr;
     QComboBox* artnet_combo = nullptr;
     UniverseSpinBox* universe_spin = nullptr;
+    QComboBox* sacn_combo = nullptr;
+    UniverseSpinBox* sacn_universe_spin = nullptr;
 
     // Shows the settings row of `category` (a category text) and hides the other; neither for any
     // other text.
@@ -56,8 +64,10 @@ public:
     // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
     void show_usb_settings(const OutputConfig& config);
 
-    // Return or Enter in the address field; the list's own choices come as its `activated`.
+    // Return or Enter in the Art-Net address field, and in the sACN target field; the lists' own
+    // choices come as their `activated`.
     std::function<void()> on_address_return;
+    std::function<void()> on_sacn_target_return;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,4 +76,7 @@ private:
     QComboBox* drop_down_list(int characters, QWidget* parent);
     void build_usb_row();
     void build_artnet_row();
+    void build_sacn_row();
+    // An editable list of targets: an entry can also be typed; Return applies (see eventFilter).
+    QComboBox* target_list(int characters, QWidget* parent);
 };

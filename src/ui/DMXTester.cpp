@@ -187,7 +187,8 @@ QWidget* DMXTester::create_config_panel()
     config_panel = new ConfigPanel(main_frame);
     config_panel->usb_radio->setChecked(config_.main_category == QLatin1String(MODE_USB_DMX));
     config_panel->artnet_radio->setChecked(config_.main_category == QLatin1String(MODE_ARTNET));
-    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio}) {
+    config_panel->sacn_radio->setChecked(config_.main_category == QLatin1String(MODE_SACN));
+    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio, config_panel->sacn_radio}) {
         connect(radio, &QRadioButton::clicked, this, [this, radio] {
             config_.main_category = radio->text();
             on_category_change();
@@ -219,6 +220,17 @@ QWidget* DMXTester::create_config_panel()
     spin->lineEdit()->setText(config_.universe);
     connect(spin->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { config_.universe = text; });
     spin->on_step = [this] { on_universe_change(); };
+
+    // The sACN targets list the machine's interfaces as they are when the category is chosen.
+    QComboBox* targets = config_panel->sacn_combo;
+    targets->setEditText(config_.sacn_target);
+    connect(targets, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.sacn_target = text; });
+    connect(targets, &QComboBox::activated, this, [this] { apply_driver_config(); });
+    config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
+    UniverseSpinBox* sacn_spin = config_panel->sacn_universe_spin;
+    sacn_spin->lineEdit()->setText(config_.sacn_universe);
+    connect(sacn_spin->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { config_.sacn_universe = text; });
+    sacn_spin->on_step = [this] { config_.on_sacn_universe_change(); };
 
     update_control_states();
     return config_panel;
@@ -317,8 +329,20 @@ void DMXTester::update_control_states() { config_panel->show_category(config_.ma
 
 void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); }
 
+void DMXTester::show_sacn_targets()
+{
+    QComboBox* targets = config_panel->sacn_combo;
+    const QString typed = config_.sacn_target;
+    const QSignalBlocker quiet(targets);
+    targets->clear();
+    targets->addItems(config_.sacn_targets());
+    targets->setEditText(typed);
+}
+
 void DMXTester::on_category_change()
 {
+    if (config_.main_category == QLatin1String(MODE_SACN))
+        show_sacn_targets();
     update_control_states();
     apply_driver_config();
 }

@@ -42,6 +42,8 @@ public:
     QStringList get_local_ips() const;
     void update_control_states();
     void on_category_change();
+    // Offers the sACN targets of the machine as it is now, keeping what the field holds.
+    void show_sacn_targets();
     void apply_driver_config() { config_.apply_driver_config(); }
     void on_universe_change();
 

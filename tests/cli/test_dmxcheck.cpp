@@ -9,6 +9,7 @@
 #include "cli/DmxCheck.h"
 #include "config/OutputModes.h"
 #include "support/FakeDevices.h"
+#include "support/FakeInterfaces.h"
 #include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
@@ -48,6 +49,9 @@ class TestDmxCheck : public QObject {
         platform.port_lister = ports;
         platform.usb = std::make_shared<FakeUsbBus>(usb);
         platform.resolver = resolver;
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        platform.interfaces = interfaces;
         const CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
                              if (meanwhile)
@@ -146,12 +150,26 @@ private slots:
         QTest::newRow("output twice") << QStringList{"set", "--artnet", "127.0.0.1", "--artnet", "127.0.0.2", "--all", "1"}
                                       << "--artnet is given twice";
         QTest::newRow("levels twice") << QStringList{"set", "--udmx", "--all", "255", "--all", "0"} << "--all is given twice";
+        QTest::newRow("sACN universe 0") << QStringList{"set", "--sacn", "0", "--all", "1"}
+                                         << "--sacn takes a whole number from 1 to 63999, not \"0\"";
+        QTest::newRow("sACN universe 64000") << QStringList{"sweep", "--sacn", "64000"}
+                                             << "--sacn takes a whole number from 1 to 63999, not \"64000\"";
+        QTest::newRow("receiver no address") << QStringList{"set", "--sacn", "1", "--to", "10.0.0.300", "--all", "1"}
+                                             << "--to \"10.0.0.300\" is not an IPv4 address";
+        QTest::newRow("interface no address") << QStringList{"set", "--sacn", "1", "--via", "eth0", "--all", "1"}
+                                              << "--via \"eth0\" is not an IPv4 address";
+        QTest::newRow("priority 201") << QStringList{"set", "--sacn", "1", "--priority", "201", "--all", "1"}
+                                      << "--priority takes a whole number from 0 to 200, not \"201\"";
+        QTest::newRow("receiver without sACN") << QStringList{"set", "--udmx", "--to", "10.0.0.5", "--all", "1"}
+                                               << "--to, --via and --priority go with --sacn";
+        QTest::newRow("receiver and interface") << QStringList{"set", "--sacn", "1", "--to", "10.0.0.5", "--via", "10.0.0.2", "--all", "1"}
+                                                << "--to sends to one receiver, --via to the multicast group: choose one";
         QTest::newRow("universe without Art-Net") << QStringList{"set", "--udmx", "--universe", "2", "--all", "1"}
                                                   << "--universe goes with --artnet";
-        QTest::newRow("no output") << QStringList{"set", "--all", "1"}
-                                   << "choose one output: --artnet HOST, --port NAME --mode MODE, --udmx or --device LABEL";
-        QTest::newRow("two outputs") << QStringList{"set", "--udmx", "--port", "COM3", "--mode", "generic", "--all", "1"}
-                                     << "choose one output: --artnet HOST, --port NAME --mode MODE, --udmx or --device LABEL";
+        const QString choose = "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL";
+        QTest::newRow("no output") << QStringList{"set", "--all", "1"} << choose;
+        QTest::newRow("two outputs") << QStringList{"set", "--udmx", "--port", "COM3", "--mode", "generic", "--all", "1"} << choose;
+        QTest::newRow("Art-Net and sACN") << QStringList{"set", "--artnet", "127.0.0.1", "--sacn", "1", "--all", "1"} << choose;
         QTest::newRow("port without mode") << QStringList{"set", "--port", "COM3", "--all", "1"}
                                            << "--port needs --mode open-dmx, enttec-pro or generic";
         QTest::newRow("unknown mode") << QStringList{"set", "--port", "COM3", "--mode", "dmx", "--all", "1"}
@@ -281,6 +299,33 @@ private slots:
         QCOMPARE(resolver->names(), QStringList{"nowhere.invalid"});
         QCOMPARE(err, QStringList{"Error initializing controller: nowhere.invalid: Host not found"});
         QVERIFY(out.isEmpty() && sockets->datagrams.empty());
+    }
+
+    // The multicast group through the interface named; kept alive every 900 ms; dark at the end,
+    // then the universe let go of.
+    void an_sacn_run_ends_by_letting_go_of_its_universe()
+    {
+        QCOMPARE(run({"set", "--sacn", "7", "--via", "10.0.0.2", "--priority", "150", "--all", "255", "--hold", "1"}), EXIT_DONE);
+        QCOMPARE(out, (QStringList{"sACN enabled on multicast 239.255.0.7 via 10.0.0.2 (Universe 7, Priority 150)",
+                                   "ALL ON executed", "ALL OFF executed"}));
+        QCOMPARE(waits, (QList<std::chrono::milliseconds>{900ms, 100ms}));
+        QCOMPARE(sockets->multicast_interface, std::optional<std::uint32_t>(0x0A000002));
+        QList<int> levels, options;
+        for (const auto& packet : sockets->datagrams) {
+            QCOMPARE(int(packet[108]), 150);
+            levels << packet[126];
+            options << packet[112];
+        }
+        QCOMPARE(levels, (QList<int>{255, 255, 0, 0, 0, 0}));
+        QCOMPARE(options, (QList<int>{0, 0, 0, 0x40, 0x40, 0x40}));
+        QCOMPARE(sockets->hosts, std::vector<QString>(6, "239.255.0.7"));
+    }
+
+    void an_interface_that_is_not_this_machines_sends_nothing()
+    {
+        QCOMPARE(run({"set", "--sacn", "1", "--via", "10.9.9.9", "--all", "255"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{"Error initializing controller: 10.9.9.9 is not an address of this machine"});
+        QVERIFY(nothing_opened());
     }
 
     void devices_as_text_and_json()

@@ -158,6 +158,33 @@ private slots:
     }
 #endif
 
+    // sACN to a receiver on loopback: the look, then (dmxcheck ending) three Stream_Terminated packets.
+    void sets_levels_on_an_sacn_receiver()
+    {
+        UdpReceiver receiver(5568);
+        QVERIFY(receiver.bound());
+        const Finished run = dmxcheck({"set", "--sacn", "258", "--to", "127.0.0.1", "1@255,512@9"});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QString("sACN enabled on 127.0.0.1 (Universe 258)\nChannel 001 = 255\nChannel 512 = 9\n"));
+        const QByteArray look = receiver.next().bytes;
+        QCOMPARE(look.size(), 638);
+        QCOMPARE(look.mid(4, 12), QByteArray("ASC-E1.17\0\0\0", 12));
+        QVERIFY(look.mid(44, 64).startsWith("ZELQO DMX Tester ("));
+        QCOMPARE(look.mid(108, 7), QByteArray::fromHex("64 0000 00 00 0102"));
+        QCOMPARE(int(uchar(look.at(126))), 255);
+        QCOMPARE(int(uchar(look.at(637))), 9);
+        for (int i = 1; i <= 3; ++i) {
+            const QByteArray terminated = receiver.next().bytes;
+            QCOMPARE(terminated.mid(111, 2), QByteArray::fromHex(QByteArray::number(i, 16).rightJustified(2, '0') + "40"));
+            QCOMPARE(terminated.mid(126), look.mid(126));
+        }
+        QVERIFY(receiver.silent_for(300));
+        // The same machine and user is the same source on every run.
+        const Finished again = dmxcheck({"set", "--sacn", "258", "--to", "127.0.0.1", "--all", "0"});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(receiver.next().bytes.mid(22, 16), look.mid(22, 16));
+    }
+
 #ifdef TESTER_DMX_HAS_SERIAL
     void serial_frame_on_a_pseudo_terminal()
     {

@@ -6,6 +6,8 @@
 #include "config/OutputConfig.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/ArtNetPacket.h"
+#include "drivers/SacnDriver.h"
+#include "support/FakeInterfaces.h"
 #include "support/FakeDrivers.h"
 #include "support/FakePlatform.h"
 #include "support/FakeSockets.h"
@@ -20,6 +22,7 @@ class TestOutputConfig : public QObject {
     Platform platform;
     std::unique_ptr<ChannelControl> control;
     std::unique_ptr<OutputConfig> config;
+    std::shared_ptr<FakeInterfaces> interfaces;
 
     ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(control->driver.get()); }
 
@@ -30,6 +33,9 @@ private slots:
         sockets = std::make_shared<SocketLog>();
         platform = Platform{};
         platform.open_datagram_socket = fake_socket_factory(sockets);
+        interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        platform.interfaces = interfaces;
         const LogSink log = [this](const QString& message, bool is_error) { lines.append({message, is_error}); };
         control = std::make_unique<ChannelControl>(log);
         config = std::make_unique<OutputConfig>(*control, platform, log);
@@ -239,6 +245,124 @@ private slots:
         QCOMPARE(int(sockets->datagrams.back()[14]), 1);
         QCOMPARE(sockets->created, 1);
         QCOMPARE(lines.size(), 3); // the apply, and two ALL ON lines: the step wrote nothing
+    }
+
+    void sacn_targets_are_the_group_then_each_interface()
+    {
+        interfaces->table.push_back({"eth0:1", 0x0A000002, 0xFFFFFF00, false}); // the same address twice
+        interfaces->table.push_back({"wlan0", 0xC0A80114, 0xFFFFFF00, false});
+        QCOMPARE(config->sacn_targets(),
+                 (QStringList{"Multicast", "Multicast via 127.0.0.1", "Multicast via 10.0.0.2", "Multicast via 192.168.1.20"}));
+        platform.interfaces.reset();
+        QCOMPARE(config->sacn_targets(), QStringList{"Multicast"});
+    }
+
+    void sacn_apply_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("universe");
+        QTest::addColumn<int>("priority");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("is_error");
+        QTest::newRow("multicast") << "Multicast" << "1" << 100 << "sACN enabled on multicast 239.255.0.1 (Universe 1)" << false;
+        QTest::newRow("through an interface") << "Multicast via 10.0.0.2" << "256" << 100
+                                              << "sACN enabled on multicast 239.255.1.0 via 10.0.0.2 (Universe 256)" << false;
+        QTest::newRow("one receiver") << " 10.0.0.5 " << "63999" << 100 << "sACN enabled on 10.0.0.5 (Universe 63999)" << false;
+        QTest::newRow("another priority") << "Multicast" << "1" << 150
+                                          << "sACN enabled on multicast 239.255.0.1 (Universe 1, Priority 150)" << false;
+        const QString failed = "Error initializing controller: ";
+        QTest::newRow("universe 0") << "Multicast" << "0" << 100
+                                    << failed + "sACN universe must be a whole number from 1 to 63999, not \"0\"" << true;
+        QTest::newRow("universe 64000") << "Multicast" << "64000" << 100
+                                        << failed + "sACN universe must be a whole number from 1 to 63999, not \"64000\"" << true;
+        QTest::newRow("universe as text") << "Multicast" << "one" << 100
+                                          << failed + "sACN universe must be a whole number from 1 to 63999, not \"one\"" << true;
+        QTest::newRow("address that does not parse") << "10.0.0.300" << "1" << 100
+                                                     << failed + "sACN target \"10.0.0.300\" is not an IPv4 address" << true;
+        QTest::newRow("a name") << "stage-node" << "1" << 100
+                                << failed + "sACN target \"stage-node\" is not an IPv4 address" << true;
+        QTest::newRow("interface not on this machine") << "Multicast via 10.9.9.9" << "1" << 100
+                                                       << failed + "10.9.9.9 is not an address of this machine" << true;
+        QTest::newRow("interface that is no address") << "Multicast via eth0" << "1" << 100
+                                                      << failed + "\"eth0\" is not an IPv4 address" << true;
+    }
+    void sacn_apply()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, universe);
+        QFETCH(int, priority);
+        QFETCH(QString, line);
+        QFETCH(bool, is_error);
+        config->choose_sacn(target, universe, priority);
+        QCOMPARE(lines, Lines({{line, is_error}}));
+        QVERIFY(sockets->datagrams.empty()); // an apply sends nothing; a bad one opens nothing
+        QCOMPARE(sockets->created, is_error ? 0 : 1);
+        QCOMPARE(bool(control->driver), !is_error);
+        if (is_error)
+            return;
+        control->all_on();
+        QCOMPARE(int(sockets->datagrams.back()[108]), priority);
+    }
+
+    void sacn_packets_carry_this_machines_identity()
+    {
+        FakeHostInfo host({});
+        platform.host_info = std::shared_ptr<HostInfo>(&host, [](HostInfo*) {});
+        platform.source_cid = {0xde, 0xad, 0xbe, 0xef};
+        config->choose_sacn("Multicast", "1");
+        control->all_on();
+        const auto& packet = sockets->datagrams.back();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(packet.data() + 22), 4), QByteArray::fromHex("deadbeef"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(packet.data() + 44)), QByteArray("ZELQO DMX Tester (stage-laptop)"));
+    }
+
+    // Each way of leaving a universe tells its receivers: three Stream_Terminated packets for it,
+    // and no packet for it after them.
+    void leaving_the_sacn_universe_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another category") << "category";
+        QTest::newRow("another target") << "target";
+        QTest::newRow("another universe by a step") << "step";
+        QTest::newRow("the window closed") << "closed";
+    }
+    void leaving_the_sacn_universe()
+    {
+        QFETCH(QString, how);
+        config->choose_sacn("Multicast", "1");
+        control->all_on();
+        if (how == "category") {
+            config->choose_artnet("127.0.0.1", "1");
+        } else if (how == "target") {
+            config->choose_sacn("10.0.0.5", "1");
+        } else if (how == "step") {
+            config->sacn_universe = "2";
+            config->on_sacn_universe_change();
+        } else {
+            control.reset();
+        }
+        std::vector<int> options;
+        for (std::size_t i = 0; i < sockets->datagrams.size(); ++i)
+            if (sockets->hosts[i] == "239.255.0.1")
+                options.push_back(sockets->datagrams[i][112]);
+        QCOMPARE(options, (std::vector<int>{0, 0x40, 0x40, 0x40}));
+        if (how == "step") {
+            // At once on the new universe, with its line.
+            QCOMPARE(sockets->hosts.back(), QString("239.255.0.2"));
+            QCOMPARE(int(sockets->datagrams.back()[126]), 255);
+            QCOMPARE(lines.last(), std::make_pair(QString("sACN enabled on multicast 239.255.0.2 (Universe 2)"), false));
+        }
+    }
+
+    void a_step_that_keeps_the_universe_sends_nothing()
+    {
+        config->choose_sacn("Multicast", "5");
+        config->sacn_universe = " 5";
+        config->on_sacn_universe_change();
+        config->sacn_universe = "x";
+        config->on_sacn_universe_change();
+        QVERIFY(sockets->datagrams.empty());
+        QCOMPARE(lines.size(), 1);
     }
 };
 

@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
+#include "drivers/SacnPacket.h"
+#include "support/FakeInterfaces.h"
 #include "support/FakeResolver.h"
 #include "support/FakeSockets.h"
 #include "support/FakePlatform.h"
@@ -33,6 +36,9 @@ class TestConfigPanel : public QObject {
             platform.open_datagram_socket = fake_socket_factory(sockets);
         platform.host_info = std::make_shared<FakeHostInfo>(QStringList{"10.0.0.5"});
         platform.resolver = resolver;
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        platform.interfaces = interfaces;
         window = open_tester(std::move(platform));
         QVERIFY(window);
         panel = window->config_panel;
@@ -208,6 +214,57 @@ private slots:
         const ReceivedDatagram frame = receiver.next();
         QCOMPARE(int(frame.bytes.at(14)), 1);
         QCOMPARE(frame.bytes.mid(18), QByteArray(CHANNELS, 0));
+    }
+
+    // The sACN row: the multicast group, the group through each interface, a typed receiver; the
+    // universe box's arrows move a running output to the next universe at once.
+    void sacn_row_as_the_operator_uses_it()
+    {
+        open();
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(panel->sacn_frame->isVisible());
+        QVERIFY(!panel->artnet_frame->isVisible() && !panel->usb_frame->isVisible());
+        QStringList entries;
+        for (int i = 0; i < panel->sacn_combo->count(); ++i)
+            entries << panel->sacn_combo->itemText(i);
+        QCOMPARE(entries, (QStringList{"Multicast", "Multicast via 127.0.0.1", "Multicast via 10.0.0.2"}));
+        QCOMPARE(lines_after_start(*window), QStringList{"green: sACN enabled on multicast 239.255.0.1 (Universe 1)"});
+
+        QTest::mouseClick(panel->sacn_combo->lineEdit(), Qt::LeftButton);
+        panel->sacn_combo->lineEdit()->selectAll();
+        type_at_focus(*window, "10.0.0.9");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).mid(1), QStringList{"green: sACN enabled on 10.0.0.9 (Universe 1)"});
+
+        panel->sacn_combo->showPopup();
+        QAbstractItemView* list = panel->sacn_combo->view();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).mid(2),
+                 QStringList{"green: sACN enabled on multicast 239.255.0.1 via 10.0.0.2 (Universe 1)"});
+        QCOMPARE(sockets->multicast_interface, std::optional<std::uint32_t>(0x0A000002));
+
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        const std::size_t before = sockets->datagrams.size();
+        panel->sacn_universe_spin->setFocus();
+        QTest::keyClick(panel->sacn_universe_spin, Qt::Key_Up);
+        QCOMPARE(panel->sacn_universe_spin->text(), QString("2"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: sACN enabled on multicast 239.255.0.2 via 10.0.0.2 (Universe 2)"));
+        // Universe 1 let go of, then the levels at once on universe 2.
+        QCOMPARE(int(sockets->datagrams.size() - before), 4);
+        for (std::size_t i = before; i < before + 3; ++i)
+            QVERIFY(sockets->hosts[i] == "239.255.0.1" && sockets->datagrams[i][112] == SACN_STREAM_TERMINATED);
+        QCOMPARE(sockets->hosts.back(), QString("239.255.0.2"));
+        QCOMPARE(int(sockets->datagrams.back()[126]), 255);
+
+        // The box stops at the highest universe.
+        panel->sacn_universe_spin->lineEdit()->setText("63999");
+        QTest::keyClick(panel->sacn_universe_spin, Qt::Key_Up);
+        QCOMPARE(panel->sacn_universe_spin->text(), QString("63999"));
+        QTest::keyClick(panel->sacn_universe_spin, Qt::Key_Down);
+        QCOMPARE(panel->sacn_universe_spin->text(), QString("63998"));
     }
 
     void universe_without_a_number_silences_the_output()
