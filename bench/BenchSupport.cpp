@@ -1,6 +1,8 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QNetworkDatagram>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,10 +64,19 @@ DMXTester* open_art_net_window()
     return window;
 }
 
-LoopbackNode::LoopbackNode()
+double idle_cpu_ms(int seconds)
 {
-    if (!socket_.bind(QHostAddress::LocalHost, ARTNET_PORT))
-        throw std::runtime_error("cannot bind 127.0.0.1:6454 for the receiver");
+    const double before = cpu_ms();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return cpu_ms() - before;
+}
+
+LoopbackNode::LoopbackNode(quint16 port)
+{
+    if (!socket_.bind(QHostAddress::LocalHost, port))
+        throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port) + " for the receiver");
 }
 
 int LoopbackNode::drain(int wait_ms)

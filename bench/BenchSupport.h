@@ -13,6 +13,8 @@ double median(std::vector<double> values);
 double percentile(std::vector<double> values, int percent);
 // The process's processor time so far, user and system, in milliseconds.
 double cpu_ms();
+// Processor milliseconds the process spends while its event loop idles for `seconds`.
+double idle_cpu_ms(int seconds);
 
 // "  what: 1.23 ms | baseline (bare repaint): 0.98 ms | ratio 1.26"
 void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value);
@@ -35,11 +37,11 @@ protected:
 // The whole window on screen, its output Art-Net to 127.0.0.1.
 DMXTester* open_art_net_window();
 
-// Collects, on 127.0.0.1:6454, the frames sent to it; drained on the caller's thread, so its cost
-// counts against the loop being measured.
+// Collects, on 127.0.0.1 (port 6454 unless told otherwise), the frames sent to it; drained on the
+// caller's thread, so its cost counts against the loop being measured.
 class LoopbackNode {
 public:
-    LoopbackNode();
+    explicit LoopbackNode(quint16 port = 6454);
     int drain(int wait_ms = 0);
 
 private:
@@ -58,6 +60,7 @@ void bench_launch(int runs);
 // The child process of the launch breakdown; returns its exit status.
 int startup_once(int argc, char* argv[]);
 void bench_keepalive(int seconds);
+void bench_sacn(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

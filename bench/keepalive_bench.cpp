@@ -2,8 +2,6 @@
 // a frame every 800 ms) against the same window idle with no output, each for the same time.
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -13,20 +11,6 @@
 #include "drivers/BreakFramedDriver.h"
 #include "platform/QtSerialPort.h"
 #include "ui/DMXTester.h"
-
-namespace {
-
-// Processor milliseconds the process spends while its event loop idles for `seconds`.
-double idle_cpu_ms(int seconds)
-{
-    const double before = cpu_ms();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return cpu_ms() - before;
-}
-
-} // namespace
 
 void bench_keepalive(int seconds)
 {

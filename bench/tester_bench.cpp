@@ -27,6 +27,7 @@ const Mode MODES[] = {
     {"serial", "Open DMX frames on a pseudo-terminal pair; CPU after unplugging", bench_serial, 1},
     {"keepalive", "CPU of an idle window keeping a break-framed line alive (RUNS: seconds)", bench_keepalive, 60},
 #endif
+    {"sacn", "one sACN frame against one ArtDmx frame; CPU of an idle window on sACN (RUNS: seconds)", bench_sacn, 60},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},
