@@ -226,24 +226,35 @@ void ConfigPanel::build_usb_row()
     row->addStretch(1);
 }
 
-void ConfigPanel::build_artnet_row()
+// "Label: [target list]   Universe: [box]", as the Art-Net and sACN rows show them.
+void ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes)
 {
-    auto* row = new QHBoxLayout(artnet_frame);
+    auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    row->addSpacing(3);
+    row->addWidget(field_label(label, frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(targets);
+    row->addSpacing(3 + 12);
+    row->addWidget(field_label(QStringLiteral("Universe:"), frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(universes);
+    row->addStretch(1);
+}
 
+void ConfigPanel::build_artnet_row()
+{
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_HIGHEST_STEP, artnet_frame);
+    build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
+}
 
-    row->addSpacing(3);
-    row->addWidget(field_label(QStringLiteral("Target IP / Broadcast:"), artnet_frame));
-    row->addSpacing(3 + 3);
-    row->addWidget(artnet_combo);
-    row->addSpacing(3 + 12);
-    row->addWidget(field_label(QStringLiteral("Universe:"), artnet_frame));
-    row->addSpacing(3 + 3);
-    row->addWidget(universe_spin);
-    row->addStretch(1);
+void ConfigPanel::build_sacn_row()
+{
+    sacn_combo = target_list(26, sacn_frame);
+    sacn_universe_spin = new UniverseSpinBox(SACN_MAX_UNIVERSE, sacn_frame);
+    build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin);
 }
 
 QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
@@ -257,26 +268,6 @@ QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
     // apply it); the field applies on Return only.
     disconnect(list->lineEdit(), &QLineEdit::editingFinished, list, nullptr);
     return list;
-}
-
-void ConfigPanel::build_sacn_row()
-{
-    auto* row = new QHBoxLayout(sacn_frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-
-    sacn_combo = target_list(26, sacn_frame);
-    sacn_universe_spin = new UniverseSpinBox(SACN_MAX_UNIVERSE, sacn_frame);
-
-    row->addSpacing(3);
-    row->addWidget(field_label(QStringLiteral("Target:"), sacn_frame));
-    row->addSpacing(3 + 3);
-    row->addWidget(sacn_combo);
-    row->addSpacing(3 + 12);
-    row->addWidget(field_label(QStringLiteral("Universe:"), sacn_frame));
-    row->addSpacing(3 + 3);
-    row->addWidget(sacn_universe_spin);
-    row->addStretch(1);
 }
 
 // A wheel turn over a drop-down list would pick another entry and apply it; the lists change only

@@ -77,6 +77,7 @@ private:
     void build_usb_row();
     void build_artnet_row();
     void build_sacn_row();
+    void build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes);
     // An editable list of targets: an entry can also be typed; Return applies (see eventFilter).
     QComboBox* target_list(int characters, QWidget* parent);
 };

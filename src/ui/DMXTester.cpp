@@ -182,6 +182,17 @@ QWidget* DMXTester::create_overview_panel()
     return numbers_container;
 }
 
+// The list and the box show `target` and `universe` and write back what is typed; a choice from
+// the list applies.
+void DMXTester::bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe)
+{
+    targets->setEditText(target);
+    connect(targets, &QComboBox::editTextChanged, this, [&target](const QString& text) { target = text; });
+    connect(targets, &QComboBox::activated, this, [this] { apply_driver_config(); });
+    universes->lineEdit()->setText(universe);
+    connect(universes->lineEdit(), &QLineEdit::textChanged, this, [&universe](const QString& text) { universe = text; });
+}
+
 QWidget* DMXTester::create_config_panel()
 {
     config_panel = new ConfigPanel(main_frame);
@@ -209,28 +220,14 @@ QWidget* DMXTester::create_config_panel()
     config_.usb_settings_changed = [this] { show_usb_settings(); };
     show_usb_settings();
 
-    QComboBox* combo = config_panel->artnet_combo;
-    combo->addItems(get_local_ips());
-    combo->setEditText(config_.artnet_ip);
-    connect(combo, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.artnet_ip = text; });
-    connect(combo, &QComboBox::activated, this, [this] { apply_driver_config(); });
+    config_panel->artnet_combo->addItems(get_local_ips());
+    bind_target_row(config_panel->artnet_combo, config_.artnet_ip, config_panel->universe_spin, config_.universe);
     config_panel->on_address_return = [this] { apply_driver_config(); };
-
-    UniverseSpinBox* spin = config_panel->universe_spin;
-    spin->lineEdit()->setText(config_.universe);
-    connect(spin->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { config_.universe = text; });
-    spin->on_step = [this] { on_universe_change(); };
-
+    config_panel->universe_spin->on_step = [this] { on_universe_change(); };
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
-    QComboBox* targets = config_panel->sacn_combo;
-    targets->setEditText(config_.sacn_target);
-    connect(targets, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.sacn_target = text; });
-    connect(targets, &QComboBox::activated, this, [this] { apply_driver_config(); });
+    bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
     config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
-    UniverseSpinBox* sacn_spin = config_panel->sacn_universe_spin;
-    sacn_spin->lineEdit()->setText(config_.sacn_universe);
-    connect(sacn_spin->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { config_.sacn_universe = text; });
-    sacn_spin->on_step = [this] { config_.on_sacn_universe_change(); };
+    config_panel->sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
 
     update_control_states();
     return config_panel;

@@ -14,6 +14,7 @@
 #include "control/ChannelSweep.h"
 #include "platform/Platform.h"
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +26,7 @@ class ConfigPanel;
 class FaderStrip;
 class InputRouter;
 class OutputConsole;
+class UniverseSpinBox;
 
 class DMXTester final : public QMainWindow {
 public:
@@ -42,6 +44,7 @@ public:
     QStringList get_local_ips() const;
     void update_control_states();
     void on_category_change();
+    void bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe);
     // Offers the sACN targets of the machine as it is now, keeping what the field holds.
     void show_sacn_targets();
     void apply_driver_config() { config_.apply_driver_config(); }
