@@ -28,6 +28,7 @@ Platform machine_platform()
     platform.host_info = std::make_shared<QtHostInfo>();
     platform.resolver = std::make_shared<QtHostResolver>();
     platform.interfaces = std::make_shared<QtNetworkInterfaces>();
+    platform.device_watcher = make_system_device_watcher();
     platform.source_cid = machine_source_cid(QString::fromLatin1(SOURCE_PROGRAM));
     return platform;
 }

@@ -21,7 +21,7 @@ const QString OPEN_ERROR = QStringLiteral("Error initializing controller: ");
 class Check {
 public:
     Check(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
-        : args_(arguments), io_(io), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now),
+        : args_(arguments), io_(io), platform_(platform), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now),
           config_(control_, platform, sink())
     {
     }
@@ -36,7 +36,7 @@ public:
             else
                 sweep();
         }
-        if (failed_)
+        if (failed_ || control_.output_missing())
             return EXIT_OUTPUT_ERROR;
         return stop_ != Interruption::None ? static_cast<int>(stop_) : EXIT_DONE;
     }
@@ -49,7 +49,9 @@ private:
                 io_.out(message);
                 return;
             }
-            failed_ = true;
+            // An interface pulled out is waited for: it fails the run only if it stays away.
+            if (!control_.output_missing())
+                failed_ = true;
             // "Error initializing controller: /dev/ttyUSB9: No such file or directory"
             if (!opening_.isEmpty() && message.startsWith(OPEN_ERROR))
                 io_.err(OPEN_ERROR + opening_ + QStringLiteral(": ") + message.mid(OPEN_ERROR.size()));
@@ -69,6 +71,7 @@ private:
                                         {QStringLiteral("type"), device.type},
                                         {QStringLiteral("port"), device.port},
                                         {QStringLiteral("suggested_driver"), device.suggested_driver},
+                                        {QStringLiteral("identity"), device.identity},
                                         {QStringLiteral("mode"), mode.isEmpty() ? QJsonValue() : QJsonValue(mode)}});
             }
             io_.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
@@ -116,6 +119,9 @@ private:
             if (device.type == QLatin1String(DEVICE_SERIAL))
                 opening_ = device.port;
             config_.choose_device(device, args_.mode.isEmpty() ? device.suggested_driver : args_.mode);
+            // Pulled out and plugged back during a hold or a sweep: the run rides through it.
+            if (!failed_)
+                config_.start_following(platform_.device_watcher);
         }
         // A target given by name is looked up in the background; its line (or error) comes then.
         while (!failed_ && config_.output_pending()) {
@@ -161,9 +167,10 @@ private:
                 auto& levels = control_.channel_values;
                 levels.fill(0);
                 levels[std::size_t(channel - 1)] = MAX_LEVEL;
-                if (!control_.send_current_frame())
+                if (control_.send_current_frame())
+                    io_.out(ChannelControl::channel_line(channel - 1, MAX_LEVEL));
+                else if (!control_.output_missing())
                     return end_dark();
-                io_.out(ChannelControl::channel_line(channel - 1, MAX_LEVEL));
                 if (!keep_alive_for(args_.delay))
                     return end_dark();
             }
@@ -205,17 +212,21 @@ private:
             auto until = end;
             if (const auto due = control_.time_to_keep_alive())
                 until = std::min(end, now + *due);
+            if (control_.output_missing()) // looked for meanwhile: its keep-alives start again with it
+                until = std::min(until, now + DEVICE_POLL_INTERVAL);
             if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
                 return false;
             if (const auto error = control_.keep_alive()) {
                 sink()(QStringLiteral("Error sending DMX: ") + *error, true);
-                return false;
+                if (!control_.output_missing())
+                    return false;
             }
         }
     }
 
     const CheckArguments& args_;
     const CheckIo& io_;
+    const Platform& platform_;
     bool failed_ = false;
     Interruption stop_ = Interruption::None;
     QString opening_; // the port or host being opened, named in its error line

@@ -31,11 +31,20 @@ PortClass classify_port(const SerialPortInfo& port)
     return {QStringLiteral("Serial COM"), DRIVER_OPENDMX};
 }
 
+QString port_identity(const SerialPortInfo& port)
+{
+    if (!port.hwid.startsWith(QLatin1String("USB"), Qt::CaseInsensitive))
+        return QStringLiteral("PORT ") + port.device;
+    if (port.hwid.contains(QLatin1String(" SER=")) || port.location.isEmpty())
+        return port.hwid;
+    return port.hwid + QStringLiteral(" AT ") + port.location;
+}
+
 DetectedDevice serial_device(const SerialPortInfo& port)
 {
     const PortClass found = classify_port(port);
     return {QStringLiteral("[%1] %2 (%3)").arg(port.device, shown_description(port), found.chip_tag), DEVICE_SERIAL, port.device,
-            found.suggested_driver};
+            found.suggested_driver, port_identity(port)};
 }
 
 std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb, const LogSink& log)
@@ -53,7 +62,7 @@ std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb,
     if (usb && usb->available()) {
         try {
             if (usb->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID))
-                devices.push_back({UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX});
+                devices.push_back({UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX, UDMX_IDENTITY});
         } catch (...) {
             // No USB back end, or a bus that cannot be read: the uDMX is simply not offered.
         }

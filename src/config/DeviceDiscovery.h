@@ -14,12 +14,17 @@ inline constexpr const char* DEVICE_UDMX = "UDMX";
 inline constexpr const char* UDMX_PORT = "uDMX";
 inline constexpr const char* UDMX_LABEL = "[USB] Anyma uDMX Controller (Native USB)";
 inline constexpr const char* UNKNOWN_SERIAL_PORT = "Unknown Serial Port";
+inline constexpr const char* UDMX_IDENTITY = "USB VID:PID=16C0:05DC";
 
 struct DetectedDevice {
     QString label;            // what the device list shows; "[COM3] USB Serial Port (FTDI (Open DMX / Pro))"
     QString type;             // DEVICE_SERIAL or DEVICE_UDMX
     QString port;             // the serial port's device name, or UDMX_PORT
     QString suggested_driver; // one of the driver modes
+    // The interface itself, whatever name its port has today: "USB VID:PID=0403:6001 SER=A6008isP";
+    // without a serial number, "USB VID:PID=1A86:7523 AT 1-1.2" (where it is plugged in); a port
+    // without USB identity by its name, "PORT /dev/ttyS1"; UDMX_IDENTITY for the uDMX.
+    QString identity = {};
 
     friend bool operator==(const DetectedDevice&, const DetectedDevice&) = default;
 };
@@ -33,6 +38,7 @@ struct PortClass {
 // hardware id passes, case never mattering: FTDI, CH340, CP210x, Enttec/Pro, else plain serial.
 PortClass classify_port(const SerialPortInfo& port);
 DetectedDevice serial_device(const SerialPortInfo& port);
+QString port_identity(const SerialPortInfo& port);
 
 // The serial ports in the listing's order, then the uDMX if one is attached. `ports` and `usb` may
 // be empty (facility missing): that half is skipped without a word. An error while listing ports

@@ -73,6 +73,34 @@ SacnDestination read_sacn_target(const QString& text, NetworkInterfaces* interfa
 
 } // namespace
 
+namespace {
+
+const DetectedDevice* with_identity(const std::vector<DetectedDevice>& devices, const QString& identity)
+{
+    if (identity.isEmpty())
+        return nullptr;
+    for (const DetectedDevice& device : devices)
+        if (device.identity == identity)
+            return &device;
+    return nullptr;
+}
+
+bool is_udmx(const DetectedDevice& device) { return device.type == QLatin1String(DEVICE_UDMX); }
+
+// `chosen` among `devices`: by its identity; one that the listing never knew (a port named by hand),
+// by its port's name.
+const DetectedDevice* match_of(const std::vector<DetectedDevice>& devices, const DetectedDevice& chosen)
+{
+    if (!chosen.identity.isEmpty())
+        return with_identity(devices, chosen.identity);
+    for (const DetectedDevice& device : devices)
+        if (device.port == chosen.port && device.type == chosen.type)
+            return &device;
+    return nullptr;
+}
+
+} // namespace
+
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
     : control_(control), platform_(platform), log_(std::move(log))
 {
@@ -129,6 +157,7 @@ QStringList OutputConfig::get_local_ips(HostInfo* host)
 
 void OutputConfig::apply_driver_config()
 {
+    chosen_missing_ = false;
     control_.close_driver();
     try {
         if (main_category == QLatin1String(MODE_ARTNET))
@@ -140,6 +169,7 @@ void OutputConfig::apply_driver_config()
     } catch (const std::exception& error) {
         log_("Error initializing controller: " + error_message(error), true);
     }
+    update_polling();
 }
 
 void OutputConfig::apply_artnet()
@@ -178,9 +208,16 @@ void OutputConfig::choose_artnet(const QString& target, const QString& universe_
     apply_driver_config();
 }
 
-void OutputConfig::choose_device(const DetectedDevice& device, const QString& driver_mode)
+void OutputConfig::choose_device(const DetectedDevice& given, const QString& driver_mode)
 {
     main_category = MODE_USB_DMX;
+    DetectedDevice device = given;
+    if (device.identity.isEmpty() && device.type == QLatin1String(DEVICE_SERIAL)) {
+        // A port named by hand: the interface behind it, if the listing knows the port.
+        for (const DetectedDevice& listed : scan_usb_dmx_devices())
+            if (listed.port == device.port)
+                device.identity = listed.identity;
+    }
     const auto known = std::find_if(detected_devices.begin(), detected_devices.end(),
                                     [&](const DetectedDevice& d) { return d.label == device.label; });
     if (known == detected_devices.end())
@@ -212,8 +249,8 @@ QStringList OutputConfig::sacn_targets() const
     QStringList targets{QString::fromLatin1(SACN_MULTICAST)};
     if (!platform_.interfaces)
         return targets;
-    for (const Ipv4Interface& interface : platform_.interfaces->ipv4_interfaces()) {
-        const QString entry = QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(interface.address);
+    for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces()) {
+        const QString entry = QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(card.address);
         if (!targets.contains(entry))
             targets << entry;
     }
@@ -299,19 +336,29 @@ const DetectedDevice* OutputConfig::chosen_device() const
 
 void OutputConfig::show_usb_settings()
 {
+    update_polling();
     if (usb_settings_changed)
         usb_settings_changed();
 }
 
 void OutputConfig::refresh_usb_devices(bool initial)
 {
-    detected_devices = scan_usb_dmx_devices();
-    QStringList labels;
-    for (const DetectedDevice& device : detected_devices)
-        labels << device.label;
-
-    if (labels.isEmpty()) {
-        device_entries = QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
+    std::vector<DetectedDevice> found = scan_usb_dmx_devices();
+    const std::size_t count = found.size();
+    const auto refreshed = [&] {
+        if (!initial)
+            log_(QStringLiteral("Devices refreshed: %1 device(s) found").arg(count), false);
+    };
+    const DetectedDevice* chosen = chosen_device();
+    const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
+    if (chosen_missing_ && main_category == QLatin1String(MODE_USB_DMX)) {
+        // The chosen interface is away: found again, it is reopened; else it stays chosen, quietly.
+        follow_interfaces();
+        refreshed();
+        return;
+    }
+    set_device_list(std::move(found));
+    if (detected_devices.empty()) {
         selected_usb_device = device_entries.first();
         show_usb_settings();
         apply_driver_config();
@@ -319,16 +366,16 @@ void OutputConfig::refresh_usb_devices(bool initial)
             log_(QStringLiteral("No USB DMX devices found. Connect hardware and click \u21BB Refresh"), false);
         return;
     }
-    device_entries = labels;
-    if (!labels.contains(selected_usb_device)) {
-        selected_usb_device = labels.first();
-        on_usb_device_selected();
-    } else {
+    if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
+        // The same interface, maybe under another name: the mode in use stays.
+        selected_usb_device = same->label;
         show_usb_settings();
         apply_driver_config();
+    } else {
+        selected_usb_device = device_entries.first();
+        on_usb_device_selected();
     }
-    if (!initial)
-        log_(QStringLiteral("Devices refreshed: %1 device(s) found").arg(detected_devices.size()), false);
+    refreshed();
 }
 
 void OutputConfig::take_mode(const DetectedDevice& device, const QString& driver_mode)
@@ -345,14 +392,29 @@ void OutputConfig::on_usb_device_selected()
     apply_driver_config();
 }
 
-template <typename Driver>
-void OutputConfig::open_serial(const DetectedDevice& device, const char* connected)
+std::unique_ptr<BaseDMXDriver> OutputConfig::usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const
 {
-    if (!platform_.make_serial_port)
+    if (device.type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX)) {
+        name = QStringLiteral("uDMX (Anyma)");
+        return std::make_unique<UDMXDriver>(platform_.usb);
+    }
+    const bool serial_mode = mode == QLatin1String(DRIVER_ENTTEC_PRO) || mode == QLatin1String(DRIVER_OPENDMX) ||
+                             mode == QLatin1String(DRIVER_SERIAL_GENERIC);
+    if (serial_mode && !platform_.make_serial_port)
         throw DMXError("serial ports are not available on this system");
-    control_.driver = std::make_unique<Driver>(platform_.make_serial_port, device.port);
-    control_.driver->open();
-    log_(QString::fromLatin1(connected) + device.port, false);
+    if (mode == QLatin1String(DRIVER_ENTTEC_PRO)) {
+        name = QStringLiteral("Enttec DMX USB Pro");
+        return std::make_unique<EnttecProDriver>(platform_.make_serial_port, device.port);
+    }
+    if (mode == QLatin1String(DRIVER_OPENDMX)) {
+        name = QStringLiteral("Open DMX FTDI");
+        return std::make_unique<OpenDMXDriver>(platform_.make_serial_port, device.port);
+    }
+    if (mode == QLatin1String(DRIVER_SERIAL_GENERIC)) {
+        name = QStringLiteral("Generic Serial COM");
+        return std::make_unique<GenericCOMDriver>(platform_.make_serial_port, device.port);
+    }
+    return nullptr;
 }
 
 void OutputConfig::apply_usb()
@@ -362,18 +424,175 @@ void OutputConfig::apply_usb()
         log_(QStringLiteral("No USB DMX device selected"), false);
         return;
     }
-    const QString mode = selected_driver;
-    if (device->type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX)) {
-        control_.driver = std::make_unique<UDMXDriver>(platform_.usb);
-        control_.driver->open();
-        log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
-    } else if (mode == QLatin1String(DRIVER_ENTTEC_PRO)) {
-        open_serial<EnttecProDriver>(*device, "Enttec DMX USB Pro connected on ");
-    } else if (mode == QLatin1String(DRIVER_OPENDMX)) {
-        open_serial<OpenDMXDriver>(*device, "Open DMX FTDI connected on ");
-    } else if (mode == QLatin1String(DRIVER_SERIAL_GENERIC)) {
-        open_serial<GenericCOMDriver>(*device, "Generic Serial COM connected on ");
-    } else {
-        log_("Unknown driver mode: " + mode, true);
+    open_usb(*device);
+}
+
+void OutputConfig::open_usb(const DetectedDevice& device)
+{
+    QString name;
+    control_.driver = usb_driver(device, selected_driver, name);
+    if (!control_.driver) {
+        log_("Unknown driver mode: " + selected_driver, true);
+        return;
     }
+    control_.driver->open();
+    if (const auto* udmx = dynamic_cast<const UDMXDriver*>(control_.driver.get())) {
+        log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
+        // Found but not to be opened (most often: no access right): said now, not at the first level.
+        if (udmx->open_error())
+            log_("Error initializing controller: " + *udmx->open_error(), true);
+        return;
+    }
+    log_(QStringLiteral("%1 connected on %2").arg(name, device.port), false);
+}
+
+// --- Interfaces plugged in and pulled out ----------------------------------------------------
+
+
+void OutputConfig::set_device_list(std::vector<DetectedDevice> devices)
+{
+    detected_devices = std::move(devices);
+    device_entries.clear();
+    for (const DetectedDevice& device : detected_devices)
+        device_entries << device.label;
+    if (device_entries.isEmpty())
+        device_entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
+}
+
+OutputConfig::~OutputConfig()
+{
+    if (watcher_)
+        watcher_->stop();
+}
+
+void OutputConfig::start_following(std::shared_ptr<DeviceWatcher> watcher)
+{
+    if (!poll_) {
+        poll_ = std::make_unique<QTimer>();
+        poll_->setInterval(DEVICE_POLL_INTERVAL);
+        poll_->callOnTimeout([this] { follow_interfaces(); });
+        control_.on_output_gone = [this] { mark_chosen_missing(); };
+    }
+    watcher_ = std::move(watcher);
+    if (watcher_)
+        watcher_->start([this] { follow_interfaces(); });
+    update_polling();
+}
+
+bool OutputConfig::waiting_for_device() const
+{
+    return chosen_missing_ || device_entries == QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
+}
+
+void OutputConfig::update_polling()
+{
+    if (!poll_)
+        return;
+    if (!waiting_for_device())
+        poll_->stop();
+    else if (!poll_->isActive())
+        poll_->start();
+}
+
+// The frame that found the interface gone has said so; the list says it too from now on.
+void OutputConfig::mark_chosen_missing()
+{
+    for (DetectedDevice& device : detected_devices) {
+        if (device.label != selected_usb_device || chosen_missing_)
+            continue;
+        chosen_missing_ = true;
+        device.label += QString::fromLatin1(MISSING_MARK);
+        selected_usb_device = device.label;
+        set_device_list(std::move(detected_devices));
+        show_usb_settings();
+        return;
+    }
+}
+
+// Opens `found`, the chosen interface back under whatever name, in the mode it had; the current
+// levels go out at once. A device that cannot be opened yet (its rights not set this early) stays
+// missing, without a word, for the next scan.
+bool OutputConfig::reopen_chosen(const DetectedDevice& found)
+{
+    control_.close_driver();
+    QString name;
+    try {
+        control_.driver = usb_driver(found, selected_driver, name);
+        if (!control_.driver)
+            return false;
+        control_.driver->open();
+        if (const auto* udmx = dynamic_cast<const UDMXDriver*>(control_.driver.get()); udmx && udmx->open_error())
+            throw DMXError(*udmx->open_error());
+    } catch (const std::exception&) {
+        control_.output_gone();
+        return false;
+    }
+    chosen_missing_ = false;
+    selected_usb_device = found.label;
+    log_(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
+                        : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
+         false);
+    control_.send_current_frame();
+    return true;
+}
+
+void OutputConfig::follow_interfaces()
+{
+    std::vector<DetectedDevice> found = ::scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
+                                                                platform_.has_usb() ? platform_.usb.get() : nullptr,
+                                                                [](const QString&, bool) {});
+    const bool usb_output = main_category == QLatin1String(MODE_USB_DMX);
+    const DetectedDevice* chosen = chosen_device();
+    const DetectedDevice* back = chosen ? match_of(found, *chosen) : nullptr;
+    // A port named by hand that the listing does not show cannot be seen leaving it.
+    const bool pulled = chosen && !back && !chosen->identity.isEmpty();
+    const bool renamed = chosen && back && back->port != chosen->port;
+
+    if (usb_output && chosen && (chosen_missing_ || pulled || renamed)) {
+        if (!chosen_missing_) {
+            // Pulled out before any frame found it gone: let go of its port now, and say so once.
+            QString name;
+            usb_driver(*chosen, selected_driver, name);
+            control_.output_gone();
+            log_(is_udmx(*chosen) ? name + QStringLiteral(" disconnected")
+                                  : QStringLiteral("%1 disconnected from %2").arg(name, chosen->port),
+                 true);
+            mark_chosen_missing();
+            chosen = chosen_device();
+        }
+        const DetectedDevice missing = *chosen;
+        if (back) {
+            const DetectedDevice device = *back;
+            set_device_list(found);
+            selected_usb_device = device.label;
+            if (reopen_chosen(device)) {
+                show_usb_settings();
+                return;
+            }
+        }
+        // Still away: it stays chosen, first in the list, marked missing.
+        found.insert(found.begin(), missing);
+        selected_usb_device = missing.label;
+        set_device_list(std::move(found));
+        show_usb_settings();
+        return;
+    }
+
+    const bool was_empty = waiting_for_device();
+    if (chosen && !back && chosen->identity.isEmpty())
+        found.insert(found.begin(), *chosen); // named by hand: it stays
+    const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
+    set_device_list(std::move(found));
+    if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
+        selected_usb_device = same->label;
+        show_usb_settings();
+        return;
+    }
+    // Nothing chosen any more: the first interface, as the start-up scan would take it.
+    selected_usb_device = device_entries.first();
+    if (const DetectedDevice* first = chosen_device())
+        take_mode(*first, first->suggested_driver);
+    show_usb_settings();
+    if (usb_output && was_empty && !detected_devices.empty())
+        apply_driver_config();
 }

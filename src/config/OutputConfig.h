@@ -3,6 +3,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -21,10 +24,17 @@ struct UniverseNumber {
 
 // The only entry of the device list after a scan that found nothing; no device has this label.
 inline constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
+// Behind the label of a chosen interface that has been pulled out.
+inline constexpr const char* MISSING_MARK = " (missing)";
+// How often the interfaces are listed again while one is awaited.
+inline constexpr std::chrono::milliseconds DEVICE_POLL_INTERVAL{500};
 
 class OutputConfig {
 public:
     OutputConfig(ChannelControl& control, const Platform& platform, LogSink log);
+    ~OutputConfig();
+    OutputConfig(const OutputConfig&) = delete;
+    OutputConfig& operator=(const OutputConfig&) = delete;
 
     // Bound settings, as the widgets show them.
     QString main_category = MODE_USB_DMX;
@@ -66,9 +76,23 @@ public:
     // interface of this machine. Never fails.
     QStringList sacn_targets() const;
 
-    // Scans, keeps the chosen device where it is found again (else takes the first found), applies,
-    // and unless `initial` reports the count in the console.
+    // Scans, keeps the chosen device where it is found again, by its identity under any port name
+    // and in the mode in use (else takes the first found), applies, and unless `initial` reports the
+    // count in the console. A chosen device that is missing stays chosen, without a word.
     void refresh_usb_devices(bool initial = false);
+
+    // Interfaces plugged in and pulled out. From start_following() on, the system's word (when it
+    // gives any) and, while an interface is awaited, a scan every DEVICE_POLL_INTERVAL call
+    // follow_interfaces().
+    void start_following(std::shared_ptr<DeviceWatcher> watcher);
+    // Lists the interfaces again, quietly, and follows what came and went: the chosen interface,
+    // pulled out, is marked missing and let go of; found again (by its identity, under any name)
+    // it is reopened in the mode in use and the current levels go out at once. While the list
+    // shows the placeholder, the first interface plugged in is chosen as at start-up; other
+    // arrivals are only listed, and interfaces not in use that left are taken off the list.
+    void follow_interfaces();
+    // The chosen interface is missing, or the list shows the placeholder.
+    bool waiting_for_device() const;
     // The device in `selected_usb_device` was chosen: its proposed driver mode replaces the current
     // one (a uDMX locks the list), then the settings are applied.
     void on_usb_device_selected();
@@ -89,9 +113,19 @@ private:
     const DetectedDevice* chosen_device() const;
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
     void take_mode(const DetectedDevice& device, const QString& driver_mode);
-    template <typename Driver>
-    void open_serial(const DetectedDevice& device, const char* connected);
     void show_usb_settings();
+    // The USB / COM output for `device` in `mode`, not yet opened, and its name in the console
+    // ("Open DMX FTDI").
+    std::unique_ptr<BaseDMXDriver> usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const;
+    void open_usb(const DetectedDevice& device);
+    void mark_chosen_missing();
+    bool reopen_chosen(const DetectedDevice& found);
+    void set_device_list(std::vector<DetectedDevice> devices);
+    void update_polling();
+
+    bool chosen_missing_ = false;
+    std::unique_ptr<QTimer> poll_;
+    std::shared_ptr<DeviceWatcher> watcher_;
 
     ChannelControl& control_;
     const Platform& platform_;

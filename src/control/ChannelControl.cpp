@@ -12,7 +12,9 @@ ChannelControl::ChannelControl(LogSink log, KeepAliveTimer timer, LineKeeper::No
     // Keep-alive intervals are far inside what receivers tolerate; a coarse timer wakes less.
     timer_->setTimerType(Qt::CoarseTimer);
     timer_->callOnTimeout([this] {
-        keep_alive();
+        // A keep-alive is quiet, but the frame that finds the interface gone says so once.
+        if (const auto error = keep_alive(); error && missing_)
+            log_(QStringLiteral("Error sending DMX: ") + *error, true);
         arm_timer();
     });
 }
@@ -44,6 +46,11 @@ void ChannelControl::send_frame()
         return;
     try {
         driver->send(channel_values);
+    } catch (const DeviceGone&) {
+        output_gone();
+        if (on_output_gone)
+            on_output_gone();
+        throw;
     } catch (...) {
         keeper_.stop();
         arm_timer();
@@ -55,7 +62,7 @@ void ChannelControl::send_frame()
 
 std::optional<QString> ChannelControl::keep_alive()
 {
-    if (!driver || !keeper_.due())
+    if (!driver || missing_ || !keeper_.due())
         return std::nullopt;
     try {
         send_frame();
@@ -69,6 +76,8 @@ std::optional<QString> ChannelControl::keep_alive()
 
 bool ChannelControl::send_current_frame(const QString& error_prefix)
 {
+    if (missing_)
+        return false;
     try {
         send_frame();
         return true;
@@ -99,8 +108,19 @@ void ChannelControl::all_off() { set_all(0, QStringLiteral("ALL OFF executed"));
 
 void ChannelControl::all_on() { set_all(255, QStringLiteral("ALL ON executed")); }
 
+void ChannelControl::output_gone() noexcept
+{
+    missing_ = true;
+    keeper_.stop();
+    if (timer_)
+        timer_->stop();
+    if (driver)
+        driver->close();
+}
+
 void ChannelControl::close_driver() noexcept
 {
+    missing_ = false;
     keeper_.stop();
     if (timer_)
         timer_->stop();

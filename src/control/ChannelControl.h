@@ -5,6 +5,9 @@
 // While the levels stand still, the output is kept alive by its driver's own rule (LineKeeper):
 // the current frame goes out again, without a console line. In the window a timer does that; a
 // program without an event loop (dmxcheck) calls keep_alive() from its waits instead.
+//
+// An output whose interface has left the machine is missing: its port is let go, and frames are
+// held back without a word until a new driver takes the slot (the interface found again).
 
 #include <QTimer>
 #include <array>
@@ -32,13 +35,16 @@ public:
     std::unique_ptr<BaseDMXDriver> driver;
     // Shows the levels again after a bulk change (faders, then overview); may be empty.
     std::function<void()> redraw;
+    // Runs once when a frame finds the active interface gone (after that frame's error line).
+    std::function<void()> on_output_gone;
 
     // Sends the frame after `channel` (an index) has been set to `value`, with its console line.
     void send_dmx(int channel, int value, bool log_monitor = false);
     void all_off();
     void all_on();
     // Sends the current levels as they stand; a failure is logged as `error_prefix` and its message.
-    // Returns whether the frame went out (true also when no driver is active).
+    // Returns whether the frame went out (true also when no driver is active; false, quietly,
+    // while the output is missing).
     bool send_current_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "));
 
     // Sends the current frame again if the output's keep-alive is due. Quiet: returns the failure's
@@ -49,6 +55,11 @@ public:
 
     // Closes and drops the active driver, if any, and ends its keep-alives; never fails.
     void close_driver() noexcept;
+
+    // The active interface has gone: its port is closed and frames are held back until the slot
+    // gets a new driver. Never fails.
+    void output_gone() noexcept;
+    bool output_missing() const { return missing_; }
 
     // "Channel 007 = 128"
     static QString channel_line(int channel, int value);
@@ -61,4 +72,5 @@ private:
     LogSink log_;
     LineKeeper keeper_;
     std::unique_ptr<QTimer> timer_;
+    bool missing_ = false;
 };

@@ -12,5 +12,12 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// The interface has left the machine (unplugged, or its cable pulled from the computer): its handle
+// is of no further use, and only the same interface found again can take the frames.
+class DeviceGone : public DMXError {
+public:
+    using DMXError::DMXError;
+};
+
 // The operator-facing text of any exception that reaches a UI-level catch.
 inline QString error_message(const std::exception& error) { return QString::fromUtf8(error.what()); }

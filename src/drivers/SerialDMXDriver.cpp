@@ -1,5 +1,7 @@
 #include "SerialDMXDriver.h"
 
+#include "core/DMXError.h"
+
 SerialDMXDriver::SerialDMXDriver(SerialPortFactory make_port, QString port_name_, const SerialSettings& settings)
     : port_name(std::move(port_name_)), make_port_(std::move(make_port)), settings_(settings)
 {
@@ -23,7 +25,12 @@ void SerialDMXDriver::send(DMXFrame channels)
         open();
     if (!is_open())
         return;
-    transmit(*port, channels);
+    try {
+        transmit(*port, channels);
+    } catch (const DeviceGone&) {
+        close(); // the system can give the name to the next device at once
+        throw;
+    }
 }
 
 void SerialDMXDriver::close() noexcept

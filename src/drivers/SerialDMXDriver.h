@@ -14,7 +14,8 @@ public:
 
     // Opens `port_name` with the driver's settings; an empty name opens nothing and raises nothing.
     void open() override;
-    // Reopens when there is no port or it reports itself closed, then transmits one frame.
+    // Reopens when there is no port or it reports itself closed, then transmits one frame. A port
+    // whose device has gone is closed before its DeviceGone rises.
     void send(DMXFrame channels) override;
     void close() noexcept override;
 

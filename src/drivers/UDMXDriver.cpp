@@ -19,10 +19,18 @@ void UDMXDriver::open()
     }
     if (!found)
         throw DMXError(UDMX_NOT_DETECTED);
+    open_error_.reset();
     try {
-        found->set_default_configuration();
-    } catch (...) {
-        // No access right or no suitable system driver: the first transfer will say so.
+        found->open();
+    } catch (const DMXError& error) {
+        open_error_ = error.message(); // most often no access right; every transfer tries again
+    }
+    if (!open_error_) {
+        try {
+            found->set_default_configuration();
+        } catch (...) {
+            // A system driver holding the device: the first transfer will say so.
+        }
     }
     dev = std::move(found);
 }
@@ -31,8 +39,13 @@ void UDMXDriver::send(DMXFrame channels)
 {
     if (!dev)
         open();
-    dev->control_transfer(UDMX_REQUEST_TYPE, UDMX_SET_CHANNEL_RANGE, static_cast<std::uint16_t>(channels.size()), 0,
-                          channels, UDMX_TIMEOUT_MS);
+    try {
+        dev->control_transfer(UDMX_REQUEST_TYPE, UDMX_SET_CHANNEL_RANGE, static_cast<std::uint16_t>(channels.size()), 0,
+                              channels, UDMX_TIMEOUT_MS);
+    } catch (const DeviceGone&) {
+        close();
+        throw;
+    }
 }
 
 void UDMXDriver::close() noexcept

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "BaseDMXDriver.h"
 #include "platform/UsbBus.h"
@@ -23,17 +24,22 @@ public:
     explicit UDMXDriver(std::shared_ptr<UsbBus> bus);
     ~UDMXDriver() override;
 
-    // Finds the first uDMX on the bus and selects its default configuration (a refusal there
-    // shows at the first transfer instead).
+    // Finds the first uDMX on the bus, opens it and selects its default configuration. A device
+    // that cannot be opened (most often: no access right) stays the driver's, its reason in
+    // open_error(); every transfer then tries again.
     void open() override;
-    // One control transfer: request 2, value = channel count, index 0 (channel 1), the levels.
+    // One control transfer: request 2, value = channel count, index 0 (channel 1), the levels. A
+    // device that has left the bus is let go before its DeviceGone rises.
     void send(DMXFrame channels) override;
     // Forgets the device; nothing is sent to it.
     void close() noexcept override;
 
     bool is_open() const { return dev != nullptr; }
+    // Why the device found by the last open() could not be opened; nothing when it could.
+    const std::optional<QString>& open_error() const { return open_error_; }
 
 private:
+    std::optional<QString> open_error_;
     std::shared_ptr<UsbBus> bus_;
     std::unique_ptr<UsbDevice> dev;
 };

@@ -36,6 +36,8 @@ public:
         libusb_unref_device(device_);
     }
 
+    void open() override { handle(); }
+
     void set_default_configuration() override
     {
         libusb_config_descriptor* config = nullptr;
@@ -66,6 +68,8 @@ public:
 private:
     static void check(int result)
     {
+        if (result == LIBUSB_ERROR_NO_DEVICE)
+            throw DeviceGone(usb_message(result));
         if (result < 0)
             throw DMXError(usb_message(result));
     }

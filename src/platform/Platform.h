@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DatagramSocket.h"
+#include "DeviceWatcher.h"
 #include "HostInfo.h"
 #include "HostResolver.h"
 #include "LinkOpener.h"
@@ -24,6 +25,8 @@ struct Platform {
     std::shared_ptr<PortLister> port_lister;
     // Empty, or not available(), where the program has no USB access layer.
     std::shared_ptr<UsbBus> usb;
+    // Word of interfaces plugged in or pulled out; may be empty (then only periodic scans notice).
+    std::shared_ptr<DeviceWatcher> device_watcher;
     std::shared_ptr<HostInfo> host_info;
     // The interfaces that sACN multicast can be sent through.
     std::shared_ptr<NetworkInterfaces> interfaces;

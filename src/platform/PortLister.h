@@ -9,6 +9,7 @@ struct SerialPortInfo {
     QString description;   // may be empty
     QString manufacturer;  // may be empty
     QString hwid;          // "USB VID:PID=0403:6001 SER=A6008isP", or "n/a" for ports without USB identity
+    QString location = {}; // where a USB device is plugged in ("1-1.2": bus 1, port 1, then port 2); may be empty
 
     friend bool operator==(const SerialPortInfo&, const SerialPortInfo&) = default;
 };

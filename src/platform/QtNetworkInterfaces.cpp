@@ -5,14 +5,14 @@
 std::vector<Ipv4Interface> QtNetworkInterfaces::ipv4_interfaces()
 {
     std::vector<Ipv4Interface> table;
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+    for (const QNetworkInterface& card : QNetworkInterface::allInterfaces()) {
+        if (!card.flags().testFlag(QNetworkInterface::IsUp))
             continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+        for (const QNetworkAddressEntry& entry : card.addressEntries()) {
             if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol)
                 continue;
-            table.push_back({interface.humanReadableName(), entry.ip().toIPv4Address(), entry.netmask().toIPv4Address(),
-                             interface.flags().testFlag(QNetworkInterface::IsLoopBack)});
+            table.push_back({card.humanReadableName(), entry.ip().toIPv4Address(), entry.netmask().toIPv4Address(),
+                             card.flags().testFlag(QNetworkInterface::IsLoopBack)});
         }
     }
     return table;

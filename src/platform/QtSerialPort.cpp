@@ -33,6 +33,34 @@ QSerialPort::StopBits qt_stop_bits(SerialSettings::StopBits stop_bits)
     return stop_bits == SerialSettings::StopBits::Two ? QSerialPort::TwoStop : QSerialPort::OneStop;
 }
 
+// A system error as the drivers see it: DeviceGone for the codes that an unplugged interface gives.
+#ifdef _WIN32
+[[noreturn]] void fail_system(DWORD code)
+{
+    const QString message = qt_error_string(static_cast<int>(code));
+    switch (code) {
+    case ERROR_ACCESS_DENIED: // what a USB serial port answers once its device has been pulled
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_OPERATION_ABORTED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+        throw DeviceGone(message);
+    default:
+        throw DMXError(message);
+    }
+}
+#else
+[[noreturn]] void fail_system(int code)
+{
+    const QString message = qt_error_string(code);
+    if (code == EIO || code == ENXIO || code == ENODEV)
+        throw DeviceGone(message);
+    throw DMXError(message);
+}
+#endif
+
 class QtSerialPort final : public SerialPort {
 public:
     ~QtSerialPort() override
@@ -83,7 +111,7 @@ public:
         if (on)
             drain_output();
         if (!port_.setBreakEnabled(on))
-            throw DMXError(port_.errorString());
+            fail_port();
     }
 
     void close() override
@@ -93,6 +121,14 @@ public:
     }
 
 private:
+    [[noreturn]] void fail_port() const
+    {
+        const QSerialPort::SerialPortError error = port_.error();
+        if (error == QSerialPort::ResourceError || error == QSerialPort::DeviceNotFoundError)
+            throw DeviceGone(port_.errorString());
+        throw DMXError(port_.errorString());
+    }
+
     void require_open() const
     {
         if (!port_.isOpen())
@@ -103,10 +139,10 @@ private:
     void write_all(std::span<const std::uint8_t> bytes)
     {
         if (port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) < 0)
-            throw DMXError(port_.errorString());
+            fail_port();
         while (port_.bytesToWrite() > 0) {
             if (!port_.waitForBytesWritten(static_cast<int>(SERIAL_WRITE_STALL_LIMIT.count())))
-                throw DMXError(port_.errorString());
+                fail_port();
         }
     }
 
@@ -118,7 +154,7 @@ private:
             COMSTAT status{};
             DWORD errors = 0;
             if (!ClearCommError(handle, &errors, &status))
-                throw DMXError(qt_error_string(static_cast<int>(GetLastError())));
+                fail_system(GetLastError());
             return static_cast<long>(status.cbOutQue);
         };
         queue.discard = [handle] { PurgeComm(handle, PURGE_TXCLEAR); };
@@ -143,13 +179,13 @@ private:
                 continue;
             }
             if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                throw DMXError(qt_error_string(errno));
+                fail_system(errno);
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
             if (wait.count() <= 0)
                 throw DMXError(QStringLiteral("Operation timed out"));
             pollfd wanted{fd, POLLOUT, 0};
             if (::poll(&wanted, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR)
-                throw DMXError(qt_error_string(errno));
+                fail_system(errno);
         }
     }
 
@@ -160,7 +196,7 @@ private:
         queue.queued = [fd] {
             int left = 0;
             if (::ioctl(fd, TIOCOUTQ, &left) != 0)
-                throw DMXError(qt_error_string(errno));
+                fail_system(errno);
             return static_cast<long>(left);
         };
         queue.discard = [fd] { ::tcflush(fd, TCOFLUSH); };

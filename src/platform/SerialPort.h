@@ -24,7 +24,8 @@ struct SerialSettings {
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
-    // Each of these throws DMXError with the serial facility's own message on failure.
+    // Each of these throws DMXError with the serial facility's own message on failure; DeviceGone
+    // when the port's device has left the machine.
     virtual void open(const QString& name, const SerialSettings& settings) = 0;
     virtual bool is_open() const = 0;
     // Returns once the system has taken every byte.

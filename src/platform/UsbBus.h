@@ -19,7 +19,10 @@ public:
 class UsbDevice {
 public:
     virtual ~UsbDevice() = default;
-    // Each of these throws DMXError with the USB library's message.
+    // Each of these throws DMXError with the USB library's message; DeviceGone once the device has
+    // left the bus.
+    // Opens the device for transfers, if it is not open yet.
+    virtual void open() = 0;
     // Selects the first configuration that the device describes (its default).
     virtual void set_default_configuration() = 0;
     // Opens the device on first use; returns the number of bytes transferred.

@@ -94,8 +94,10 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         },
         [this](int units) { numbers_canvas->scroll_y_units(units); }, [this](int units) { scroll_faders(units); }});
 
-    // The first output: the first interface found, with the driver mode it suggests.
+    // The first output: the first interface found, with the driver mode it suggests. From then on
+    // interfaces plugged in and pulled out are followed without a click.
     refresh_usb_devices(true);
+    config_.start_following(platform_.device_watcher);
 }
 
 DMXTester::~DMXTester() = default;

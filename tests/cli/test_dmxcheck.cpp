@@ -27,6 +27,7 @@ class TestDmxCheck : public QObject {
     std::shared_ptr<SocketLog> sockets;
     std::shared_ptr<FakePortLister> ports;
     std::shared_ptr<FakeResolver> resolver;
+    std::shared_ptr<FakeDeviceWatcher> watcher;
     // Runs at each wait and check, before it answers: what happens meanwhile.
     std::function<void()> meanwhile;
     QStringList out, err;
@@ -49,6 +50,7 @@ class TestDmxCheck : public QObject {
         platform.port_lister = ports;
         platform.usb = std::make_shared<FakeUsbBus>(usb);
         platform.resolver = resolver;
+        platform.device_watcher = watcher;
         auto interfaces = std::make_shared<FakeInterfaces>();
         interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
         platform.interfaces = interfaces;
@@ -78,6 +80,7 @@ private slots:
         sockets = std::make_shared<SocketLog>();
         ports = std::make_shared<FakePortLister>();
         resolver = std::make_shared<FakeResolver>();
+        watcher = std::make_shared<FakeDeviceWatcher>();
         meanwhile = nullptr;
         out.clear();
         err.clear();
@@ -328,6 +331,46 @@ private slots:
         QVERIFY(nothing_opened());
     }
 
+    // The adapter pulled out during a hold and plugged back under another name: one error line, a
+    // reconnected line, the look again at once, and the hold ends as asked.
+    void a_hold_rides_through_a_replug()
+    {
+        ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+        meanwhile = [this] {
+            if (waits.size() == 1) { // pulled during the first keep-alive interval
+                ports->ports.clear();
+                serial->gone = true;
+            } else if (waits.size() == 3) {
+                ports->ports = {{"/dev/ttyUSB1", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+                serial->gone = false;
+                watcher->fire();
+            }
+        };
+        QCOMPARE(run({"set", "--port", "/dev/ttyUSB0", "--mode", "generic", "1@200", "--hold", "3"}), EXIT_DONE);
+        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        QCOMPARE(out, (QStringList{"Generic Serial COM connected on /dev/ttyUSB0", "Channel 001 = 200",
+                                   "Generic Serial COM reconnected on /dev/ttyUSB1", "ALL OFF executed"}));
+        QCOMPARE(serial->events.filter("open").size(), 2);
+        QCOMPARE(int(serial->writes.back()[1]), 0);
+        QCOMPARE(int(serial->writes[1][1]), 200); // the look, at once on the new port
+    }
+
+    void a_pulled_adapter_that_stays_away_fails_the_run()
+    {
+        ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+        meanwhile = [this] {
+            if (waits.size() == 1) { // pulled after the first keep-alive
+                ports->ports.clear();
+                serial->gone = true;
+            }
+        };
+        QCOMPARE(run({"sweep", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--channels", "1-3", "--delay", "1000"}),
+                 EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        QCOMPARE(out, (QStringList{"Open DMX FTDI connected on /dev/ttyUSB0", "Channel 001 = 255"}));
+        QCOMPARE(int(serial->writes.size()), 2); // the step and its keep-alive; nothing once it is gone
+    }
+
     void devices_as_text_and_json()
     {
         ports->ports = {{"COM3", "USB Serial Port", "FTDI", "USB VID:PID=0403:6001"}, {"COM4", "", "", "n/a"}};
@@ -344,6 +387,8 @@ private slots:
         QCOMPARE(list[2].toObject()["type"].toString(), QString("UDMX"));
         QCOMPARE(list[0].toObject()["port"].toString(), QString("COM3"));
         QCOMPARE(list[0].toObject()["mode"].toString(), QString("open-dmx"));
+        QCOMPARE(list[0].toObject()["identity"].toString(), QString("USB VID:PID=0403:6001"));
+        QCOMPARE(list[1].toObject()["identity"].toString(), QString("PORT COM4"));
         QVERIFY(list[2].toObject()["mode"].isNull());
         QVERIFY(serial->ports_made == 0 && usb->transfers.empty()); // listing opens nothing
 

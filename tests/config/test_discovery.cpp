@@ -33,31 +33,32 @@ private slots:
         QTest::addColumn<QString>("hwid");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("identity"); // the same interface under any port name
         const QString ftdi = "FTDI (Open DMX / Pro)", ch340 = "CH340 (Serial RS485)", cp210x = "CP210x (Serial RS485)";
         QTest::newRow("FTDI vendor id") << "COM3" << "USB Serial Port (COM3)" << "FTDI" << "USB VID:PID=0403:6001 SER=A6008isP"
-                                        << "[COM3] USB Serial Port (COM3) (" + ftdi + ")" << DRIVER_OPENDMX;
+                                        << "[COM3] USB Serial Port (COM3) (" + ftdi + ")" << DRIVER_OPENDMX << "USB VID:PID=0403:6001 SER=A6008isP";
         QTest::newRow("FT232 in the description") << "/dev/ttyUSB0" << "FT232R USB UART" << "" << "n/a"
-                                                  << "[/dev/ttyUSB0] FT232R USB UART (" + ftdi + ")" << DRIVER_OPENDMX;
+                                                  << "[/dev/ttyUSB0] FT232R USB UART (" + ftdi + ")" << DRIVER_OPENDMX << "PORT /dev/ttyUSB0";
         QTest::newRow("FTDI manufacturer only") << "COM4" << "USB Serial Device" << "ftdi" << "n/a"
-                                                << "[COM4] USB Serial Device (" + ftdi + ")" << DRIVER_OPENDMX;
+                                                << "[COM4] USB Serial Device (" + ftdi + ")" << DRIVER_OPENDMX << "PORT COM4";
         QTest::newRow("0403 inside a serial number") << "COM5" << "USB-RS485 Cable" << "" << "USB VID:PID=1234:5678 SER=X0403Y"
-                                                     << "[COM5] USB-RS485 Cable (" + ftdi + ")" << DRIVER_OPENDMX;
+                                                     << "[COM5] USB-RS485 Cable (" + ftdi + ")" << DRIVER_OPENDMX << "USB VID:PID=1234:5678 SER=X0403Y";
         QTest::newRow("CH340, lower-case hex") << "COM6" << "USB-SERIAL" << "wch.cn" << "usb vid:pid=1a86:7523"
-                                               << "[COM6] USB-SERIAL (" + ch340 + ")" << DRIVER_SERIAL_GENERIC;
+                                               << "[COM6] USB-SERIAL (" + ch340 + ")" << DRIVER_SERIAL_GENERIC << "usb vid:pid=1a86:7523";
         QTest::newRow("CH340 with 0403") << "COM7" << "USB-SERIAL CH340" << "" << "USB VID:PID=0403:6001"
-                                         << "[COM7] USB-SERIAL CH340 (" + ftdi + ")" << DRIVER_OPENDMX;
+                                         << "[COM7] USB-SERIAL CH340 (" + ftdi + ")" << DRIVER_OPENDMX << "USB VID:PID=0403:6001";
         QTest::newRow("CP210x") << "/dev/ttyUSB1" << "CP2102 USB to UART Bridge Controller" << "Silicon Labs"
                                 << "USB VID:PID=10C4:EA60 SER=0001"
-                                << "[/dev/ttyUSB1] CP2102 USB to UART Bridge Controller (" + cp210x + ")" << DRIVER_SERIAL_GENERIC;
+                                << "[/dev/ttyUSB1] CP2102 USB to UART Bridge Controller (" + cp210x + ")" << DRIVER_SERIAL_GENERIC << "USB VID:PID=10C4:EA60 SER=0001";
         QTest::newRow("Enttec by its name") << "COM8" << "DMX USB PRO" << "ENTTEC" << "n/a"
-                                            << "[COM8] DMX USB PRO (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO;
+                                            << "[COM8] DMX USB PRO (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO << "PORT COM8";
         QTest::newRow("PRO inside Prolific") << "COM9" << "Prolific USB-to-Serial Comm Port" << "Prolific" << "USB VID:PID=067B:2303"
-                                             << "[COM9] Prolific USB-to-Serial Comm Port (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO;
-        QTest::newRow("built-in port") << "/dev/ttyS1" << "ttyS1" << "" << "n/a" << "[/dev/ttyS1] ttyS1 (Serial COM)" << DRIVER_OPENDMX;
+                                             << "[COM9] Prolific USB-to-Serial Comm Port (Enttec Pro / Compatible)" << DRIVER_ENTTEC_PRO << "USB VID:PID=067B:2303";
+        QTest::newRow("built-in port") << "/dev/ttyS1" << "ttyS1" << "" << "n/a" << "[/dev/ttyS1] ttyS1 (Serial COM)" << DRIVER_OPENDMX << "PORT /dev/ttyS1";
         QTest::newRow("no description, FTDI maker") << "COM10" << "" << "FTDI" << "n/a"
-                                                    << "[COM10] Unknown Serial Port (" + ftdi + ")" << DRIVER_OPENDMX;
+                                                    << "[COM10] Unknown Serial Port (" + ftdi + ")" << DRIVER_OPENDMX << "PORT COM10";
         QTest::newRow("no description, no sign") << "COM11" << "" << "" << "n/a"
-                                                 << "[COM11] Unknown Serial Port (Serial COM)" << DRIVER_OPENDMX;
+                                                 << "[COM11] Unknown Serial Port (Serial COM)" << DRIVER_OPENDMX << "PORT COM11";
     }
     void classification_and_label()
     {
@@ -67,10 +68,21 @@ private slots:
         QFETCH(QString, hwid);
         QFETCH(QString, label);
         QFETCH(QString, driver);
+        QFETCH(QString, identity);
         ports.ports = {{device, description, manufacturer, hwid}};
         const auto found = scan_usb_dmx_devices(&ports, nullptr, log);
         QCOMPARE(int(found.size()), 1);
-        QCOMPARE(found[0], (DetectedDevice{label, DEVICE_SERIAL, device, driver}));
+        QCOMPARE(found[0], (DetectedDevice{label, DEVICE_SERIAL, device, driver, identity}));
+    }
+
+    // Without a serial number, an adapter is known by where it is plugged in.
+    void identity_by_place_without_a_serial_number()
+    {
+        ports.ports = {{"/dev/ttyUSB3", "USB-SERIAL CH340", "", "USB VID:PID=1A86:7523", "1-1.2"},
+                       {"/dev/ttyUSB4", "FT232R USB UART", "", "USB VID:PID=0403:6001 SER=A6008isP", "1-1.3"}};
+        const auto found = scan_usb_dmx_devices(&ports, nullptr, log);
+        QCOMPARE(found[0].identity, QString("USB VID:PID=1A86:7523 AT 1-1.2"));
+        QCOMPARE(found[1].identity, QString("USB VID:PID=0403:6001 SER=A6008isP")); // a serial number says it all
     }
 
     void serial_ports_in_order_then_one_udmx_data()
@@ -88,7 +100,7 @@ private slots:
         QCOMPARE(int(found.size()), 3);
         QCOMPARE(found[0].port, QString("COM4"));
         QCOMPARE(found[1].port, QString("COM3"));
-        QCOMPARE(found[2], (DetectedDevice{"[USB] Anyma uDMX Controller (Native USB)", "UDMX", "uDMX", DRIVER_UDMX}));
+        QCOMPARE(found[2], (DetectedDevice{"[USB] Anyma uDMX Controller (Native USB)", "UDMX", "uDMX", DRIVER_UDMX, UDMX_IDENTITY}));
         QVERIFY(usb->transfers.empty() && usb->configures == 0); // nothing opened
         QVERIFY(lines.isEmpty());
     }

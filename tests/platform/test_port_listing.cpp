@@ -78,6 +78,24 @@ private slots:
         QFETCH(QString, hwid);
         QCOMPARE(serial_hardware_id(usb, quint16(vendor), quint16(product), serial), hwid);
     }
+
+    // Where a USB adapter is plugged in, read off its tty's device path.
+    void usb_location_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("behind a hub") << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2/1-1.2:1.0/ttyUSB0/tty/ttyUSB0" << "1-1.2";
+        QTest::newRow("CDC ACM") << "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-4/3-4:1.0/tty/ttyACM0" << "3-4";
+        QTest::newRow("second interface") << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/ttyUSB1" << "1-2";
+        QTest::newRow("built-in port") << "/sys/devices/pnp0/00:04/tty/ttyS0" << "";
+        QTest::newRow("no path") << "" << "";
+    }
+    void usb_location()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, location);
+        QCOMPARE(usb_location_of_sysfs_path(path), location);
+    }
 #endif
 };
 

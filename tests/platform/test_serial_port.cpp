@@ -10,7 +10,9 @@
 #include "platform/OutputDrain.h"
 #if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
 #define REAL_PORT_TESTS
+#include "config/OutputConfig.h"
 #include "platform/QtSerialPort.h"
+#include "support/FakeDevices.h"
 #include "support/PtyPair.h"
 #endif
 
@@ -51,6 +53,23 @@ struct Queue {
 };
 
 } // namespace
+
+#ifdef REAL_PORT_TESTS
+namespace {
+
+// How many of this process's open descriptors lead to `path` (or to it, deleted).
+int descriptors_on(const QString& path)
+{
+    int count = 0;
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + fd);
+        count += target == path || target == path + QStringLiteral(" (deleted)") ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+#endif
 
 class TestSerialPort : public QObject {
     Q_OBJECT
@@ -140,13 +159,17 @@ private slots:
         QVERIFY(holder.is_open());
     }
 
-    void unplugged_adapter_fails_each_frame_and_costs_nothing_between()
+    // The far end closed is a pulled adapter: the first frame says so as DeviceGone, and the port
+    // is let go of at once (its descriptor released), so the system can give its name back.
+    void unplugged_adapter_is_let_go_of_at_the_first_frame()
     {
         PtyPair pty;
         QVERIFY(pty.ok());
+        const int held = descriptors_on(pty.port_name()); // the pair's own
         OpenDMXDriver output(make_qt_serial_port, pty.port_name());
         output.send(ramp());
         QCOMPARE(pty.read(513).size(), 513);
+        QCOMPARE(descriptors_on(pty.port_name()), held + 1);
 
         // Any socket notifier that wakes for the vanished device shows here; a port opened for
         // reading would deliver them without end.
@@ -157,17 +180,52 @@ private slots:
         qApp->removeEventFilter(&counter);
         QCOMPARE(counter.count, 0);
 
-        for (int frame = 0; frame < 2; ++frame) {
-            try {
-                output.send(ramp());
-                QFAIL("a frame to an unplugged adapter did not fail");
-            } catch (const DMXError& error) {
-                QCOMPARE(error.message(), QStringLiteral("Input/output error"));
-            }
+        const int open_before = descriptors_on(pty.port_name()); // ours among them
+        QVERIFY(open_before >= 1);
+        try {
+            output.send(ramp());
+            QFAIL("a frame to an unplugged adapter did not fail");
+        } catch (const DeviceGone& error) {
+            QCOMPARE(error.message(), QStringLiteral("Input/output error"));
         }
-        QVERIFY(output.is_open()); // only a settings change or a refresh of the devices replaces it
-        output.close();
         QVERIFY(!output.is_open());
+        QCOMPARE(descriptors_on(pty.port_name()), open_before - 1);
+    }
+
+    // The adapter pulled out and a new pair behind the same identity: the output follows it there,
+    // in the mode it had, with the current levels at once.
+    void a_replugged_adapter_is_reopened_behind_its_identity()
+    {
+        auto first = std::make_unique<PtyPair>();
+        QVERIFY(first->ok());
+        auto ports = std::make_shared<FakePortLister>();
+        const QString hwid = QStringLiteral("USB VID:PID=0403:6001 SER=A6008isP");
+        ports->ports = {{first->port_name(), "FT232R USB UART", "FTDI", hwid}};
+        Platform platform;
+        platform.port_lister = ports;
+        platform.make_serial_port = make_qt_serial_port;
+        QStringList lines;
+        const LogSink log = [&](const QString& line, bool) { lines << line; };
+        ChannelControl control(log);
+        OutputConfig config(control, platform, log);
+        config.refresh_usb_devices(true);
+        config.selected_driver = DRIVER_ENTTEC_PRO; // chosen by hand
+        config.apply_driver_config();
+        control.all_on();
+        QCOMPARE(first->read(518).size(), 518);
+
+        first->close_far_end();
+        control.all_off(); // finds it gone
+        QVERIFY(control.output_missing());
+        PtyPair second;
+        QVERIFY(second.ok());
+        ports->ports = {{second.port_name(), "FT232R USB UART", "FTDI", hwid}};
+        config.follow_interfaces();
+        QVERIFY(!control.output_missing());
+        QCOMPARE(lines.last(), QStringLiteral("Enttec DMX USB Pro reconnected on %1").arg(second.port_name()));
+        const QByteArray frame = second.read(518);
+        QCOMPARE(frame.size(), 518);
+        QCOMPARE(frame.mid(5, CHANNELS), QByteArray(CHANNELS, 0)); // the levels as they are now
     }
 #endif
 };

@@ -1,5 +1,6 @@
 #pragma once
-// A port listing and a USB bus that show whatever the test attaches, and fail on demand.
+// A port listing and a USB bus that show whatever the test attaches, and fail on demand; word of
+// interfaces coming and going when the test gives it.
 
 #include <QString>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "drivers/UDMXDriver.h"
 #include "core/DMXError.h"
+#include "platform/DeviceWatcher.h"
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
 
@@ -31,6 +33,26 @@ public:
     }
 };
 
+// Word of interfaces coming and going only when the test gives it.
+class FakeDeviceWatcher final : public DeviceWatcher {
+public:
+    bool start(std::function<void()> changed) override
+    {
+        changed_ = std::move(changed);
+        return true;
+    }
+    void stop() override { changed_ = nullptr; }
+    void fire()
+    {
+        if (changed_)
+            changed_();
+    }
+    bool listening() const { return bool(changed_); }
+
+private:
+    std::function<void()> changed_;
+};
+
 struct UsbTransfer {
     int device = 0; // which attached uDMX, in the bus's order
     std::uint8_t request_type = 0, request = 0;
@@ -43,7 +65,9 @@ struct UsbLog {
     bool available = true;
     int attached = 0; // how many uDMX are plugged in
     // find_first raises UsbBackendError / DMXError with these; configuring or transferring, DMXError.
-    std::optional<QString> backend_error, lookup_error, configure_error, transfer_error;
+    std::optional<QString> backend_error, lookup_error, open_error, configure_error, transfer_error;
+    // The device has left the bus: transfers raise DeviceGone.
+    bool gone = false;
     int finds = 0, configures = 0, closes = 0;
     std::vector<UsbTransfer> transfers;
 };
@@ -51,6 +75,11 @@ struct UsbLog {
 class FakeUsbDevice final : public UsbDevice {
 public:
     FakeUsbDevice(std::shared_ptr<UsbLog> log, int device) : log_(std::move(log)), device_(device) {}
+    void open() override
+    {
+        if (log_->open_error)
+            throw DMXError(*log_->open_error);
+    }
     void set_default_configuration() override
     {
         ++log_->configures;
@@ -60,6 +89,8 @@ public:
     int control_transfer(std::uint8_t request_type, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                          std::span<const std::uint8_t> data, unsigned timeout_ms) override
     {
+        if (log_->gone)
+            throw DeviceGone(QStringLiteral("No such device (it may have been disconnected)"));
         if (log_->transfer_error)
             throw DMXError(*log_->transfer_error);
         log_->transfers.push_back({device_, request_type, request, value, index, {data.begin(), data.end()}, timeout_ms});

@@ -26,6 +26,8 @@ struct SerialLog {
     int write_error_from = 1;
     // The port says it is closed although nobody closed it (the system dropped it).
     bool reports_closed = false;
+    // The port's device has been pulled out: writes, breaks and drains raise DeviceGone.
+    bool gone = false;
 
     int count(const QString& prefix) const
     {
@@ -57,6 +59,7 @@ public:
     void write(std::span<const std::uint8_t> bytes) override
     {
         log_->events << QStringLiteral("write %1").arg(bytes.size());
+        fail_if_gone();
         if (log_->count(QStringLiteral("write")) >= log_->write_error_from)
             fail_if(log_->write_error);
         log_->writes.emplace_back(bytes.begin(), bytes.end());
@@ -65,11 +68,13 @@ public:
     void drain() override
     {
         log_->events << QStringLiteral("drain");
+        fail_if_gone();
         fail_if(log_->drain_error);
     }
     void set_break(bool on) override
     {
         log_->events << (on ? QStringLiteral("break on") : QStringLiteral("break off"));
+        fail_if_gone();
         fail_if(log_->break_error);
     }
     void close() override
@@ -84,6 +89,11 @@ private:
     {
         if (error)
             throw DMXError(*error);
+    }
+    void fail_if_gone() const
+    {
+        if (log_->gone)
+            throw DeviceGone(QStringLiteral("Input/output error"));
     }
 
     std::shared_ptr<SerialLog> log_;

@@ -19,7 +19,12 @@ namespace {
 
 const QString FTDI_PORT = "/dev/ttyUSB0|FT232R USB UART|FTDI|USB VID:PID=0403:6001 SER=A6008isP";
 const QString CH340_PORT = "/dev/ttyUSB1|USB-SERIAL CH340|wch.cn|USB VID:PID=1A86:7523";
+// The same FTDI adapter back under the next name, and another adapter of the same model.
+const QString FTDI_ON_1 = "/dev/ttyUSB1|FT232R USB UART|FTDI|USB VID:PID=0403:6001 SER=A6008isP";
+const QString OTHER_FTDI = "/dev/ttyUSB0|FT232R USB UART|FTDI|USB VID:PID=0403:6001 SER=B9990001";
 const QString FTDI = "[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))";
+const QString FTDI_1 = "[/dev/ttyUSB1] FT232R USB UART (FTDI (Open DMX / Pro))";
+const QString FTDI_MISSING = FTDI + " (missing)";
 const QString CH340 = "[/dev/ttyUSB1] USB-SERIAL CH340 (CH340 (Serial RS485))";
 const QString UDMX = "[USB] Anyma uDMX Controller (Native USB)";
 const QString NONE = "[No USB DMX device found]";
@@ -38,6 +43,7 @@ class TestUsbRow : public QObject {
     std::shared_ptr<FakePortLister> ports;
     std::shared_ptr<SerialLog> serial;
     std::shared_ptr<UsbLog> usb;
+    std::shared_ptr<FakeDeviceWatcher> watcher;
     QPointer<DMXTester> window;
 
     void open_window()
@@ -46,6 +52,7 @@ class TestUsbRow : public QObject {
         platform.port_lister = ports;
         platform.make_serial_port = fake_serial_factory(serial);
         platform.usb = std::make_shared<FakeUsbBus>(usb);
+        platform.device_watcher = watcher;
         window = open_tester(std::move(platform));
         QVERIFY(window);
     }
@@ -69,10 +76,14 @@ class TestUsbRow : public QObject {
     void attach_ports(const QStringList& listed)
     {
         ports->ports.clear();
-        for (const QString& port : listed) {
-            const QStringList parts = port.split('|');
-            ports->ports.push_back({parts[0], parts[1], parts[2], parts[3]});
-        }
+        for (const QString& port : listed)
+            plug(port);
+    }
+
+    void plug(const QString& port)
+    {
+        const QStringList parts = port.split('|');
+        ports->ports.push_back({parts[0], parts[1], parts[2], parts[3]});
     }
 
     void act(const QString& step)
@@ -88,6 +99,10 @@ class TestUsbRow : public QObject {
             QTest::mouseClick(panel->refresh_btn, Qt::LeftButton);
         else if (what == "all-on")
             QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        else if (what == "notice") // the system's word that something came or went
+            watcher->fire();
+        else if (what == "wait") // real time for the periodic scan
+            QTest::qWait(arg.toInt());
         else
             change_machine(what, arg);
     }
@@ -97,6 +112,20 @@ class TestUsbRow : public QObject {
     {
         if (what == "unplug" && arg == "udmx")
             usb->attached = 0;
+        else if (what == "pull" && arg == "udmx") { // in use: its transfers find it gone
+            usb->attached = 0;
+            usb->gone = true;
+        } else if (what == "plug" && arg == "udmx") {
+            usb->attached = 1;
+            usb->gone = false;
+        } else if (what == "pull") { // the port in use goes with it
+            std::erase_if(ports->ports, [&](const SerialPortInfo& port) { return port.device == arg; });
+            serial->gone = true;
+        } else if (what == "plug") {
+            plug(arg);
+            serial->gone = false;
+        } else if (what == "usb-open-fails")
+            usb->open_error = arg;
         else if (what == "unplug")
             std::erase_if(ports->ports, [&](const SerialPortInfo& port) { return port.device == arg; });
         else if (what == "open-fails")
@@ -119,6 +148,7 @@ private slots:
         ports = std::make_shared<FakePortLister>();
         serial = std::make_shared<SerialLog>();
         usb = std::make_shared<UsbLog>();
+        watcher = std::make_shared<FakeDeviceWatcher>();
     }
     void cleanup() { delete window.data(); }
 
@@ -208,6 +238,69 @@ private slots:
         QTest::newRow("two uDMX: one entry")
             << QStringList{} << 2 << QStringList{} << QStringList{udmx_connected}
             << QStringList{UDMX} << UDMX << UDMX_MODE << false << 0;
+        // Interfaces pulled out and plugged back, the window untouched.
+        const QString disconnected_0 = red("Open DMX FTDI disconnected from /dev/ttyUSB0");
+        QTest::newRow("pulled while idle: said once, kept chosen")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"pull:/dev/ttyUSB0", "notice", "notice", "refresh"}
+            << QStringList{opendmx_on_0, disconnected_0, green("Devices refreshed: 0 device(s) found")}
+            << QStringList{FTDI_MISSING} << FTDI_MISSING << OPEN_DMX << true << 0;
+        QTest::newRow("pulled, then levels: one error line, then quiet")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "all-on", "all-on", "notice"}
+            << QStringList{opendmx_on_0, all_on, red("Error: Input/output error"), all_on, all_on}
+            << QStringList{FTDI_MISSING} << FTDI_MISSING << OPEN_DMX << true << 1;
+        QTest::newRow("pulled while idle: the keep-alive finds it gone")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "wait:1400"}
+            << QStringList{opendmx_on_0, all_on, red("Error sending DMX: Input/output error")}
+            << QStringList{FTDI_MISSING} << FTDI_MISSING << OPEN_DMX << true << 1;
+        QTest::newRow("plugged back under the same name")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "notice", "plug:" + FTDI_PORT, "notice"}
+            << QStringList{opendmx_on_0, all_on, disconnected_0, green("Open DMX FTDI reconnected on /dev/ttyUSB0")}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 2;
+        QTest::newRow("plugged back under a new name, in the mode chosen by hand")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"mode:1", "pull:/dev/ttyUSB0", "notice", "plug:" + FTDI_ON_1, "notice"}
+            << QStringList{opendmx_on_0, green("Enttec DMX USB Pro connected on /dev/ttyUSB0"),
+                           red("Enttec DMX USB Pro disconnected from /dev/ttyUSB0"),
+                           green("Enttec DMX USB Pro reconnected on /dev/ttyUSB1")}
+            << QStringList{FTDI_1} << FTDI_1 << PRO << true << 1;
+        QTest::newRow("back before anyone noticed, under a new name")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"pull:/dev/ttyUSB0", "plug:" + FTDI_ON_1, "notice"}
+            << QStringList{opendmx_on_0, disconnected_0, green("Open DMX FTDI reconnected on /dev/ttyUSB1")}
+            << QStringList{FTDI_1} << FTDI_1 << OPEN_DMX << true << 1;
+        QTest::newRow("another adapter of the same model is not the chosen one")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"pull:/dev/ttyUSB0", "notice", "plug:" + OTHER_FTDI, "notice"}
+            << QStringList{opendmx_on_0, disconnected_0}
+            << QStringList{FTDI_MISSING, FTDI} << FTDI_MISSING << OPEN_DMX << true << 0;
+        QTest::newRow("found again by the periodic scan, without word from the system")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "all-on", "plug:" + FTDI_ON_1, "wait:800"}
+            << QStringList{opendmx_on_0, all_on, red("Error: Input/output error"), all_on,
+                           green("Open DMX FTDI reconnected on /dev/ttyUSB1")}
+            << QStringList{FTDI_1} << FTDI_1 << OPEN_DMX << true << 2;
+        QTest::newRow("the first adapter plugged in while none was there")
+            << QStringList{} << 0 << QStringList{"plug:" + FTDI_PORT, "notice"} << QStringList{nothing_selected, opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("... or found by the periodic scan")
+            << QStringList{} << 0 << QStringList{"plug:" + FTDI_PORT, "wait:800"} << QStringList{nothing_selected, opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("a new adapter while another works: only listed")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "plug:" + CH340_PORT, "notice", "all-on"}
+            << QStringList{opendmx_on_0, all_on, all_on} << QStringList{FTDI, CH340} << FTDI << OPEN_DMX << true << 2;
+        QTest::newRow("an adapter not in use leaves the list")
+            << QStringList{FTDI_PORT, CH340_PORT} << 0 << QStringList{"unplug:/dev/ttyUSB1", "notice"} << QStringList{opendmx_on_0}
+            << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
+        QTest::newRow("refresh after a rename keeps the mode chosen by hand")
+            << QStringList{FTDI_PORT} << 0 << QStringList{"mode:1", "unplug:/dev/ttyUSB0", "plug:" + FTDI_ON_1, "refresh"}
+            << QStringList{opendmx_on_0, green("Enttec DMX USB Pro connected on /dev/ttyUSB0"),
+                           green("Enttec DMX USB Pro connected on /dev/ttyUSB1"), green("Devices refreshed: 1 device(s) found")}
+            << QStringList{FTDI_1} << FTDI_1 << PRO << true << 0;
+        QTest::newRow("the uDMX pulled and plugged back")
+            << QStringList{} << 1 << QStringList{"all-on", "pull:udmx", "all-on", "plug:udmx", "notice"}
+            << QStringList{udmx_connected, all_on, red("Error: No such device (it may have been disconnected)"), all_on,
+                           green("uDMX (Anyma) reconnected via Native USB")}
+            << QStringList{UDMX} << UDMX << UDMX_MODE << false << 2;
+        QTest::newRow("a uDMX that cannot be opened says so at once")
+            << QStringList{} << 1 << QStringList{"usb-open-fails:Access denied (insufficient permissions)", "start"}
+            << QStringList{udmx_connected, red("Error initializing controller: Access denied (insufficient permissions)")}
+            << QStringList{UDMX} << UDMX << UDMX_MODE << false << 0;
         QTest::newRow("the listing fails after one port")
             << QStringList{FTDI_PORT, CH340_PORT} << 0 << QStringList{"listing-fails-after:1", "start"}
             << QStringList{red("Error scanning COM ports: Access is denied"), opendmx_on_0}
@@ -246,6 +339,49 @@ private slots:
         QCOMPARE(panel->usb_driver_combo->currentText(), mode);
         QCOMPARE(panel->usb_driver_combo->isEnabled(), mode_enabled);
         QCOMPARE(int(serial->writes.size() + usb->transfers.size()), frames);
+    }
+
+    // A sweep rides through a pull and a replug: one error line, its steps go on, frames follow the
+    // interface back.
+    void a_sweep_rides_through_a_replug()
+    {
+        attach_ports({FTDI_PORT});
+        open_window();
+        window->scan_delay_entry->setText("10");
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTRY_VERIFY(serial->writes.size() >= 3);
+        change_machine("pull", "/dev/ttyUSB0");
+        QTRY_VERIFY(console_lines(*window).contains(red("Error sending DMX: Input/output error")));
+        act("notice");
+        plug(FTDI_ON_1);
+        serial->gone = false;
+        act("notice");
+        const std::size_t back = serial->writes.size();
+        QTRY_VERIFY(serial->writes.size() >= back + 3);
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTRY_VERIFY(console_lines(*window).last() == green("ALL OFF executed"));
+        QCOMPARE(console_lines(*window).filter("red: ").size(), 1);
+        QCOMPARE(console_lines(*window).filter("reconnected").size(), 1);
+        QCOMPARE(serial->events.filter("open /dev/ttyUSB1").size(), 1);
+    }
+
+    // Closed while its interface is away: nothing is opened afterwards.
+    void a_window_closed_while_an_interface_is_missing_opens_nothing()
+    {
+        attach_ports({FTDI_PORT});
+        open_window();
+        change_machine("pull", "/dev/ttyUSB0");
+        act("notice");
+        QVERIFY(window->config().waiting_for_device());
+        window->close();
+        QTRY_VERIFY(!window);
+        const int opens = serial->count("open");
+        plug(FTDI_PORT);
+        serial->gone = false;
+        watcher->fire();
+        QTest::qWait(int(DEVICE_POLL_INTERVAL.count()) + 200);
+        QCOMPARE(serial->count("open"), opens);
+        QVERIFY(!watcher->listening());
     }
 
     void row_before_and_after_the_start_up_scan()
