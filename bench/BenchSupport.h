@@ -61,6 +61,7 @@ void bench_launch(int runs);
 int startup_once(int argc, char* argv[]);
 void bench_keepalive(int seconds);
 void bench_sacn(int seconds);
+void bench_hotplug(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

@@ -26,6 +26,8 @@ const Mode MODES[] = {
 #ifdef TESTER_BENCH_SERIAL
     {"serial", "Open DMX frames on a pseudo-terminal pair; CPU after unplugging", bench_serial, 1},
     {"keepalive", "CPU of an idle window keeping a break-framed line alive (RUNS: seconds)", bench_keepalive, 60},
+    {"hotplug", "adapter plugged back to its first frame; CPU while following and while one is missing (RUNS: seconds)",
+     bench_hotplug, 10},
 #endif
     {"sacn", "one sACN frame against one ArtDmx frame; CPU of an idle window on sACN (RUNS: seconds)", bench_sacn, 60},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
