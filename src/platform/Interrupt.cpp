@@ -86,6 +86,7 @@ Interruption wait_unless_interrupted(std::chrono::milliseconds duration)
 
 #else
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -100,15 +101,17 @@ namespace {
 // A signal's handler notes its reason and writes one byte into this pipe; a wait watches the
 // other end. The byte stays, so every later wait returns at once too.
 int wake_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t first_reason = 0; // an Interruption's value
+// An Interruption's value. Signals may be handled on two threads at once: the first to set it wins.
+std::atomic<int> first_reason{0};
+static_assert(std::atomic<int>::is_always_lock_free); // safe in a signal handler
 // Standard output and error when they are pipes: a reader that left shows as an error on them.
 std::vector<int> watched_outputs;
 
 void on_signal(int number)
 {
     const int saved = errno;
-    if (first_reason == 0)
-        first_reason = 128 + number;
+    int none = 0;
+    first_reason.compare_exchange_strong(none, 128 + number);
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(wake_pipe[1], &byte, 1);
     errno = saved;
@@ -116,21 +119,13 @@ void on_signal(int number)
 
 const int caught_signals[] = {SIGHUP, SIGINT, SIGTERM};
 
-// Outside a handler: with the caught signals held back, so that a signal's reason and this one
-// cannot overwrite each other.
+// Outside a handler; a signal's reason that came first stands.
 void note(Interruption reason)
 {
-    sigset_t held, before;
-    sigemptyset(&held);
-    for (const int number : caught_signals)
-        sigaddset(&held, number);
-    ::pthread_sigmask(SIG_BLOCK, &held, &before);
-    if (first_reason == 0) {
-        first_reason = static_cast<int>(reason);
+    if (int none = 0; first_reason.compare_exchange_strong(none, static_cast<int>(reason))) {
         const char byte = 1;
         [[maybe_unused]] const auto written = ::write(wake_pipe[1], &byte, 1);
     }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 std::vector<pollfd> watched_fds(pollfd wake)
@@ -148,7 +143,7 @@ Interruption reason_now()
         if (::poll(fds.data(), fds.size(), 0) > 0)
             note_output_closed();
     }
-    return static_cast<Interruption>(static_cast<int>(first_reason));
+    return static_cast<Interruption>(first_reason.load());
 }
 
 } // namespace
