@@ -18,6 +18,7 @@ Platform machine_platform()
 {
     Platform platform;
     platform.open_datagram_socket = open_udp_socket;
+    platform.open_datagram_listener = open_udp_listener;
 #ifdef TESTER_DMX_HAS_SERIAL
     platform.make_serial_port = make_qt_serial_port;
     platform.port_lister = std::make_shared<ConsolePortFilter>(make_qt_port_lister());

@@ -60,7 +60,9 @@ std::pair<int, int> channel_range(const QString& text, const QString& item)
 constexpr unsigned DEVICES = 1u << int(CheckCommand::Devices);
 constexpr unsigned SET = 1u << int(CheckCommand::Set);
 constexpr unsigned SWEEP = 1u << int(CheckCommand::Sweep);
-constexpr unsigned ANY = DEVICES | SET | SWEEP;
+constexpr unsigned NODES = 1u << int(CheckCommand::Nodes);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES;
+constexpr int MAX_WAIT_SECONDS = 60;
 
 const char* command_name(CheckCommand command)
 {
@@ -71,6 +73,8 @@ const char* command_name(CheckCommand command)
         return "set";
     case CheckCommand::Sweep:
         return "sweep";
+    case CheckCommand::Nodes:
+        return "nodes";
     }
     return "";
 }
@@ -90,10 +94,18 @@ QString ipv4_address(const QString& text, const char* option)
     return text.trimmed();
 }
 
-const std::array<OptionRule, 19> OPTIONS{{
+const std::array<OptionRule, 20> OPTIONS{{
     {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
-    {"--json", DEVICES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--json", DEVICES | NODES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--wait", NODES, true,
+     [](CheckArguments& a, const QString& text) {
+         bool ok = false;
+         const double seconds = text.toDouble(&ok);
+         if (!ok || !(seconds > 0) || seconds > MAX_WAIT_SECONDS)
+             throw UsageError(QStringLiteral("--wait takes seconds above 0 and up to %1, not \"%2\"").arg(MAX_WAIT_SECONDS).arg(text));
+         a.wait = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+     }},
     {"--artnet", SET | SWEEP, true,
      [](CheckArguments& a, const QString& host) {
          // Digits and dots are an address, never a name for the resolver.
@@ -110,7 +122,7 @@ const std::array<OptionRule, 19> OPTIONS{{
          a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
      }},
     {"--to", SET | SWEEP, true, [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
-    {"--via", SET | SWEEP, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
+    {"--via", SET | SWEEP | NODES, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
     {"--priority", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
@@ -159,7 +171,7 @@ const OptionRule* option_rule(const QString& name)
 
 CheckCommand read_command(const QString& word)
 {
-    for (const CheckCommand command : {CheckCommand::Devices, CheckCommand::Set, CheckCommand::Sweep})
+    for (const CheckCommand command : {CheckCommand::Devices, CheckCommand::Set, CheckCommand::Sweep, CheckCommand::Nodes})
         if (word == QLatin1String(command_name(command)))
             return command;
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
@@ -168,7 +180,7 @@ CheckCommand read_command(const QString& word)
 // What the options cannot say one by one: one output, the levels of a set, what goes together.
 void check_together(const CheckArguments& a, bool levels_given)
 {
-    if (a.command == CheckCommand::Devices)
+    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes)
         return;
     const int outputs =
         int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
@@ -282,6 +294,10 @@ QString dmxcheck_help()
         "                          and its --mode name (tab-separated; '-' where --mode has none)\n"
         "  set OUTPUT LEVELS       send the levels once, or hold them with --hold\n"
         "  sweep OUTPUT            light one channel after the other at 255, then all channels 0\n"
+        "  nodes [--via ADDRESS] [--wait SECONDS] [--json]\n"
+        "                          poll for Art-Net nodes (through the card with that address, else\n"
+        "                          every card) and list those that answer within SECONDS (3):\n"
+        "                          address, short and long name, universes, MAC, firmware\n"
         "\n"
         "OUTPUT, exactly one of:\n"
         "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
@@ -320,11 +336,13 @@ QString dmxcheck_help()
         "Ending early never leaves the rig lit: Ctrl+C, SIGTERM, a hang-up (terminal or SSH\n"
         "session closed) or a closed output pipe stops a hold or a sweep at once, and all\n"
         "channels go to 0 first, with --leave-on too.\n"
-        "Exit status: 0 done, 1 an output error, 2 a usage error, 129 hung up, 130 interrupted,\n"
+        "Exit status: 0 done (nodes: one answered at least), 1 an output error (nodes: none\n"
+        "answered), 2 a usage error, 129 hung up, 130 interrupted,\n"
         "141 output closed, 143 terminated.\n"
         "\n"
         "Examples:\n"
         "  dmxcheck devices\n"
+        "  dmxcheck nodes --wait 5\n"
         "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
         "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
         "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"

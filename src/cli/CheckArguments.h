@@ -20,7 +20,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep };
+enum class CheckCommand { Devices, Set, Sweep, Nodes };
 
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
@@ -44,6 +44,9 @@ struct CheckArguments {
     std::vector<std::pair<int, int>> levels;
     std::optional<std::chrono::milliseconds> hold;
     bool leave_on = false;
+
+    // nodes: how long to listen for answers
+    std::chrono::milliseconds wait{3000};
 
     // sweep
     std::chrono::milliseconds delay{DEFAULT_SCAN_DELAY_MS};

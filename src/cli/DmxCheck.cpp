@@ -5,7 +5,9 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "config/ArtNetDiscovery.h"
 #include "config/OutputConfig.h"
+#include "core/Ipv4.h"
 #include "control/ChannelControl.h"
 
 namespace {
@@ -30,6 +32,8 @@ public:
     {
         if (args_.command == CheckCommand::Devices)
             return list_devices();
+        if (args_.command == CheckCommand::Nodes)
+            return list_nodes();
         if (open_output()) {
             if (args_.command == CheckCommand::Set)
                 set_levels();
@@ -85,6 +89,69 @@ private:
                 io_.err(QStringLiteral("No USB DMX devices found"));
         }
         return failed_ ? EXIT_OUTPUT_ERROR : EXIT_DONE;
+    }
+
+    // Polls for Art-Net nodes and lists those that answered while it listened.
+    int list_nodes()
+    {
+        ArtNetDiscovery discovery(platform_, io_.now);
+        try {
+            std::optional<std::uint32_t> via;
+            if (!args_.via.isEmpty())
+                via = parse_dotted_ipv4(args_.via);
+            discovery.start(via);
+        } catch (const DMXError& error) {
+            io_.err(QStringLiteral("Error: ") + error.message());
+            return EXIT_OUTPUT_ERROR;
+        }
+        const auto end = io_.now() + args_.wait;
+        auto next_poll = io_.now() + ARTPOLL_INTERVAL;
+        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now()) {
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, next_poll) - now));
+            if (io_.now() >= next_poll) {
+                discovery.poll();
+                next_poll += ARTPOLL_INTERVAL;
+            }
+        }
+        const std::vector<FoundNode>& found = discovery.nodes();
+        if (args_.json) {
+            QJsonArray list;
+            for (const FoundNode& node : found) {
+                QJsonArray universes;
+                for (const int universe : node.node.universes)
+                    universes.append(universe);
+                list.append(QJsonObject{{QStringLiteral("ip"), dotted_ipv4(node.address)},
+                                        {QStringLiteral("short_name"), node.node.short_name},
+                                        {QStringLiteral("long_name"), node.node.long_name},
+                                        {QStringLiteral("report"), node.node.report},
+                                        {QStringLiteral("universes"), universes},
+                                        {QStringLiteral("mac"), mac_text(node.node.mac)},
+                                        {QStringLiteral("firmware"), node.node.firmware}});
+            }
+            io_.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        } else {
+            for (const FoundNode& node : found) {
+                QStringList universes;
+                for (const int universe : node.node.universes)
+                    universes << QString::number(universe);
+                io_.out(QStringList{dotted_ipv4(node.address), node.node.short_name, node.node.long_name,
+                                    universes.join(QLatin1Char(',')), mac_text(node.node.mac), QString::number(node.node.firmware)}
+                            .join(QLatin1Char('\t')));
+            }
+            if (found.empty())
+                io_.err(QStringLiteral("No Art-Net node answered"));
+        }
+        if (stop_ != Interruption::None)
+            return static_cast<int>(stop_);
+        return found.empty() ? EXIT_OUTPUT_ERROR : EXIT_DONE;
+    }
+
+    static QString mac_text(const std::array<std::uint8_t, 6>& mac)
+    {
+        QStringList parts;
+        for (const std::uint8_t byte : mac)
+            parts << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+        return parts.join(QLatin1Char(':'));
     }
 
     // Opens the output through the window's own settings, with the window's lines; false when it

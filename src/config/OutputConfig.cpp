@@ -2,9 +2,11 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
+#include "config/ArtNetDiscovery.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
@@ -132,33 +134,92 @@ UniverseNumber OutputConfig::read_universe(const QString& text)
             static_cast<long long>(std::clamp<long double>(whole, -WHOLE_LIMIT, WHOLE_LIMIT))};
 }
 
-QStringList OutputConfig::get_local_ips(HostInfo* host)
+QStringList OutputConfig::get_local_ips(NetworkInterfaces* cards)
 {
     QStringList ips{QString::fromLatin1(DEFAULT_ARTNET_TARGET), QStringLiteral("127.0.0.1"),
                     QStringLiteral("255.255.255.255")};
-    if (!host)
+    if (!cards)
         return ips;
-    try {
-        for (const QString& address : host->ipv4_addresses(host->host_name())) {
-            if (!ips.contains(address))
-                ips << address;
-            const QStringList parts = address.split(QLatin1Char('.'));
-            if (parts.size() == 4) {
-                const QString broadcast = QStringList(parts.mid(0, 3)).join(QLatin1Char('.')) + QStringLiteral(".255");
-                if (!ips.contains(broadcast))
-                    ips << broadcast;
-            }
-        }
-    } catch (...) {
-        // Without the host's addresses the defaults are still offered.
+    QStringList broadcasts{ips};
+    for (const Ipv4Interface& card : cards->ipv4_interfaces()) {
+        if (!card.up || card.loopback)
+            continue;
+        const QString broadcast = dotted_ipv4(directed_broadcast(card));
+        if (broadcasts.contains(broadcast))
+            continue;
+        broadcasts << broadcast;
+        ips << QStringLiteral("%1 (%2, %3/%4)")
+                   .arg(broadcast, card.name, dotted_ipv4(card.address))
+                   .arg(std::popcount(card.netmask));
     }
     return ips;
+}
+
+QString OutputConfig::artnet_target_address(const QString& entry)
+{
+    // An entry of the list: the address, then a blank and a label; nothing typed holds a blank.
+    const QString text = entry.trimmed();
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank > 0 && looks_dotted(text.left(blank)) &&
+        (text.mid(blank + 1).startsWith(QLatin1Char('(')) || text.mid(blank + 1).startsWith(QChar(0x2014))))
+        return text.left(blank);
+    return text;
+}
+
+QStringList OutputConfig::artnet_node_entries() const
+{
+    QStringList entries;
+    if (discovery_)
+        for (const FoundNode& found : discovery_->nodes())
+            entries << node_entry(found);
+    return entries;
+}
+
+bool OutputConfig::on_artnet_entry_chosen()
+{
+    if (!discovery_)
+        return false;
+    for (const FoundNode& found : discovery_->nodes()) {
+        if (node_entry(found) != artnet_ip.trimmed() || found.node.universes.size() != 1)
+            continue;
+        const QString number = QString::number(found.node.universes.first());
+        if (universe == number)
+            return false;
+        universe = number;
+        return true;
+    }
+    return false;
+}
+
+void OutputConfig::update_discovery()
+{
+    if (main_category != QLatin1String(MODE_ARTNET) || !platform_.open_datagram_listener) {
+        if (discovery_)
+            discovery_->stop();
+        return;
+    }
+    if (!discovery_) {
+        discovery_ = std::make_unique<ArtNetDiscovery>(platform_);
+        discovery_->on_node_found = [this](const FoundNode& found) { log_("Art-Net node found: " + node_description(found), false); };
+        discovery_->on_nodes_changed = [this] {
+            if (artnet_nodes_changed)
+                artnet_nodes_changed();
+        };
+    }
+    if (discovery_->running())
+        return;
+    try {
+        discovery_->start();
+    } catch (const DMXError&) {
+        // Another program holds Art-Net's port alone: frames still go out, nodes are not listed.
+    }
 }
 
 void OutputConfig::apply_driver_config()
 {
     chosen_missing_ = false;
     control_.close_driver();
+    update_discovery();
     try {
         if (main_category == QLatin1String(MODE_ARTNET))
             apply_artnet();
@@ -174,9 +235,10 @@ void OutputConfig::apply_driver_config()
 
 void OutputConfig::apply_artnet()
 {
-    const QString address = artnet_ip.trimmed();
+    const QString address = artnet_target_address(artnet_ip);
     const UniverseNumber number = read_universe(universe);
     auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, address, number.wire);
+    driver->cards = platform_.interfaces;
     ArtNetDriver& artnet = *driver;
     control_.driver = std::move(driver);
     artnet.open();
@@ -250,6 +312,8 @@ QStringList OutputConfig::sacn_targets() const
     if (!platform_.interfaces)
         return targets;
     for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces()) {
+        if (!card.up)
+            continue;
         const QString entry = QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(card.address);
         if (!targets.contains(entry))
             targets << entry;

@@ -99,14 +99,26 @@ public:
     // The discovery, reporting to the console.
     std::vector<DetectedDevice> scan_usb_dmx_devices();
 
-    // The Art-Net targets to offer: three defaults, then the host's addresses with their /24
-    // broadcasts, without repeats. Never fails.
-    static QStringList get_local_ips(HostInfo* host);
+    // The Art-Net targets to offer: three defaults, then the directed broadcast of each network
+    // card that is up, by its real netmask, labelled with the card ("2.255.255.255 (eth0,
+    // 2.1.4.7/8)"), without repeats. Never fails.
+    static QStringList get_local_ips(NetworkInterfaces* cards);
+    // The Art-Net nodes that answer, as target entries ("2.0.0.10 — Stage Left Node (1, 2)").
+    QStringList artnet_node_entries() const;
+    // The address in a target entry: "2.0.0.10" of "2.0.0.10 — Stage Left Node (1)"; a typed
+    // address or name as it is.
+    static QString artnet_target_address(const QString& entry);
+    // The target list's entry `artnet_ip` was chosen: a node that outputs exactly one universe
+    // brings it into `universe`. Returns whether `universe` changed.
+    bool on_artnet_entry_chosen();
+    // Runs when the nodes that answer have changed, so the target list can show them.
+    std::function<void()> artnet_nodes_changed;
     // Reads a universe text by its whole part; throws DMXError when it holds no number.
     static UniverseNumber read_universe(const QString& text);
 
 private:
     void apply_artnet();
+    void update_discovery();
     void apply_sacn();
     QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
@@ -126,6 +138,7 @@ private:
     bool chosen_missing_ = false;
     std::unique_ptr<QTimer> poll_;
     std::shared_ptr<DeviceWatcher> watcher_;
+    std::unique_ptr<class ArtNetDiscovery> discovery_;
 
     ChannelControl& control_;
     const Platform& platform_;

@@ -1,6 +1,7 @@
 #include "ArtNetDriver.h"
 
 #include "ArtNetPacket.h"
+#include "core/DMXError.h"
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip_, int universe_,
                            ArtNetTarget::Now now)
@@ -31,11 +32,36 @@ void ArtNetDriver::send(DMXFrame channels)
         return;
     const auto packet = encode_artdmx(universe, channels);
     try {
-        sock->send_to(*address, ARTNET_PORT, packet);
+        if (*address == LIMITED_BROADCAST && cards)
+            send_out_of_each_card(packet);
+        else
+            sock->send_to(*address, ARTNET_PORT, packet);
     } catch (...) {
         target.send_failed();
         throw;
     }
+}
+
+// Out of every card that is up; a card that refuses is passed over while another takes the frame.
+void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
+{
+    std::optional<DMXError> failure;
+    bool sent = false;
+    for (const Ipv4Interface& card : cards->ipv4_interfaces()) {
+        if (!card.up || card.loopback)
+            continue;
+        try {
+            sock->send_via(card.index, LIMITED_BROADCAST, ARTNET_PORT, packet);
+            sent = true;
+        } catch (const DMXError& error) {
+            failure = error;
+        }
+    }
+    if (sent)
+        return;
+    if (failure)
+        throw *failure;
+    sock->send_to(LIMITED_BROADCAST, ARTNET_PORT, packet); // no card up: the system's own error
 }
 
 void ArtNetDriver::close() noexcept

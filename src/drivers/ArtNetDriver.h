@@ -3,10 +3,12 @@
 
 #include <QString>
 #include <memory>
+#include <span>
 
 #include "ArtNetTarget.h"
 #include "BaseDMXDriver.h"
 #include "platform/DatagramSocket.h"
+#include "platform/NetworkInterfaces.h"
 
 // Art-Net's keep-alive: a node that has had no ArtDmx for 4 s may drop its output (after a power
 // blip it has nothing to show until the next frame), so unchanged levels go out again after 4 s.
@@ -32,10 +34,17 @@ public:
     int universe;
     // Where the frames go; a name is looked up in the background.
     ArtNetTarget target;
+    // The machine's network cards: a frame to 255.255.255.255 goes out of each one that is up (a
+    // lighting network often has no default route, which the limited broadcast would follow).
+    // Empty: the routes decide.
+    std::shared_ptr<NetworkInterfaces> cards;
 
     bool is_open() const { return sock != nullptr; }
 
 private:
+    static constexpr std::uint32_t LIMITED_BROADCAST = 0xFFFFFFFF;
+    void send_out_of_each_card(std::span<const std::uint8_t> packet);
+
     DatagramSocketFactory open_socket_;
     std::unique_ptr<DatagramSocket> sock;
 };

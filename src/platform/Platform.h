@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DatagramListener.h"
 #include "DatagramSocket.h"
 #include "DeviceWatcher.h"
 #include "HostInfo.h"
@@ -20,6 +21,8 @@
 
 struct Platform {
     DatagramSocketFactory open_datagram_socket;
+    // Art-Net's port listened on, for node discovery; empty: no discovery.
+    DatagramListenerFactory open_datagram_listener;
     // Both empty where the program has no serial-port facility.
     SerialPortFactory make_serial_port;
     std::shared_ptr<PortLister> port_lister;

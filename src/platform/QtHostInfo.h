@@ -1,10 +1,9 @@
 #pragma once
-// The real HostInfo, through Qt's resolver.
+// The real HostInfo, through Qt.
 
 #include "HostInfo.h"
 
 class QtHostInfo final : public HostInfo {
 public:
     QString host_name() override;
-    QStringList ipv4_addresses(const QString& host_name) override;
 };

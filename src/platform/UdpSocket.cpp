@@ -88,6 +88,39 @@ public:
             throw DMXError(last_socket_error());
     }
 
+    void send_via(int interface_index, std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    {
+#ifdef __linux__
+        if (handle_ == NO_SOCKET)
+            throw DMXError("socket is closed");
+        sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(ipv4);
+        iovec data{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr message{};
+        message.msg_name = &target;
+        message.msg_namelen = sizeof target;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = interface_index;
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+        if (::sendmsg(handle_, &message, 0) < 0)
+            throw DMXError(last_socket_error());
+#else
+        (void)interface_index;
+        send_to(ipv4, port, bytes);
+#endif
+    }
+
     void close() override
     {
         if (handle_ == NO_SOCKET)

@@ -1,5 +1,6 @@
 #include "ConfigPanel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -248,6 +249,12 @@ void ConfigPanel::build_artnet_row()
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_HIGHEST_STEP, artnet_frame);
     build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
+}
+
+void ConfigPanel::fit_popup(QComboBox* list)
+{
+    QAbstractItemView* view = list->view();
+    view->setMinimumWidth(std::max(list->width(), view->sizeHintForColumn(0) + 2 * view->frameWidth() + 8));
 }
 
 void ConfigPanel::build_sacn_row()

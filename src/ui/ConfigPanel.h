@@ -64,6 +64,10 @@ public:
     // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
     void show_usb_settings(const OutputConfig& config);
 
+    // The list's open popup is as wide as its widest entry (a node's name, a card's label), at least
+    // as wide as the list.
+    static void fit_popup(QComboBox* list);
+
     // Return or Enter in the Art-Net address field, and in the sACN target field; the lists' own
     // choices come as their `activated`.
     std::function<void()> on_address_return;

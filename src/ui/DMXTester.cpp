@@ -223,8 +223,20 @@ QWidget* DMXTester::create_config_panel()
     show_usb_settings();
 
     config_panel->artnet_combo->addItems(get_local_ips());
+    ConfigPanel::fit_popup(config_panel->artnet_combo);
+    // A node's entry brings the node's one universe with it, before the apply that follows (a
+    // choice's slots run in the order they were connected).
+    connect(config_panel->artnet_combo, &QComboBox::activated, this, [this] {
+        if (config_.on_artnet_entry_chosen())
+            config_panel->universe_spin->lineEdit()->setText(config_.universe);
+    });
     bind_target_row(config_panel->artnet_combo, config_.artnet_ip, config_panel->universe_spin, config_.universe);
     config_panel->on_address_return = [this] { apply_driver_config(); };
+    // Nodes come and go in bursts: the list is rebuilt once the burst is over.
+    artnet_targets_timer_.setSingleShot(true);
+    artnet_targets_timer_.setInterval(100);
+    artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
+    config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
     config_panel->universe_spin->on_step = [this] { on_universe_change(); };
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
@@ -322,11 +334,22 @@ void DMXTester::log_output(const QString& msg, bool is_error)
 
 // --- Output settings -------------------------------------------------------------------------
 
-QStringList DMXTester::get_local_ips() const { return OutputConfig::get_local_ips(platform_.host_info.get()); }
+QStringList DMXTester::get_local_ips() const { return OutputConfig::get_local_ips(platform_.interfaces.get()); }
 
 void DMXTester::update_control_states() { config_panel->show_category(config_.main_category); }
 
 void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); }
+
+void DMXTester::show_artnet_targets()
+{
+    QComboBox* targets = config_panel->artnet_combo;
+    const QString typed = config_.artnet_ip;
+    const QSignalBlocker quiet(targets);
+    targets->clear();
+    targets->addItems(get_local_ips() + config_.artnet_node_entries());
+    targets->setEditText(typed);
+    ConfigPanel::fit_popup(targets);
+}
 
 void DMXTester::show_sacn_targets()
 {
@@ -336,6 +359,7 @@ void DMXTester::show_sacn_targets()
     targets->clear();
     targets->addItems(config_.sacn_targets());
     targets->setEditText(typed);
+    ConfigPanel::fit_popup(targets);
 }
 
 void DMXTester::on_category_change()

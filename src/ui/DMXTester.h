@@ -45,6 +45,9 @@ public:
     void update_control_states();
     void on_category_change();
     void bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe);
+    // Offers the Art-Net targets: the defaults, each card's broadcast and the nodes that answer,
+    // keeping what the field holds.
+    void show_artnet_targets();
     // Offers the sACN targets of the machine as it is now, keeping what the field holds.
     void show_sacn_targets();
     void apply_driver_config() { config_.apply_driver_config(); }
@@ -139,6 +142,7 @@ private:
     Platform platform_;
     ChannelControl control_;
     OutputConfig config_;
+    QTimer artnet_targets_timer_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
     std::unique_ptr<InputRouter> input_router_;

@@ -28,6 +28,7 @@ class TestDmxCheck : public QObject {
     std::shared_ptr<FakePortLister> ports;
     std::shared_ptr<FakeResolver> resolver;
     std::shared_ptr<FakeDeviceWatcher> watcher;
+    std::shared_ptr<ListenerLog> listener;
     // Runs at each wait and check, before it answers: what happens meanwhile.
     std::function<void()> meanwhile;
     QStringList out, err;
@@ -51,6 +52,7 @@ class TestDmxCheck : public QObject {
         platform.usb = std::make_shared<FakeUsbBus>(usb);
         platform.resolver = resolver;
         platform.device_watcher = watcher;
+        platform.open_datagram_listener = fake_listener_factory(listener);
         auto interfaces = std::make_shared<FakeInterfaces>();
         interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
         platform.interfaces = interfaces;
@@ -81,6 +83,7 @@ private slots:
         ports = std::make_shared<FakePortLister>();
         resolver = std::make_shared<FakeResolver>();
         watcher = std::make_shared<FakeDeviceWatcher>();
+        listener = std::make_shared<ListenerLog>();
         meanwhile = nullptr;
         out.clear();
         err.clear();
@@ -167,6 +170,8 @@ private slots:
                                                << "--to, --via and --priority go with --sacn";
         QTest::newRow("receiver and interface") << QStringList{"set", "--sacn", "1", "--to", "10.0.0.5", "--via", "10.0.0.2", "--all", "1"}
                                                 << "--to sends to one receiver, --via to the multicast group: choose one";
+        QTest::newRow("no time to wait") << QStringList{"nodes", "--wait", "0"} << "--wait takes seconds above 0 and up to 60, not \"0\"";
+        QTest::newRow("levels for nodes") << QStringList{"nodes", "--all", "1"} << "--all does not go with nodes";
         QTest::newRow("universe without Art-Net") << QStringList{"set", "--udmx", "--universe", "2", "--all", "1"}
                                                   << "--universe goes with --artnet";
         const QString choose = "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL";
@@ -369,6 +374,60 @@ private slots:
         QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
         QCOMPARE(out, (QStringList{"Open DMX FTDI connected on /dev/ttyUSB0", "Channel 001 = 255"}));
         QCOMPARE(int(serial->writes.size()), 2); // the step and its keep-alive; nothing once it is gone
+    }
+
+    // Polls, listens as long as asked (polling again every 2.5 s), and lists who answered.
+    void nodes_that_answer_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("one node") << QStringList{"nodes"} << true << EXIT_DONE
+                                  << QStringList{"10.0.0.7\tDimmer Rack\tDimmer Rack, 1 port\t3\ta0:a1:a2:a3:a4:a5\t258"} << QStringList{};
+        QTest::newRow("as JSON") << QStringList{"nodes", "--json", "--wait", "1"} << true << EXIT_DONE
+                                 << QStringList{"[{\"firmware\":258,\"ip\":\"10.0.0.7\",\"long_name\":\"Dimmer Rack, 1 port\","
+                                                "\"mac\":\"a0:a1:a2:a3:a4:a5\",\"report\":\"\",\"short_name\":\"Dimmer Rack\","
+                                                "\"universes\":[3]}]"}
+                                 << QStringList{};
+        QTest::newRow("nobody") << QStringList{"nodes", "--via", "10.0.0.2"} << false << EXIT_OUTPUT_ERROR << QStringList{}
+                                << QStringList{"No Art-Net node answered"};
+        QTest::newRow("a card not on this machine") << QStringList{"nodes", "--via", "10.9.9.9"} << false << EXIT_OUTPUT_ERROR
+                                                    << QStringList{} << QStringList{"Error: 10.9.9.9 is not an address of this machine"};
+    }
+    void nodes_that_answer()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, answers);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, errors);
+        std::vector<std::uint8_t> reply(239, 0);
+        const QByteArray head = QByteArray::fromHex("4172742d4e6574000021");
+        std::copy(head.begin(), head.end(), reply.begin());
+        reply[16] = 1; // firmware 0x0102
+        reply[17] = 2;
+        const QByteArray short_name = "Dimmer Rack", long_name = "Dimmer Rack, 1 port";
+        std::copy(short_name.begin(), short_name.end(), reply.begin() + 26);
+        std::copy(long_name.begin(), long_name.end(), reply.begin() + 44);
+        reply[173] = 1;
+        reply[174] = 0x80;
+        reply[190] = 2;
+        for (int i = 0; i < 6; ++i)
+            reply[std::size_t(201 + i)] = std::uint8_t(0xA0 + i);
+        meanwhile = [&] { // the node answers while dmxcheck listens
+            if (answers && listener->current)
+                listener->current->on_datagram(0x0A000007, reply);
+        };
+        QCOMPARE(run(arguments), status);
+        QCOMPARE(out, lines);
+        QCOMPARE(err, errors);
+        if (arguments.contains("--wait"))
+            QCOMPARE(waits, QList<std::chrono::milliseconds>{1000ms});
+        else if (status != EXIT_OUTPUT_ERROR || errors.first().startsWith("No"))
+            QCOMPARE(waits, (QList<std::chrono::milliseconds>{2500ms, 500ms})); // polled again at 2.5 s
+        QVERIFY(!listener->current); // the port let go of at the end
     }
 
     void devices_as_text_and_json()

@@ -13,6 +13,7 @@
 #include "support/FakeSockets.h"
 
 using Lines = QList<std::pair<QString, bool>>;
+Q_DECLARE_METATYPE(Ipv4Interface)
 
 class TestOutputConfig : public QObject {
     Q_OBJECT
@@ -41,29 +42,52 @@ private slots:
         config = std::make_unique<OutputConfig>(*control, platform, log);
     }
 
+    // Each card's own broadcast, from its real netmask.
     void local_ips_data()
     {
-        QTest::addColumn<QStringList>("host_addresses");
-        QTest::addColumn<bool>("lookup_fails");
+        QTest::addColumn<QList<Ipv4Interface>>("cards");
         QTest::addColumn<QStringList>("expected");
         const QStringList defaults{"192.168.1.255", "127.0.0.1", "255.255.255.255"};
-        QTest::newRow("broadcast already offered") << QStringList{"192.168.1.34"} << false
-                                                   << defaults + QStringList{"192.168.1.34"};
-        QTest::newRow("two networks") << QStringList{"10.0.0.5", "192.168.1.34"} << false
-                                      << defaults + QStringList{"10.0.0.5", "10.0.0.255", "192.168.1.34"};
-        QTest::newRow("loopback like any other") << QStringList{"127.0.1.1"} << false
-                                                 << defaults + QStringList{"127.0.1.1", "127.0.1.255"};
-        QTest::newRow("repeated address") << QStringList{"10.0.0.5", "10.0.0.5"} << false
-                                          << defaults + QStringList{"10.0.0.5", "10.0.0.255"};
-        QTest::newRow("name does not resolve") << QStringList{"10.0.0.5"} << true << defaults;
+        QTest::newRow("/8 (Art-Net's 2.x)") << QList<Ipv4Interface>{{"eth0", 0x02010407, 0xFF000000}}
+                                            << defaults + QStringList{"2.255.255.255 (eth0, 2.1.4.7/8)"};
+        QTest::newRow("/16") << QList<Ipv4Interface>{{"eth1", 0x0A0A0105, 0xFFFF0000}}
+                             << defaults + QStringList{"10.10.255.255 (eth1, 10.10.1.5/16)"};
+        QTest::newRow("/24 already offered") << QList<Ipv4Interface>{{"wlan0", 0xC0A80122, 0xFFFFFF00}} << defaults;
+        QTest::newRow("/30") << QList<Ipv4Interface>{{"usb0", 0xC0A80A05, 0xFFFFFFFC}}
+                             << defaults + QStringList{"192.168.10.7 (usb0, 192.168.10.5/30)"};
+        QTest::newRow("down, and loopback: left out")
+            << QList<Ipv4Interface>{{"eth0", 0x02010407, 0xFF000000, false, false}, {"lo", 0x7F000001, 0xFF000000, true}}
+            << defaults;
+        QTest::newRow("two cards, the same network once")
+            << QList<Ipv4Interface>{{"eth0", 0x0A000005, 0xFFFFFF00}, {"eth0:1", 0x0A000006, 0xFFFFFF00}, {"eth1", 0x02000001, 0xFF000000}}
+            << defaults + QStringList{"10.0.0.255 (eth0, 10.0.0.5/24)", "2.255.255.255 (eth1, 2.0.0.1/8)"};
+        QTest::newRow("no IPv4 card") << QList<Ipv4Interface>{} << defaults;
     }
     void local_ips()
     {
-        QFETCH(QStringList, host_addresses);
-        QFETCH(bool, lookup_fails);
+        QFETCH(QList<Ipv4Interface>, cards);
         QFETCH(QStringList, expected);
-        FakeHostInfo host(host_addresses, lookup_fails);
-        QCOMPARE(OutputConfig::get_local_ips(&host), expected);
+        FakeInterfaces table;
+        table.table.assign(cards.begin(), cards.end());
+        QCOMPARE(OutputConfig::get_local_ips(&table), expected);
+        QCOMPARE(OutputConfig::get_local_ips(nullptr), expected.mid(0, 3));
+    }
+
+    void target_address_of_an_entry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("card's broadcast") << "2.255.255.255 (eth0, 2.1.4.7/8)" << "2.255.255.255";
+        QTest::newRow("node") << QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)") << "2.0.0.10";
+        QTest::newRow("typed address") << " 10.0.0.7 " << "10.0.0.7";
+        QTest::newRow("typed name") << "node.stage" << "node.stage";
+        QTest::newRow("typed with a blank is left to fail") << "10.0.0.7 x" << "10.0.0.7 x";
+    }
+    void target_address_of_an_entry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, address);
+        QCOMPARE(OutputConfig::artnet_target_address(entry), address);
     }
 
     void read_universe_data()
@@ -306,7 +330,7 @@ private slots:
 
     void sacn_packets_carry_this_machines_identity()
     {
-        FakeHostInfo host({});
+        FakeHostInfo host;
         platform.host_info = std::shared_ptr<HostInfo>(&host, [](HostInfo*) {});
         platform.source_cid = {0xde, 0xad, 0xbe, 0xef};
         config->choose_sacn("Multicast", "1");

@@ -10,17 +10,15 @@
 
 class FakeHostInfo final : public HostInfo {
 public:
-    explicit FakeHostInfo(QStringList addresses, bool fails = false) : addresses_(std::move(addresses)), fails_(fails) {}
+    explicit FakeHostInfo(bool fails = false) : fails_(fails) {}
     QString host_name() override
     {
         if (fails_)
             throw DMXError("Host not found");
         return QStringLiteral("stage-laptop");
     }
-    QStringList ipv4_addresses(const QString&) override { return addresses_; }
 
 private:
-    QStringList addresses_;
     bool fails_;
 };
 

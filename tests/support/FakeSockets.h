@@ -8,6 +8,7 @@
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
+#include "platform/DatagramListener.h"
 #include "platform/DatagramSocket.h"
 
 struct SocketLog {
@@ -17,6 +18,7 @@ struct SocketLog {
     std::optional<std::uint32_t> multicast_interface;
     std::vector<QString> hosts;
     std::vector<std::uint16_t> ports;
+    std::vector<int> via; // the interface index named, 0 for a plain send
     std::vector<std::vector<std::uint8_t>> datagrams;
     std::optional<QString> create_error;
     std::optional<QString> send_error;
@@ -27,8 +29,14 @@ public:
     explicit FakeDatagramSocket(std::shared_ptr<SocketLog> log) : log_(std::move(log)) {}
     void set_broadcast(bool enabled) override { log_->broadcast = enabled; }
     void set_multicast_interface(std::uint32_t ipv4) override { log_->multicast_interface = ipv4; }
+    void send_via(int interface_index, std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    {
+        send_to(ipv4, port, bytes);
+        log_->via.back() = interface_index;
+    }
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
+        log_->via.push_back(0);
         log_->hosts.push_back(dotted_ipv4(ipv4));
         log_->ports.push_back(port);
         if (log_->send_error)
@@ -48,6 +56,42 @@ inline DatagramSocketFactory fake_socket_factory(std::shared_ptr<SocketLog> log)
             throw DMXError(*log->create_error);
         ++log->created;
         return std::make_unique<FakeDatagramSocket>(log);
+    };
+}
+
+// Art-Net's port listened on: what the tester sends from it is recorded; the test hands datagrams
+// in through `current->on_datagram`.
+struct ListenerLog {
+    int opened = 0;
+    std::optional<QString> open_error;
+    std::vector<std::pair<QString, std::vector<std::uint8_t>>> sent; // to "address:port"
+    DatagramListener* current = nullptr;                              // the one open, if any
+};
+
+class FakeListener final : public DatagramListener {
+public:
+    explicit FakeListener(std::shared_ptr<ListenerLog> log) : log_(std::move(log)) { log_->current = this; }
+    ~FakeListener() override
+    {
+        if (log_->current == this)
+            log_->current = nullptr;
+    }
+    void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    {
+        log_->sent.emplace_back(QStringLiteral("%1:%2").arg(dotted_ipv4(ipv4)).arg(port), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+
+private:
+    std::shared_ptr<ListenerLog> log_;
+};
+
+inline DatagramListenerFactory fake_listener_factory(std::shared_ptr<ListenerLog> log)
+{
+    return [log](std::uint16_t) -> std::unique_ptr<DatagramListener> {
+        if (log->open_error)
+            throw DMXError(*log->open_error);
+        ++log->opened;
+        return std::make_unique<FakeListener>(log);
     };
 }
 

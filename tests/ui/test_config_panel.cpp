@@ -25,6 +25,7 @@ class TestConfigPanel : public QObject {
     QTemporaryDir resources;
     std::shared_ptr<SocketLog> sockets;
     std::shared_ptr<FakeResolver> resolver;
+    std::shared_ptr<ListenerLog> listener;
     QPointer<DMXTester> window;
     ConfigPanel* panel = nullptr;
 
@@ -34,11 +35,12 @@ class TestConfigPanel : public QObject {
         Platform platform = test_platform(resources.path());
         if (!real_sockets)
             platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.host_info = std::make_shared<FakeHostInfo>(QStringList{"10.0.0.5"});
+        platform.host_info = std::make_shared<FakeHostInfo>();
         platform.resolver = resolver;
         auto interfaces = std::make_shared<FakeInterfaces>();
         interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
         platform.interfaces = interfaces;
+        platform.open_datagram_listener = fake_listener_factory(listener);
         window = open_tester(std::move(platform));
         QVERIFY(window);
         panel = window->config_panel;
@@ -58,6 +60,7 @@ private slots:
     {
         sockets = std::make_shared<SocketLog>();
         resolver = std::make_shared<FakeResolver>();
+        listener = std::make_shared<ListenerLog>();
     }
     void cleanup() { delete window.data(); }
 
@@ -73,7 +76,7 @@ private slots:
         QStringList entries;
         for (int i = 0; i < panel->artnet_combo->count(); ++i)
             entries << panel->artnet_combo->itemText(i);
-        QCOMPARE(entries, QStringList({"192.168.1.255", "127.0.0.1", "255.255.255.255", "10.0.0.5", "10.0.0.255"}));
+        QCOMPARE(entries, QStringList({"192.168.1.255", "127.0.0.1", "255.255.255.255", "10.0.0.255 (eth0, 10.0.0.2/24)"}));
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START});
     }
 
@@ -134,7 +137,7 @@ private slots:
         QCOMPARE(lines_after_start(*window).mid(1), QStringList{line}); // one Return, one apply
         QCOMPARE(resolver->names(), typed == "node.stage" ? QStringList{"node.stage"} : QStringList{});
         QCOMPARE(panel->artnet_combo->currentText(), typed);
-        QCOMPARE(panel->artnet_combo->count(), 5); // Return adds no entry
+        QCOMPARE(panel->artnet_combo->count(), 4); // Return adds no entry
 
         // A choice from the open list: the fourth entry, reached with the arrow keys.
         panel->artnet_combo->showPopup();
@@ -143,8 +146,8 @@ private slots:
         list->setCurrentIndex(list->model()->index(2, 0));
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
-        QCOMPARE(lines_after_start(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.5 (Universe 1)"});
-        QCOMPARE(artnet()->ip, QString("10.0.0.5"));
+        QCOMPARE(lines_after_start(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.255 (Universe 1)"});
+        QCOMPARE(artnet()->ip, QString("10.0.0.255"));
     }
 
     // A name given as target is looked up behind the window: nothing waits for the resolver, and
@@ -214,6 +217,40 @@ private slots:
         const ReceivedDatagram frame = receiver.next();
         QCOMPARE(int(frame.bytes.at(14)), 1);
         QCOMPARE(frame.bytes.mid(18), QByteArray(CHANNELS, 0));
+    }
+
+    // Nodes that answer the poll join the target list; choosing one targets it, on its universe.
+    void a_node_found_is_offered_and_chosen()
+    {
+        open();
+        QVERIFY(!listener->current); // nothing polled on USB / COM
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QVERIFY(listener->current);
+        std::vector<std::uint8_t> reply(239, 0);
+        const QByteArray head = QByteArray::fromHex("4172742d4e6574000021") ;
+        std::copy(head.begin(), head.end(), reply.begin());
+        const QByteArray name = "Dimmer Rack";
+        std::copy(name.begin(), name.end(), reply.begin() + 26);
+        reply[173] = 1;    // one port
+        reply[174] = 0x80; // that outputs DMX
+        reply[190] = 2;    // Port-Address 2: universe 3
+        listener->current->on_datagram(0x0A000007, reply);
+        QTRY_COMPARE(panel->artnet_combo->count(), 5);
+        QCOMPARE(panel->artnet_combo->itemText(4), QString::fromUtf8("10.0.0.7 — Dimmer Rack (3)"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net node found: 10.0.0.7 Dimmer Rack (Universe 3)"));
+
+        panel->artnet_combo->showPopup();
+        QAbstractItemView* list = panel->artnet_combo->view();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(3, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(panel->universe_spin->text(), QString("3"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 10.0.0.7 (Universe 3)"));
+        QCOMPARE(artnet()->universe, 3);
+
+        QTest::mouseClick(panel->usb_radio, Qt::LeftButton);
+        QVERIFY(!listener->current); // polling ends with the category
     }
 
     // The sACN row: the multicast group, the group through each interface, a typed receiver; the

@@ -1,0 +1,145 @@
+#include "ArtNetDiscovery.h"
+
+#include <QStringList>
+#include <algorithm>
+
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+#include "drivers/ArtNetPacket.h"
+
+ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now) : platform_(platform), now_(std::move(now))
+{
+    timer_.setInterval(ARTPOLL_INTERVAL);
+    timer_.callOnTimeout([this] { poll(); });
+}
+
+ArtNetDiscovery::~ArtNetDiscovery() { stop(); }
+
+std::vector<Ipv4Interface> ArtNetDiscovery::cards() const
+{
+    std::vector<Ipv4Interface> up;
+    if (!platform_.interfaces)
+        return up;
+    for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+        if (card.up && !card.loopback && (!via_ || card.address == *via_))
+            up.push_back(card);
+    return up;
+}
+
+void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
+{
+    stop();
+    via_ = via;
+    if (via_ && cards().empty())
+        throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via_)));
+    if (!platform_.open_datagram_listener)
+        throw DMXError("Art-Net discovery is not available here");
+    listener_ = platform_.open_datagram_listener(ARTNET_PORT);
+    listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
+    timer_.start();
+    poll();
+}
+
+void ArtNetDiscovery::stop()
+{
+    timer_.stop();
+    listener_.reset();
+    const bool had_nodes = !nodes_.empty();
+    nodes_.clear();
+    if (had_nodes && on_nodes_changed)
+        on_nodes_changed();
+}
+
+void ArtNetDiscovery::poll()
+{
+    const auto now = now_();
+    const auto silent = std::remove_if(nodes_.begin(), nodes_.end(), [&](const FoundNode& found) { return now - found.seen >= NODE_TIMEOUT; });
+    if (silent != nodes_.end()) {
+        nodes_.erase(silent, nodes_.end());
+        if (on_nodes_changed)
+            on_nodes_changed();
+    }
+    if (!listener_)
+        return;
+    const std::vector<std::uint8_t> packet = encode_artpoll();
+    for (const Ipv4Interface& card : cards()) {
+        try {
+            listener_->send_to(directed_broadcast(card), ARTNET_PORT, packet);
+        } catch (const DMXError&) {
+            // A card that cannot send now is polled again next time.
+        }
+    }
+}
+
+void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
+{
+    const std::vector<Ipv4Interface> local = cards();
+    const auto card = std::find_if(local.begin(), local.end(), [&](const Ipv4Interface& c) { return on_network(c, sender); });
+    if (card == local.end())
+        return; // from no network of this machine
+    if (is_artpoll(datagram)) {
+        if (listener_) {
+            try {
+                listener_->send_to(sender, ARTNET_PORT, encode_artpollreply(card->address));
+            } catch (const DMXError&) {
+            }
+        }
+        return;
+    }
+    std::optional<ArtNode> node = parse_artpollreply(datagram);
+    if (!node)
+        return;
+    const bool ours = std::any_of(local.begin(), local.end(), [&](const Ipv4Interface& c) { return c.address == sender; });
+    if (ours && node->style == ARTNET_STYLE_CONTROLLER)
+        return; // the tester's own answer to its own poll
+    const auto known = std::find_if(nodes_.begin(), nodes_.end(), [&](const FoundNode& f) { return f.address == sender; });
+    if (known != nodes_.end()) {
+        known->seen = now_();
+        if (known->node == *node)
+            return;
+        known->node = std::move(*node);
+        if (on_nodes_changed)
+            on_nodes_changed();
+        return;
+    }
+    if (nodes_.size() >= MAX_NODES)
+        return;
+    const auto at = std::lower_bound(nodes_.begin(), nodes_.end(), sender, [](const FoundNode& f, std::uint32_t a) { return f.address < a; });
+    const FoundNode& added = *nodes_.insert(at, FoundNode{sender, std::move(*node), now_()});
+    if (on_node_found)
+        on_node_found(added);
+    if (on_nodes_changed)
+        on_nodes_changed();
+}
+
+namespace {
+
+QString node_name(const ArtNode& node) { return node.short_name.isEmpty() ? node.long_name : node.short_name; }
+
+QString universe_list(const ArtNode& node)
+{
+    QStringList numbers;
+    for (const int universe : node.universes)
+        numbers << QString::number(universe);
+    return numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString node_entry(const FoundNode& found)
+{
+    QString entry = dotted_ipv4(found.address) + QStringLiteral(" \u2014 ") + node_name(found.node);
+    if (!found.node.universes.isEmpty())
+        entry += QStringLiteral(" (%1)").arg(universe_list(found.node));
+    return entry;
+}
+
+QString node_description(const FoundNode& found)
+{
+    QString text = dotted_ipv4(found.address);
+    if (!node_name(found.node).isEmpty())
+        text += QLatin1Char(' ') + node_name(found.node);
+    if (!found.node.universes.isEmpty())
+        text += QStringLiteral(" (Universe%1 %2)").arg(found.node.universes.size() > 1 ? "s" : "", universe_list(found.node));
+    return text;
+}

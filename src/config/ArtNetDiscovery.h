@@ -1,0 +1,75 @@
+#pragma once
+// Art-Net node discovery: ArtPoll to the directed broadcast of each network card (or of the one
+// named) at once and every ARTPOLL_INTERVAL, as Art-Net asks of controllers; the ArtPollReply of
+// each node kept while it answers, and forgotten once it has been silent for NODE_TIMEOUT. When
+// the tester is polled itself, it answers with its own ArtPollReply.
+//
+// Replies are read defensively: from an address on none of the machine's networks, malformed, or
+// beyond MAX_NODES nodes, they are dropped.
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "drivers/ArtNetPoll.h"
+#include "platform/Platform.h"
+
+inline constexpr std::chrono::milliseconds ARTPOLL_INTERVAL{2500};
+inline constexpr std::chrono::milliseconds NODE_TIMEOUT{10000};
+inline constexpr std::size_t MAX_NODES = 256;
+
+struct FoundNode {
+    std::uint32_t address = 0; // where its reply came from, and where frames for it go
+    ArtNode node;
+    std::chrono::steady_clock::time_point seen{};
+};
+
+class ArtNetDiscovery {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    explicit ArtNetDiscovery(const Platform& platform, Now now = Clock::now);
+    ~ArtNetDiscovery();
+    ArtNetDiscovery(const ArtNetDiscovery&) = delete;
+    ArtNetDiscovery& operator=(const ArtNetDiscovery&) = delete;
+
+    // Listens on Art-Net's port and polls, through the card with the address `via` only or through
+    // every card that is up. Throws DMXError when the port cannot be listened on, or `via` is no
+    // address of this machine.
+    void start(std::optional<std::uint32_t> via = std::nullopt);
+    // Stops polling and listening; the nodes are forgotten.
+    void stop();
+    bool running() const { return listener_ != nullptr; }
+
+    // Polls now, and forgets nodes silent for NODE_TIMEOUT (the poll timer calls it).
+    void poll();
+    // A datagram that arrived on Art-Net's port.
+    void receive(std::uint32_t sender, std::span<const std::uint8_t> datagram);
+
+    // The nodes that answer, by address.
+    const std::vector<FoundNode>& nodes() const { return nodes_; }
+    // A node's first answer.
+    std::function<void(const FoundNode&)> on_node_found;
+    // A node came, changed what it says of itself, or went.
+    std::function<void()> on_nodes_changed;
+
+private:
+    std::vector<Ipv4Interface> cards() const;
+
+    const Platform& platform_;
+    Now now_;
+    std::optional<std::uint32_t> via_;
+    std::unique_ptr<DatagramListener> listener_;
+    QTimer timer_;
+    std::vector<FoundNode> nodes_;
+};
+
+// "2.0.0.10 — Stage Left Node (1, 2, 3, 4)": a node as the target list offers it.
+QString node_entry(const FoundNode& found);
+// "2.0.0.10 Stage Left Node (Universes 1, 2, 3, 4)": a node in the console.
+QString node_description(const FoundNode& found);

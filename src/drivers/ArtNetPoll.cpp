@@ -1,0 +1,100 @@
+#include "ArtNetPoll.h"
+
+#include <algorithm>
+
+#include "ArtNetPacket.h"
+
+namespace {
+
+constexpr std::uint8_t ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+constexpr int SHORT_NAME_AT = 26, SHORT_NAME_SIZE = 18;
+constexpr int LONG_NAME_AT = 44, LONG_NAME_SIZE = 64;
+constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
+constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
+constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
+
+bool has_header(std::span<const std::uint8_t> datagram, std::uint16_t opcode)
+{
+    return datagram.size() >= 10 && std::equal(std::begin(ARTNET_ID), std::end(ARTNET_ID), datagram.begin()) &&
+           datagram[8] == (opcode & 0xFF) && datagram[9] == (opcode >> 8);
+}
+
+// A fixed-size text field: up to its first NUL (or its end), control characters left out.
+QString text_field(std::span<const std::uint8_t> datagram, int at, int size)
+{
+    QString text;
+    for (int i = at; i < at + size; ++i) {
+        const std::uint8_t c = datagram[std::size_t(i)];
+        if (c == 0)
+            break;
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0))
+            text += QChar(c); // Latin-1
+    }
+    return text.trimmed();
+}
+
+void put_text(std::vector<std::uint8_t>& packet, int at, int size, const char* text)
+{
+    for (int i = 0; text[i] && i < size - 1; ++i)
+        packet[std::size_t(at + i)] = static_cast<std::uint8_t>(text[i]);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_artpoll()
+{
+    std::vector<std::uint8_t> packet(ARTNET_ID, ARTNET_ID + 8);
+    packet.push_back(ARTNET_OP_POLL & 0xFF);
+    packet.push_back(ARTNET_OP_POLL >> 8);
+    packet.push_back(0);  // protocol version 14, high byte first
+    packet.push_back(14);
+    packet.push_back(0);  // flags: replies only when polled
+    packet.push_back(0);  // diagnostics priority: none asked for
+    return packet;
+}
+
+bool is_artpoll(std::span<const std::uint8_t> datagram) { return datagram.size() >= 12 && has_header(datagram, ARTNET_OP_POLL); }
+
+std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() < ARTPOLLREPLY_MIN_SIZE || datagram.size() > ARTPOLLREPLY_MAX_SIZE ||
+        !has_header(datagram, ARTNET_OP_POLL_REPLY))
+        return std::nullopt;
+    ArtNode node;
+    node.ip = std::uint32_t(datagram[10]) << 24 | std::uint32_t(datagram[11]) << 16 | std::uint32_t(datagram[12]) << 8 | datagram[13];
+    node.firmware = datagram[16] << 8 | datagram[17];
+    node.short_name = text_field(datagram, SHORT_NAME_AT, SHORT_NAME_SIZE);
+    node.long_name = text_field(datagram, LONG_NAME_AT, LONG_NAME_SIZE);
+    node.report = text_field(datagram, REPORT_AT, REPORT_SIZE);
+    const int net = datagram[18] & 0x7F, sub_net = datagram[19] & 0x0F;
+    const int ports = std::min(4, datagram[NUM_PORTS_AT] << 8 | datagram[NUM_PORTS_AT + 1]);
+    for (int port = 0; port < ports; ++port) {
+        if (!(datagram[std::size_t(PORT_TYPES_AT + port)] & PORT_CAN_OUTPUT))
+            continue;
+        const int port_address = net << 8 | sub_net << 4 | (datagram[std::size_t(SW_OUT_AT + port)] & 0x0F);
+        node.universes << port_address + 1;
+    }
+    node.style = datagram[STYLE_AT];
+    std::copy_n(datagram.begin() + MAC_AT, 6, node.mac.begin());
+    return node;
+}
+
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip)
+{
+    std::vector<std::uint8_t> packet(ARTPOLLREPLY_SIZE, 0);
+    std::copy(std::begin(ARTNET_ID), std::end(ARTNET_ID), packet.begin());
+    packet[8] = ARTNET_OP_POLL_REPLY & 0xFF;
+    packet[9] = ARTNET_OP_POLL_REPLY >> 8;
+    for (int i = 0; i < 4; ++i)
+        packet[std::size_t(10 + i)] = static_cast<std::uint8_t>(own_ip >> (24 - 8 * i));
+    packet[14] = ARTNET_PORT & 0xFF; // the port, low byte first
+    packet[15] = ARTNET_PORT >> 8;
+    packet[16] = 1; // firmware 1.0
+    packet[20] = 0x00;
+    packet[21] = 0xFF; // OEM code: unknown
+    put_text(packet, SHORT_NAME_AT, SHORT_NAME_SIZE, "ZELQO DMX Tester");
+    put_text(packet, LONG_NAME_AT, LONG_NAME_SIZE, "ZELQO DMX Tester");
+    put_text(packet, REPORT_AT, REPORT_SIZE, "#0001 [0000] Power On Tests successful");
+    packet[STYLE_AT] = ARTNET_STYLE_CONTROLLER;
+    return packet;
+}

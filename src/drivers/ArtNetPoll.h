@@ -1,0 +1,45 @@
+#pragma once
+// Finding Art-Net nodes: the ArtPoll a controller sends, the ArtPollReply a node answers with (read
+// defensively: it comes from anyone on the network), and the reply the tester itself gives when it
+// is polled, as Art-Net asks of controllers.
+
+#include <QString>
+#include <QList>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+inline constexpr std::uint16_t ARTNET_OP_POLL = 0x2000;
+inline constexpr std::uint16_t ARTNET_OP_POLL_REPLY = 0x2100;
+// The fields read from a reply end with the MAC address; the whole reply is 239 bytes.
+inline constexpr int ARTPOLLREPLY_MIN_SIZE = 207;
+inline constexpr int ARTPOLLREPLY_SIZE = 239;
+// Anything longer is no reply of any Art-Net version.
+inline constexpr int ARTPOLLREPLY_MAX_SIZE = 1024;
+inline constexpr std::uint8_t ARTNET_STYLE_CONTROLLER = 0x01;
+
+// What a node says of itself. Names are plain text: control characters removed, cut at their field.
+struct ArtNode {
+    std::uint32_t ip = 0;           // as the reply gives it
+    QString short_name, long_name;  // 17 and 63 characters at most
+    QString report;                 // the node report
+    QList<int> universes;           // its output ports' Port-Addresses + 1, as the tester counts universes
+    std::array<std::uint8_t, 6> mac{};
+    int firmware = 0;               // VersInfo
+    int style = 0;
+
+    friend bool operator==(const ArtNode&, const ArtNode&) = default;
+};
+
+// ArtPoll, protocol 14: 14 bytes.
+std::vector<std::uint8_t> encode_artpoll();
+// An ArtPoll of any version (at least its first 12 bytes).
+bool is_artpoll(std::span<const std::uint8_t> datagram);
+// The node an ArtPollReply describes; nothing for anything else (another packet, a wrong ID, too
+// short or too long).
+std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram);
+// The tester's own reply, 239 bytes: its address, the name "ZELQO DMX Tester", style controller, no
+// DMX ports.
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip);

@@ -1,0 +1,339 @@
+// Finding Art-Net nodes: ArtPoll and the tester's own ArtPollReply as literal bytes, replies read
+// defensively (a table of good and bad ones), the node list on a test clock (a node appearing,
+// renamed, gone silent; strangers, floods and the tester's own answer left out), a node's entry
+// chosen as the target, and one real poll answered on loopback.
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "config/ArtNetDiscovery.h"
+#include "config/OutputConfig.h"
+#include "core/Ipv4.h"
+#include "drivers/ArtNetPoll.h"
+#include "support/FakeInterfaces.h"
+#include "support/FakeSockets.h"
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+// An ArtPollReply written field by field at the offsets Art-Net gives them.
+struct Reply {
+    int size = 239;
+    QByteArray id = QByteArray("Art-Net\0", 8);
+    int opcode = 0x2100;
+    std::uint32_t ip = 0x0200000A; // 2.0.0.10
+    int net = 0, sub_net = 0;
+    int ports = 1;
+    std::array<int, 4> types{0x80, 0x80, 0x80, 0x80};
+    std::array<int, 4> sw_out{0, 1, 2, 3};
+    QByteArray short_name = "Stage Left Node";
+    QByteArray long_name = "Stage Left Node, four universes";
+    int style = 0;
+
+    Bytes bytes() const
+    {
+        Bytes packet(std::size_t(size), 0);
+        const auto put = [&](int at, const QByteArray& data, int limit) {
+            for (int i = 0; i < std::min<int>(int(data.size()), limit) && at + i < size; ++i)
+                packet[std::size_t(at + i)] = std::uint8_t(data[i]);
+        };
+        const auto set = [&](int at, int value) {
+            if (at < size)
+                packet[std::size_t(at)] = std::uint8_t(value);
+        };
+        put(0, id, 8);
+        set(8, opcode & 0xFF);
+        set(9, opcode >> 8);
+        for (int i = 0; i < 4; ++i)
+            set(10 + i, int(ip >> (24 - 8 * i)) & 0xFF);
+        set(16, 0x01);
+        set(17, 0x23); // firmware 0x0123
+        set(18, net);
+        set(19, sub_net);
+        put(26, short_name, 18);
+        put(44, long_name, 64);
+        put(108, "#0001 [0042] Power On Tests successful", 64);
+        set(172, 0);
+        set(173, ports);
+        for (int i = 0; i < 4; ++i) {
+            set(174 + i, types[std::size_t(i)]);
+            set(190 + i, sw_out[std::size_t(i)]);
+        }
+        set(200, style);
+        for (int i = 0; i < 6; ++i)
+            set(201 + i, 0xA0 + i);
+        return packet;
+    }
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reply)
+
+class TestArtNetDiscovery : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<ListenerLog> listener;
+    std::shared_ptr<FakeInterfaces> cards;
+    Platform platform;
+    std::chrono::steady_clock::time_point now{};
+    QStringList found;
+    int changes = 0;
+
+    std::unique_ptr<ArtNetDiscovery> discovery()
+    {
+        auto made = std::make_unique<ArtNetDiscovery>(platform, [this] { return now; });
+        made->on_node_found = [this](const FoundNode& node) { found << node_description(node); };
+        made->on_nodes_changed = [this] { ++changes; };
+        return made;
+    }
+
+    void answer(std::uint32_t sender, const Bytes& datagram) { listener->current->on_datagram(sender, datagram); }
+
+private slots:
+    void init()
+    {
+        listener = std::make_shared<ListenerLog>();
+        cards = std::make_shared<FakeInterfaces>();
+        cards->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x02000001, 0xFF000000}, {"eth1", 0xC0A80114, 0xFFFFFF00}};
+        platform = Platform{};
+        platform.interfaces = cards;
+        platform.open_datagram_listener = fake_listener_factory(listener);
+        now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        found.clear();
+        changes = 0;
+    }
+
+    void art_poll_bytes() { QCOMPARE(encode_artpoll(), (Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x20, 0, 14, 0, 0})); }
+
+    void our_own_reply_bytes()
+    {
+        const Bytes reply = encode_artpollreply(0x02000001);
+        QCOMPARE(int(reply.size()), 239);
+        QCOMPARE(Bytes(reply.begin(), reply.begin() + 18),
+                 (Bytes{'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x21, 2, 0, 0, 1, 0x36, 0x19, 1, 0}));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(reply.data() + 26)), QByteArray("ZELQO DMX Tester"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(reply.data() + 44)), QByteArray("ZELQO DMX Tester"));
+        QCOMPARE(int(reply[173]), 0); // no DMX ports of its own
+        QCOMPARE(int(reply[200]), 1); // a controller
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QList<int>>("universes");
+        QTest::addColumn<QString>("short_name");
+        Reply one;
+        QTest::newRow("one port") << one << true << QList<int>{1} << "Stage Left Node";
+        Reply four = one;
+        four.ports = 4;
+        QTest::newRow("four ports") << four << true << QList<int>{1, 2, 3, 4} << "Stage Left Node";
+        Reply switches = four;
+        switches.net = 1;
+        switches.sub_net = 2;
+        switches.sw_out = {5, 6, 0x17, 8}; // only the low nibble counts
+        QTest::newRow("Net 1, Sub-Net 2") << switches << true << QList<int>{0x125 + 1, 0x126 + 1, 0x127 + 1, 0x128 + 1}
+                                          << "Stage Left Node";
+        Reply inputs = four;
+        inputs.types = {0x80, 0x40, 0x80, 0x00}; // input only, and nothing
+        QTest::newRow("outputs only") << inputs << true << QList<int>{1, 3} << "Stage Left Node";
+        Reply no_nul = one;
+        no_nul.short_name = QByteArray(18, 'N');
+        QTest::newRow("a name without its NUL") << no_nul << true << QList<int>{1} << QString(18, 'N');
+        Reply control = one;
+        control.short_name = "Node\x01<b>\x1b[31m";
+        QTest::newRow("control characters left out, markup as text") << control << true << QList<int>{1} << "Node<b>[31m";
+        Reply short_packet = one;
+        short_packet.size = 206;
+        QTest::newRow("too short") << short_packet << false << QList<int>{} << "";
+        Reply wrong_id = one;
+        wrong_id.id = QByteArray("Art-Nat\0", 8);
+        QTest::newRow("wrong ID") << wrong_id << false << QList<int>{} << "";
+        Reply wrong_op = one;
+        wrong_op.opcode = 0x5000;
+        QTest::newRow("an ArtDmx") << wrong_op << false << QList<int>{} << "";
+        Reply oversize = one;
+        oversize.size = 1500;
+        QTest::newRow("oversize") << oversize << false << QList<int>{} << "";
+        Reply minimal = one;
+        minimal.size = 207;
+        QTest::newRow("an older, shorter reply") << minimal << true << QList<int>{1} << "Stage Left Node";
+    }
+    void replies()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(bool, read);
+        QFETCH(QList<int>, universes);
+        QFETCH(QString, short_name);
+        const std::optional<ArtNode> node = parse_artpollreply(reply.bytes());
+        QCOMPARE(node.has_value(), read);
+        if (!node)
+            return;
+        QCOMPARE(node->universes, universes);
+        QCOMPARE(node->short_name, short_name);
+        QCOMPARE(node->ip, std::uint32_t(0x0200000A));
+        QCOMPARE(node->firmware, 0x0123);
+        QCOMPARE(node->mac, (std::array<std::uint8_t, 6>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}));
+        QCOMPARE(node->report, QString("#0001 [0042] Power On Tests successful"));
+    }
+
+    // Polls every card's own broadcast, not loopback, at once and every 2.5 s.
+    void polls_each_cards_broadcast()
+    {
+        auto nodes = discovery();
+        nodes->start();
+        QCOMPARE(listener->sent.size(), std::size_t(2));
+        QCOMPARE(listener->sent[0].first, QString("2.255.255.255:6454"));
+        QCOMPARE(listener->sent[1].first, QString("192.168.1.255:6454"));
+        QCOMPARE(listener->sent[0].second, encode_artpoll());
+        nodes->stop();
+        QVERIFY(!listener->current);
+
+        listener->sent.clear();
+        nodes->start(0xC0A80114); // through one card
+        QCOMPARE(listener->sent.size(), std::size_t(1));
+        QCOMPARE(listener->sent[0].first, QString("192.168.1.255:6454"));
+        QVERIFY_THROWS_EXCEPTION(DMXError, nodes->start(0x0A000009)); // no card of this machine
+    }
+
+    void a_node_appears_is_renamed_and_goes_silent()
+    {
+        auto nodes = discovery();
+        nodes->start();
+        Reply reply;
+        reply.ports = 2;
+        answer(0x0200000A, reply.bytes());
+        answer(0x0200000A, reply.bytes()); // the same again: nothing new
+        QCOMPARE(found, QStringList{"2.0.0.10 Stage Left Node (Universes 1, 2)"});
+        QCOMPARE(changes, 1);
+        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)"));
+
+        now += 5s;
+        reply.short_name = "Truss Node";
+        answer(0x0200000A, reply.bytes());
+        QCOMPARE(changes, 2);
+        QCOMPARE(found.size(), 1); // logged once, when first found
+        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Truss Node (1, 2)"));
+
+        now += 9s;
+        nodes->poll();
+        QCOMPARE(nodes->nodes().size(), std::size_t(1)); // 9 s since its last answer
+        now += 1s;
+        nodes->poll();
+        QVERIFY(nodes->nodes().empty());
+        QCOMPARE(changes, 3);
+    }
+
+    void strangers_floods_and_our_own_answer_are_left_out()
+    {
+        auto nodes = discovery();
+        nodes->start();
+        Reply reply;
+        answer(0x0A000009, reply.bytes()); // from no network of this machine
+        Reply ours;
+        ours.style = ARTNET_STYLE_CONTROLLER;
+        answer(0x02000001, ours.bytes()); // the tester's own answer to its own poll
+        for (int i = 0; i < 1000; ++i)    // a flood of one node
+            answer(0x0200000A, reply.bytes());
+        for (std::uint32_t i = 0; i < 1000; ++i) // a flood of many
+            answer(0x02010000 + i, reply.bytes());
+        QCOMPARE(nodes->nodes().size(), MAX_NODES);
+        QCOMPARE(nodes->nodes()[0].address, std::uint32_t(0x0200000A));
+    }
+
+    // Polled itself, the tester answers the poller with its own reply, from the card on its network.
+    void answers_a_poll()
+    {
+        auto nodes = discovery();
+        nodes->start();
+        listener->sent.clear();
+        answer(0xC0A80163, encode_artpoll());
+        QCOMPARE(listener->sent.size(), std::size_t(1));
+        QCOMPARE(listener->sent[0].first, QString("192.168.1.99:6454"));
+        QCOMPARE(listener->sent[0].second, encode_artpollreply(0xC0A80114));
+    }
+
+    // A node's entry chosen: frames go to the node, on the one universe it outputs.
+    void a_chosen_node_is_the_target()
+    {
+        auto sockets = std::make_shared<SocketLog>();
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        QStringList lines;
+        const LogSink log = [&](const QString& line, bool) { lines << line; };
+        ChannelControl control(log);
+        OutputConfig config(control, platform, log);
+        int shown = 0;
+        config.artnet_nodes_changed = [&] { ++shown; };
+        config.choose_artnet("2.255.255.255 (eth0, 2.0.0.1/8)", "1");
+        QCOMPARE(listener->opened, 1); // polling while Art-Net is chosen
+        Reply reply;
+        reply.sw_out = {6, 0, 0, 0};
+        answer(0x0200000A, reply.bytes());
+        QCOMPARE(shown, 1);
+        QCOMPARE(config.artnet_node_entries(), QStringList{QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (7)")});
+
+        config.artnet_ip = config.artnet_node_entries().first();
+        QVERIFY(config.on_artnet_entry_chosen());
+        QCOMPARE(config.universe, QString("7"));
+        config.apply_driver_config();
+        control.all_on();
+        QCOMPARE(lines, (QStringList{"Art-Net enabled on 2.255.255.255 (Universe 1)",
+                                     "Art-Net node found: 2.0.0.10 Stage Left Node (Universe 7)",
+                                     "Art-Net enabled on 2.0.0.10 (Universe 7)", "ALL ON executed"}));
+        QCOMPARE(sockets->hosts.back(), QString("2.0.0.10"));
+        QCOMPARE(int(sockets->datagrams.back()[14]), 6);
+
+        config.choose_sacn("Multicast", "1"); // nothing polled outside Art-Net
+        QVERIFY(!listener->current);
+        QVERIFY(config.artnet_node_entries().isEmpty());
+    }
+
+    // A frame to 255.255.255.255 goes out of every card that is up, naming it: a lighting network
+    // without a default route still gets it.
+    void the_limited_broadcast_leaves_by_every_card()
+    {
+        auto sockets = std::make_shared<SocketLog>();
+        cards->table = {{"lo", 0x7F000001, 0xFF000000, true, true, 1}, {"eth0", 0x02000001, 0xFF000000, false, true, 2},
+                        {"eth1", 0xC0A80114, 0xFFFFFF00, false, false, 3}, {"eth2", 0x0A000001, 0xFF000000, false, true, 4}};
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        QStringList lines;
+        ChannelControl control([&](const QString& line, bool) { lines << line; });
+        OutputConfig config(control, platform, [&](const QString& line, bool) { lines << line; });
+        config.choose_artnet("255.255.255.255", "1");
+        control.all_on();
+        QCOMPARE(sockets->via, (std::vector<int>{2, 4}));
+        QCOMPARE(sockets->hosts, (std::vector<QString>{"255.255.255.255", "255.255.255.255"}));
+
+        cards->table.clear(); // no card up: the system's own answer
+        sockets->send_error = "Network is unreachable";
+        control.all_off();
+        QCOMPARE(lines.mid(lines.size() - 2, 1), QStringList{"Error: Network is unreachable"});
+    }
+
+    // The real listener on loopback: a responder of the test answers the poll, and the node is listed.
+    void a_real_poll_answered_on_loopback()
+    {
+        QUdpSocket responder;
+        QVERIFY(responder.bind(QHostAddress(QStringLiteral("127.0.0.2")), 6454, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        cards->table = {{"test", 0x7F000002, 0xFFFFFFFF}};
+        platform.open_datagram_listener = open_udp_listener;
+        auto nodes = discovery();
+        nodes->start();
+        QVERIFY(responder.waitForReadyRead(2000));
+        const QNetworkDatagram poll = responder.receiveDatagram();
+        QCOMPARE(poll.data(), QByteArray::fromHex("4172742d4e6574000020000e0000"));
+        Reply reply;
+        reply.ip = 0x7F000002;
+        const Bytes bytes = reply.bytes();
+        responder.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), poll.senderAddress(), 6454);
+        QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
+        QCOMPARE(found, QStringList{"127.0.0.2 Stage Left Node (Universe 1)"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArtNetDiscovery)
+#include "test_artnet_discovery.moc"
