@@ -62,6 +62,7 @@ int startup_once(int argc, char* argv[]);
 void bench_keepalive(int seconds);
 void bench_sacn(int seconds);
 void bench_hotplug(int seconds);
+void bench_nodes(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

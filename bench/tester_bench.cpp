@@ -30,6 +30,7 @@ const Mode MODES[] = {
      bench_hotplug, 10},
 #endif
     {"sacn", "one sACN frame against one ArtDmx frame; CPU of an idle window on sACN (RUNS: seconds)", bench_sacn, 60},
+    {"nodes", "Art-Net replies taken and the target list rebuilt; CPU of polling while idle (RUNS: seconds)", bench_nodes, 30},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},
