@@ -87,6 +87,16 @@ struct OptionRule {
     void (*read)(CheckArguments&, const QString& value);
 };
 
+// Seconds above 0 and up to `most`, with fractions, to the millisecond.
+std::chrono::milliseconds time_in_seconds(const QString& text, const char* option, int most)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > most)
+        throw UsageError(QStringLiteral("%1 takes seconds above 0 and up to %2, not \"%3\"").arg(QLatin1String(option)).arg(most).arg(text));
+    return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
 QString ipv4_address(const QString& text, const char* option)
 {
     if (!parse_dotted_ipv4(text.trimmed()))
@@ -99,13 +109,7 @@ const std::array<OptionRule, 20> OPTIONS{{
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"--json", DEVICES | NODES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
     {"--wait", NODES, true,
-     [](CheckArguments& a, const QString& text) {
-         bool ok = false;
-         const double seconds = text.toDouble(&ok);
-         if (!ok || !(seconds > 0) || seconds > MAX_WAIT_SECONDS)
-             throw UsageError(QStringLiteral("--wait takes seconds above 0 and up to %1, not \"%2\"").arg(MAX_WAIT_SECONDS).arg(text));
-         a.wait = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
-     }},
+     [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
     {"--artnet", SET | SWEEP, true,
      [](CheckArguments& a, const QString& host) {
          // Digits and dots are an address, never a name for the resolver.
@@ -141,13 +145,7 @@ const std::array<OptionRule, 20> OPTIONS{{
     {"--all", SET, true,
      [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
     {"--hold", SET, true,
-     [](CheckArguments& a, const QString& text) {
-         bool ok = false;
-         const double seconds = text.toDouble(&ok);
-         if (!ok || !(seconds > 0) || seconds > MAX_HOLD_SECONDS)
-             throw UsageError(QStringLiteral("--hold takes seconds above 0 and up to %1, not \"%2\"").arg(MAX_HOLD_SECONDS).arg(text));
-         a.hold = std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
-     }},
+     [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", SET, false, [](CheckArguments& a, const QString&) { a.leave_on = true; }},
     {"--delay", SWEEP, true,
      [](CheckArguments& a, const QString& text) {

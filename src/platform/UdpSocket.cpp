@@ -76,12 +76,8 @@ public:
 
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
-        if (handle_ == NO_SOCKET)
-            throw DMXError("socket is closed");
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(port);
-        target.sin_addr.s_addr = htonl(ipv4);
+        require_open();
+        const sockaddr_in target = address_of(ipv4, port);
         const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                                    reinterpret_cast<const sockaddr*>(&target), sizeof target);
         if (sent < 0)
@@ -91,12 +87,8 @@ public:
     void send_via(int interface_index, std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
 #ifdef __linux__
-        if (handle_ == NO_SOCKET)
-            throw DMXError("socket is closed");
-        sockaddr_in target{};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(port);
-        target.sin_addr.s_addr = htonl(ipv4);
+        require_open();
+        sockaddr_in target = address_of(ipv4, port);
         iovec data{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         msghdr message{};
@@ -131,6 +123,21 @@ public:
     }
 
 private:
+    void require_open() const
+    {
+        if (handle_ == NO_SOCKET)
+            throw DMXError("socket is closed");
+    }
+
+    static sockaddr_in address_of(std::uint32_t ipv4, std::uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(ipv4);
+        return address;
+    }
+
     socket_handle handle_;
 };
 

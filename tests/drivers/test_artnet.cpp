@@ -10,17 +10,10 @@
 #include "platform/UdpSocket.h"
 #include "support/FakeResolver.h"
 #include "support/FakeSockets.h"
+#include "support/Ramp.h"
 #include "support/UdpReceiver.h"
 
 namespace {
-
-std::array<std::uint8_t, CHANNELS> ramp()
-{
-    std::array<std::uint8_t, CHANNELS> levels{};
-    for (int i = 0; i < CHANNELS; ++i)
-        levels[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    return levels;
-}
 
 QByteArray bytes_of(const std::vector<std::uint8_t>& data)
 {
