@@ -456,28 +456,34 @@ void OutputConfig::on_usb_device_selected()
     apply_driver_config();
 }
 
+QString OutputConfig::usb_output_name(const DetectedDevice& device, const QString& mode)
+{
+    if (device.type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX))
+        return QStringLiteral("uDMX (Anyma)");
+    if (mode == QLatin1String(DRIVER_ENTTEC_PRO))
+        return QStringLiteral("Enttec DMX USB Pro");
+    if (mode == QLatin1String(DRIVER_OPENDMX))
+        return QStringLiteral("Open DMX FTDI");
+    if (mode == QLatin1String(DRIVER_SERIAL_GENERIC))
+        return QStringLiteral("Generic Serial COM");
+    return {};
+}
+
 std::unique_ptr<BaseDMXDriver> OutputConfig::usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const
 {
-    if (device.type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX)) {
-        name = QStringLiteral("uDMX (Anyma)");
+    name = usb_output_name(device, mode);
+    if (device.type == QLatin1String(DEVICE_UDMX) || mode == QLatin1String(DRIVER_UDMX))
         return std::make_unique<UDMXDriver>(platform_.usb);
-    }
     const bool serial_mode = mode == QLatin1String(DRIVER_ENTTEC_PRO) || mode == QLatin1String(DRIVER_OPENDMX) ||
                              mode == QLatin1String(DRIVER_SERIAL_GENERIC);
     if (serial_mode && !platform_.make_serial_port)
         throw DMXError("serial ports are not available on this system");
-    if (mode == QLatin1String(DRIVER_ENTTEC_PRO)) {
-        name = QStringLiteral("Enttec DMX USB Pro");
+    if (mode == QLatin1String(DRIVER_ENTTEC_PRO))
         return std::make_unique<EnttecProDriver>(platform_.make_serial_port, device.port);
-    }
-    if (mode == QLatin1String(DRIVER_OPENDMX)) {
-        name = QStringLiteral("Open DMX FTDI");
+    if (mode == QLatin1String(DRIVER_OPENDMX))
         return std::make_unique<OpenDMXDriver>(platform_.make_serial_port, device.port);
-    }
-    if (mode == QLatin1String(DRIVER_SERIAL_GENERIC)) {
-        name = QStringLiteral("Generic Serial COM");
+    if (mode == QLatin1String(DRIVER_SERIAL_GENERIC))
         return std::make_unique<GenericCOMDriver>(platform_.make_serial_port, device.port);
-    }
     return nullptr;
 }
 
@@ -615,8 +621,7 @@ void OutputConfig::follow_interfaces()
     if (usb_output && chosen && (chosen_missing_ || pulled || renamed)) {
         if (!chosen_missing_) {
             // Pulled out before any frame found it gone: let go of its port now, and say so once.
-            QString name;
-            usb_driver(*chosen, selected_driver, name);
+            const QString name = usb_output_name(*chosen, selected_driver);
             control_.output_gone();
             log_(is_udmx(*chosen) ? name + QStringLiteral(" disconnected")
                                   : QStringLiteral("%1 disconnected from %2").arg(name, chosen->port),

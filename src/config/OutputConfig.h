@@ -129,6 +129,7 @@ private:
     // The USB / COM output for `device` in `mode`, not yet opened, and its name in the console
     // ("Open DMX FTDI").
     std::unique_ptr<BaseDMXDriver> usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const;
+    static QString usb_output_name(const DetectedDevice& device, const QString& mode);
     void open_usb(const DetectedDevice& device);
     void mark_chosen_missing();
     bool reopen_chosen(const DetectedDevice& found);

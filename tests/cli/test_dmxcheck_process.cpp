@@ -6,9 +6,6 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 #include "support/UdpReceiver.h"
 #ifdef TESTER_DMX_HAS_SERIAL
@@ -128,11 +125,13 @@ private slots:
         QProcess process;
         process.start(QStringLiteral(DMXCHECK_PATH), arguments);
         QCOMPARE(int(uchar(levels_of(node.next(5000).bytes).at(0))), 255); // channel 1, then a 30 s wait
-        for (const int signal : signals_sent) {
-            ::kill(pid_t(process.processId()), signal);
-            ::usleep(1000); // the next one while the run winds down: signals sent together may come in any order
-        }
+        const pid_t pid = pid_t(process.processId());
+        ::kill(pid, signals_sent.first());
+        if (signals_sent.size() > 1 && signals_sent[1] == signals_sent[0])
+            ::kill(pid, signals_sent[1]); // the same at once
         QCOMPARE(levels_of(node.next(2000).bytes), QByteArray(512, 0));
+        if (signals_sent.size() > 1 && signals_sent[1] != signals_sent[0])
+            ::kill(pid, signals_sent[1]); // another while the run winds down (sent together, two signals come in any order)
         QVERIFY(process.waitForFinished(2000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), status);
