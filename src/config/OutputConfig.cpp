@@ -193,7 +193,7 @@ bool OutputConfig::on_artnet_entry_chosen()
 
 void OutputConfig::update_discovery()
 {
-    if (main_category != QLatin1String(MODE_ARTNET) || !platform_.open_datagram_listener) {
+    if (!find_nodes || main_category != QLatin1String(MODE_ARTNET) || !platform_.open_datagram_listener) {
         if (discovery_)
             discovery_->stop();
         return;

@@ -113,6 +113,8 @@ public:
     bool on_artnet_entry_chosen();
     // Runs when the nodes that answer have changed, so the target list can show them.
     std::function<void()> artnet_nodes_changed;
+    // Whether Art-Net nodes are looked for while Art-Net is chosen (the window's list shows them).
+    bool find_nodes = false;
     // Reads a universe text by its whole part; throws DMXError when it holds no number.
     static UniverseNumber read_universe(const QString& text);
 

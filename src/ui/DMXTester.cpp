@@ -237,6 +237,7 @@ QWidget* DMXTester::create_config_panel()
     artnet_targets_timer_.setInterval(100);
     artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
     config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
+    config_.find_nodes = true;
     config_panel->universe_spin->on_step = [this] { on_universe_change(); };
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);

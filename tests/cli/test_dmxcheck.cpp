@@ -252,6 +252,7 @@ private slots:
             frames.push_back(transfer.data);
         QCOMPARE(int(frames.size()), 1);
         QCOMPARE(int(frames[0].size()), bytes);
+        QCOMPARE(listener->opened, 0); // only `nodes` polls the network
         if (!sockets->datagrams.empty())
             QCOMPARE(int(frames[0][14]), 2); // universe 3
         if (bytes == 513)

@@ -268,6 +268,7 @@ private slots:
         OutputConfig config(control, platform, log);
         int shown = 0;
         config.artnet_nodes_changed = [&] { ++shown; };
+        config.find_nodes = true;
         config.choose_artnet("2.255.255.255 (eth0, 2.0.0.1/8)", "1");
         QCOMPARE(listener->opened, 1); // polling while Art-Net is chosen
         Reply reply;
