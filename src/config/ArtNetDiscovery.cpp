@@ -15,29 +15,29 @@ ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now) : platform_(
 
 ArtNetDiscovery::~ArtNetDiscovery() { stop(); }
 
-std::vector<Ipv4Interface> ArtNetDiscovery::cards() const
+void ArtNetDiscovery::read_cards()
 {
-    std::vector<Ipv4Interface> up;
+    cards_.clear();
     if (!platform_.interfaces)
-        return up;
+        return;
     for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
         if (card.up && !card.loopback && (!via_ || card.address == *via_))
-            up.push_back(card);
-    return up;
+            cards_.push_back(card);
 }
 
 void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
 {
     stop();
     via_ = via;
-    if (via_ && cards().empty())
+    read_cards();
+    if (via_ && cards_.empty())
         throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via_)));
     if (!platform_.open_datagram_listener)
         throw DMXError("Art-Net discovery is not available here");
     listener_ = platform_.open_datagram_listener(ARTNET_PORT);
     listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
     timer_.start();
-    poll();
+    send_polls();
 }
 
 void ArtNetDiscovery::stop()
@@ -61,8 +61,14 @@ void ArtNetDiscovery::poll()
     }
     if (!listener_)
         return;
+    read_cards();
+    send_polls();
+}
+
+void ArtNetDiscovery::send_polls()
+{
     const std::vector<std::uint8_t> packet = encode_artpoll();
-    for (const Ipv4Interface& card : cards()) {
+    for (const Ipv4Interface& card : cards_) {
         try {
             listener_->send_to(directed_broadcast(card), ARTNET_PORT, packet);
         } catch (const DMXError&) {
@@ -73,7 +79,7 @@ void ArtNetDiscovery::poll()
 
 void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
 {
-    const std::vector<Ipv4Interface> local = cards();
+    const std::vector<Ipv4Interface>& local = cards_;
     const auto card = std::find_if(local.begin(), local.end(), [&](const Ipv4Interface& c) { return on_network(c, sender); });
     if (card == local.end())
         return; // from no network of this machine

@@ -59,7 +59,9 @@ public:
     std::function<void()> on_nodes_changed;
 
 private:
-    std::vector<Ipv4Interface> cards() const;
+    // Reads the machine's cards that are up (the one named, if any); once per poll, not per answer.
+    void read_cards();
+    void send_polls();
 
     const Platform& platform_;
     Now now_;
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<DatagramListener> listener_;
     QTimer timer_;
     std::vector<FoundNode> nodes_;
+    std::vector<Ipv4Interface> cards_;
 };
 
 // "2.0.0.10 — Stage Left Node (1, 2, 3, 4)": a node as the target list offers it.

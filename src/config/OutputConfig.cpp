@@ -73,10 +73,6 @@ SacnDestination read_sacn_target(const QString& text, NetworkInterfaces* interfa
     return {address, std::nullopt};
 }
 
-} // namespace
-
-namespace {
-
 const DetectedDevice* with_identity(const std::vector<DetectedDevice>& devices, const QString& identity)
 {
     if (identity.isEmpty())
@@ -384,10 +380,12 @@ void OutputConfig::on_sacn_universe_change()
 
 // --- USB / COM -------------------------------------------------------------------------------
 
-std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices()
+std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices() { return scan_usb_dmx_devices(log_); }
+
+std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices(const LogSink& log)
 {
     return ::scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
-                                  platform_.has_usb() ? platform_.usb.get() : nullptr, log_);
+                                  platform_.has_usb() ? platform_.usb.get() : nullptr, log);
 }
 
 const DetectedDevice* OutputConfig::chosen_device() const
@@ -417,7 +415,7 @@ void OutputConfig::refresh_usb_devices(bool initial)
     const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
     if (chosen_missing_ && main_category == QLatin1String(MODE_USB_DMX)) {
         // The chosen interface is away: found again, it is reopened; else it stays chosen, quietly.
-        follow_interfaces();
+        follow_interfaces(std::move(found));
         refreshed();
         return;
     }
@@ -518,7 +516,6 @@ void OutputConfig::open_usb(const DetectedDevice& device)
 
 // --- Interfaces plugged in and pulled out ----------------------------------------------------
 
-
 void OutputConfig::set_device_list(std::vector<DetectedDevice> devices)
 {
     detected_devices = std::move(devices);
@@ -567,8 +564,10 @@ void OutputConfig::update_polling()
 // The frame that found the interface gone has said so; the list says it too from now on.
 void OutputConfig::mark_chosen_missing()
 {
+    if (chosen_missing_)
+        return;
     for (DetectedDevice& device : detected_devices) {
-        if (device.label != selected_usb_device || chosen_missing_)
+        if (device.label != selected_usb_device)
             continue;
         chosen_missing_ = true;
         device.label += QString::fromLatin1(MISSING_MARK);
@@ -606,11 +605,10 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
     return true;
 }
 
-void OutputConfig::follow_interfaces()
+void OutputConfig::follow_interfaces() { follow_interfaces(scan_usb_dmx_devices([](const QString&, bool) {})); }
+
+void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
 {
-    std::vector<DetectedDevice> found = ::scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
-                                                                platform_.has_usb() ? platform_.usb.get() : nullptr,
-                                                                [](const QString&, bool) {});
     const bool usb_output = main_category == QLatin1String(MODE_USB_DMX);
     const DetectedDevice* chosen = chosen_device();
     const DetectedDevice* back = chosen ? match_of(found, *chosen) : nullptr;

@@ -91,6 +91,8 @@ public:
     // shows the placeholder, the first interface plugged in is chosen as at start-up; other
     // arrivals are only listed, and interfaces not in use that left are taken off the list.
     void follow_interfaces();
+    // The same with a listing already made.
+    void follow_interfaces(std::vector<DetectedDevice> found);
     // The chosen interface is missing, or the list shows the placeholder.
     bool waiting_for_device() const;
     // The device in `selected_usb_device` was chosen: its proposed driver mode replaces the current
@@ -128,6 +130,7 @@ private:
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
     void take_mode(const DetectedDevice& device, const QString& driver_mode);
     void show_usb_settings();
+    std::vector<DetectedDevice> scan_usb_dmx_devices(const LogSink& log);
     // The USB / COM output for `device` in `mode`, not yet opened, and its name in the console
     // ("Open DMX FTDI").
     std::unique_ptr<BaseDMXDriver> usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const;

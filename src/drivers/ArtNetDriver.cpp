@@ -5,7 +5,7 @@
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip_, int universe_,
                            ArtNetTarget::Now now)
-    : ip(std::move(ip_)), universe(universe_), target(ip, std::move(resolver), std::move(now)),
+    : ip(std::move(ip_)), universe(universe_), target(ip, std::move(resolver), now), now_(std::move(now)),
       open_socket_(std::move(open_socket))
 {
 }
@@ -45,9 +45,15 @@ void ArtNetDriver::send(DMXFrame channels)
 // Out of every card that is up; a card that refuses is passed over while another takes the frame.
 void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
 {
+    // The table is read again at most once a second, not for every frame of a fader drag.
+    const auto now = now_();
+    if (!cards_read_at_ || now - *cards_read_at_ >= CARDS_REREAD) {
+        cards_up_ = cards->ipv4_interfaces();
+        cards_read_at_ = now;
+    }
     std::optional<DMXError> failure;
     bool sent = false;
-    for (const Ipv4Interface& card : cards->ipv4_interfaces()) {
+    for (const Ipv4Interface& card : cards_up_) {
         if (!card.up || card.loopback)
             continue;
         try {

@@ -3,7 +3,10 @@
 
 #include <QString>
 #include <memory>
+#include <chrono>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "ArtNetTarget.h"
 #include "BaseDMXDriver.h"
@@ -43,8 +46,12 @@ public:
 
 private:
     static constexpr std::uint32_t LIMITED_BROADCAST = 0xFFFFFFFF;
+    static constexpr std::chrono::seconds CARDS_REREAD{1};
     void send_out_of_each_card(std::span<const std::uint8_t> packet);
 
+    ArtNetTarget::Now now_;
+    std::vector<Ipv4Interface> cards_up_;
+    std::optional<ArtNetTarget::Clock::time_point> cards_read_at_;
     DatagramSocketFactory open_socket_;
     std::unique_ptr<DatagramSocket> sock;
 };

@@ -222,8 +222,7 @@ QWidget* DMXTester::create_config_panel()
     config_.usb_settings_changed = [this] { show_usb_settings(); };
     show_usb_settings();
 
-    config_panel->artnet_combo->addItems(get_local_ips());
-    ConfigPanel::fit_popup(config_panel->artnet_combo);
+    show_artnet_targets();
     // A node's entry brings the node's one universe with it, before the apply that follows (a
     // choice's slots run in the order they were connected).
     connect(config_panel->artnet_combo, &QComboBox::activated, this, [this] {
