@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "config/ArtNetDiscovery.h"
+#include "drivers/ArtNetDiscovery.h"
 #include "platform/DatagramListener.h"
 
 namespace {
@@ -21,6 +21,8 @@ struct Cards final : NetworkInterfaces {
 
 struct QuietListener final : DatagramListener {
     void send_to(std::uint32_t, std::uint16_t, std::span<const std::uint8_t>) override {}
+    bool hears_unicast() const override { return true; }
+    void hear_broadcasts(const std::vector<std::uint32_t>&) override {}
 };
 
 std::vector<std::uint8_t> reply(int node, int name)

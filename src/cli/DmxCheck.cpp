@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-#include "config/ArtNetDiscovery.h"
+#include "drivers/ArtNetDiscovery.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "control/ChannelControl.h"
@@ -94,7 +94,8 @@ private:
     // Polls for Art-Net nodes and lists those that answered while it listened.
     int list_nodes()
     {
-        ArtNetDiscovery discovery(platform_, io_.now);
+        // Polled from this loop alone: its waits run the event loop, where a timer would poll too.
+        ArtNetDiscovery discovery(platform_, io_.now, ArtNetDiscovery::Schedule::Caller);
         try {
             std::optional<std::uint32_t> via;
             if (!args_.via.isEmpty())
@@ -104,14 +105,12 @@ private:
             io_.err(QStringLiteral("Error: ") + error.message());
             return EXIT_OUTPUT_ERROR;
         }
+        if (discovery.port_shared())
+            io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
         const auto end = io_.now() + args_.wait;
-        auto next_poll = io_.now() + ARTPOLL_INTERVAL;
         for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now()) {
-            stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, next_poll) - now));
-            if (io_.now() >= next_poll) {
-                discovery.poll();
-                next_poll += ARTPOLL_INTERVAL;
-            }
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, discovery.next_poll()) - now));
+            discovery.poll_when_due();
         }
         const std::vector<FoundNode>& found = discovery.nodes();
         if (args_.json) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "config/ArtNetDiscovery.h"
+#include "drivers/ArtNetDiscovery.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
@@ -208,6 +208,11 @@ void OutputConfig::update_discovery()
         discovery_->start();
     } catch (const DMXError&) {
         // Another program holds Art-Net's port alone: frames still go out, nodes are not listed.
+        return;
+    }
+    if (discovery_->port_shared() && !said_port_shared_) {
+        said_port_shared_ = true;
+        log_(QString::fromLatin1(ARTNET_PORT_SHARED), false);
     }
 }
 
@@ -526,10 +531,27 @@ void OutputConfig::set_device_list(std::vector<DetectedDevice> devices)
         device_entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
 }
 
-OutputConfig::~OutputConfig()
+// The channel control may be gone already (its owner closes its output itself).
+OutputConfig::~OutputConfig() { go_quiet(); }
+
+void OutputConfig::go_quiet()
 {
+    artnet_nodes_changed = nullptr;
+    usb_settings_changed = nullptr;
+    log_ = [](const QString&, bool) {};
+    discovery_.reset(); // quietly: it tells nobody
+    if (poll_)
+        poll_->stop();
     if (watcher_)
         watcher_->stop();
+    watcher_.reset();
+}
+
+void OutputConfig::shut_down()
+{
+    go_quiet();
+    control_.on_output_gone = nullptr;
+    control_.close_driver();
 }
 
 void OutputConfig::start_following(std::shared_ptr<DeviceWatcher> watcher)

@@ -55,6 +55,10 @@ public:
     // Runs whenever the USB/COM settings above changed, so the widgets can show them.
     std::function<void()> usb_settings_changed;
 
+    // The window is going: polling, listening, following interfaces and the output end here, and
+    // nothing reports any more. Nothing is sent after it. Idempotent.
+    void shut_down();
+
     // Closes the active driver, builds the next one from the settings, opens it and reports. An
     // Art-Net target given by name reports once the resolver has answered.
     void apply_driver_config();
@@ -121,6 +125,8 @@ public:
     static UniverseNumber read_universe(const QString& text);
 
 private:
+    // Polling, listening and following end, and nothing reports any more.
+    void go_quiet();
     void apply_artnet();
     void update_discovery();
     void apply_sacn();
@@ -142,6 +148,7 @@ private:
     void update_polling();
 
     bool chosen_missing_ = false;
+    bool said_port_shared_ = false;
     std::unique_ptr<QTimer> poll_;
     std::shared_ptr<DeviceWatcher> watcher_;
     std::unique_ptr<class ArtNetDiscovery> discovery_;

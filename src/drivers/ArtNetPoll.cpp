@@ -71,8 +71,10 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     for (int port = 0; port < ports; ++port) {
         if (!(datagram[std::size_t(PORT_TYPES_AT + port)] & PORT_CAN_OUTPUT))
             continue;
-        const int port_address = net << 8 | sub_net << 4 | (datagram[std::size_t(SW_OUT_AT + port)] & 0x0F);
-        node.universes << port_address + 1;
+        const int universe = (net << 8 | sub_net << 4 | (datagram[std::size_t(SW_OUT_AT + port)] & 0x0F)) + 1;
+        // Nodes report unpatched ports on the same Port-Address as a patched one (OLA does).
+        if (!node.universes.contains(universe))
+            node.universes << universe;
     }
     node.style = datagram[STYLE_AT];
     std::copy_n(datagram.begin() + MAC_AT, 6, node.mac.begin());

@@ -25,7 +25,7 @@ struct ArtNode {
     std::uint32_t ip = 0;           // as the reply gives it
     QString short_name, long_name;  // 17 and 63 characters at most
     QString report;                 // the node report
-    QList<int> universes;           // its output ports' Port-Addresses + 1, as the tester counts universes
+    QList<int> universes;           // its output ports' Port-Addresses + 1, as the tester counts universes; each once
     std::array<std::uint8_t, 6> mac{};
     int firmware = 0;               // VersInfo
     int style = 0;

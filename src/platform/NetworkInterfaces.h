@@ -23,6 +23,13 @@ inline bool on_network(const Ipv4Interface& card, std::uint32_t address)
     return (address & card.netmask) == (card.address & card.netmask);
 }
 
+// A card that Art-Net goes out of and is heard on: up, and not the loopback (whose 127.255.255.255
+// reaches nothing beyond this machine).
+inline bool usable_card(const Ipv4Interface& card) { return card.up && !card.loopback; }
+// A card that sACN multicast can be sent through: up, the loopback included, where a visualiser on
+// this machine listens.
+inline bool multicast_card(const Ipv4Interface& card) { return card.up; }
+
 class NetworkInterfaces {
 public:
     virtual ~NetworkInterfaces() = default;
@@ -30,3 +37,14 @@ public:
     // table that cannot be read is empty.
     virtual std::vector<Ipv4Interface> ipv4_interfaces() = 0;
 };
+
+// The usable cards of `interfaces` (none when there is no table), in the system's order.
+inline std::vector<Ipv4Interface> usable_cards(NetworkInterfaces* interfaces)
+{
+    std::vector<Ipv4Interface> cards;
+    if (interfaces)
+        for (Ipv4Interface& card : interfaces->ipv4_interfaces())
+            if (usable_card(card))
+                cards.push_back(std::move(card));
+    return cards;
+}

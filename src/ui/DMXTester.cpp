@@ -100,7 +100,9 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     config_.start_following(platform_.device_watcher);
 }
 
-DMXTester::~DMXTester() = default;
+// Also when the window is deleted without being closed: everything that reports to it stops
+// before its members go.
+DMXTester::~DMXTester() { on_closing(); }
 
 LogSink DMXTester::console_sink()
 {
@@ -529,7 +531,9 @@ void DMXTester::show_about_dialog()
 void DMXTester::on_closing()
 {
     sweep_.close();
-    control_.close_driver();
+    config_.shut_down(); // closes the output last
+    artnet_targets_timer_.stop();
+    paint_timer_.stop();
 }
 
 void DMXTester::closeEvent(QCloseEvent* event)

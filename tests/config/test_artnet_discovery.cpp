@@ -7,11 +7,12 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include "config/ArtNetDiscovery.h"
+#include "drivers/ArtNetDiscovery.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "drivers/ArtNetPoll.h"
 #include "support/FakeInterfaces.h"
+#include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"
 
 using namespace std::chrono_literals;
@@ -315,24 +316,128 @@ private slots:
         QCOMPARE(lines.mid(lines.size() - 2, 1), QStringList{"Error: Network is unreachable"});
     }
 
-    // The real listener on loopback: a responder of the test answers the poll, and the node is listed.
-    void a_real_poll_answered_on_loopback()
+    // The real listener on loopback's own network (taken here for a card of the machine), with or
+    // without another program that listened on Art-Net's port first. A node of the test hears the
+    // poll on the broadcast address, and answers it in each of the ways nodes do.
+    void real_polls_answered_on_loopback_data()
     {
-        QUdpSocket responder;
-        QVERIFY(responder.bind(QHostAddress(QStringLiteral("127.0.0.2")), 6454, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
-        cards->table = {{"test", 0x7F000002, 0xFFFFFFFF}};
+        QTest::addColumn<bool>("other_first");
+        QTest::addColumn<QString>("answer_to");
+        QTest::addColumn<bool>("heard");
+        QTest::newRow("port free: an answer to 6454") << false << "6454" << true;
+        QTest::newRow("port free: a broadcast answer") << false << "broadcast" << true;
+        QTest::newRow("other first: a broadcast answer") << true << "broadcast" << true;
+        QTest::newRow("other first: an answer to the poll's own port") << true << "source" << true;
+        QTest::newRow("other first: an answer to 6454 is the other's") << true << "6454" << false;
+    }
+    void real_polls_answered_on_loopback()
+    {
+        QFETCH(bool, other_first);
+        QFETCH(QString, answer_to);
+        QFETCH(bool, heard);
+        QUdpSocket other; // a program that listens on every address, sharing the port, as Art-Net programs do
+        if (other_first)
+            QVERIFY(other.bind(QHostAddress::AnyIPv4, 6454, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        cards->table = {{"test", 0x7F000001, 0xFF000000}};
         platform.open_datagram_listener = open_udp_listener;
         auto nodes = discovery();
         nodes->start();
-        QVERIFY(responder.waitForReadyRead(2000));
-        const QNetworkDatagram poll = responder.receiveDatagram();
+        QCOMPARE(nodes->port_shared(), other_first);
+
+        QUdpSocket node; // hears broadcasts only, so it takes nothing from anyone
+        QVERIFY(node.bind(QHostAddress(QStringLiteral("127.255.255.255")), 6454, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        nodes->poll();
+        QVERIFY(node.waitForReadyRead(2000));
+        const QNetworkDatagram poll = node.receiveDatagram();
         QCOMPARE(poll.data(), QByteArray::fromHex("4172742d4e6574000020000e0000"));
+
         Reply reply;
-        reply.ip = 0x7F000002;
+        reply.ip = 0x7F000001;
         const Bytes bytes = reply.bytes();
-        responder.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), poll.senderAddress(), 6454);
-        QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
-        QCOMPARE(found, QStringList{"127.0.0.2 Stage Left Node (Universe 1)"});
+        const QHostAddress to = answer_to == "broadcast" ? QHostAddress(QStringLiteral("127.255.255.255")) : poll.senderAddress();
+        const quint16 port = answer_to == "source" ? quint16(poll.senderPort()) : 6454;
+        QUdpSocket answering;
+        answering.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), to, port);
+        if (heard) {
+            QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
+            QCOMPARE(found, QStringList{"127.0.0.1 Stage Left Node (Universe 1)"});
+        } else {
+            QTest::qWait(300);
+            QVERIFY(nodes->nodes().empty());
+        }
+        if (other_first && answer_to != "source") { // the other program got the answer too
+            bool got = false;
+            while (other.waitForReadyRead(500) || other.hasPendingDatagrams())
+                while (other.hasPendingDatagrams())
+                    got |= other.receiveDatagram().data() == QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+            QVERIFY(got);
+        }
+    }
+
+    // Art-Net chosen in the window: another Art-Net program on the machine (a visualiser, OLA)
+    // keeps receiving every frame sent to it, from the window and from anyone else, whether it
+    // listened before the tester or starts while the tester polls.
+    void another_program_keeps_its_frames_data()
+    {
+        QTest::addColumn<bool>("other_first");
+        QTest::newRow("listening before the tester") << true;
+        QTest::newRow("starting while the tester polls") << false;
+    }
+    void another_program_keeps_its_frames()
+    {
+        QFETCH(bool, other_first);
+        cards->table = {{"test", 0x7F000001, 0xFF000000}};
+        platform.open_datagram_listener = open_udp_listener;
+        platform.open_datagram_socket = open_udp_socket;
+        QStringList lines;
+        const LogSink log = [&](const QString& line, bool) { lines << line; };
+        QUdpSocket other;
+        const auto listen = [&] {
+            return other.bind(QHostAddress::AnyIPv4, 6454, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        };
+        if (other_first)
+            QVERIFY(listen());
+        ChannelControl control(log);
+        OutputConfig config(control, platform, log);
+        config.find_nodes = true;
+        config.choose_artnet("127.0.0.1", "1");
+        if (!other_first)
+            QVERIFY(listen()); // not locked out
+        QCOMPARE(lines.contains(ARTNET_PORT_SHARED), other_first);
+
+        QUdpSocket someone_else;
+        for (int i = 0; i < 100; ++i) {
+            control.send_dmx(0, i); // the window's frames
+            someone_else.writeDatagram(QByteArray("Art-Net\0\0\x50", 10), QHostAddress::LocalHost, 6454);
+        }
+        int frames = 0, others = 0;
+        while (other.waitForReadyRead(300) || other.hasPendingDatagrams()) {
+            while (other.hasPendingDatagrams()) {
+                const QByteArray data = other.receiveDatagram().data();
+                frames += data.size() == 530 ? 1 : 0;
+                others += data.size() == 10 ? 1 : 0;
+            }
+        }
+        QCOMPARE(frames, 100);
+        QCOMPARE(others, 100);
+        config.shut_down();
+    }
+
+    // Where another program was first, the tester says so once, however often Art-Net is chosen.
+    void a_shared_port_is_said_once()
+    {
+        listener->port_shared = true;
+        QStringList lines;
+        const LogSink log = [&](const QString& line, bool) { lines << line; };
+        platform.open_datagram_socket = fake_socket_factory(std::make_shared<SocketLog>());
+        ChannelControl control(log);
+        OutputConfig config(control, platform, log);
+        config.find_nodes = true;
+        config.choose_artnet("2.255.255.255", "1");
+        config.choose_sacn("Multicast", "1");
+        config.choose_artnet("2.255.255.255", "1");
+        QCOMPARE(lines.count(ARTNET_PORT_SHARED), 1);
+        QCOMPARE(listener->broadcasts, (std::vector<std::uint32_t>{0x02FFFFFF, 0xC0A801FF})); // each card's own
     }
 };
 

@@ -64,6 +64,8 @@ inline DatagramSocketFactory fake_socket_factory(std::shared_ptr<SocketLog> log)
 struct ListenerLog {
     int opened = 0;
     std::optional<QString> open_error;
+    bool port_shared = false;                // another program held the port first
+    std::vector<std::uint32_t> broadcasts;   // heard where the port is shared
     std::vector<std::pair<QString, std::vector<std::uint8_t>>> sent; // to "address:port"
     DatagramListener* current = nullptr;                              // the one open, if any
 };
@@ -80,6 +82,8 @@ public:
     {
         log_->sent.emplace_back(QStringLiteral("%1:%2").arg(dotted_ipv4(ipv4)).arg(port), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
+    bool hears_unicast() const override { return !log_->port_shared; }
+    void hear_broadcasts(const std::vector<std::uint32_t>& addresses) override { log_->broadcasts = addresses; }
 
 private:
     std::shared_ptr<ListenerLog> log_;

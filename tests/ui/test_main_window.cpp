@@ -1,7 +1,10 @@
 // The main window: title, size, the regions and their gaps, the icon lookup, the control bar's
-// bulk commands, and closing with and without an active driver.
+// bulk commands, and closing with and without an active driver, in every state the outputs can be
+// in (nothing is sent once the window is gone).
 
 #include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,8 +15,13 @@
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
+#include "drivers/ArtNetDiscovery.h"
+#include "support/FakeDevices.h"
 #include "support/FakeDrivers.h"
+#include "support/FakeInterfaces.h"
+#include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
+#include "support/FakeSockets.h"
 #include "support/TestPlatform.h"
 #include "support/UdpReceiver.h"
 #include "ui/ConfigPanel.h"
@@ -206,6 +214,94 @@ private slots:
         open_window();
         close_window();
         QVERIFY(window.isNull());
+    }
+
+    // Whatever the outputs are doing, closing tears down in order (no call into what is already
+    // gone: the sanitizer build checks it) and nothing goes out afterwards: no poll, no answer, no
+    // frame, no keep-alive, no scan.
+    void closing_in_every_state_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("Art-Net with a node listed") << "artnet-node";
+        QTest::newRow("sACN") << "sacn";
+        QTest::newRow("USB") << "usb";
+        QTest::newRow("during a sweep") << "sweep";
+        QTest::newRow("while a name is looked up") << "lookup";
+        QTest::newRow("while an adapter is missing") << "missing";
+    }
+    void closing_in_every_state()
+    {
+        QFETCH(QString, state);
+        auto sockets = std::make_shared<SocketLog>();
+        auto listener = std::make_shared<ListenerLog>();
+        auto cards = std::make_shared<FakeInterfaces>();
+        cards->table = {{"eth0", 0x02000001, 0xFF000000}};
+        auto ports = std::make_shared<FakePortLister>();
+        auto serial = std::make_shared<SerialLog>();
+        auto watcher = std::make_shared<FakeDeviceWatcher>();
+        auto resolver = std::make_shared<FakeResolver>();
+        if (state == "usb" || state == "sweep" || state == "missing")
+            ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.open_datagram_listener = fake_listener_factory(listener);
+        platform.interfaces = cards;
+        platform.port_lister = ports;
+        platform.make_serial_port = fake_serial_factory(serial);
+        platform.device_watcher = watcher;
+        platform.resolver = resolver;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        ConfigPanel* panel = window->config_panel;
+
+        if (state == "artnet-node") {
+            QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+            QVERIFY(listener->current);
+            std::vector<std::uint8_t> reply(239, 0);
+            const QByteArray head = QByteArray::fromHex("4172742d4e6574000021");
+            std::copy(head.begin(), head.end(), reply.begin());
+            reply[173] = 1;
+            reply[174] = 0x80;
+            listener->current->on_datagram(0x0200000A, reply); // a node answers: the list is rebuilt soon
+            QCOMPARE(window->config().artnet_node_entries().size(), 1);
+        } else if (state == "sacn") {
+            QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+            QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        } else if (state == "sweep") {
+            QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+            QTRY_VERIFY(serial->count("write") >= 1);
+        } else if (state == "lookup") {
+            QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+            QTest::mouseClick(panel->artnet_combo->lineEdit(), Qt::LeftButton);
+            panel->artnet_combo->lineEdit()->selectAll();
+            QTest::keyClicks(panel->artnet_combo->lineEdit(), "stage-node");
+            QTest::keyClick(panel->artnet_combo->lineEdit(), Qt::Key_Return);
+            QCOMPARE(resolver->waiting(), 1);
+        } else if (state == "missing") {
+            ports->ports.clear();
+            serial->gone = true;
+            watcher->fire();
+            QVERIFY(window->config().waiting_for_device());
+        }
+
+        const auto datagrams = sockets->datagrams.size();
+        const auto polls = listener->sent.size();
+        const int writes = serial->count("write");
+        const int listings = ports->listings;
+        close_window();
+        QVERIFY(window.isNull());
+        QVERIFY(!listener->current); // the port let go of
+        QCOMPARE(resolver->waiting(), 0);
+        if (state == "artnet-node" || state == "lookup") {
+            QTest::qWait(int(ARTPOLL_INTERVAL.count()) + 300);
+        } else {
+            QTest::qWait(int(DEVICE_POLL_INTERVAL.count()) + int(BREAK_FRAMED_KEEPALIVE.count()) + 300);
+        }
+        QCOMPARE(listener->sent.size(), polls);
+        const auto sacn_goodbyes = state == "sacn" ? std::size_t(3) : std::size_t(0); // Stream_Terminated, at the close
+        QCOMPARE(sockets->datagrams.size(), datagrams + sacn_goodbyes);
+        QCOMPARE(serial->count("write"), writes);
+        QCOMPARE(ports->listings, listings);
     }
 };
 

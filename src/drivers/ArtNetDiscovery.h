@@ -5,7 +5,8 @@
 // the tester is polled itself, it answers with its own ArtPollReply.
 //
 // Replies are read defensively: from an address on none of the machine's networks, malformed, or
-// beyond MAX_NODES nodes, they are dropped.
+// beyond MAX_NODES nodes, they are dropped. Art-Net's port is listened on as a good neighbour (see
+// DatagramListener): where another program was there first, only broadcast replies are heard.
 
 #include <QTimer>
 #include <chrono>
@@ -21,6 +22,9 @@
 inline constexpr std::chrono::milliseconds ARTPOLL_INTERVAL{2500};
 inline constexpr std::chrono::milliseconds NODE_TIMEOUT{10000};
 inline constexpr std::size_t MAX_NODES = 256;
+// Said once where another program listened on Art-Net's port before the tester.
+inline constexpr const char* ARTNET_PORT_SHARED =
+    "Art-Net port 6454 is in use by another program: only nodes that broadcast their replies are listed";
 
 struct FoundNode {
     std::uint32_t address = 0; // where its reply came from, and where frames for it go
@@ -32,8 +36,11 @@ class ArtNetDiscovery {
 public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
+    // Who polls every ARTPOLL_INTERVAL: a timer of the event loop, or the caller through
+    // poll_when_due() (a program that waits in its own loop).
+    enum class Schedule { Timer, Caller };
 
-    explicit ArtNetDiscovery(const Platform& platform, Now now = Clock::now);
+    explicit ArtNetDiscovery(const Platform& platform, Now now = Clock::now, Schedule schedule = Schedule::Timer);
     ~ArtNetDiscovery();
     ArtNetDiscovery(const ArtNetDiscovery&) = delete;
     ArtNetDiscovery& operator=(const ArtNetDiscovery&) = delete;
@@ -42,12 +49,18 @@ public:
     // every card that is up. Throws DMXError when the port cannot be listened on, or `via` is no
     // address of this machine.
     void start(std::optional<std::uint32_t> via = std::nullopt);
-    // Stops polling and listening; the nodes are forgotten.
+    // Stops polling and listening; the nodes are forgotten (on_nodes_changed says so).
     void stop();
     bool running() const { return listener_ != nullptr; }
+    // Another program held Art-Net's port first: only broadcast replies are heard.
+    bool port_shared() const { return listener_ && !listener_->hears_unicast(); }
 
     // Polls now, and forgets nodes silent for NODE_TIMEOUT (the poll timer calls it).
     void poll();
+    // With Schedule::Caller: polls when the interval since the last poll has passed.
+    void poll_when_due();
+    // When the next poll is due.
+    Clock::time_point next_poll() const { return next_poll_; }
     // A datagram that arrived on Art-Net's port.
     void receive(std::uint32_t sender, std::span<const std::uint8_t> datagram);
 
@@ -61,10 +74,14 @@ public:
 private:
     // Reads the machine's cards that are up (the one named, if any); once per poll, not per answer.
     void read_cards();
+    // Where the port is shared, the listener hears the broadcasts of the cards read.
+    void hear_cards();
     void send_polls();
 
     const Platform& platform_;
     Now now_;
+    Schedule schedule_;
+    Clock::time_point next_poll_{};
     std::optional<std::uint32_t> via_;
     std::unique_ptr<DatagramListener> listener_;
     QTimer timer_;

@@ -2,27 +2,43 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "drivers/ArtNetPacket.h"
 
-ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now) : platform_(platform), now_(std::move(now))
+ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now, Schedule schedule)
+    : platform_(platform), now_(std::move(now)), schedule_(schedule)
 {
     timer_.setInterval(ARTPOLL_INTERVAL);
     timer_.callOnTimeout([this] { poll(); });
 }
 
-ArtNetDiscovery::~ArtNetDiscovery() { stop(); }
+ArtNetDiscovery::~ArtNetDiscovery()
+{
+    // Whoever listens may be going too: going quietly.
+    on_node_found = nullptr;
+    on_nodes_changed = nullptr;
+    stop();
+}
 
 void ArtNetDiscovery::read_cards()
 {
-    cards_.clear();
-    if (!platform_.interfaces)
-        return;
-    for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
-        if (card.up && !card.loopback && (!via_ || card.address == *via_))
-            cards_.push_back(card);
+    cards_ = usable_cards(platform_.interfaces.get());
+    if (via_)
+        std::erase_if(cards_, [&](const Ipv4Interface& card) { return card.address != *via_; });
+    if (listener_)
+        hear_cards();
+}
+
+void ArtNetDiscovery::hear_cards()
+{
+    std::vector<std::uint32_t> broadcasts;
+    for (const Ipv4Interface& card : cards_)
+        if (std::popcount(card.netmask) < 31) // a /31 or /32 has no broadcast address of its own
+            broadcasts.push_back(directed_broadcast(card));
+    listener_->hear_broadcasts(broadcasts);
 }
 
 void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
@@ -36,7 +52,10 @@ void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
         throw DMXError("Art-Net discovery is not available here");
     listener_ = platform_.open_datagram_listener(ARTNET_PORT);
     listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
-    timer_.start();
+    hear_cards();
+    if (schedule_ == Schedule::Timer)
+        timer_.start();
+    next_poll_ = now_() + ARTPOLL_INTERVAL;
     send_polls();
 }
 
@@ -61,8 +80,15 @@ void ArtNetDiscovery::poll()
     }
     if (!listener_)
         return;
+    next_poll_ = now_() + ARTPOLL_INTERVAL;
     read_cards();
     send_polls();
+}
+
+void ArtNetDiscovery::poll_when_due()
+{
+    if (listener_ && now_() >= next_poll_)
+        poll();
 }
 
 void ArtNetDiscovery::send_polls()
