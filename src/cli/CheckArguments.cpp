@@ -7,24 +7,17 @@
 #include <map>
 #include <tuple>
 
-#include "config/OutputModes.h"
+#include "config/DriverModes.h"
+#include "drivers/ArtNetPacket.h"
 #include "core/Ipv4.h"
 #include "drivers/SacnPacket.h"
 
 namespace {
 
-constexpr int ARTNET_MAX_UNIVERSE = 32768; // 15-bit Port-Address, counted from 1
 constexpr int MAX_HOLD_SECONDS = 24 * 3600;
 constexpr int MAX_DELAY_MS = 3'600'000;
 constexpr int MAX_PASSES = 1'000'000;
 
-struct ModeName {
-    const char* option;
-    const char* driver;
-};
-constexpr std::array<ModeName, 3> MODE_NAMES{{{"open-dmx", DRIVER_OPENDMX},
-                                              {"enttec-pro", DRIVER_ENTTEC_PRO},
-                                              {"generic", DRIVER_SERIAL_GENERIC}}};
 
 int whole_number(const QString& text, const QString& what, int low, int high)
 {
@@ -119,7 +112,7 @@ const std::array<OptionRule, 20> OPTIONS{{
      }},
     {"--universe", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) {
-         a.universe = whole_number(text, QStringLiteral("--universe"), 1, ARTNET_MAX_UNIVERSE);
+         a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
     {"--sacn", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) {
@@ -134,11 +127,10 @@ const std::array<OptionRule, 20> OPTIONS{{
     {"--port", SET | SWEEP, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
     {"--mode", SET | SWEEP, true,
      [](CheckArguments& a, const QString& name) {
-         for (const ModeName& mode : MODE_NAMES)
-             if (name == QLatin1String(mode.option))
-                 a.mode = QString::fromLatin1(mode.driver);
-         if (a.mode.isEmpty())
-             throw UsageError(QStringLiteral("--mode is open-dmx, enttec-pro or generic, not \"%1\"").arg(name));
+         const DriverMode* mode = driver_mode_by_option(name);
+         if (!mode)
+             throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
+         a.mode = QString::fromLatin1(mode->text);
      }},
     {"--udmx", SET | SWEEP, false, [](CheckArguments& a, const QString&) { a.udmx = true; }},
     {"--device", SET | SWEEP, true, [](CheckArguments& a, const QString& label) { a.device = label; }},
@@ -176,8 +168,13 @@ CheckCommand read_command(const QString& word)
 }
 
 // What the options cannot say one by one: one output, the levels of a set, what goes together.
-void check_together(const CheckArguments& a, bool levels_given)
+// An option that goes with one output only is refused with any other, whatever value it is given
+// (the value it would have by default too).
+void check_together(const CheckArguments& a, const QSet<QString>& given, bool levels_given)
 {
+    const auto any_given = [&](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.contains(QLatin1String(name)); });
+    };
     if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes)
         return;
     const int outputs =
@@ -185,15 +182,15 @@ void check_together(const CheckArguments& a, bool levels_given)
     if (outputs != 1)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL"));
-    if (a.universe != 1 && a.artnet.isEmpty())
+    if (any_given({"--universe"}) && a.artnet.isEmpty())
         throw UsageError(QStringLiteral("--universe goes with --artnet"));
-    if ((!a.to.isEmpty() || !a.via.isEmpty() || a.priority != SACN_DEFAULT_PRIORITY) && !a.sacn)
+    if (any_given({"--to", "--via", "--priority"}) && !a.sacn)
         throw UsageError(QStringLiteral("--to, --via and --priority go with --sacn"));
     if (!a.to.isEmpty() && !a.via.isEmpty())
         throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
     if (!a.port.isEmpty() && a.mode.isEmpty())
-        throw UsageError(QStringLiteral("--port needs --mode open-dmx, enttec-pro or generic"));
-    if (!a.mode.isEmpty() && a.port.isEmpty() && a.device.isEmpty())
+        throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names());
+    if (any_given({"--mode"}) && a.port.isEmpty() && a.device.isEmpty())
         throw UsageError(QStringLiteral("--mode goes with --port or --device"));
     if (a.command == CheckCommand::Set) {
         if (a.all.has_value() == levels_given)
@@ -247,7 +244,7 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         rule->read(result, value);
     }
     if (!result.help)
-        check_together(result, levels_given);
+        check_together(result, given, levels_given);
     return result;
 }
 
@@ -275,10 +272,8 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text)
 
 QString mode_option_name(const QString& driver_mode)
 {
-    for (const ModeName& mode : MODE_NAMES)
-        if (driver_mode == QLatin1String(mode.driver))
-            return QString::fromLatin1(mode.option);
-    return {};
+    const DriverMode* mode = ::driver_mode(driver_mode);
+    return mode && mode->option ? QString::fromLatin1(mode->option) : QString();
 }
 
 QString dmxcheck_help()

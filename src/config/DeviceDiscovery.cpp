@@ -1,5 +1,7 @@
 #include "DeviceDiscovery.h"
 
+#include <algorithm>
+
 #include "config/OutputModes.h"
 #include "drivers/UDMXDriver.h"
 #include "core/DMXError.h"
@@ -59,6 +61,8 @@ std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb,
             log(QStringLiteral("Error scanning COM ports: "), true);
         }
     }
+    for (DetectedDevice& device : devices)
+        device.twin = std::count_if(devices.begin(), devices.end(), [&](const DetectedDevice& d) { return d.identity == device.identity; }) > 1;
     if (usb && usb->available()) {
         try {
             if (usb->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID))

@@ -25,6 +25,9 @@ struct DetectedDevice {
     // without a serial number, "USB VID:PID=1A86:7523 AT 1-1.2" (where it is plugged in); a port
     // without USB identity by its name, "PORT /dev/ttyS1"; UDMX_IDENTITY for the uDMX.
     QString identity = {};
+    // Another port of the same listing has the same identity (twin adapters without serial numbers
+    // where the system gives no USB location): only the port's name tells them apart.
+    bool twin = false;
 
     friend bool operator==(const DetectedDevice&, const DetectedDevice&) = default;
 };
@@ -43,5 +46,6 @@ QString port_identity(const SerialPortInfo& port);
 // The serial ports in the listing's order, then the uDMX if one is attached. `ports` and `usb` may
 // be empty (facility missing): that half is skipped without a word. An error while listing ports
 // gives one line "Error scanning COM ports: {message}" and keeps the ports read before it; any
-// error of the uDMX search is passed over. Never throws.
+// error of the uDMX search is passed over. Ports that share an identity are marked `twin`. Never
+// throws.
 std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb, const LogSink& log);

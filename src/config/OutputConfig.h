@@ -1,5 +1,7 @@
 #pragma once
 // The operator's output settings and the one routine that turns them into the active driver.
+// Applying each category lives in OutputConfig.cpp; the USB / COM device list, Refresh and
+// interfaces plugged in and pulled out in UsbDevices.cpp.
 
 #include <QString>
 #include <QStringList>
@@ -9,18 +11,12 @@
 #include <functional>
 #include <vector>
 
+#include "ArtNetNodes.h"
 #include "DeviceDiscovery.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
 #include "drivers/SacnPacket.h"
 #include "platform/Platform.h"
-
-// A universe as typed: the number the wire uses and the text the console shows.
-struct UniverseNumber {
-    int wire;        // for ArtNetDriver::universe; only its low 16 bits beyond 1 matter on the wire
-    QString shown;   // the whole number in decimal, as long as the operator typed it
-    long long whole; // the whole number, held within +-2^62 so that small steps never overflow
-};
 
 // The only entry of the device list after a scan that found nothing; no device has this label.
 inline constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
@@ -76,8 +72,7 @@ public:
     // The sACN universe box was stepped: a live sACN output leaves its universe and sends the
     // current levels on the new one at once.
     void on_sacn_universe_change();
-    // The sACN targets to offer: the multicast group, then the multicast group through each
-    // interface of this machine. Never fails.
+    // The sACN targets to offer (sacn_target_list). Never fails.
     QStringList sacn_targets() const;
 
     // Scans, keeps the chosen device where it is found again, by its identity under any port name
@@ -105,15 +100,8 @@ public:
     // The discovery, reporting to the console.
     std::vector<DetectedDevice> scan_usb_dmx_devices();
 
-    // The Art-Net targets to offer: three defaults, then the directed broadcast of each network
-    // card that is up, by its real netmask, labelled with the card ("2.255.255.255 (eth0,
-    // 2.1.4.7/8)"), without repeats. Never fails.
-    static QStringList get_local_ips(NetworkInterfaces* cards);
     // The Art-Net nodes that answer, as target entries ("2.0.0.10 — Stage Left Node (1, 2)").
-    QStringList artnet_node_entries() const;
-    // The address in a target entry: "2.0.0.10" of "2.0.0.10 — Stage Left Node (1)"; a typed
-    // address or name as it is.
-    static QString artnet_target_address(const QString& entry);
+    QStringList artnet_node_entries() const { return nodes_.entries(); }
     // The target list's entry `artnet_ip` was chosen: a node that outputs exactly one universe
     // brings it into `universe`. Returns whether `universe` changed.
     bool on_artnet_entry_chosen();
@@ -121,14 +109,11 @@ public:
     std::function<void()> artnet_nodes_changed;
     // Whether Art-Net nodes are looked for while Art-Net is chosen (the window's list shows them).
     bool find_nodes = false;
-    // Reads a universe text by its whole part; throws DMXError when it holds no number.
-    static UniverseNumber read_universe(const QString& text);
 
 private:
     // Polling, listening and following end, and nothing reports any more.
     void go_quiet();
     void apply_artnet();
-    void update_discovery();
     void apply_sacn();
     QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
@@ -141,6 +126,7 @@ private:
     // ("Open DMX FTDI").
     std::unique_ptr<BaseDMXDriver> usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const;
     static QString usb_output_name(const DetectedDevice& device, const QString& mode);
+    static const struct DriverMode* mode_of(const DetectedDevice& device, const QString& mode);
     void open_usb(const DetectedDevice& device);
     void mark_chosen_missing();
     bool reopen_chosen(const DetectedDevice& found);
@@ -148,12 +134,11 @@ private:
     void update_polling();
 
     bool chosen_missing_ = false;
-    bool said_port_shared_ = false;
     std::unique_ptr<QTimer> poll_;
     std::shared_ptr<DeviceWatcher> watcher_;
-    std::unique_ptr<class ArtNetDiscovery> discovery_;
 
     ChannelControl& control_;
     const Platform& platform_;
     LogSink log_;
+    ArtNetNodes nodes_;
 };

@@ -1,13 +1,30 @@
 #pragma once
-// The Art-Net ArtDmx (OpDmx) datagram, built from levels alone.
+// The Art-Net ArtDmx (OpDmx) datagram, built from levels alone, and the universe rule that every
+// Art-Net packet of the tester follows.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 inline constexpr std::uint16_t ARTNET_PORT = 6454;
 inline constexpr int ARTDMX_HEADER_SIZE = 18;
+// Art-Net 4's protocol version, in every packet the tester sends.
+inline constexpr std::uint8_t ARTNET_PROTOCOL_VERSION = 14;
 
-// `universe` counts from 1 as the operator sees it; universe 1 is Port-Address 0, and anything
-// below 1 also gives 0. The levels follow the 18-byte header, channel 1 first.
+// A Port-Address is 15 bits: Net (7), Sub-Net (4) and Universe (4). The tester counts universes
+// from 1, so universes 1 to 32768 are Port-Addresses 0 to 32767.
+inline constexpr int ARTNET_MIN_UNIVERSE = 1;
+inline constexpr int ARTNET_MAX_UNIVERSE = 32768;
+// The Port-Address of `universe`; nothing for a universe outside ARTNET_MIN_UNIVERSE to
+// ARTNET_MAX_UNIVERSE.
+std::optional<std::uint16_t> artnet_port_address(long long universe);
+
+// The first 12 bytes of every Art-Net packet: the ID "Art-Net", the OpCode (low byte first) and
+// the protocol version (high byte first).
+std::vector<std::uint8_t> artnet_header(std::uint16_t opcode);
+
+// `universe` counts from 1 as the operator sees it; universe 1 is Port-Address 0. A universe below
+// the range gives Port-Address 0, one above it the highest. The levels follow the 18-byte header,
+// channel 1 first.
 std::vector<std::uint8_t> encode_artdmx(int universe, std::span<const std::uint8_t> levels);

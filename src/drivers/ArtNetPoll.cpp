@@ -6,17 +6,17 @@
 
 namespace {
 
-constexpr std::uint8_t ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 constexpr int SHORT_NAME_AT = 26, SHORT_NAME_SIZE = 18;
 constexpr int LONG_NAME_AT = 44, LONG_NAME_SIZE = 64;
 constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
 constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 
+// The ID and the OpCode: the first 10 bytes of the common header.
 bool has_header(std::span<const std::uint8_t> datagram, std::uint16_t opcode)
 {
-    return datagram.size() >= 10 && std::equal(std::begin(ARTNET_ID), std::end(ARTNET_ID), datagram.begin()) &&
-           datagram[8] == (opcode & 0xFF) && datagram[9] == (opcode >> 8);
+    const std::vector<std::uint8_t> head = artnet_header(opcode);
+    return datagram.size() >= 10 && std::equal(head.begin(), head.begin() + 10, datagram.begin());
 }
 
 // A fixed-size text field: up to its first NUL (or its end), control characters left out.
@@ -43,11 +43,7 @@ void put_text(std::vector<std::uint8_t>& packet, int at, int size, const char* t
 
 std::vector<std::uint8_t> encode_artpoll()
 {
-    std::vector<std::uint8_t> packet(ARTNET_ID, ARTNET_ID + 8);
-    packet.push_back(ARTNET_OP_POLL & 0xFF);
-    packet.push_back(ARTNET_OP_POLL >> 8);
-    packet.push_back(0);  // protocol version 14, high byte first
-    packet.push_back(14);
+    std::vector<std::uint8_t> packet = artnet_header(ARTNET_OP_POLL);
     packet.push_back(0);  // flags: replies only when polled
     packet.push_back(0);  // diagnostics priority: none asked for
     return packet;
@@ -83,10 +79,9 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
 
 std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip)
 {
-    std::vector<std::uint8_t> packet(ARTPOLLREPLY_SIZE, 0);
-    std::copy(std::begin(ARTNET_ID), std::end(ARTNET_ID), packet.begin());
-    packet[8] = ARTNET_OP_POLL_REPLY & 0xFF;
-    packet[9] = ARTNET_OP_POLL_REPLY >> 8;
+    // The reply has no protocol version where other packets have it: the address is there.
+    std::vector<std::uint8_t> packet = artnet_header(ARTNET_OP_POLL_REPLY);
+    packet.resize(ARTPOLLREPLY_SIZE, 0);
     for (int i = 0; i < 4; ++i)
         packet[std::size_t(10 + i)] = static_cast<std::uint8_t>(own_ip >> (24 - 8 * i));
     packet[14] = ARTNET_PORT & 0xFF; // the port, low byte first

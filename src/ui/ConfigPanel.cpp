@@ -12,7 +12,9 @@
 
 #include "Palette.h"
 #include "config/OutputConfig.h"
-#include "config/OutputModes.h"
+#include "config/DriverModes.h"
+#include "config/UniverseText.h"
+#include "drivers/ArtNetPacket.h"
 #include "drivers/SacnPacket.h"
 
 namespace {
@@ -34,8 +36,6 @@ QRadioButton* category_radio(const char* text, QWidget* parent)
     return radio;
 }
 
-// The Art-Net universe box steps within the universes most nodes are set to.
-constexpr int ARTNET_HIGHEST_STEP = 10;
 
 int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
 
@@ -64,7 +64,7 @@ void UniverseSpinBox::stepBy(int steps)
 {
     int value = 1;
     try {
-        const long long from = OutputConfig::read_universe(text()).whole;
+        const long long from = universe_whole(text());
         value = static_cast<int>(std::clamp<long long>(from + steps, 1, highest_));
     } catch (const std::exception&) {
         // No number in the box: a step starts again from the lowest universe.
@@ -77,7 +77,7 @@ void UniverseSpinBox::stepBy(int steps)
 QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
     try {
-        const long long value = OutputConfig::read_universe(text()).whole;
+        const long long value = universe_whole(text());
         if (value < 1 || value > highest_)
             return StepUpEnabled | StepDownEnabled; // any step brings it back into range
         StepEnabled enabled = StepNone;
@@ -171,7 +171,7 @@ void ConfigPanel::show_usb_settings(const OutputConfig& config)
 
     // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
     // locked on it.
-    constexpr int MODE_ENTRIES = 3;
+    static const int MODE_ENTRIES = int(serial_mode_texts().size());
     while (usb_driver_combo->count() > MODE_ENTRIES)
         usb_driver_combo->removeItem(usb_driver_combo->count() - 1);
     int index = usb_driver_combo->findText(config.selected_driver, Qt::MatchExactly);
@@ -211,8 +211,7 @@ void ConfigPanel::build_usb_row()
     refresh_btn->setFixedSize(metrics.horizontalAdvance(refresh_btn->text()) + 2 * 8, metrics.height() + 2 * 1);
 
     usb_driver_combo = drop_down_list(30, usb_frame);
-    usb_driver_combo->addItems({QString::fromLatin1(DRIVER_OPENDMX), QString::fromLatin1(DRIVER_ENTTEC_PRO),
-                                QString::fromLatin1(DRIVER_SERIAL_GENERIC)});
+    usb_driver_combo->addItems(serial_mode_texts());
 
     row->addSpacing(3);
     row->addWidget(field_label(QStringLiteral("Device:"), usb_frame));
@@ -247,7 +246,7 @@ void ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBo
 void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
-    universe_spin = new UniverseSpinBox(ARTNET_HIGHEST_STEP, artnet_frame);
+    universe_spin = new UniverseSpinBox(ARTNET_MAX_UNIVERSE, artnet_frame);
     build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
 }
 

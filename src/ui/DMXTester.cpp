@@ -26,6 +26,7 @@
 #include "OutputConsole.h"
 #include "Palette.h"
 #include "ui/FaderRules.h"
+#include "config/ArtNetTargets.h"
 #include "core/DMXError.h"
 
 namespace {
@@ -336,7 +337,7 @@ void DMXTester::log_output(const QString& msg, bool is_error)
 
 // --- Output settings -------------------------------------------------------------------------
 
-QStringList DMXTester::get_local_ips() const { return OutputConfig::get_local_ips(platform_.interfaces.get()); }
+QStringList DMXTester::get_local_ips() const { return ::get_local_ips(platform_.interfaces.get()); }
 
 void DMXTester::update_control_states() { config_panel->show_category(config_.main_category); }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "cli/DmxCheck.h"
+#include "drivers/ArtNetDiscovery.h"
 #include "config/OutputModes.h"
 #include "support/FakeDevices.h"
 #include "support/FakeInterfaces.h"
@@ -40,8 +41,10 @@ class TestDmxCheck : public QObject {
     int interrupt_at = 0;
     bool ended_from_start = false;
     Interruption reason = Interruption::Interrupt;
-    // The clock that the waits move on; no test sleeps.
+    // The clock that the waits move on; no test sleeps, unless it sets `real_time`: then each wait
+    // also runs the event loop for its time, as the program's waits do.
     std::chrono::steady_clock::time_point now{};
+    bool real_time = false;
 
     int run(const QStringList& arguments)
     {
@@ -64,6 +67,8 @@ class TestDmxCheck : public QObject {
                                  waits << duration;
                              else
                                  ++checks;
+                             if (real_time)
+                                 QTest::qWait(int(duration.count()));
                              now += duration;
                              const bool ended = ended_from_start || (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
@@ -91,6 +96,7 @@ private slots:
         checks = 0;
         interrupt_at = 0;
         ended_from_start = false;
+        real_time = false;
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
@@ -174,6 +180,15 @@ private slots:
         QTest::newRow("levels for nodes") << QStringList{"nodes", "--all", "1"} << "--all does not go with nodes";
         QTest::newRow("universe without Art-Net") << QStringList{"set", "--udmx", "--universe", "2", "--all", "1"}
                                                   << "--universe goes with --artnet";
+        // Given at the value it would have anyway, an option for another output is refused all the same.
+        QTest::newRow("universe 1 with sACN") << QStringList{"set", "--sacn", "5", "--universe", "1", "--all", "1"}
+                                              << "--universe goes with --artnet";
+        QTest::newRow("default priority with Art-Net") << QStringList{"set", "--artnet", "10.0.0.5", "--priority", "100", "--all", "1"}
+                                                       << "--to, --via and --priority go with --sacn";
+        QTest::newRow("an interface with Art-Net") << QStringList{"sweep", "--artnet", "10.0.0.5", "--via", "10.0.0.2"}
+                                                   << "--to, --via and --priority go with --sacn";
+        QTest::newRow("a mode with uDMX") << QStringList{"set", "--udmx", "--mode", "open-dmx", "--all", "1"}
+                                          << "--mode goes with --port or --device";
         const QString choose = "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL";
         QTest::newRow("no output") << QStringList{"set", "--all", "1"} << choose;
         QTest::newRow("two outputs") << QStringList{"set", "--udmx", "--port", "COM3", "--mode", "generic", "--all", "1"} << choose;
@@ -429,6 +444,23 @@ private slots:
         else if (status != EXIT_OUTPUT_ERROR || errors.first().startsWith("No"))
             QCOMPARE(waits, (QList<std::chrono::milliseconds>{2500ms, 500ms})); // polled again at 2.5 s
         QVERIFY(!listener->current); // the port let go of at the end
+    }
+
+    // Over three seconds of the event loop running, one poll at the start and one 2.5 s later:
+    // nothing else schedules polls behind the run's back.
+    void nodes_polls_once_per_interval()
+    {
+        real_time = true;
+        QCOMPARE(run({"nodes", "--wait", "3"}), EXIT_OUTPUT_ERROR); // nobody answers
+        QCOMPARE(int(listener->sent.size()), 2);
+        QCOMPARE(listener->sent[1].first, QString("10.0.0.255:6454"));
+    }
+
+    void nodes_where_another_program_holds_the_port()
+    {
+        listener->port_shared = true;
+        QCOMPARE(run({"nodes", "--wait", "1"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, (QStringList{ARTNET_PORT_SHARED, "No Art-Net node answered"}));
     }
 
     void devices_as_text_and_json()

@@ -142,6 +142,13 @@ private slots:
         Reply inputs = four;
         inputs.types = {0x80, 0x40, 0x80, 0x00}; // input only, and nothing
         QTest::newRow("outputs only") << inputs << true << QList<int>{1, 3} << "Stage Left Node";
+        Reply unpatched = four; // OLA: four ports reported, one patched, all on the same Port-Address
+        unpatched.types = {0xC0, 0xC0, 0xC0, 0xC0};
+        unpatched.sw_out = {0, 0, 0, 0};
+        QTest::newRow("the same universe on every port") << unpatched << true << QList<int>{1} << "Stage Left Node";
+        Reply fewer = four;
+        fewer.ports = 2; // the other two entries are no ports
+        QTest::newRow("only the ports that exist") << fewer << true << QList<int>{1, 2} << "Stage Left Node";
         Reply no_nul = one;
         no_nul.short_name = QByteArray(18, 'N');
         QTest::newRow("a name without its NUL") << no_nul << true << QList<int>{1} << QString(18, 'N');

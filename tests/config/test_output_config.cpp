@@ -3,7 +3,9 @@
 
 #include <QtTest>
 
+#include "config/ArtNetTargets.h"
 #include "config/OutputConfig.h"
+#include "config/UniverseText.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/ArtNetPacket.h"
 #include "drivers/SacnDriver.h"
@@ -69,8 +71,8 @@ private slots:
         QFETCH(QStringList, expected);
         FakeInterfaces table;
         table.table.assign(cards.begin(), cards.end());
-        QCOMPARE(OutputConfig::get_local_ips(&table), expected);
-        QCOMPARE(OutputConfig::get_local_ips(nullptr), expected.mid(0, 3));
+        QCOMPARE(get_local_ips(&table), expected);
+        QCOMPARE(get_local_ips(nullptr), expected.mid(0, 3));
     }
 
     void target_address_of_an_entry_data()
@@ -87,45 +89,57 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, address);
-        QCOMPARE(OutputConfig::artnet_target_address(entry), address);
+        QCOMPARE(artnet_target_address(entry), address);
     }
 
-    void read_universe_data()
+    // Art-Net's Port-Address is 15 bits: universes 1 to 32768 (Port-Address 0 to 32767), nothing
+    // else. Net (bits 14-8) and Sub-Net/Universe (bits 7-0) as Art-Net writes them.
+    void artnet_universe_rule_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("wire");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "1" << 1 << "1";
-        QTest::newRow("blanks around") << " 3 " << 3 << "3";
-        QTest::newRow("fraction") << "3.7" << 3 << "3";
-        QTest::newRow("negative fraction") << "-2.5" << -2 << "-2";
-        QTest::newRow("negative") << "-5" << -5 << "-5";
-        QTest::newRow("above the box") << "300" << 300 << "300";
-        QTest::newRow("zero") << "0" << 0 << "0";
-        QTest::newRow("plus sign and zeros") << "+007" << 7 << "7";
-        QTest::newRow("exponent") << "1e3" << 1000 << "1000";
-        // 10^9999: only (n - 1) & 0xFFFF reaches the wire, which is 0xFFFF.
-        QTest::newRow("ten thousand digits") << "1" + QString(9999, '0') << 65536 << "1" + QString(9999, '0');
-        QTest::newRow("ten thousand digits negative") << "-" + QString(10000, '9') << 0 << "-" + QString(10000, '9');
+        QTest::addColumn<int>("universe"); // 0: refused
+        QTest::addColumn<int>("sub_uni");
+        QTest::addColumn<int>("net");
+        QTest::newRow("first") << "1" << 1 << 0x00 << 0x00;
+        QTest::newRow("blanks around") << " 3 " << 3 << 0x02 << 0x00;
+        QTest::newRow("fraction") << "3.7" << 3 << 0x02 << 0x00;
+        QTest::newRow("plus sign and zeros") << "+007" << 7 << 0x06 << 0x00;
+        QTest::newRow("exponent") << "1e3" << 1000 << 0xE7 << 0x03;
+        QTest::newRow("Net 1, Sub-Net 0, Universe 1") << "258" << 258 << 0x01 << 0x01;
+        QTest::newRow("last") << "32768" << 32768 << 0xFF << 0x7F;
+        QTest::newRow("one past the last") << "32769" << 0 << 0 << 0;
+        QTest::newRow("a 16-bit wrap") << "65537" << 0 << 0 << 0;
+        QTest::newRow("zero") << "0" << 0 << 0 << 0;
+        QTest::newRow("negative") << "-5" << 0 << 0 << 0;
+        QTest::newRow("negative fraction") << "-2.5" << 0 << 0 << 0;
+        QTest::newRow("ten thousand digits") << "1" + QString(9999, '0') << 0 << 0 << 0;
+        QTest::newRow("ten thousand digits negative") << "-" + QString(10000, '9') << 0 << 0 << 0;
     }
-    void read_universe()
+    void artnet_universe_rule()
     {
         QFETCH(QString, text);
-        QFETCH(int, wire);
-        QFETCH(QString, shown);
-        const UniverseNumber number = OutputConfig::read_universe(text);
-        QCOMPARE(number.wire, wire);
-        QCOMPARE(number.shown, shown);
+        QFETCH(int, universe);
+        QFETCH(int, sub_uni);
+        QFETCH(int, net);
+        if (universe == 0) {
+            QVERIFY_THROWS_EXCEPTION(DMXError, read_artnet_universe(text));
+            return;
+        }
+        QCOMPARE(read_artnet_universe(text), universe);
+        const std::array<std::uint8_t, 1> level{};
+        const auto packet = encode_artdmx(universe, level);
+        QCOMPARE(int(packet[14]), sub_uni);
+        QCOMPARE(int(packet[15]), net);
     }
 
-    void huge_universe_keeps_the_wire_bytes()
+    // The window refuses a universe outside the rule, as dmxcheck does, and sends nothing.
+    void a_universe_outside_the_rule_opens_nothing()
     {
-        const int wire = OutputConfig::read_universe("1" + QString(9999, '0')).wire;
-        const std::array<std::uint8_t, 1> level{};
-        const auto packet = encode_artdmx(wire, level);
-        QCOMPARE(int(packet[14]), 0xFF);
-        QCOMPARE(int(packet[15]), 0xFF);
-        QCOMPARE(int(encode_artdmx(OutputConfig::read_universe("65538").wire, level)[15]), 0x00);
+        config->choose_artnet("10.0.0.255", "32769");
+        QCOMPARE(lines, Lines({{"Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"32769\"", true}}));
+        QVERIFY(!control->driver);
+        control->all_on();
+        QVERIFY(sockets->datagrams.empty());
     }
 
     void universe_that_is_no_number_data()
@@ -140,7 +154,7 @@ private slots:
     void universe_that_is_no_number()
     {
         QFETCH(QString, text);
-        QVERIFY_THROWS_EXCEPTION(DMXError, OutputConfig::read_universe(text));
+        QVERIFY_THROWS_EXCEPTION(DMXError, universe_whole(text));
     }
 
     void art_net_apply_opens_and_logs_without_sending()
@@ -187,7 +201,7 @@ private slots:
         QTest::addColumn<bool>("is_error");
         QTest::newRow("trimmed") << "  127.0.0.1 \t" << "3" << "Art-Net enabled on 127.0.0.1 (Universe 3)" << "127.0.0.1" << false;
         QTest::newRow("empty") << "" << "1" << "Art-Net enabled on  (Universe 1)" << "" << false;
-        QTest::newRow("no name, no address") << "not an address" << "0"
+        QTest::newRow("no name, no address") << "not an address" << "1"
                                              << "Error initializing controller: \"not an address\" is no host name or IPv4 address"
                                              << "not an address" << true;
         QTest::newRow("dotted, no address") << "192.168.1.256" << "1"

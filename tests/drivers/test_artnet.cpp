@@ -59,7 +59,10 @@ private slots:
         QTest::newRow("-1") << -1 << 0x00 << 0x00;
         QTest::newRow("257") << 257 << 0x00 << 0x01;
         QTest::newRow("300") << 300 << 0x2B << 0x01;
-        QTest::newRow("highest int") << std::numeric_limits<int>::max() << 0xFE << 0xFF;
+        QTest::newRow("32768, the last Port-Address") << 32768 << 0xFF << 0x7F;
+        // Beyond the 15-bit Port-Address nothing wraps: Net never reaches 0x80.
+        QTest::newRow("32769") << 32769 << 0xFF << 0x7F;
+        QTest::newRow("highest int") << std::numeric_limits<int>::max() << 0xFF << 0x7F;
         QTest::newRow("lowest int") << std::numeric_limits<int>::min() << 0x00 << 0x00;
     }
     void port_address()

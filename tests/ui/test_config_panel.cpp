@@ -190,13 +190,20 @@ private slots:
         QCOMPARE(spin->text(), QString("1"));
         for (int i = 0; i < 12; ++i)
             QTest::keyClick(spin, Qt::Key_Up);
-        QCOMPARE(spin->text(), QString("10"));
-        spin->lineEdit()->setText("300"); // typed: passes unchanged to the next apply
+        QCOMPARE(spin->text(), QString("13")); // past 10: every Port-Address can be reached
+        spin->lineEdit()->setText("300"); // typed: read at the next apply
         QCOMPARE(window->config().universe, QString("300"));
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
+        spin->lineEdit()->setText("32768"); // the last Port-Address: the box stops there
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->text(), QString("32768"));
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->text(), QString("32767"));
+        QCOMPARE(artnet()->universe, 32767);
+        spin->lineEdit()->setText("40000");
         QTest::keyClick(spin, Qt::Key_Up); // from outside the range a step lands on its nearest end
-        QCOMPARE(spin->text(), QString("10"));
+        QCOMPARE(spin->text(), QString("32768"));
     }
 
     void universe_step_retargets_the_live_driver()
@@ -326,12 +333,15 @@ private slots:
         const QString enabled = "green: Art-Net enabled on 192.168.1.255 (Universe %1)";
         QTest::newRow("empty") << "" << error.arg("") << 1;
         QTest::newRow("letters") << "xyz" << error.arg("xyz") << 1;
-        QTest::newRow("300") << "300" << enabled.arg(300) << 10;
-        QTest::newRow("-5") << "-5" << enabled.arg(-5) << 1;
+        const QString outside = "red: Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"%1\"";
+        QTest::newRow("300") << "300" << enabled.arg(300) << 301;
+        QTest::newRow("-5") << "-5" << outside.arg("-5") << 1;
+        QTest::newRow("0") << "0" << outside.arg("0") << 1;
         QTest::newRow("3.7") << "3.7" << enabled.arg(3) << 4;
-        QTest::newRow("highest int") << "2147483647" << enabled.arg("2147483647") << 10;
-        QTest::newRow("lowest int") << "-2147483648" << enabled.arg("-2147483648") << 1;
-        QTest::newRow("10,000 digits") << QString(10000, '7') << enabled.arg(QString(10000, '7')) << 10;
+        QTest::newRow("32769") << "32769" << outside.arg("32769") << 32768;
+        QTest::newRow("highest int") << "2147483647" << outside.arg("2147483647") << 32768;
+        QTest::newRow("lowest int") << "-2147483648" << outside.arg("-2147483648") << 1;
+        QTest::newRow("10,000 digits") << QString(10000, '7') << outside.arg(QString(10000, '7')) << 32768;
     }
     void any_typed_universe_is_safe()
     {
@@ -346,7 +356,7 @@ private slots:
         QCOMPARE(lines_after_start(*window).last(), line);
         window->all_on(); // the frame is encoded from whatever number was typed
         panel->universe_spin->setFocus();
-        QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a number from 1 to 10
+        QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a universe of the range
         QCOMPARE(panel->universe_spin->text(), QString::number(stepped_up));
     }
 };

@@ -1,0 +1,30 @@
+#pragma once
+// The four driver modes in one table: the text the list shows (and the settings hold), dmxcheck's
+// --mode name, the output's name in console lines, and how its driver is made.
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+#include "OutputModes.h"
+#include "drivers/BaseDMXDriver.h"
+#include "platform/Platform.h"
+
+struct DriverMode {
+    const char* text;    // DRIVER_…
+    const char* option;  // --mode's name; nullptr where --mode cannot name it (a uDMX is found, not named)
+    const char* console; // "Open DMX FTDI connected on /dev/ttyUSB0"
+    bool serial;         // needs the serial-port facility
+    // The driver for `port`, not yet opened.
+    std::unique_ptr<BaseDMXDriver> (*make)(const Platform& platform, const QString& port);
+};
+
+const std::array<DriverMode, 4>& driver_modes();
+// The mode with this text, or with this --mode name; nullptr for none.
+const DriverMode* driver_mode(const QString& text);
+const DriverMode* driver_mode_by_option(const QString& option);
+// The modes the driver-mode list offers for a serial port, in its order.
+QStringList serial_mode_texts();
+// "open-dmx, enttec-pro or generic"
+QString mode_option_names();

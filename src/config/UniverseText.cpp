@@ -1,0 +1,56 @@
+#include "UniverseText.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+#include "core/DMXError.h"
+#include "drivers/ArtNetPacket.h"
+#include "drivers/SacnPacket.h"
+
+namespace {
+
+constexpr long long WHOLE_LIMIT = 1LL << 62;
+
+} // namespace
+
+long long universe_whole(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    static const QRegularExpression integer(QStringLiteral("^([+-]?)0*([0-9]+)$"));
+    if (const auto match = integer.match(trimmed); match.hasMatch()) {
+        const bool negative = match.captured(1) == QLatin1String("-");
+        const QString digits = match.captured(2);
+        if (digits.size() > 18) // beyond the limit whatever the digits
+            return negative ? -WHOLE_LIMIT : WHOLE_LIMIT;
+        const long long value = digits.toLongLong();
+        return std::clamp(negative ? -value : value, -WHOLE_LIMIT, WHOLE_LIMIT);
+    }
+    bool is_number = false;
+    const double number = trimmed.toDouble(&is_number);
+    if (!is_number || std::isnan(number))
+        throw DMXError(QStringLiteral("expected floating-point number but got \"%1\"").arg(text));
+    if (std::isinf(number))
+        throw DMXError(QStringLiteral("cannot convert float infinity to integer"));
+    return static_cast<long long>(std::clamp<long double>(std::trunc(static_cast<long double>(number)), -WHOLE_LIMIT, WHOLE_LIMIT));
+}
+
+int read_artnet_universe(const QString& text)
+{
+    const long long universe = universe_whole(text);
+    if (!artnet_port_address(universe))
+        throw DMXError(QStringLiteral("Art-Net universe must be a whole number from %1 to %2, not \"%3\"")
+                           .arg(ARTNET_MIN_UNIVERSE)
+                           .arg(ARTNET_MAX_UNIVERSE)
+                           .arg(text.trimmed()));
+    return static_cast<int>(universe);
+}
+
+int read_sacn_universe(const QString& text)
+{
+    bool ok = false;
+    const int universe = text.trimmed().toInt(&ok);
+    if (!ok || universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
+        throw DMXError(QStringLiteral("sACN universe must be a whole number from 1 to 63999, not \"%1\"").arg(text));
+    return universe;
+}
