@@ -16,8 +16,7 @@ std::function<void(const QString&)> line_printer(std::FILE* stream)
 {
     return [stream](const QString& line) {
         const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
-        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream) == std::size_t(bytes.size())
-            && std::fflush(stream) == 0)
+        if (write_fully(stream, bytes.constData(), std::size_t(bytes.size())))
             return;
         if (errno == EPIPE)
             note_output_closed();

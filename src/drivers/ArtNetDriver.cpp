@@ -54,7 +54,7 @@ void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
     std::optional<DMXError> failure;
     bool sent = false;
     for (const Ipv4Interface& card : cards_up_) {
-        if (!card.up || card.loopback)
+        if (!usable_card(card))
             continue;
         try {
             sock->send_via(card.index, LIMITED_BROADCAST, ARTNET_PORT, packet);

@@ -54,6 +54,11 @@ Interruption reason_now() { return static_cast<Interruption>(InterlockedCompareE
 
 } // namespace
 
+bool write_fully(std::FILE* stream, const char* data, std::size_t size)
+{
+    return std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
+}
+
 void catch_interrupts()
 {
     if (interrupt_event)
@@ -158,6 +163,9 @@ void catch_interrupts()
     }
     struct sigaction action {};
     action.sa_handler = on_signal;
+    // A write blocked on a slow reader goes on after the signal. The waits never need the
+    // interruption: the handler's byte in the pipe wakes them.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int number : caught_signals)
         sigaddset(&action.sa_mask, number); // one handler at a time: the first reason stands
@@ -175,6 +183,24 @@ void note_output_closed()
 {
     catch_interrupts();
     note(Interruption::OutputClosed);
+}
+
+bool write_fully(std::FILE* stream, const char* data, std::size_t size)
+{
+    if (std::fflush(stream) != 0)
+        return false;
+    const int fd = ::fileno(stream);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue; // a handler without SA_RESTART ran: go on
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
 }
 
 Interruption wait_unless_interrupted(std::chrono::milliseconds duration)

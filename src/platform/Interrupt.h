@@ -6,6 +6,8 @@
 // signal changes nothing; the first one's reason stands.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 
 // Why the program ends before its time; the value is the exit status a shell expects for it.
 enum class Interruption {
@@ -26,3 +28,7 @@ Interruption wait_unless_interrupted(std::chrono::milliseconds duration);
 // A write to standard output or error found no reader: noted as OutputClosed, unless an earlier
 // interruption stands.
 void note_output_closed();
+// Writes all of `size` bytes to `stream` (standard output or error) now, past its buffer. A write
+// that a signal interrupts goes on where it stopped, so that no line is lost to Ctrl+C. Returns
+// false, with errno set, when the bytes could not all be written (EPIPE: the reader has gone).
+bool write_fully(std::FILE* stream, const char* data, std::size_t size);

@@ -6,6 +6,13 @@
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
 
 #include "support/UdpReceiver.h"
 #ifdef TESTER_DMX_HAS_SERIAL
@@ -137,6 +144,59 @@ private slots:
         QCOMPARE(process.exitCode(), status);
         QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).endsWith("ALL OFF executed\n"));
         QVERIFY(node.silent_for(200));
+    }
+
+    // A reader too slow to take the first line at once (its pipe full), and Ctrl+C while dmxcheck
+    // waits to write it: every line still arrives, in order, and the run ends dark.
+    void a_signal_during_a_blocked_write_loses_no_line()
+    {
+        UdpReceiver node;
+        int pipe_ends[2];
+        QCOMPARE(::pipe(pipe_ends), 0);
+        ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+        const QByteArray filler(4096, 'x');
+        qsizetype filled = 0;
+        for (ssize_t n; (n = ::write(pipe_ends[1], filler.constData(), std::size_t(filler.size()))) > 0;)
+            filled += n;
+        ::fcntl(pipe_ends[1], F_SETFL, 0); // dmxcheck's writes block, as on a slow terminal
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+        QByteArrayList words{DMXCHECK_PATH, "set", "--artnet", "127.0.0.1", "--all", "77", "--hold", "30"};
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        QCOMPARE(posix_spawn(&pid, DMXCHECK_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_ends[1]);
+
+        const auto waiting_in = [pid] {
+            QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+            return wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waiting_in().endsWith("pipe_write"), 5000); // its first line
+        ::kill(pid, SIGINT);
+        QTest::qWait(100);
+
+        QByteArray read_back;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            read_back.append(buffer, n);
+        ::close(pipe_ends[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 130);
+        // Ctrl+C came before the look went out: it never does, and the run ends dark.
+        QCOMPARE(QString::fromUtf8(read_back.mid(filled)), QString("Art-Net enabled on 127.0.0.1 (Universe 1)\nALL OFF executed\n"));
+        QByteArray last;
+        for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
+            last = levels_of(frame);
+        QCOMPARE(last, QByteArray(512, 0));
     }
 
     // `| head -1`: the reader goes away after the first line; the run ends there, dark.
