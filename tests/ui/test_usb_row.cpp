@@ -27,6 +27,11 @@ const QString FTDI_1 = "[/dev/ttyUSB1] FT232R USB UART (FTDI (Open DMX / Pro))";
 const QString FTDI_MISSING = FTDI + " (missing)";
 const QString CH340 = "[/dev/ttyUSB1] USB-SERIAL CH340 (CH340 (Serial RS485))";
 const QString UDMX = "[USB] Anyma uDMX Controller (Native USB)";
+// Twin adapters without serial numbers, where the system gives no USB location (Windows, macOS).
+const QString TWIN_3_PORT = "COM3|USB Serial Port|FTDI|USB VID:PID=0403:6001";
+const QString TWIN_4_PORT = "COM4|USB Serial Port|FTDI|USB VID:PID=0403:6001";
+const QString TWIN_3 = "[COM3] USB Serial Port (FTDI (Open DMX / Pro))";
+const QString TWIN_4 = "[COM4] USB Serial Port (FTDI (Open DMX / Pro))";
 const QString NONE = "[No USB DMX device found]";
 
 const QString OPEN_DMX = DRIVER_OPENDMX, PRO = DRIVER_ENTTEC_PRO, GENERIC = DRIVER_SERIAL_GENERIC, UDMX_MODE = DRIVER_UDMX;
@@ -270,6 +275,22 @@ private slots:
             << QStringList{FTDI_PORT} << 0 << QStringList{"pull:/dev/ttyUSB0", "notice", "plug:" + OTHER_FTDI, "notice"}
             << QStringList{opendmx_on_0, disconnected_0}
             << QStringList{FTDI_MISSING, FTDI} << FTDI_MISSING << OPEN_DMX << true << 0;
+        QTest::newRow("twins: a refresh keeps the one chosen")
+            << QStringList{TWIN_3_PORT, TWIN_4_PORT} << 0 << QStringList{"device:1", "mode:1", "refresh"}
+            << QStringList{green("Open DMX FTDI connected on COM3"), green("Open DMX FTDI connected on COM4"),
+                           green("Enttec DMX USB Pro connected on COM4"), green("Enttec DMX USB Pro connected on COM4"),
+                           green("Devices refreshed: 2 device(s) found")}
+            << QStringList{TWIN_3, TWIN_4} << TWIN_4 << PRO << true << 0;
+        QTest::newRow("twins: the chosen one pulled, the other is not taken")
+            << QStringList{TWIN_3_PORT, TWIN_4_PORT} << 0 << QStringList{"pull:COM3", "notice", "refresh"}
+            << QStringList{green("Open DMX FTDI connected on COM3"), red("Open DMX FTDI disconnected from COM3"),
+                           green("Devices refreshed: 1 device(s) found")}
+            << QStringList{TWIN_3 + " (missing)", TWIN_4} << TWIN_3 + " (missing)" << OPEN_DMX << true << 0;
+        QTest::newRow("twins: the chosen one back under its name")
+            << QStringList{TWIN_3_PORT, TWIN_4_PORT} << 0 << QStringList{"all-on", "pull:COM3", "notice", "plug:" + TWIN_3_PORT, "notice"}
+            << QStringList{green("Open DMX FTDI connected on COM3"), all_on, red("Open DMX FTDI disconnected from COM3"),
+                           green("Open DMX FTDI reconnected on COM3")}
+            << QStringList{TWIN_4, TWIN_3} << TWIN_3 << OPEN_DMX << true << 2;
         QTest::newRow("found again by the periodic scan, without word from the system")
             << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "all-on", "plug:" + FTDI_ON_1, "wait:800"}
             << QStringList{opendmx_on_0, all_on, red("Error: Input/output error"), all_on,
