@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "drivers/BaseDMXDriver.h"
+#include "core/KeepAlive.h"
 
 class LineKeeper {
 public:

@@ -4,14 +4,8 @@
 // open() releases any handle first and may be called at any time; send() opens lazily when it
 // holds no usable handle; errors of open and send rise as DMXError; close() never fails.
 
-#include <chrono>
-#include <optional>
-
 #include "core/Dmx.h"
-
-// How long an output may go without a frame before its receivers need the current one again;
-// nothing for interfaces that hold the last frame themselves.
-using KeepAlive = std::optional<std::chrono::milliseconds>;
+#include "core/KeepAlive.h"
 
 class BaseDMXDriver {
 public:
