@@ -143,16 +143,35 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     params->addWidget(artnet_frame);
     params->addWidget(sacn_frame);
     build_usb_row();
+    artnet_frame->hide();
+    sacn_frame->hide();
+    fit_rows();
+    column->addWidget(params_frame);
+}
+
+void ConfigPanel::fit_rows()
+{
+    int height = usb_frame->sizeHint().height();
+    if (network_rows_built())
+        height = std::max({height, artnet_frame->sizeHint().height(), sacn_frame->sizeHint().height()});
+    params_frame->setFixedHeight(height);
+}
+
+void ConfigPanel::build_network_rows()
+{
+    if (network_rows_built())
+        return;
     build_artnet_row();
     build_sacn_row();
-    // The rows are as tall as the tallest, so switching rows never moves the strip below.
-    params_frame->setFixedHeight(
-        std::max({usb_frame->sizeHint().height(), artnet_frame->sizeHint().height(), sacn_frame->sizeHint().height()}));
-    column->addWidget(params_frame);
+    fit_rows();
+    if (on_network_rows_built)
+        on_network_rows_built();
 }
 
 void ConfigPanel::show_category(const QString& category)
 {
+    if (category != QLatin1String(MODE_USB_DMX))
+        build_network_rows();
     usb_frame->setVisible(category == QLatin1String(MODE_USB_DMX));
     artnet_frame->setVisible(category == QLatin1String(MODE_ARTNET));
     sacn_frame->setVisible(category == QLatin1String(MODE_SACN));
@@ -295,7 +314,7 @@ bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QFrame::eventFilter(watched, event);
     for (const auto& [list, on_return] : {std::pair{artnet_combo, &on_address_return}, std::pair{sacn_combo, &on_sacn_target_return}}) {
-        if (watched == list || watched == list->lineEdit()) {
+        if (list && (watched == list || watched == list->lineEdit())) {
             if (*on_return)
                 (*on_return)();
             return true;

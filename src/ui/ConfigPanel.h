@@ -52,6 +52,8 @@ public:
     QComboBox* usb_device_combo = nullptr;
     QPushButton* refresh_btn = nullptr;
     QComboBox* usb_driver_combo = nullptr;
+    // The Art-Net and sACN rows are built after the window's first picture, or at once when
+    // their category is shown first: a cold start draws only what it shows.
     QComboBox* artnet_combo = nullptr;
     UniverseSpinBox* universe_spin = nullptr;
     QComboBox* sacn_combo = nullptr;
@@ -60,6 +62,10 @@ public:
     // Shows the settings row of `category` (a category text) and hides the other; neither for any
     // other text.
     void show_category(const QString& category);
+    // Builds the Art-Net and sACN rows, once; on_network_rows_built runs then.
+    void build_network_rows();
+    bool network_rows_built() const { return artnet_combo != nullptr; }
+    std::function<void()> on_network_rows_built;
     // Shows the USB/COM settings as `config` holds them: the device list and the chosen device,
     // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
     void show_usb_settings(const OutputConfig& config);
@@ -78,6 +84,8 @@ protected:
 
 private:
     QComboBox* drop_down_list(int characters, QWidget* parent);
+    // The rows are as tall as the tallest, so switching rows never moves the strip below.
+    void fit_rows();
     void build_usb_row();
     void build_artnet_row();
     void build_sacn_row();

@@ -131,6 +131,7 @@ void DMXTester::create_widgets()
     main_frame = make_frame(BG_DARK, this);
     main_frame->setMinimumSize(1, 1); // the window may be made as small as the operator likes
     setCentralWidget(main_frame);
+    main_frame->installEventFilter(this); // its first paint: the rows not shown are built then
 
     auto* column = new QVBoxLayout(main_frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -225,6 +226,22 @@ QWidget* DMXTester::create_config_panel()
     config_.usb_settings_changed = [this] { show_usb_settings(); };
     show_usb_settings();
 
+    // Nodes come and go in bursts: the list is rebuilt once the burst is over.
+    artnet_targets_timer_.setSingleShot(true);
+    artnet_targets_timer_.setInterval(100);
+    artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
+    config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
+    config_.find_nodes = true;
+    config_panel->on_address_return = [this] { apply_driver_config(); };
+    config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
+    config_panel->on_network_rows_built = [this] { bind_network_rows(); };
+
+    update_control_states();
+    return config_panel;
+}
+
+void DMXTester::bind_network_rows()
+{
     show_artnet_targets();
     // A node's entry brings the node's one universe with it, before the apply that follows (a
     // choice's slots run in the order they were connected).
@@ -233,21 +250,10 @@ QWidget* DMXTester::create_config_panel()
             config_panel->universe_spin->lineEdit()->setText(config_.universe);
     });
     bind_target_row(config_panel->artnet_combo, config_.artnet_ip, config_panel->universe_spin, config_.universe);
-    config_panel->on_address_return = [this] { apply_driver_config(); };
-    // Nodes come and go in bursts: the list is rebuilt once the burst is over.
-    artnet_targets_timer_.setSingleShot(true);
-    artnet_targets_timer_.setInterval(100);
-    artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
-    config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
-    config_.find_nodes = true;
     config_panel->universe_spin->on_step = [this] { on_universe_change(); };
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
-    config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
     config_panel->sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
-
-    update_control_states();
-    return config_panel;
 }
 
 QWidget* DMXTester::create_fader_strip()
@@ -346,6 +352,8 @@ void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); 
 void DMXTester::show_artnet_targets()
 {
     QComboBox* targets = config_panel->artnet_combo;
+    if (!targets)
+        return; // listed when the row is built
     const QString typed = config_.artnet_ip;
     const QSignalBlocker quiet(targets);
     targets->clear();
@@ -357,6 +365,8 @@ void DMXTester::show_artnet_targets()
 void DMXTester::show_sacn_targets()
 {
     QComboBox* targets = config_panel->sacn_combo;
+    if (!targets)
+        return; // listed when the row is built
     const QString typed = config_.sacn_target;
     const QSignalBlocker quiet(targets);
     targets->clear();
@@ -367,9 +377,9 @@ void DMXTester::show_sacn_targets()
 
 void DMXTester::on_category_change()
 {
+    update_control_states(); // builds the row of a category shown first
     if (config_.main_category == QLatin1String(MODE_SACN))
         show_sacn_targets();
-    update_control_states();
     apply_driver_config();
 }
 
@@ -517,6 +527,16 @@ bool DMXTester::event(QEvent* event)
         since_paint_.start();
     }
     return QMainWindow::event(event);
+}
+
+// The first picture is on its way: the rows that it does not show are built right after it.
+bool DMXTester::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == main_frame && event->type() == QEvent::Paint) {
+        main_frame->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this] { config_panel->build_network_rows(); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // --- About and closing -----------------------------------------------------------------------

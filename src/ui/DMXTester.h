@@ -124,6 +124,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Paints at most once per frame of the screen; see the definition.
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Where control/ and config/ report: this window's console.
@@ -132,6 +133,7 @@ private:
     void create_widgets();
     QWidget* create_overview_panel();
     QWidget* create_config_panel();
+    void bind_network_rows();
     void show_usb_settings();
     QWidget* create_fader_strip();
     QWidget* create_console_region();

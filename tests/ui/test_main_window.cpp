@@ -81,6 +81,31 @@ private slots:
         QCOMPARE(window->size(), QSize(200, 150));
     }
 
+    // The rows of the categories not shown are built right after the first picture, or at once when
+    // their category is chosen before it; either way once, with the same height as the shown row.
+    void hidden_rows_after_the_first_picture()
+    {
+        window = new DMXTester(test_platform(resources.path()));
+        ConfigPanel* panel = window->config_panel;
+        QVERIFY(!panel->network_rows_built());
+        const int row_height = panel->params_frame->height();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(panel->network_rows_built());
+        QCOMPARE(panel->artnet_combo->itemText(0), QString("192.168.1.255"));
+        QCOMPARE(panel->params_frame->height(), row_height);
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window), QStringList{"green: Art-Net enabled on 192.168.1.255 (Universe 1)"});
+
+        ConfigPanel alone;
+        int built = 0;
+        alone.on_network_rows_built = [&] { ++built; };
+        alone.show_category(MODE_SACN);
+        alone.show_category(MODE_ARTNET);
+        QVERIFY(alone.artnet_frame->isVisibleTo(&alone) && alone.universe_spin);
+        QCOMPARE(built, 1);
+    }
+
     void regions_stack_with_their_gaps()
     {
         open_window();
