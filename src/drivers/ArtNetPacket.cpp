@@ -17,8 +17,12 @@ std::optional<std::uint16_t> artnet_port_address(long long universe)
 
 std::vector<std::uint8_t> artnet_header(std::uint16_t opcode)
 {
-    return {'A', 'r', 't', '-', 'N', 'e', 't', 0, static_cast<std::uint8_t>(opcode & 0xFF), static_cast<std::uint8_t>(opcode >> 8),
-            0, ARTNET_PROTOCOL_VERSION};
+    std::vector<std::uint8_t> header(12, 0);
+    std::copy(std::begin(ARTNET_ID), std::end(ARTNET_ID), header.begin());
+    header[8] = static_cast<std::uint8_t>(opcode & 0xFF); // low byte first
+    header[9] = static_cast<std::uint8_t>(opcode >> 8);
+    header[11] = ARTNET_PROTOCOL_VERSION; // high byte (0) first
+    return header;
 }
 
 std::vector<std::uint8_t> encode_artdmx(int universe, std::span<const std::uint8_t> levels)

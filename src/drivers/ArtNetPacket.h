@@ -9,6 +9,8 @@
 
 inline constexpr std::uint16_t ARTNET_PORT = 6454;
 inline constexpr int ARTDMX_HEADER_SIZE = 18;
+// The ID that opens every Art-Net packet: "Art-Net" and a zero byte.
+inline constexpr std::uint8_t ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 // Art-Net 4's protocol version, in every packet the tester sends.
 inline constexpr std::uint8_t ARTNET_PROTOCOL_VERSION = 14;
 

@@ -15,8 +15,8 @@ constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 // The ID and the OpCode: the first 10 bytes of the common header.
 bool has_header(std::span<const std::uint8_t> datagram, std::uint16_t opcode)
 {
-    const std::vector<std::uint8_t> head = artnet_header(opcode);
-    return datagram.size() >= 10 && std::equal(head.begin(), head.begin() + 10, datagram.begin());
+    return datagram.size() >= 10 && std::equal(std::begin(ARTNET_ID), std::end(ARTNET_ID), datagram.begin()) &&
+           datagram[8] == (opcode & 0xFF) && datagram[9] == (opcode >> 8);
 }
 
 // A fixed-size text field: up to its first NUL (or its end), control characters left out.
