@@ -11,8 +11,6 @@
 #include "drivers/SacnDriver.h"
 #include "platform/SourceIdentity.h"
 
-
-
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
     : control_(control), platform_(platform), log_(log), nodes_(platform, std::move(log))
 {

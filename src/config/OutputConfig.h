@@ -126,6 +126,7 @@ private:
     // ("Open DMX FTDI").
     std::unique_ptr<BaseDMXDriver> usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const;
     static QString usb_output_name(const DetectedDevice& device, const QString& mode);
+    // The mode `device` is driven in: a uDMX's own, else `mode`; nullptr for an unknown mode.
     static const struct DriverMode* mode_of(const DetectedDevice& device, const QString& mode);
     void open_usb(const DetectedDevice& device);
     void mark_chosen_missing();

@@ -36,7 +36,6 @@ const DetectedDevice* match_of(const std::vector<DetectedDevice>& devices, const
 
 } // namespace
 
-
 std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices() { return scan_usb_dmx_devices(log_); }
 
 std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices(const LogSink& log)
