@@ -1,5 +1,7 @@
 #include "DriverModes.h"
 
+#include <array>
+
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
 #include "drivers/UDMXDriver.h"
@@ -24,8 +26,6 @@ const std::array<DriverMode, 4> MODES{{
 }};
 
 } // namespace
-
-const std::array<DriverMode, 4>& driver_modes() { return MODES; }
 
 const DriverMode* driver_mode(const QString& text)
 {

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <memory>
 
 #include "OutputModes.h"
@@ -20,7 +19,6 @@ struct DriverMode {
     std::unique_ptr<BaseDMXDriver> (*make)(const Platform& platform, const QString& port);
 };
 
-const std::array<DriverMode, 4>& driver_modes();
 // The mode with this text, or with this --mode name; nullptr for none.
 const DriverMode* driver_mode(const QString& text);
 const DriverMode* driver_mode_by_option(const QString& option);

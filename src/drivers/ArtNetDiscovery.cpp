@@ -80,7 +80,7 @@ void ArtNetDiscovery::poll()
     }
     if (!listener_)
         return;
-    next_poll_ = now_() + ARTPOLL_INTERVAL;
+    next_poll_ = now + ARTPOLL_INTERVAL;
     read_cards();
     send_polls();
 }

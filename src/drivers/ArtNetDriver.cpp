@@ -48,14 +48,12 @@ void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
     // The table is read again at most once a second, not for every frame of a fader drag.
     const auto now = now_();
     if (!cards_read_at_ || now - *cards_read_at_ >= CARDS_REREAD) {
-        cards_up_ = cards->ipv4_interfaces();
+        cards_up_ = usable_cards(cards.get());
         cards_read_at_ = now;
     }
     std::optional<DMXError> failure;
     bool sent = false;
     for (const Ipv4Interface& card : cards_up_) {
-        if (!usable_card(card))
-            continue;
         try {
             sock->send_via(card.index, LIMITED_BROADCAST, ARTNET_PORT, packet);
             sent = true;
