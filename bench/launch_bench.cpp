@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
-#include <QMainWindow>
 #include <QProcess>
 #include <cstdio>
 
@@ -16,8 +15,8 @@
 #include "platform/FontWarmUp.h"
 #include "config/DeviceDiscovery.h"
 #include "ui/DMXTester.h"
+#include "ui/FlatStyle.h"
 #include "ui/OutputConsole.h"
-#include "ui/Palette.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -138,7 +137,7 @@ void bench_launch(int runs)
     print_figure("launch to first pixels, median", median(ours.times), "ms", "bare Qt window", median(baseline.times));
     print_figure("resident memory after start, median", median(ours.memory), "MB", "bare Qt window", median(baseline.memory));
 
-    constexpr const char* PHASES[] = {"Qt start (QApplication)", "style sheet and icon", "widgets, drawn from the levels",
+    constexpr const char* PHASES[] = {"Qt start (QApplication)", "style and icon", "widgets, drawn from the levels",
                                       "start-up scan", "show and first paint"};
     std::vector<std::vector<double>> phases(std::size(PHASES));
     for (int run = 0; run < runs; ++run) {
@@ -166,8 +165,7 @@ int startup_once(int argc, char* argv[])
     auto mark = Clock::now();
     const Platform real = real_platform();
     {
-        QMainWindow styled;
-        styled.setStyleSheet(themed_widgets_style());
+        FlatStyle::install();
         QIcon icon(QDir(real.resource_dir).filePath(QStringLiteral("icono.ico")));
         (void)icon.availableSizes();
     }

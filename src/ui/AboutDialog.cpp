@@ -126,7 +126,7 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
     accept->setAutoDefault(false);
     accept->setDefault(false);
     accept->setCursor(Qt::PointingHandCursor);
-    accept->setStyleSheet(button_style("#ffffff"));
+    set_button_colours(accept, "#ffffff");
     const QFontMetrics metrics(accept->font());
     accept->setFixedSize(10 * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * 8, metrics.height() + 2 * 3);
     button_row->addWidget(accept);

@@ -26,13 +26,6 @@ QRadioButton* category_radio(const char* text, QWidget* parent)
     auto* radio = new QRadioButton(QString::fromUtf8(text), parent);
     radio->setFont(ui_font(9, true));
     radio->setFocusPolicy(Qt::NoFocus);
-    radio->setStyleSheet(
-        QStringLiteral("QRadioButton { color: %1; background: %2; spacing: 6px; border: none; }"
-                       "QRadioButton:hover { color: %3; }"
-                       "QRadioButton::indicator { width: 10px; height: 10px; border: 1px solid %4; border-radius: 6px; background: %4; }"
-                       "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
-                       " fx:0.5, fy:0.5, stop:0 %1, stop:0.45 %1, stop:0.55 %4, stop:1 %4); }")
-            .arg(QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BG), QLatin1String(ACCENT_GREEN), QLatin1String(BTN_BG)));
     return radio;
 }
 
@@ -48,12 +41,6 @@ UniverseSpinBox::UniverseSpinBox(int highest, QWidget* parent) : QAbstractSpinBo
     setKeyboardTracking(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     lineEdit()->setText(QStringLiteral("1"));
-    setStyleSheet(QStringLiteral("QAbstractSpinBox { background: %1; color: %2; border: 1px solid %3; padding: 0 1px; }"
-                                 "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { background: %4; border: none; width: 12px; }"
-                                 "QAbstractSpinBox::up-arrow { image: url(:/arrows/spin_up.png); width: 8px; height: 8px; }"
-                                 "QAbstractSpinBox::down-arrow { image: url(:/arrows/spin_down.png); width: 8px; height: 8px; }")
-                      .arg(QLatin1String(CONSOLE_BG), QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER),
-                           QLatin1String(BTN_BG)));
     const int digits = std::max(4, int(QString::number(highest).size()) + 1);
     setFixedWidth(digits * zero_width(font()) + 2 * 3 + 14);
 }
@@ -225,7 +212,7 @@ void ConfigPanel::build_usb_row()
     refresh_btn->setFont(ui_font(9, true));
     refresh_btn->setFlat(true);
     refresh_btn->setCursor(Qt::PointingHandCursor);
-    refresh_btn->setStyleSheet(button_style(ACCENT_GREEN));
+    set_button_colours(refresh_btn, ACCENT_GREEN);
     const QFontMetrics metrics(refresh_btn->font());
     refresh_btn->setFixedSize(metrics.horizontalAdvance(refresh_btn->text()) + 2 * 8, metrics.height() + 2 * 1);
 

@@ -22,6 +22,7 @@
 #include "ChannelOverview.h"
 #include "ConfigPanel.h"
 #include "FaderStrip.h"
+#include "FlatStyle.h"
 #include "InputRouter.h"
 #include "OutputConsole.h"
 #include "Palette.h"
@@ -42,7 +43,7 @@ QPushButton* make_button(const QString& text, int characters, int pad_x, const c
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(button_style(active_text));
+    set_button_colours(button, active_text);
     const QFontMetrics metrics(button->font());
     button->setFixedSize(characters * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * pad_x, metrics.height() + 2 * 4);
     return button;
@@ -80,7 +81,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         setWindowIcon(icon);
         QApplication::setWindowIcon(icon);
     }
-    setStyleSheet(themed_widgets_style());
+    FlatStyle::install();
 
     create_widgets();
     control_.redraw = [this] {
@@ -311,8 +312,6 @@ QWidget* DMXTester::create_control_bar()
     scan_delay_entry = new QLineEdit(QStringLiteral("100"), bar);
     scan_delay_entry->setFont(mono_font(9));
     scan_delay_entry->setAlignment(Qt::AlignCenter);
-    scan_delay_entry->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 0; }")
-                                        .arg(QLatin1String(CONSOLE_BG), QLatin1String(TEXT_MAIN), QLatin1String(PANEL_BORDER)));
     const QFontMetrics entry_metrics(scan_delay_entry->font());
     scan_delay_entry->setFixedWidth(6 * entry_metrics.horizontalAdvance(QLatin1Char('0')) + 2 * 2);
 
@@ -488,8 +487,10 @@ void DMXTester::toggle_scan()
 
 void DMXTester::show_scan_state()
 {
-    scan_btn->setStyleSheet(sweep_.scan_active() ? button_style(ACCENT_GREEN, ACCENT_GREEN, "#000000")
-                                                 : button_style(ACCENT_GREEN));
+    if (sweep_.scan_active())
+        set_button_colours(scan_btn, ACCENT_GREEN, ACCENT_GREEN, "#000000");
+    else
+        set_button_colours(scan_btn, ACCENT_GREEN);
 }
 
 int DMXTester::scan_delay()

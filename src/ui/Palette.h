@@ -8,6 +8,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 inline constexpr const char* BG_DARK = "#0d0e11";
@@ -31,11 +32,10 @@ QFont ui_font(int point_size, bool bold = false);
 // "Consolas" where the machine has it, else a monospaced stand-in.
 QFont mono_font(int point_size, bool bold = false);
 
-// The flat look shared by every scroll bar and drop-down list of the window.
-QString themed_widgets_style();
 // A flat push button: `background` and `text` normally, BTN_HOVER and `active_text` while pressed
-// or under the pointer.
-QString button_style(const char* active_text, const char* background = BTN_BG, const char* text = TEXT_MAIN);
+// or under the pointer (as FlatStyle draws it, from the button's palette).
+void set_button_colours(QPushButton* button, const char* active_text, const char* background = BTN_BG,
+                        const char* text = TEXT_MAIN);
 
 // Gives `widget` the colour `hex` for `role`.
 void set_colour(QWidget* widget, QPalette::ColorRole role, const char* hex);

@@ -76,7 +76,6 @@ private slots:
         QVERIFY(!window->driver());
         QVERIFY(std::all_of(window->channel_values().begin(), window->channel_values().end(), [](auto v) { return v == 0; }));
         QCOMPARE(window->palette().color(QPalette::Window), color(BG_DARK));
-        QVERIFY(!themed_widgets_style().contains(QRegularExpression("%\\d"))); // every colour filled in
         window->resize(200, 150); // no minimum size
         QCOMPARE(window->size(), QSize(200, 150));
     }
