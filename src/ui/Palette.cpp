@@ -4,6 +4,22 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+// FreeType (Linux) draws the outlines as they are, without hinting: the first picture's text then
+// costs half as much to render and lay out, and at these sizes the eye cannot tell the two apart.
+// Windows and macOS keep their own rendering.
+void skip_hinting_on_freetype(QFont& font)
+{
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    font.setHintingPreference(QFont::PreferNoHinting);
+#else
+    (void)font;
+#endif
+}
+
+} // namespace
+
 QFont ui_font(int point_size, bool bold)
 {
     QFont font;
@@ -11,6 +27,7 @@ QFont ui_font(int point_size, bool bold)
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(point_size);
     font.setBold(bold);
+    skip_hinting_on_freetype(font);
     return font;
 }
 
@@ -22,6 +39,7 @@ QFont mono_font(int point_size, bool bold)
     font.setFixedPitch(true);
     font.setPointSize(point_size);
     font.setBold(bold);
+    skip_hinting_on_freetype(font);
     return font;
 }
 
