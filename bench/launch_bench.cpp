@@ -7,15 +7,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QIcon>
 #include <QProcess>
 #include <cstdio>
 
 #include "app/RealPlatform.h"
-#include "platform/FontWarmUp.h"
+#include "platform/StartUpWork.h"
 #include "config/DeviceDiscovery.h"
 #include "ui/DMXTester.h"
 #include "ui/FlatStyle.h"
+
 #include "ui/OutputConsole.h"
 
 #include <X11/Xlib.h>
@@ -137,7 +137,7 @@ void bench_launch(int runs)
     print_figure("launch to first pixels, median", median(ours.times), "ms", "bare Qt window", median(baseline.times));
     print_figure("resident memory after start, median", median(ours.memory), "MB", "bare Qt window", median(baseline.memory));
 
-    constexpr const char* PHASES[] = {"Qt start (QApplication)", "style and icon", "widgets, drawn from the levels",
+    constexpr const char* PHASES[] = {"Qt start (QApplication)", "style", "widgets, drawn from the levels",
                                       "start-up scan", "show and first paint"};
     std::vector<std::vector<double>> phases(std::size(PHASES));
     for (int run = 0; run < runs; ++run) {
@@ -157,18 +157,14 @@ int startup_once(int argc, char* argv[])
 {
     const auto process_start = Clock::now();
     const auto since = [](Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); };
-    FontWarmUp fonts; // as the program starts
+    StartUpWork early; // as the program starts
     QApplication app(argc, argv);
-    fonts.wait();
+    early.wait();
     const double qt_start = since(process_start);
 
     auto mark = Clock::now();
     const Platform real = real_platform();
-    {
-        FlatStyle::install();
-        QIcon icon(QDir(real.resource_dir).filePath(QStringLiteral("icono.ico")));
-        (void)icon.availableSizes();
-    }
+    FlatStyle::install();
     const double style = since(mark);
 
     mark = Clock::now();

@@ -3,14 +3,14 @@
 #include <QApplication>
 
 #include "app/RealPlatform.h"
-#include "platform/FontWarmUp.h"
+#include "platform/StartUpWork.h"
 #include "ui/DMXTester.h"
 
 int main(int argc, char* argv[])
 {
-    FontWarmUp fonts; // on another core, while the application reaches the window system
+    StartUpWork early; // on another core, while the application reaches the window system
     QApplication app(argc, argv);
-    fonts.wait();
+    early.wait();
     // Ties the window to its desktop entry (and so to its icon) on Wayland desktops.
     QGuiApplication::setDesktopFileName(QStringLiteral(TESTER_DMX_APP_ID));
     auto* window = new DMXTester(real_platform()); // deletes itself when closed

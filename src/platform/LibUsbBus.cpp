@@ -7,22 +7,6 @@ namespace {
 
 QString usb_message(int code) { return QString::fromUtf8(libusb_strerror(code)); }
 
-// The process's library context, started once it is first needed and kept while anything uses it.
-std::shared_ptr<libusb_context> shared_context()
-{
-    static std::mutex mutex;
-    static std::weak_ptr<libusb_context> current;
-    const std::lock_guard lock(mutex);
-    if (auto context = current.lock())
-        return context;
-    libusb_context* raw = nullptr;
-    const int result = libusb_init(&raw);
-    if (result != LIBUSB_SUCCESS)
-        throw UsbBackendError(usb_message(result));
-    std::shared_ptr<libusb_context> context(raw, libusb_exit);
-    current = context;
-    return context;
-}
 
 class LibUsbDevice final : public UsbDevice {
 public:
@@ -93,7 +77,7 @@ public:
     std::unique_ptr<UsbDevice> find_first(std::uint16_t vendor_id, std::uint16_t product_id) override
     {
         if (!context_)
-            context_ = shared_context(); // a failure is reported, and tried again at the next search
+            context_ = usb_context(); // a failure is reported, and tried again at the next search
         const auto& context = context_;
         libusb_device** list = nullptr;
         const ssize_t count = libusb_get_device_list(context.get(), &list);
@@ -117,3 +101,19 @@ private:
 } // namespace
 
 std::shared_ptr<UsbBus> make_libusb_bus() { return std::make_shared<LibUsbBus>(); }
+
+std::shared_ptr<libusb_context> usb_context()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<libusb_context> current;
+    const std::lock_guard lock(mutex);
+    if (auto context = current.lock())
+        return context;
+    libusb_context* raw = nullptr;
+    const int result = libusb_init(&raw);
+    if (result != LIBUSB_SUCCESS)
+        throw UsbBackendError(usb_message(result));
+    std::shared_ptr<libusb_context> context(raw, libusb_exit);
+    current = context;
+    return context;
+}

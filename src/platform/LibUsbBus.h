@@ -8,3 +8,8 @@
 #include "UsbBus.h"
 
 std::shared_ptr<UsbBus> make_libusb_bus();
+
+struct libusb_context;
+// The process's library context, started now if it is not running and kept while anything holds
+// it; the bus searches with the same one. Throws UsbBackendError when the library cannot start.
+std::shared_ptr<libusb_context> usb_context();

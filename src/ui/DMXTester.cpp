@@ -76,11 +76,6 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     setWindowTitle(QString::fromLatin1(TITLE));
     resize(WIDTH, HEIGHT);
     set_colour(this, QPalette::Window, BG_DARK);
-    const QIcon icon = window_icon();
-    if (!icon.isNull()) {
-        setWindowIcon(icon);
-        QApplication::setWindowIcon(icon);
-    }
     FlatStyle::install();
 
     create_widgets();
@@ -116,6 +111,17 @@ QString DMXTester::resource_path(const QString& relative_path) const
     return QDir(platform_.resource_dir).absoluteFilePath(relative_path);
 }
 
+// Read after the first picture: decoding the icon file is not worth keeping the window from the
+// screen, and the desktop takes the icon as readily a moment later.
+void DMXTester::show_window_icon()
+{
+    const QIcon icon = window_icon();
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
+}
+
 QIcon DMXTester::window_icon() const
 {
     QString path = resource_path(QStringLiteral("icono.ico"));
@@ -132,7 +138,7 @@ void DMXTester::create_widgets()
     main_frame = make_frame(BG_DARK, this);
     main_frame->setMinimumSize(1, 1); // the window may be made as small as the operator likes
     setCentralWidget(main_frame);
-    main_frame->installEventFilter(this); // its first paint: the rows not shown are built then
+    main_frame->installEventFilter(this); // after its first paint: the icon and the rows not shown
 
     auto* column = new QVBoxLayout(main_frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -535,7 +541,13 @@ bool DMXTester::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == main_frame && event->type() == QEvent::Paint) {
         main_frame->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, [this] { config_panel->build_network_rows(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                show_window_icon();
+                config_panel->build_network_rows();
+            },
+            Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -130,6 +130,7 @@ private:
     // Where control/ and config/ report: this window's console.
     LogSink console_sink();
     QIcon window_icon() const;
+    void show_window_icon();
     void create_widgets();
     QWidget* create_overview_panel();
     QWidget* create_config_panel();

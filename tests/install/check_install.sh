@@ -52,17 +52,21 @@ echo "-- the command-line companion"
 [[ -f $prefix/share/man/man1/dmxcheck.1.gz && -f $prefix/share/man/man1/tester_dmx.1.gz ]] || fail "manual pages missing"
 
 echo "-- the installed program and its icon"
-# Prints the icon sizes that the program's window offers the window manager, or "none".
+# Prints the icon sizes that the program's window offers the window manager, or "none". The
+# window takes its icon right after its first picture: a window without one is asked again for
+# two seconds.
 window_icon() {
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
     pid=$!
     answer="no window"
+    asked=0
     for _ in $(seq 150); do
       if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
         answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
-        [[ -n $answer ]] || answer=none
-        break
+        [[ -n $answer ]] && break
+        answer=none
+        (( ++asked < 20 )) || break
       fi
       sleep 0.1
     done

@@ -178,6 +178,8 @@ private slots:
             }
         }
         open_window();
+        // Shown right after the window's first picture.
+        QTRY_VERIFY(window->config_panel->network_rows_built());
         QCOMPARE(!window->windowIcon().availableSizes().isEmpty(), has_icon);
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // and no line about icons
     }
