@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -182,6 +183,44 @@ private slots:
         QTRY_VERIFY(window->config_panel->network_rows_built());
         QCOMPARE(!window->windowIcon().availableSizes().isEmpty(), has_icon);
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // and no line about icons
+    }
+
+    // The window's own drawing of its controls, as the pointer meets them: a button lights under
+    // the pointer and SCAN shows its sweep; the arrows drawn at a universe box's right step it and
+    // its text does not; the arrow at the strip's bar scrolls it.
+    void the_drawn_controls_answer_the_pointer()
+    {
+        open_window();
+        const auto background = [](QWidget* widget) { return widget->grab().toImage().pixelColor(2, 2); };
+        QCOMPARE(background(window->all_off_btn), color(BTN_BG));
+        QTest::mouseMove(window->all_off_btn);
+        QTRY_COMPARE(background(window->all_off_btn), color(BTN_HOVER));
+        QTest::mouseMove(window->scan_delay_entry);
+        QTRY_COMPARE(background(window->all_off_btn), color(BTN_BG));
+        window->driver() = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseMove(window->scan_delay_entry);
+        QTRY_COMPARE(background(window->scan_btn), color(ACCENT_GREEN));
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseMove(window->scan_delay_entry);
+        QTRY_COMPARE(background(window->scan_btn), color(BTN_BG));
+
+        ConfigPanel* panel = window->config_panel;
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        UniverseSpinBox* box = panel->universe_spin;
+        const QPoint up(box->width() - 6, box->height() / 4);
+        const QPoint down(box->width() - 6, box->height() * 3 / 4);
+        QTest::mouseClick(box, Qt::LeftButton, {}, up);
+        QTest::mouseClick(box, Qt::LeftButton, {}, up);
+        QCOMPARE(box->text(), QString("3"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, down);
+        QCOMPARE(box->text(), QString("2"));
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QCOMPARE(box->text(), QString("2"));
+
+        QCOMPARE(window->scrollbar->value(), 0);
+        QTest::mouseClick(window->scrollbar, Qt::LeftButton, {}, QPoint(window->scrollbar->width() - 6, 6));
+        QVERIFY(window->scrollbar->value() > 0);
     }
 
     void all_on_and_all_off_through_the_buttons()
