@@ -1,8 +1,8 @@
 #pragma once
 // The window's flat look: scroll bars, drop-down lists, the universe boxes, the delay field, the
 // category switches and the push buttons, drawn as plain rectangles in the tester's colours over
-// Fusion. Drawn directly rather than through style sheets, which cost a third of the start-up
-// (every widget polished through the sheet's rules, and again on each change of font).
+// Fusion. Drawn directly rather than through style sheets, which slowed the window's start a good
+// deal: every widget was polished through the sheets' rules, and again at each change of font.
 
 #include <QImage>
 #include <QProxyStyle>
