@@ -1,9 +1,9 @@
 #include "MachinePlatform.h"
 
 #include "platform/ConsolePortFilter.h"
-#include "platform/QtHostInfo.h"
-#include "platform/QtHostResolver.h"
-#include "platform/QtNetworkInterfaces.h"
+#include "platform/SystemHostInfo.h"
+#include "platform/SystemHostResolver.h"
+#include "platform/SystemNetworkInterfaces.h"
 #include "platform/SourceIdentity.h"
 #include "platform/UdpSocket.h"
 #ifdef TESTER_DMX_HAS_SERIAL
@@ -26,9 +26,9 @@ Platform machine_platform()
 #ifdef TESTER_DMX_HAS_USB
     platform.usb = make_libusb_bus();
 #endif
-    platform.host_info = std::make_shared<QtHostInfo>();
-    platform.resolver = std::make_shared<QtHostResolver>();
-    platform.interfaces = std::make_shared<QtNetworkInterfaces>();
+    platform.host_info = std::make_shared<SystemHostInfo>();
+    platform.resolver = std::make_shared<SystemHostResolver>();
+    platform.interfaces = std::make_shared<SystemNetworkInterfaces>();
     platform.device_watcher = make_system_device_watcher();
     platform.source_cid = machine_source_cid(QString::fromLatin1(SOURCE_PROGRAM));
     return platform;

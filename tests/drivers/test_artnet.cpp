@@ -6,7 +6,7 @@
 
 #include "drivers/ArtNetDriver.h"
 #include "drivers/ArtNetPacket.h"
-#include "platform/QtHostResolver.h"
+#include "platform/SystemHostResolver.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeResolver.h"
 #include "support/FakeSockets.h"
@@ -281,7 +281,7 @@ private slots:
 
     void the_systems_resolver_answers_from_the_event_loop()
     {
-        ArtNetDriver driver(open_udp_socket, std::make_shared<QtHostResolver>(), "no-such-host.invalid", 1);
+        ArtNetDriver driver(open_udp_socket, std::make_shared<SystemHostResolver>(), "no-such-host.invalid", 1);
         QString answer = "none";
         driver.target.on_first_answer = [&](const QString& error) { answer = error; };
         driver.open(); // returns at once; the answer comes later

@@ -1,6 +1,6 @@
 #include "TestPlatform.h"
 
-#include "platform/QtHostResolver.h"
+#include "platform/SystemHostResolver.h"
 #include "platform/QtUiDispatcher.h"
 #include "platform/UdpSocket.h"
 
@@ -8,7 +8,7 @@ Platform test_platform(const QString& resource_dir)
 {
     Platform platform;
     platform.open_datagram_socket = open_udp_socket;
-    platform.resolver = std::make_shared<QtHostResolver>();
+    platform.resolver = std::make_shared<SystemHostResolver>();
     platform.resource_dir = resource_dir;
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>(); // steps run on the test's event loop
     return platform;

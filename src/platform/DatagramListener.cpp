@@ -1,0 +1,173 @@
+#include "DatagramListener.h"
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "Sockets.h"
+#include "core/DMXError.h"
+
+#ifdef _WIN32
+#include <mstcpip.h>
+#endif
+
+namespace {
+
+// At most this many datagrams are taken per wake of the event loop; the rest wait for the next
+// turn (the system wakes the loop again while any wait), so that a flood never holds the window up.
+constexpr int DATAGRAMS_PER_TURN = 256;
+constexpr std::uint32_t LIMITED_BROADCAST = 0xFFFFFFFF;
+constexpr std::uint32_t ANY_ADDRESS = 0;
+
+// Nobody listens on `port`, on any address: a bind that shares nothing succeeds.
+bool port_is_free(std::uint16_t port)
+{
+    const socket_handle probe = sockets::open_udp();
+#ifdef _WIN32
+    sockets::set_flag(probe, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, true);
+#endif
+    const bool free = sockets::bind_to(probe, ANY_ADDRESS, port);
+    sockets::close(probe);
+    return free;
+}
+
+// One bound socket, read from the event loop.
+class Endpoint {
+public:
+    explicit Endpoint(socket_handle handle) : handle_(handle) {}
+    ~Endpoint()
+    {
+        notifier_.reset(); // no longer watched before it goes
+        sockets::close(handle_);
+    }
+    Endpoint(const Endpoint&) = delete;
+    Endpoint& operator=(const Endpoint&) = delete;
+
+    socket_handle handle() const { return handle_; }
+    // Calls `ready` from the event loop whenever datagrams wait.
+    template <typename Ready>
+    void watch(Ready ready)
+    {
+        notifier_ = std::make_unique<QSocketNotifier>(qintptr(handle_), QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), ready);
+    }
+
+private:
+    socket_handle handle_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// A socket bound to `ipv4`:`port`, shared with other programs when `shared`; null, with the
+// system's reason in `refused`, when the system refuses the address. Throws DMXError when no
+// socket can be made at all.
+std::unique_ptr<Endpoint> bind_endpoint(std::uint32_t ipv4, std::uint16_t port, bool shared, QString* refused = nullptr)
+{
+    auto endpoint = std::make_unique<Endpoint>(sockets::open_udp());
+    const socket_handle handle = endpoint->handle();
+    if (shared)
+        sockets::share_address(handle);
+    sockets::set_flag(handle, SOL_SOCKET, SO_BROADCAST, true);
+    sockets::never_block(handle);
+#ifdef _WIN32
+    // Windows reports a port unreachable that an earlier send met as a failed read; Art-Net
+    // nodes come and go, and the next datagram is what counts.
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(handle, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+#endif
+    if (!sockets::bind_to(handle, ipv4, port)) {
+        if (refused)
+            *refused = sockets::last_error();
+        return nullptr;
+    }
+    return endpoint;
+}
+
+class SocketDatagramListener final : public DatagramListener {
+public:
+    explicit SocketDatagramListener(std::uint16_t port) : port_(port)
+    {
+        whole_ = port_is_free(port);
+        // Taken whole, the port is also where polls and answers go out from, as Art-Net asks;
+        // otherwise a port of the system's choice.
+        QString refused;
+        sender_ = bind_endpoint(ANY_ADDRESS, whole_ ? port : 0, whole_, &refused);
+        if (!sender_)
+            throw DMXError(refused);
+        watch(*sender_);
+        if (!whole_)
+            hear_broadcasts({});
+    }
+
+    ~SocketDatagramListener() override { *alive_ = false; }
+
+    void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
+    {
+        const sockaddr_in target = sockets::address_of(ipv4, port);
+        if (::sendto(sender_->handle(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                     reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0)
+            throw DMXError(sockets::last_error());
+    }
+
+    bool hears_unicast() const override { return whole_; }
+
+    void hear_broadcasts(const std::vector<std::uint32_t>& addresses) override
+    {
+        if (whole_)
+            return; // every broadcast arrives already
+        std::vector<std::uint32_t> wanted(addresses);
+        wanted.push_back(LIMITED_BROADCAST);
+        for (auto it = broadcasts_.begin(); it != broadcasts_.end();)
+            it = std::find(wanted.begin(), wanted.end(), it->first) == wanted.end() ? broadcasts_.erase(it) : std::next(it);
+        for (const std::uint32_t address : wanted) {
+            if (broadcasts_.count(address))
+                continue;
+            // Where the system cannot bind a broadcast address (Windows), only answers to our own
+            // port are heard.
+            std::unique_ptr<Endpoint> endpoint = bind_endpoint(address, port_, true);
+            if (!endpoint)
+                continue;
+            watch(*endpoint);
+            broadcasts_.emplace(address, std::move(endpoint));
+        }
+    }
+
+private:
+    void watch(Endpoint& endpoint)
+    {
+        endpoint.watch([this, &endpoint] { take(endpoint); });
+    }
+
+    void take(Endpoint& endpoint)
+    {
+        // A handler may close this listener (the output changed): nothing is touched after that.
+        const std::shared_ptr<bool> alive = alive_;
+        std::array<std::uint8_t, 2048> buffer;
+        for (int taken = 0; taken < DATAGRAMS_PER_TURN; ++taken) {
+            sockaddr_in sender{};
+            socklen_t sender_size = sizeof sender;
+            const auto size = ::recvfrom(endpoint.handle(), reinterpret_cast<char*>(buffer.data()), int(buffer.size()), 0,
+                                         reinterpret_cast<sockaddr*>(&sender), &sender_size);
+            if (size < 0)
+                return; // nothing more waits (or the datagram is gone): the loop wakes us for the next
+            if (sender.sin_family == AF_INET && on_datagram)
+                on_datagram(ntohl(sender.sin_addr.s_addr), std::span(buffer.data(), std::size_t(size)));
+            if (!*alive)
+                return;
+        }
+    }
+
+    std::uint16_t port_;
+    bool whole_ = false;
+    std::unique_ptr<Endpoint> sender_;
+    std::map<std::uint32_t, std::unique_ptr<Endpoint>> broadcasts_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace
+
+std::unique_ptr<DatagramListener> open_udp_listener(std::uint16_t port)
+{
+    return std::make_unique<SocketDatagramListener>(port);
+}
