@@ -1,13 +1,12 @@
 #include "FlatStyle.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QImage>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
