@@ -15,7 +15,6 @@
 #include "config/DeviceDiscovery.h"
 #include "ui/DMXTester.h"
 #include "ui/FlatStyle.h"
-
 #include "ui/OutputConsole.h"
 
 #include <X11/Xlib.h>
