@@ -18,7 +18,6 @@ constexpr int MAX_HOLD_SECONDS = 24 * 3600;
 constexpr int MAX_DELAY_MS = 3'600'000;
 constexpr int MAX_PASSES = 1'000'000;
 
-
 int whole_number(const QString& text, const QString& what, int low, int high)
 {
     bool ok = false;

@@ -51,6 +51,9 @@ int read_sacn_universe(const QString& text)
     bool ok = false;
     const int universe = text.trimmed().toInt(&ok);
     if (!ok || universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
-        throw DMXError(QStringLiteral("sACN universe must be a whole number from 1 to 63999, not \"%1\"").arg(text));
+        throw DMXError(QStringLiteral("sACN universe must be a whole number from %1 to %2, not \"%3\"")
+                           .arg(SACN_MIN_UNIVERSE)
+                           .arg(SACN_MAX_UNIVERSE)
+                           .arg(text));
     return universe;
 }

@@ -7,7 +7,6 @@ namespace {
 
 QString usb_message(int code) { return QString::fromUtf8(libusb_strerror(code)); }
 
-
 class LibUsbDevice final : public UsbDevice {
 public:
     LibUsbDevice(std::shared_ptr<libusb_context> context, libusb_device* device)

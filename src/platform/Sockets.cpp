@@ -24,8 +24,7 @@ QString last_error()
     return message;
 }
 
-namespace {
-void start_winsock()
+void start_system()
 {
     static const bool started = [] {
         WSADATA data;
@@ -34,7 +33,6 @@ void start_winsock()
     if (!started)
         throw DMXError(last_error());
 }
-} // namespace
 
 void close(socket_handle handle) { closesocket(handle); }
 
@@ -47,9 +45,7 @@ void never_block(socket_handle handle)
 #else
 QString last_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-namespace {
-void start_winsock() {}
-} // namespace
+void start_system() {}
 
 void close(socket_handle handle) { ::close(handle); }
 
@@ -63,7 +59,7 @@ void never_block(socket_handle handle)
 
 socket_handle open_udp()
 {
-    start_winsock();
+    start_system();
     const socket_handle handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (handle == NO_SOCKET)
         throw DMXError(last_error());

@@ -23,6 +23,8 @@ namespace sockets {
 
 // The system's words for the last socket failure on this thread.
 QString last_error();
+// Starts the system's sockets where they need starting (Winsock), once. Throws DMXError.
+void start_system();
 // An IPv4 UDP socket. Throws DMXError.
 socket_handle open_udp();
 void close(socket_handle handle);

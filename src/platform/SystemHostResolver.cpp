@@ -6,14 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
+#include "Sockets.h"
+#include "core/DMXError.h"
+
+#ifndef _WIN32
 #include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #endif
 
 namespace {
@@ -55,16 +52,12 @@ public:
 HostLookupResult resolve(const QByteArray& name)
 {
     HostLookupResult result;
-#ifdef _WIN32
-    static const bool winsock = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!winsock) {
-        result.error = QStringLiteral("the system's resolver cannot start");
+    try {
+        sockets::start_system();
+    } catch (const DMXError& error) {
+        result.error = error_message(error);
         return result;
     }
-#endif
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;

@@ -29,7 +29,6 @@ QRadioButton* category_radio(const char* text, QWidget* parent)
     return radio;
 }
 
-
 int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
 
 } // namespace

@@ -53,6 +53,12 @@ bool hovered(const QStyleOption* option, QStyle::SubControl sub = QStyle::SC_All
     return complex && (complex->activeSubControls & sub);
 }
 
+// Text as the tester writes it, muted while its control is disabled.
+QColor text_colour(const QStyleOption* option)
+{
+    return color((option->state & QStyle::State_Enabled) ? TEXT_MAIN : TEXT_MUTED);
+}
+
 void fill_box(QPainter* painter, const QRect& rect, const QColor& inside)
 {
     painter->fillRect(rect, color(PANEL_BORDER));
@@ -365,7 +371,7 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
             const QRect field = subControlRect(CC_ComboBox, list, SC_ComboBoxEditField, widget);
             painter->save();
             painter->setClipRect(field);
-            painter->setPen(color((option->state & State_Enabled) ? TEXT_MAIN : TEXT_MUTED));
+            painter->setPen(text_colour(option));
             painter->drawText(field, int(list->textAlignment), list->currentText);
             painter->restore();
             return;
@@ -375,7 +381,7 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
         if (const auto* row = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
             row && qobject_cast<const QComboBox*>(widget)) {
             painter->fillRect(option->rect, color((option->state & State_Selected) ? BTN_HOVER : CONSOLE_BG));
-            painter->setPen(color((option->state & State_Enabled) ? TEXT_MAIN : TEXT_MUTED));
+            painter->setPen(text_colour(option));
             painter->drawText(option->rect.adjusted(ROW_PAD_X, 0, -ROW_PAD_X, 0), Qt::AlignLeft | Qt::AlignVCenter, row->text);
             return;
         }
