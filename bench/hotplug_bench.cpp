@@ -85,6 +85,7 @@ std::vector<double> replugs(int runs, bool on_word)
     for (int run = 0; run < runs; ++run) {
         pair->close_far_end();
         control.all_on(); // finds it gone
+        control.finish_frames();
         if (!control.output_missing())
             throw std::runtime_error("the pulled adapter was not noticed");
         auto next = std::make_unique<PtyPair>();
@@ -133,6 +134,7 @@ void bench_hotplug(int seconds)
     const double following = idle_cpu_ms(seconds);
     pair.close_far_end();
     control.all_on();
+    control.finish_frames();
     if (!config.waiting_for_device())
         throw std::runtime_error("the pulled adapter is not awaited");
     const double missing = idle_cpu_ms(seconds);

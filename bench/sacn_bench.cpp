@@ -55,7 +55,7 @@ void bench_sacn(int seconds)
     window->show();
     QApplication::processEvents();
     const double bare = idle_cpu_ms(seconds);
-    window->driver() = std::make_unique<SacnDriver>(open_udp_socket, bench_source(), SacnDestination{LOOPBACK, std::nullopt}, 1);
+    window->control().set_driver(std::make_unique<SacnDriver>(open_udp_socket, bench_source(), SacnDestination{LOOPBACK, std::nullopt}, 1));
     window->all_on();
     const int before = sacn_receiver.drain();
     const double kept = idle_cpu_ms(seconds);

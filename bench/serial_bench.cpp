@@ -102,12 +102,16 @@ void bench_serial(int)
         throw std::runtime_error("cannot open a pseudo-terminal pair");
 
     CallTimes times;
-    ChannelControl control([](const QString& message, bool is_error) {
-        if (is_error)
-            std::fprintf(stderr, "  console: %s\n", qPrintable(message));
-    });
-    control.driver = std::make_unique<OpenDMXDriver>(
-        [&times] { return std::make_unique<TimedPort>(make_qt_serial_port(), times); }, pty.port_name());
+    // The driver's own cost: its frames go out on this thread, as the bench hands them.
+    ChannelControl control(
+        [](const QString& message, bool is_error) {
+            if (is_error)
+                std::fprintf(stderr, "  console: %s\n", qPrintable(message));
+        },
+        {.output_threads = false});
+    control.set_driver(std::make_unique<OpenDMXDriver>(
+        [&times] { return std::make_unique<TimedPort>(make_qt_serial_port(), times); }, pty.port_name()));
+    BaseDMXDriver& driver = *control.driver();
 
     QByteArray received;
     std::thread reader([&] { received = pty.read(FRAMES * FRAME_BYTES, 20'000); });
@@ -117,7 +121,7 @@ void bench_serial(int)
         for (int i = 0; i < CHANNELS; ++i)
             control.channel_values[i] = static_cast<std::uint8_t>(frame + i);
         const auto start = Clock::now();
-        control.driver->send(control.channel_values);
+        driver.send(control.channel_values);
         send_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     reader.join();
@@ -155,7 +159,7 @@ void bench_serial(int)
     const double cpu_after = cpu_ms();
     QString next_frame = QStringLiteral("(no error)");
     try {
-        control.driver->send(control.channel_values);
+        driver.send(control.channel_values);
     } catch (const DMXError& error) {
         next_frame = error.message();
     }

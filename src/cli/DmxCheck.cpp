@@ -23,7 +23,7 @@ const QString OPEN_ERROR = QStringLiteral("Error initializing controller: ");
 class Check {
 public:
     Check(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
-        : args_(arguments), io_(io), platform_(platform), control_(sink(), ChannelControl::KeepAliveTimer::Caller, io.now),
+        : args_(arguments), io_(io), platform_(platform), control_(sink(), {ChannelControl::KeepAliveTimer::Caller, io.now, platform.output_threads}),
           config_(control_, platform, sink())
     {
     }
@@ -209,7 +209,7 @@ private:
         } else {
             for (const auto& [index, level] : args_.levels)
                 control_.channel_values[std::size_t(index)] = static_cast<std::uint8_t>(level);
-            if (control_.send_current_frame())
+            if (send_frame())
                 for (const auto& [index, level] : args_.levels)
                     io_.out(ChannelControl::channel_line(index, level));
         }
@@ -233,7 +233,7 @@ private:
                 auto& levels = control_.channel_values;
                 levels.fill(0);
                 levels[std::size_t(channel - 1)] = MAX_LEVEL;
-                if (control_.send_current_frame())
+                if (send_frame())
                     io_.out(ChannelControl::channel_line(channel - 1, MAX_LEVEL));
                 else if (!control_.output_missing())
                     return end_dark();
@@ -248,11 +248,20 @@ private:
     void send_all(int level)
     {
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
-        if (!control_.send_current_frame(QStringLiteral("Error: ")))
+        if (!send_frame(QStringLiteral("Error: ")))
             return;
         io_.out(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
                 : level == 0       ? QStringLiteral("ALL OFF executed")
                                    : QStringLiteral("All channels = %1").arg(level));
+    }
+
+    // Hands the current levels to the output and waits until their frame has left: a line is
+    // printed only for what is on the wire, and no early end is answered before its frame is out.
+    // False when the frame failed (its error line printed) or the output is missing.
+    bool send_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "))
+    {
+        control_.send_current_frame(error_prefix);
+        return control_.finish_frames();
     }
 
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).

@@ -77,8 +77,8 @@ void OutputConfig::apply_artnet()
     auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, address, number);
     driver->cards = platform_.interfaces;
     ArtNetDriver& artnet = *driver;
-    control_.driver = std::move(driver);
-    artnet.open();
+    control_.set_driver(std::move(driver));
+    artnet.open(); // a datagram output sends on this thread: it is ours to open here
     const QString enabled = QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(address).arg(number);
     if (!artnet.target.pending()) {
         log_(enabled, false);
@@ -95,7 +95,7 @@ void OutputConfig::apply_artnet()
 
 bool OutputConfig::output_pending() const
 {
-    const auto* artnet = dynamic_cast<const ArtNetDriver*>(control_.driver.get());
+    const auto* artnet = dynamic_cast<const ArtNetDriver*>(control_.driver());
     return artnet && artnet->target.pending();
 }
 
@@ -133,7 +133,7 @@ void OutputConfig::choose_device(const DetectedDevice& given, const QString& dri
 
 void OutputConfig::on_universe_change()
 {
-    auto* artnet = dynamic_cast<ArtNetDriver*>(control_.driver.get());
+    auto* artnet = dynamic_cast<ArtNetDriver*>(control_.driver());
     if (!artnet)
         return;
     try {
@@ -160,7 +160,7 @@ void OutputConfig::apply_sacn()
     }
     auto driver = std::make_unique<SacnDriver>(platform_.open_datagram_socket, source, destination, number, sacn_priority);
     SacnDriver& sacn = *driver;
-    control_.driver = std::move(driver);
+    control_.set_driver(std::move(driver));
     sacn.open();
     log_(sacn_enabled_line(sacn), false);
 }
@@ -192,7 +192,7 @@ void OutputConfig::choose_sacn(const QString& target, const QString& universe_te
 
 void OutputConfig::on_sacn_universe_change()
 {
-    auto* sacn = dynamic_cast<SacnDriver*>(control_.driver.get());
+    auto* sacn = dynamic_cast<SacnDriver*>(control_.driver());
     if (!sacn)
         return;
     int number = 0;

@@ -4,6 +4,7 @@
 #include "OutputConfig.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "DriverModes.h"
 #include "core/DMXError.h"
@@ -145,17 +146,29 @@ void OutputConfig::apply_usb()
 void OutputConfig::open_usb(const DetectedDevice& device)
 {
     QString name;
-    control_.driver = usb_driver(device, selected_driver, name);
-    if (!control_.driver) {
+    std::unique_ptr<BaseDMXDriver> driver = usb_driver(device, selected_driver, name);
+    if (!driver) {
         log_("Unknown driver mode: " + selected_driver, true);
         return;
     }
-    control_.driver->open();
-    if (const auto* udmx = dynamic_cast<const UDMXDriver*>(control_.driver.get())) {
+    // Opened here, before its sender takes it over; an output that cannot be opened stays active
+    // all the same, and its next frame tries again.
+    std::exception_ptr failed;
+    try {
+        driver->open();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    const auto* udmx = dynamic_cast<const UDMXDriver*>(driver.get());
+    const std::optional<QString> refused = udmx ? udmx->open_error() : std::nullopt;
+    control_.set_driver(std::move(driver));
+    if (failed)
+        std::rethrow_exception(failed);
+    if (udmx) {
         log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
         // Found but not to be opened (most often: no access right): said now, not at the first level.
-        if (udmx->open_error())
-            log_("Error initializing controller: " + *udmx->open_error(), true);
+        if (refused)
+            log_("Error initializing controller: " + *refused, true);
         return;
     }
     log_(QStringLiteral("%1 connected on %2").arg(name, device.port), false);
@@ -227,12 +240,13 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
     control_.close_driver();
     QString name;
     try {
-        control_.driver = usb_driver(found, selected_driver, name);
-        if (!control_.driver)
+        std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
+        if (!driver)
             return false;
-        control_.driver->open();
-        if (const auto* udmx = dynamic_cast<const UDMXDriver*>(control_.driver.get()); udmx && udmx->open_error())
+        driver->open();
+        if (const auto* udmx = dynamic_cast<const UDMXDriver*>(driver.get()); udmx && udmx->open_error())
             throw DMXError(*udmx->open_error());
+        control_.set_driver(std::move(driver));
     } catch (const std::exception&) {
         control_.output_gone();
         return false;

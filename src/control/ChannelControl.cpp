@@ -2,11 +2,19 @@
 
 #include "core/DMXError.h"
 
-ChannelControl::ChannelControl(LogSink log, KeepAliveTimer timer, LineKeeper::Now now)
-    : log_(std::move(log)), keeper_(std::move(now))
+namespace {
+
+const QString SEND_ERROR = QStringLiteral("Error sending DMX: ");
+
+} // namespace
+
+ChannelControl::ChannelControl(LogSink log) : ChannelControl(std::move(log), Options{}) {}
+
+ChannelControl::ChannelControl(LogSink log, Options options) : log_(std::move(log)), options_(std::move(options))
 {
-    if (timer != KeepAliveTimer::Qt)
+    if (options_.timer != KeepAliveTimer::Qt)
         return;
+    mailbox_ = std::make_unique<QObject>();
     timer_ = std::make_unique<QTimer>();
     timer_->setSingleShot(true);
     // Keep-alive intervals are far inside what receivers tolerate; a coarse timer wakes less.
@@ -14,7 +22,7 @@ ChannelControl::ChannelControl(LogSink log, KeepAliveTimer timer, LineKeeper::No
     timer_->callOnTimeout([this] {
         // A keep-alive is quiet, but the frame that finds the interface gone says so once.
         if (const auto error = keep_alive(); error && missing_)
-            log_(QStringLiteral("Error sending DMX: ") + *error, true);
+            log_(SEND_ERROR + *error, true);
         arm_timer();
     });
 }
@@ -26,72 +34,114 @@ QString ChannelControl::channel_line(int channel, int value)
     return QStringLiteral("Channel %1 = %2").arg(channel + 1, 3, 10, QLatin1Char('0')).arg(value);
 }
 
+void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
+{
+    close_driver();
+    if (!driver)
+        return;
+    std::function<void()> ready;
+    if (mailbox_) {
+        // On the sender's thread: one delivery queued at a time, however many frames fail meanwhile.
+        ready = [this] {
+            if (!report_queued_.exchange(true))
+                QMetaObject::invokeMethod(mailbox_.get(), [this] { failures_ready(); }, Qt::QueuedConnection);
+        };
+    }
+    const OutputSender::Options sending{options_.output_threads, options_.timer == KeepAliveTimer::Qt, options_.now};
+    sender_ = std::make_unique<OutputSender>(std::move(driver), sending, progress_, std::move(ready));
+}
+
 void ChannelControl::arm_timer()
 {
     if (!timer_)
         return;
-    // Frames that follow one another closely only move the keeper's mark: a running timer finds
-    // the keep-alive not yet due when it fires, and waits for the remainder.
-    if (const auto wait = keeper_.time_to_due()) {
-        if (!timer_->isActive())
-            timer_->start(*wait);
-    } else {
+    // Only an output without a thread of its own needs the event loop to keep it alive. Frames
+    // that follow one another closely only move the keeper's mark: a running timer finds the
+    // keep-alive not yet due when it fires, and waits for the remainder.
+    std::optional<std::chrono::milliseconds> wait;
+    if (sender_ && !sender_->has_own_thread())
+        wait = time_to_keep_alive();
+    if (!wait)
         timer_->stop();
-    }
+    else if (!timer_->isActive())
+        timer_->start(*wait);
 }
 
-void ChannelControl::send_frame()
+int ChannelControl::report_failures(std::optional<QString>* quiet)
 {
-    if (!driver)
-        return;
-    try {
-        driver->send(channel_values);
-    } catch (const DeviceGone&) {
-        output_gone();
-        if (on_output_gone)
-            on_output_gone();
-        throw;
-    } catch (...) {
-        keeper_.stop();
-        arm_timer();
-        throw;
+    if (!sender_)
+        return 0;
+    int failed = 0;
+    for (const FrameFailure& failure : sender_->take_failures()) {
+        if (failure.gone) {
+            output_gone();
+            if (on_output_gone)
+                on_output_gone();
+        }
+        if (!failure.keep_alive) {
+            log_(failure.error_prefix + failure.message, true);
+            ++failed;
+        } else if (quiet) {
+            *quiet = failure.message;
+        } else if (failure.gone) {
+            log_(SEND_ERROR + failure.message, true);
+        }
     }
-    keeper_.frame_sent(driver->keepalive_interval());
+    return failed;
+}
+
+void ChannelControl::failures_ready()
+{
+    report_queued_ = false;
+    report_failures();
+}
+
+bool ChannelControl::hand_over(const QString& error_prefix)
+{
+    if (missing_)
+        return false;
+    if (!sender_)
+        return true;
+    Look look{channel_values, error_prefix};
+    sender_->hand_over(std::move(look));
+    if (sender_->has_own_thread())
+        return true;
+    const bool failed = report_failures() > 0;
     arm_timer();
+    return !failed && !missing_;
+}
+
+void ChannelControl::send_current_frame(const QString& error_prefix) { hand_over(error_prefix); }
+
+bool ChannelControl::finish_frames()
+{
+    if (sender_)
+        sender_->wait_until_idle();
+    const bool failed = report_failures() > 0;
+    arm_timer();
+    return !failed && !missing_;
 }
 
 std::optional<QString> ChannelControl::keep_alive()
 {
-    if (!driver || missing_ || !keeper_.due())
+    if (!sender_ || missing_)
         return std::nullopt;
-    try {
-        send_frame();
-    } catch (const std::exception& error) {
-        return error_message(error);
-    } catch (...) {
-        return QString();
-    }
-    return std::nullopt;
+    sender_->keep_alive_if_due();
+    std::optional<QString> error;
+    report_failures(&error);
+    return error;
 }
 
-bool ChannelControl::send_current_frame(const QString& error_prefix)
+std::optional<std::chrono::milliseconds> ChannelControl::time_to_keep_alive() const
 {
-    if (missing_)
-        return false;
-    try {
-        send_frame();
-        return true;
-    } catch (const std::exception& error) {
-        log_(error_prefix + error_message(error), true);
-    } catch (...) {
-        log_(error_prefix, true);
-    }
-    return false;
+    if (!sender_ || missing_)
+        return std::nullopt;
+    return sender_->time_to_keep_alive();
 }
 
 void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
 {
-    if (send_current_frame() && log_monitor)
+    if (hand_over(SEND_ERROR) && log_monitor)
         log_(channel_line(channel, value), false);
 }
 
@@ -100,7 +150,7 @@ void ChannelControl::set_all(std::uint8_t level, const QString& done_line)
     channel_values.fill(level);
     if (redraw)
         redraw();
-    send_current_frame(QStringLiteral("Error: "));
+    hand_over(QStringLiteral("Error: "));
     log_(done_line, false);
 }
 
@@ -111,19 +161,28 @@ void ChannelControl::all_on() { set_all(255, QStringLiteral("ALL ON executed"));
 void ChannelControl::output_gone() noexcept
 {
     missing_ = true;
-    keeper_.stop();
     if (timer_)
         timer_->stop();
-    if (driver)
-        driver->close();
+    if (sender_)
+        sender_->stop();
 }
 
 void ChannelControl::close_driver() noexcept
 {
     missing_ = false;
-    keeper_.stop();
     if (timer_)
         timer_->stop();
-    if (auto old = std::move(driver))
-        old->close();
+    auto old = std::move(sender_);
+    if (!old)
+        return;
+    old->stop();
+    // The old output's last frames failed before their word came through: said now, before
+    // whatever the next output says.
+    try {
+        for (const FrameFailure& failure : old->take_failures())
+            if (!failure.keep_alive)
+                log_(failure.error_prefix + failure.message, true);
+    } catch (...) {
+        // Closing never fails for want of a console line.
+    }
 }

@@ -1,16 +1,21 @@
 #pragma once
-// The 512 channel levels, the active driver slot, and the rule that every change of levels sends
-// exactly one frame through the active driver, synchronously, and reports it in the console.
+// The 512 channel levels, the active output, and the rule that every change of levels hands one
+// look to the output's sender and writes its console line at once.
 //
-// While the levels stand still, the output is kept alive by its driver's own rule (LineKeeper):
-// the current frame goes out again, without a console line. In the window a timer does that; a
-// program without an event loop (dmxcheck) calls keep_alive() from its waits instead.
+// The sender puts the looks on the line (on a thread of its own where the line takes time), the
+// newest one winning; a frame that fails comes back as one error line on this object's thread. While
+// the levels stand still, the output is kept alive by its driver's own rule: the sender's thread
+// does that by itself in the window; for an output without a thread the window's timer asks; a
+// program that times its own waits (dmxcheck) calls keep_alive() and collects outcomes through
+// finish_frames().
 //
 // An output whose interface has left the machine is missing: its port is let go, and frames are
 // held back without a word until a new driver takes the slot (the interface found again).
 
+#include <QObject>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,46 +23,69 @@
 #include <optional>
 
 #include "LineKeeper.h"
+#include "OutputSender.h"
+#include "SendProgress.h"
 #include "core/LogSink.h"
 #include "drivers/BaseDMXDriver.h"
 
 class ChannelControl {
 public:
-    // Who runs the keep-alives: the event loop's timer, or the caller through keep_alive().
+    // Who runs the keep-alives and collects the frames' outcomes: the event loop (the sender's
+    // thread, else a timer; outcomes as they come), or the caller (keep_alive(), finish_frames()).
     enum class KeepAliveTimer { Qt, Caller };
 
-    explicit ChannelControl(LogSink log, KeepAliveTimer timer = KeepAliveTimer::Qt, LineKeeper::Now now = LineKeeper::Clock::now);
+    struct Options {
+        KeepAliveTimer timer = KeepAliveTimer::Qt;
+        LineKeeper::Now now = LineKeeper::Clock::now;
+        // Outputs whose line takes time send from a thread of their own; tests whose fakes record
+        // on the test's thread may have every output send on the caller's.
+        bool output_threads = true;
+    };
+
+    explicit ChannelControl(LogSink log);
+    ChannelControl(LogSink log, Options options);
     ~ChannelControl();
 
     // Index i is DMX channel i + 1.
     std::array<std::uint8_t, CHANNELS> channel_values{};
-    // The active driver, or empty. Replace it only after close_driver().
-    std::unique_ptr<BaseDMXDriver> driver;
     // Shows the levels again after a bulk change (faders, then overview); may be empty.
     std::function<void()> redraw;
     // Runs once when a frame finds the active interface gone (after that frame's error line).
     std::function<void()> on_output_gone;
 
-    // Sends the frame after `channel` (an index) has been set to `value`, with its console line.
+    // The active driver, or null. Only an output that sends on this thread may be changed here.
+    BaseDMXDriver* driver() const { return sender_ ? sender_->driver() : nullptr; }
+    // Closes the active output, if any, and makes `driver` (opened or not: a frame opens it) the
+    // active one, with a sender of its own.
+    void set_driver(std::unique_ptr<BaseDMXDriver> driver);
+
+    // Hands over the look after `channel` (an index) has been set to `value`, with its line.
     void send_dmx(int channel, int value, bool log_monitor = false);
     void all_off();
     void all_on();
-    // Sends the current levels as they stand; a failure is logged as `error_prefix` and its message.
-    // Returns whether the frame went out (true also when no driver is active; false, quietly,
-    // while the output is missing).
-    bool send_current_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "));
+    // Hands over the current levels as they stand; a failure is logged as `error_prefix` and its
+    // message. Nothing while the output is missing.
+    void send_current_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "));
+    // Returns once every look handed over has left (each frame ends within its drain limit), with
+    // the error lines of those that failed written. Returns whether none failed and the output is
+    // not missing.
+    bool finish_frames();
+    // Whoever waits for the line, on any thread: the looks handed so far, gone out.
+    std::shared_ptr<SendProgress> progress() const { return progress_; }
 
-    // Sends the current frame again if the output's keep-alive is due. Quiet: returns the failure's
-    // message, if the frame failed, and writes nothing to the console.
+    // Sends the current look again if the output's keep-alive is due, and returns once it has gone
+    // out. Quiet: returns the failure's message, if the frame failed, and writes nothing to the
+    // console (but a frame that finds the interface gone says so).
     std::optional<QString> keep_alive();
     // How long until the next keep-alive is due; nothing while none is.
-    std::optional<std::chrono::milliseconds> time_to_keep_alive() const { return keeper_.time_to_due(); }
+    std::optional<std::chrono::milliseconds> time_to_keep_alive() const;
 
-    // Closes and drops the active driver, if any, and ends its keep-alives; never fails.
+    // Closes and drops the active driver, if any, and ends its keep-alives; a frame on the line
+    // ends first (within its drain limit). Never fails.
     void close_driver() noexcept;
 
-    // The active interface has gone: its port is closed and frames are held back until the slot
-    // gets a new driver. Never fails.
+    // The active interface has gone: its sender stops, its port is closed, and frames are held
+    // back until the slot gets a new driver. Never fails.
     void output_gone() noexcept;
     bool output_missing() const { return missing_; }
 
@@ -65,12 +93,24 @@ public:
     static QString channel_line(int channel, int value);
 
 private:
-    void send_frame();
+    // Hands the levels to the sender. False when the frame is already known to have failed (an
+    // output without a thread sends at once) or the output is missing.
+    bool hand_over(const QString& error_prefix);
     void arm_timer();
     void set_all(std::uint8_t level, const QString& done_line);
+    // Writes the error lines of the failures collected so far, and follows an interface gone.
+    // Returns how many operator frames failed; a keep-alive's message, if one failed, in `quiet`.
+    int report_failures(std::optional<QString>* quiet = nullptr);
+    // Failures reported from the sender's thread, delivered once on this thread.
+    void failures_ready();
 
     LogSink log_;
-    LineKeeper keeper_;
+    Options options_;
+    std::shared_ptr<SendProgress> progress_ = std::make_shared<SendProgress>();
+    std::unique_ptr<OutputSender> sender_;
     std::unique_ptr<QTimer> timer_;
+    // Receives the sender's word on this thread; deleted first, with anything still queued.
+    std::unique_ptr<QObject> mailbox_;
+    std::atomic<bool> report_queued_{false};
     bool missing_ = false;
 };

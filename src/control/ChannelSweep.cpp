@@ -119,11 +119,13 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
                 return;
             if (shared->wait) {
                 shared->wait(wait);
-                continue;
+            } else {
+                // A stop lets the wait run out; a close or a new sweep ends it at once.
+                std::unique_lock lock(shared->mutex);
+                shared->wake.wait_for(lock, wait, [&] { return shared->closed || shared->generation != generation; });
             }
-            // A stop lets the wait run out; a close or a new sweep ends it at once.
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait_for(lock, wait, [&] { return shared->closed || shared->generation != generation; });
+            if (shared->steps.wait_for_line)
+                shared->steps.wait_for_line();
         }
     }
     on_ui([&] { shared->steps.finish(); });

@@ -2,9 +2,10 @@
 // The channel sweep: a worker thread that lights one channel after another at full level, one
 // step per delay, until it is stopped; then all channels go off.
 //
-// The worker only times the steps. Each step, the reading of the delay and the final ALL OFF are
-// handed to the UI thread, which owns every level, widget and driver. The worker shares nothing
-// with the window but a small state object, so a window closed mid-sweep is never touched again.
+// The worker only times the steps, and waits for each step's frame to leave before the next. Each
+// step, the reading of the delay and the final ALL OFF are handed to the UI thread, which owns
+// every level, widget and output. The worker shares nothing with the window but a small state
+// object (and what it waits on for the line), so a window closed mid-sweep is never touched again.
 
 #include <QString>
 #include <chrono>
@@ -23,6 +24,10 @@ public:
         std::function<int()> read_delay;     // the delay entry's milliseconds, before the floor
         std::function<void(int index)> step; // channel `index` alone at 255, shown, sent and logged
         std::function<void()> finish;        // ALL OFF
+        // Runs on the worker's thread once a step's delay has passed, and returns once the step's
+        // frame has left: on a line slower than the delay, every channel still lights, in order.
+        // May be empty.
+        std::function<void()> wait_for_line = {};
     };
 
     // Waits between steps; the default sleeps (and wakes early only for a close or a new sweep).

@@ -30,6 +30,7 @@ public:
     void send(DMXFrame channels) override;
     void close() noexcept override;
     KeepAlive keepalive_interval() const override { return ARTNET_KEEPALIVE; }
+    bool waits_for_wire() const override { return false; }
 
     // The target exactly as the settings gave it; may be empty.
     const QString ip;

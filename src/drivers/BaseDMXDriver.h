@@ -16,6 +16,9 @@ public:
     // This output's rule for staying alive while the levels stand still; a keeper in control/
     // repeats the current frame when the interval has passed without one.
     virtual KeepAlive keepalive_interval() const { return std::nullopt; }
+    // Whether send() waits on a wire or a device (a drain, a USB transfer): such an output sends
+    // from a thread of its own. A datagram is queued by the system and never waits.
+    virtual bool waits_for_wire() const { return true; }
 
 protected:
     BaseDMXDriver() = default;

@@ -39,6 +39,7 @@ public:
     // Terminates the universe in use, if a packet went out on it, then releases the socket.
     void close() noexcept override;
     KeepAlive keepalive_interval() const override { return SACN_KEEPALIVE; }
+    bool waits_for_wire() const override { return false; }
 
     // Moves the output to `universe` (1 to 63999): the one it leaves is terminated; the next frame
     // goes to the new one.

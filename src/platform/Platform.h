@@ -39,6 +39,9 @@ struct Platform {
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;
     std::shared_ptr<UiDispatcher> ui_dispatcher;
+    // Each output whose line takes time sends from a thread of its own. Tests whose fakes record on
+    // the test's thread may have every output send on the thread that changes the levels.
+    bool output_threads = true;
     // The folder that holds the window icons.
     QString resource_dir;
 

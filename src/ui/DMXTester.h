@@ -94,7 +94,8 @@ public:
     void on_closing();
 
     auto& channel_values() { return control_.channel_values; }
-    std::unique_ptr<BaseDMXDriver>& driver() { return control_.driver; }
+    BaseDMXDriver* driver() const { return control_.driver(); }
+    ChannelControl& control() { return control_; }
     OutputConfig& config() { return config_; }
     const Platform& platform() const { return platform_; }
 

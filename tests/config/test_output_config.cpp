@@ -27,7 +27,7 @@ class TestOutputConfig : public QObject {
     std::unique_ptr<OutputConfig> config;
     std::shared_ptr<FakeInterfaces> interfaces;
 
-    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(control->driver.get()); }
+    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(control->driver()); }
 
 private slots:
     void init()
@@ -137,7 +137,7 @@ private slots:
     {
         config->choose_artnet("10.0.0.255", "32769");
         QCOMPARE(lines, Lines({{"Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"32769\"", true}}));
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
         control->all_on();
         QVERIFY(sockets->datagrams.empty());
     }
@@ -176,7 +176,7 @@ private slots:
         };
         auto old = std::make_unique<ClosingDriver>();
         old->log = timeline;
-        control->driver = std::move(old);
+        control->set_driver(std::move(old));
         platform.open_datagram_socket = [timeline, inner = platform.open_datagram_socket] {
             timeline->events.push_back("open new");
             return inner();
@@ -228,14 +228,14 @@ private slots:
 
     void universe_without_a_number_leaves_the_slot_empty()
     {
-        control->driver = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        control->set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
         config->main_category = MODE_ARTNET;
         config->universe = "abc";
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Error initializing controller: expected floating-point number but got \"abc\"", true}}));
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
         config->on_universe_change(); // a step does not bring the output back
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
         QCOMPARE(sockets->created, 0);
     }
 
@@ -256,16 +256,16 @@ private slots:
 
     void other_categories()
     {
-        control->driver = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        control->set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
         config->main_category = MODE_USB_DMX;
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"No USB DMX device selected", false}}));
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
 
         config->main_category = "Something else";
         config->apply_driver_config();
         QCOMPARE(lines.size(), 1);
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
     }
 
     void universe_step_reaches_the_live_driver_only()
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(lines, Lines({{line, is_error}}));
         QVERIFY(sockets->datagrams.empty()); // an apply sends nothing; a bad one opens nothing
         QCOMPARE(sockets->created, is_error ? 0 : 1);
-        QCOMPARE(bool(control->driver), !is_error);
+        QCOMPARE(bool(control->driver()), !is_error);
         if (is_error)
             return;
         control->all_on();

@@ -17,7 +17,7 @@ class TestChannelControl : public QObject {
 
     void use_driver()
     {
-        control->driver = std::make_unique<RecordingDriver>(driver_log);
+        control->set_driver(std::make_unique<RecordingDriver>(driver_log));
     }
 
 private slots:
@@ -69,7 +69,7 @@ private slots:
         control->send_dmx(6, 128, true);
         QCOMPARE(lines, Lines({{"Error sending DMX: Network is unreachable", true}}));
         QCOMPARE(int(control->channel_values[6]), 128);
-        QVERIFY(control->driver); // stays in the slot for the next change
+        QVERIFY(control->driver()); // stays in the slot for the next change
     }
 
     void bulk_commands_data()
@@ -129,7 +129,7 @@ private slots:
     {
         use_driver();
         control->close_driver();
-        QVERIFY(!control->driver);
+        QVERIFY(!control->driver());
         QCOMPARE(driver_log->closes, 1);
         QVERIFY(driver_log->destroyed);
         control->close_driver();

@@ -29,13 +29,14 @@ class TestKeepAlive : public QObject {
 
     void use_open_dmx()
     {
-        control->driver = std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
+        control->set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
     }
 
     void change(int channel, int level)
     {
         control->channel_values[channel] = static_cast<std::uint8_t>(level);
         control->send_dmx(channel, level, true);
+        control->finish_frames(); // the output's own thread has put it on the line
     }
 
     // Time passes; the keeper is asked, as the timer or dmxcheck's wait would ask it.
@@ -54,7 +55,7 @@ private slots:
         port = std::make_shared<SerialLog>();
         now = Clock::time_point(std::chrono::hours(1));
         control = std::make_unique<ChannelControl>([this](const QString& message, bool) { lines << message; },
-                                                   ChannelControl::KeepAliveTimer::Caller, [this] { return now; });
+                                                   ChannelControl::Options{ChannelControl::KeepAliveTimer::Caller, [this] { return now; }});
     }
 
     void each_output_has_its_own_rule_data()
@@ -75,17 +76,17 @@ private slots:
         auto usb = std::make_shared<UsbLog>();
         usb->attached = 1;
         if (kind == "Open DMX")
-            control->driver = std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
+            control->set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         else if (kind == "generic RS-485")
-            control->driver = std::make_unique<GenericCOMDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
+            control->set_driver(std::make_unique<GenericCOMDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         else if (kind == "Art-Net")
-            control->driver = std::make_unique<ArtNetDriver>(fake_socket_factory(sockets), nullptr, "127.0.0.1", 1);
+            control->set_driver(std::make_unique<ArtNetDriver>(fake_socket_factory(sockets), nullptr, "127.0.0.1", 1));
         else if (kind == "sACN")
-            control->driver = std::make_unique<SacnDriver>(fake_socket_factory(sockets), SacnSource{}, SacnDestination{}, 1);
+            control->set_driver(std::make_unique<SacnDriver>(fake_socket_factory(sockets), SacnSource{}, SacnDestination{}, 1));
         else if (kind == "Enttec Pro")
-            control->driver = std::make_unique<EnttecProDriver>(fake_serial_factory(port), "COM3");
+            control->set_driver(std::make_unique<EnttecProDriver>(fake_serial_factory(port), "COM3"));
         else
-            control->driver = std::make_unique<UDMXDriver>(std::make_shared<FakeUsbBus>(usb));
+            control->set_driver(std::make_unique<UDMXDriver>(std::make_shared<FakeUsbBus>(usb)));
         const auto sent = [&] { return frames() + int(sockets->datagrams.size()) + int(usb->transfers.size()); };
 
         change(6, 128);
@@ -106,16 +107,19 @@ private slots:
         QCOMPARE(lines, QStringList{"Channel 007 = 128"}); // a keep-alive never writes to the console
     }
 
-    void the_repeat_is_the_current_frame_in_full()
+    // The repeat is the look last handed over, whole: never levels that are still being set (a
+    // sweep step in the making) and have not had their own frame.
+    void the_repeat_is_the_current_look_in_full()
     {
         use_open_dmx();
         change(6, 128);
-        control->channel_values[9] = 9; // set without a frame of its own (a sweep step in the making)
+        control->channel_values[9] = 9;
         pass(800ms);
         QCOMPARE(port->events.mid(port->events.size() - 6),
                  (QStringList{"break on", "sleep 100", "break off", "sleep 12", "write 513", "drain"}));
+        QCOMPARE(port->writes.back(), port->writes.front());
         QCOMPARE(int(port->writes.back()[7]), 128);
-        QCOMPARE(int(port->writes.back()[10]), 9);
+        QCOMPARE(int(port->writes.back()[10]), 0);
     }
 
     void a_change_restarts_the_interval()
@@ -170,7 +174,7 @@ private slots:
         auto log = std::make_shared<DriverLog>();
         log->keepalive = 30ms;
         ChannelControl timed([](const QString&, bool) {});
-        timed.driver = std::make_unique<RecordingDriver>(log);
+        timed.set_driver(std::make_unique<RecordingDriver>(log));
         timed.channel_values[0] = 42;
         timed.send_dmx(0, 42, true);
         QTRY_VERIFY_WITH_TIMEOUT(log->frames.size() >= 3, 5000);

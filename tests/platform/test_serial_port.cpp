@@ -215,8 +215,8 @@ private slots:
         QCOMPARE(first->read(518).size(), 518);
 
         first->close_far_end();
-        control.all_off(); // finds it gone
-        QVERIFY(control.output_missing());
+        control.all_off(); // finds it gone, on the output's thread; the word comes back here
+        QTRY_VERIFY(control.output_missing());
         PtyPair second;
         QVERIFY(second.ok());
         ports->ports = {{second.port_name(), "FT232R USB UART", "FTDI", hwid}};

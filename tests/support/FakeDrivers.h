@@ -21,6 +21,9 @@ struct DriverLog {
     std::vector<QString> events;
     // The keep-alive rule the driver reports.
     KeepAlive keepalive;
+    // Whether the driver asks for a thread of its own; its records are then read only once the
+    // output is idle.
+    bool waits_for_wire = false;
 };
 
 class RecordingDriver final : public BaseDMXDriver {
@@ -38,6 +41,7 @@ public:
     }
     void close() noexcept override { ++log_->closes; }
     KeepAlive keepalive_interval() const override { return log_->keepalive; }
+    bool waits_for_wire() const override { return log_->waits_for_wire; }
 
 private:
     std::shared_ptr<DriverLog> log_;

@@ -11,5 +11,7 @@ Platform test_platform(const QString& resource_dir)
     platform.resolver = std::make_shared<SystemHostResolver>();
     platform.resource_dir = resource_dir;
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>(); // steps run on the test's event loop
+    // The fakes record on the test's thread; the senders' own threads have tests of their own.
+    platform.output_threads = false;
     return platform;
 }

@@ -46,7 +46,7 @@ class TestConfigPanel : public QObject {
         panel = window->config_panel;
     }
 
-    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(window->driver().get()); }
+    ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(window->driver()); }
 
     void type_address(const QString& text)
     {

@@ -36,7 +36,7 @@ private slots:
         QVERIFY(window);
         strip = window->scrollable_frame;
         frames = std::make_shared<DriverLog>();
-        window->driver() = std::make_unique<RecordingDriver>(frames);
+        window->control().set_driver(std::make_unique<RecordingDriver>(frames));
     }
     void cleanup() { delete window.data(); }
 

@@ -197,7 +197,7 @@ private slots:
         QTRY_COMPARE(background(window->all_off_btn), color(BTN_HOVER));
         QTest::mouseMove(window->scan_delay_entry);
         QTRY_COMPARE(background(window->all_off_btn), color(BTN_BG));
-        window->driver() = std::make_unique<RecordingDriver>(std::make_shared<DriverLog>());
+        window->control().set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
         QTest::mouseClick(window->scan_btn, Qt::LeftButton);
         QTest::mouseMove(window->scan_delay_entry);
         QTRY_COMPARE(background(window->scan_btn), color(ACCENT_GREEN));
@@ -227,7 +227,7 @@ private slots:
     {
         open_window();
         auto log = std::make_shared<DriverLog>();
-        window->driver() = std::make_unique<RecordingDriver>(log);
+        window->control().set_driver(std::make_unique<RecordingDriver>(log));
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
         log->send_error = "Network is unreachable";
         QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
@@ -242,7 +242,7 @@ private slots:
     {
         UdpReceiver receiver;
         open_window();
-        window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1);
+        window->control().set_driver(std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1));
         window->all_on();
         const QByteArray frame = receiver.next().bytes;
         QCOMPARE(frame.size(), 530);
@@ -253,7 +253,7 @@ private slots:
     {
         open_window();
         auto log = std::make_shared<DriverLog>();
-        window->driver() = std::make_unique<RecordingDriver>(log);
+        window->control().set_driver(std::make_unique<RecordingDriver>(log));
         close_window();
         QVERIFY(window.isNull());
         QCOMPARE(log->closes, 1);
@@ -264,7 +264,7 @@ private slots:
     {
         open_window();
         auto port = std::make_shared<SerialLog>();
-        window->driver() = std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port));
+        window->control().set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
         close_window();

@@ -23,7 +23,7 @@ class TestSweep : public QObject {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
         frames = std::make_shared<DriverLog>();
-        window->driver() = std::make_unique<RecordingDriver>(frames);
+        window->control().set_driver(std::make_unique<RecordingDriver>(frames));
         window->scan_delay_entry->setText(delay);
     }
 
@@ -143,7 +143,7 @@ private slots:
         for (int round = 0; round < 150; ++round) {
             window = open_tester(test_platform(resources.path()), QSize(400, 300));
             QVERIFY(window);
-            window->driver() = std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1);
+            window->control().set_driver(std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1));
             window->scan_delay_entry->setText(round % 3 == 0 ? "10" : "1000");
             window->toggle_scan();
             QTRY_VERIFY(window->console_text->line_count() >= 2);

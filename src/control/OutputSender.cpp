@@ -1,0 +1,167 @@
+#include "OutputSender.h"
+
+#include <system_error>
+
+#include "core/DMXError.h"
+
+OutputSender::OutputSender(std::unique_ptr<BaseDMXDriver> driver, Options options, std::shared_ptr<SendProgress> progress,
+                           std::function<void()> ready)
+    : driver_(std::move(driver)), times_keep_alive_(options.times_keep_alive), progress_(std::move(progress)),
+      ready_(std::move(ready)), keeper_(std::move(options.now))
+{
+    if (!options.own_thread || !driver_->waits_for_wire())
+        return;
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the output still works, on the caller's thread.
+    }
+}
+
+OutputSender::~OutputSender() { stop(); }
+
+void OutputSender::hand_over(Look look)
+{
+    std::unique_lock lock(mutex_);
+    if (stopping_ || gone_)
+        return;
+    current_ = look;
+    if (!thread_.joinable()) {
+        send_frame(look, false, lock);
+        return;
+    }
+    if (!waiting_)
+        progress_->handed();
+    waiting_ = std::move(look);
+    wake_.notify_one();
+}
+
+void OutputSender::keep_alive_if_due()
+{
+    std::unique_lock lock(mutex_);
+    if (stopping_ || gone_ || !current_ || !keeper_.due())
+        return;
+    if (!thread_.joinable()) {
+        const Look look = *current_;
+        send_frame(look, true, lock);
+        return;
+    }
+    // A frame waiting or on the line refreshes the receivers as well.
+    if (!busy()) {
+        keep_alive_asked_ = true;
+        wake_.notify_one();
+    }
+    settled_.wait(lock, [this] { return !busy() || stopping_; });
+}
+
+std::optional<std::chrono::milliseconds> OutputSender::time_to_keep_alive() const
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_ || gone_)
+        return std::nullopt;
+    return keeper_.time_to_due();
+}
+
+void OutputSender::wait_until_idle()
+{
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [this] { return !busy() || stopping_; });
+}
+
+std::vector<FrameFailure> OutputSender::take_failures()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(failures_, {});
+}
+
+void OutputSender::stop() noexcept
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+        if (waiting_) {
+            waiting_.reset();
+            progress_->finished();
+        }
+        keep_alive_asked_ = false;
+    }
+    wake_.notify_all();
+    settled_.notify_all();
+    if (thread_.joinable())
+        thread_.join(); // the thread closes the driver as it ends
+    else
+        driver_->close();
+}
+
+void OutputSender::run()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (waiting_) {
+            const Look look = std::move(*waiting_);
+            waiting_.reset();
+            send_frame(look, false, lock);
+            progress_->finished();
+            continue;
+        }
+        const bool due = current_ && !gone_ && keeper_.due();
+        if (keep_alive_asked_ || (times_keep_alive_ && due)) {
+            keep_alive_asked_ = false;
+            if (due) {
+                const Look look = *current_;
+                send_frame(look, true, lock);
+            }
+            settled_.notify_all();
+            continue;
+        }
+        const auto next = times_keep_alive_ && !gone_ ? keeper_.time_to_due() : std::nullopt;
+        if (next)
+            wake_.wait_for(lock, *next);
+        else
+            wake_.wait(lock);
+    }
+    lock.unlock();
+    driver_->close();
+}
+
+void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_lock<std::mutex>& lock)
+{
+    in_flight_ = true;
+    lock.unlock();
+    std::optional<FrameFailure> failure;
+    try {
+        driver_->send(look.levels);
+    } catch (const DeviceGone& error) {
+        failure = FrameFailure{{}, error.message(), keep_alive, true};
+    } catch (const std::exception& error) {
+        failure = FrameFailure{{}, error_message(error), keep_alive, false};
+    } catch (...) {
+        failure = FrameFailure{{}, QString(), keep_alive, false};
+    }
+    lock.lock();
+    in_flight_ = false;
+    if (!failure) {
+        keeper_.frame_sent(driver_->keepalive_interval());
+    } else {
+        // A failed frame stops the keep-alives until one goes out again: a pulled interface is
+        // not hammered, and the operator's next change says whether the failure lasts.
+        keeper_.stop();
+        failure->error_prefix = keep_alive ? QString() : look.error_prefix;
+        if (failure->gone) {
+            gone_ = true;
+            if (waiting_) {
+                waiting_.reset();
+                progress_->finished();
+            }
+        }
+        failures_.push_back(*failure);
+    }
+    settled_.notify_all();
+    if (failure && ready_) {
+        lock.unlock();
+        ready_();
+        lock.lock();
+    }
+}
