@@ -14,6 +14,10 @@
 #include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
+#include "support/WireFakes.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Levels = std::vector<std::pair<int, int>>;
@@ -40,6 +44,10 @@ class TestDmxCheck : public QObject {
     // 0: none. With `ended_from_start`, every one does.
     int interrupt_at = 0;
     bool ended_from_start = false;
+    // A signal from another thread: every wait and check from then on reports `reason`.
+    std::atomic<bool> signalled{false};
+    // The serial ports the run opens; empty: recording fakes on `serial`.
+    SerialPortFactory serial_ports;
     Interruption reason = Interruption::Interrupt;
     // The clock that the waits move on; no test sleeps, unless it sets `real_time`: then each wait
     // also runs the event loop for its time, as the program's waits do.
@@ -50,7 +58,7 @@ class TestDmxCheck : public QObject {
     {
         Platform platform;
         platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.make_serial_port = fake_serial_factory(serial);
+        platform.make_serial_port = serial_ports ? serial_ports : fake_serial_factory(serial);
         platform.port_lister = ports;
         platform.usb = std::make_shared<FakeUsbBus>(usb);
         platform.resolver = resolver;
@@ -70,7 +78,8 @@ class TestDmxCheck : public QObject {
                              if (real_time)
                                  QTest::qWait(int(duration.count()));
                              now += duration;
-                             const bool ended = ended_from_start || (interrupt_at > 0 && waits.size() >= interrupt_at);
+                             const bool ended = ended_from_start || signalled ||
+                                                (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
                          },
                          [this] { return now; }};
@@ -96,6 +105,8 @@ private slots:
         checks = 0;
         interrupt_at = 0;
         ended_from_start = false;
+        signalled = false;
+        serial_ports = nullptr;
         real_time = false;
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
@@ -621,6 +632,37 @@ private slots:
         QCOMPARE(out.mid(1), (QStringList{"Channel 001 = 255", "Channel 002 = 255", "Channel 003 = 255", "ALL OFF executed"}));
         QCOMPARE(int(usb->transfers.size()), 4);
         QCOMPARE(usb->transfers.back().data, std::vector<std::uint8_t>(512, 0));
+    }
+
+    // Ctrl+C while a step's frame is still on a slow line: the run goes on until that frame is out,
+    // then puts the all-0 frame on the line, and ends only once that one is out as well.
+    void interrupted_during_a_frame_on_the_line_ends_dark()
+    {
+        auto wire = std::make_shared<Wire>();
+        wire->hold();
+        serial_ports = wire_serial_factory(wire);
+        std::atomic<bool> dark_frame_let_go{false};
+        std::thread operator_and_line([&] {
+            if (!wire->wait_for_frame_on_line(1))
+                return;
+            signalled = true;
+            wire->let_one_go();
+            if (!wire->wait_for_frame_on_line(2))
+                return;
+            dark_frame_let_go = true;
+            wire->let_one_go();
+        });
+        const int status = run({"sweep", "--port", "COM3", "--mode", "open-dmx", "--delay", "5000"});
+        const bool waited_for_the_dark_frame = dark_frame_let_go;
+        wire->let_go();
+        operator_and_line.join();
+        QCOMPARE(status, 130);
+        QVERIFY(waited_for_the_dark_frame);
+        QCOMPARE(out.mid(1), (QStringList{"Channel 001 = 255", "ALL OFF executed"}));
+        const auto frames = wire->frames();
+        QCOMPARE(int(frames.size()), 2);
+        QCOMPARE(int(frames.front()[1]), 255);
+        QCOMPARE(frames.back(), std::vector<std::uint8_t>(CHANNELS + 1, 0));
     }
 
     // Ctrl+C while the output opens: the look never goes out. An open output still ends dark.

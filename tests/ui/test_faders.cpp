@@ -1,5 +1,6 @@
 // The fader strip as the operator uses it: clicks, drags and wheel turns on faders, the colour
-// rule, redraws that send nothing, and the arrow keys that scroll the strip.
+// rule, redraws that send nothing, the arrow keys that scroll the strip, and a spin on a line that
+// takes its time.
 
 #include <QElapsedTimer>
 
@@ -8,6 +9,8 @@
 #include "ui/FaderRules.h"
 #include "support/EventCounter.h"
 #include "support/FakeDrivers.h"
+#include "support/WireFakes.h"
+#include "drivers/BreakFramedDriver.h"
 #include "ui/CanvasView.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
@@ -190,6 +193,55 @@ private slots:
         pictures.count = 0;
         QTRY_VERIFY(pictures.count >= 1); // the last level is shown
         QCOMPARE(strip->slider_value(3), 120);
+    }
+
+    // A quick spin over a fader on an Open DMX line that is busy (or wedged) with the first notch's
+    // frame: the window takes every notch and writes its line at once, and the line then carries
+    // the level the spin ended on; a wedged adapter says so once per frame, not once per notch.
+    void a_spin_on_a_busy_line_data()
+    {
+        QTest::addColumn<bool>("wedged");
+        QTest::newRow("busy line") << false;
+        QTest::newRow("wedged adapter") << true;
+    }
+    void a_spin_on_a_busy_line()
+    {
+        QFETCH(bool, wedged);
+        delete window.data();
+        Platform platform = test_platform(resources.path());
+        platform.output_threads = true;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        strip = window->scrollable_frame;
+        auto wire = std::make_shared<Wire>();
+        window->control().set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+        wire->hold();
+        wire->wedge(wedged);
+
+        for (int notch = 1; notch <= 60; ++notch) {
+            wheel_at(*window, point_in(strip, on_fader(3, 75), window), 120);
+            if (notch == 1)
+                QVERIFY(wire->wait_for_frame_on_line());
+        }
+        QStringList notches;
+        for (int level = 1; level <= 60; ++level)
+            notches << QString("green: Channel 004 = %1").arg(level);
+        QCOMPARE(lines_after_start(*window), notches);
+        QVERIFY(wire->on_line()); // all of it while the first frame was still on the line
+
+        if (!wedged) {
+            wire->let_go();
+            window->control().progress()->wait_until_out();
+            QCOMPARE(int(wire->frames().size()), 2);
+            QCOMPARE(int(wire->frames().back()[4]), 60);
+            return;
+        }
+        wire->let_one_go();
+        QVERIFY(wire->wait_for_frame_on_line(2));
+        wire->let_one_go();
+        window->control().progress()->wait_until_out();
+        const QString timed_out("red: Error sending DMX: Operation timed out");
+        QTRY_COMPARE(lines_after_start(*window), notches + QStringList({timed_out, timed_out}));
     }
 
     void screen_shows_what_the_levels_say()

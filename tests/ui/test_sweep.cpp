@@ -7,6 +7,8 @@
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
 #include "support/FakeDrivers.h"
+#include "support/WireFakes.h"
+#include "drivers/BreakFramedDriver.h"
 #include "support/UdpReceiver.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
@@ -81,6 +83,37 @@ private slots:
             QCOMPARE(std::accumulate(frame.begin(), frame.end(), 0), 255);
         }
         QCOMPARE(frames->frames.back(), std::vector<std::uint8_t>(CHANNELS, 0));
+    }
+
+    // 10 ms steps on an Open DMX line at its real 250 kbaud, where a frame takes 22.6 ms: each step
+    // waits for its frame to leave, so every channel lights once, in order, and none is skipped.
+    void steps_wait_for_a_slower_line()
+    {
+        Platform platform = test_platform(resources.path());
+        platform.output_threads = true;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        auto wire = std::make_shared<Wire>();
+        wire->bytes_per_second = BREAK_FRAMED_BYTES_PER_SECOND;
+        window->control().set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+        window->scan_delay_entry->setText("10");
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(wire->frames().size() >= 20, 10000); // the steps run on this thread
+        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
+        window->control().progress()->wait_until_out();
+
+        const auto frames = wire->frames();
+        QVERIFY(frames.size() >= 21);
+        for (std::size_t step = 0; step + 1 < frames.size(); ++step) {
+            QCOMPARE(int(frames[step][1 + step]), 255); // after the start code
+            QCOMPARE(std::accumulate(frames[step].begin(), frames[step].end(), 0), 255);
+        }
+        QCOMPARE(frames.back(), std::vector<std::uint8_t>(CHANNELS + 1, 0));
+        // A line per step, each step's line once.
+        const QStringList lines = lines_after_start(*window);
+        for (std::size_t step = 0; step + 1 < frames.size(); ++step)
+            QCOMPARE(lines.count(step_line(int(step) + 1)), 1);
     }
 
     void floor_of_10_ms_leaves_the_entry_as_typed()
