@@ -63,6 +63,7 @@ void bench_keepalive(int seconds);
 void bench_sacn(int seconds);
 void bench_hotplug(int seconds);
 void bench_nodes(int seconds);
+void bench_output(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

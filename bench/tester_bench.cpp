@@ -31,6 +31,8 @@ const Mode MODES[] = {
 #endif
     {"sacn", "one sACN frame against one ArtDmx frame; CPU of an idle window on sACN (RUNS: seconds)", bench_sacn, 60},
     {"nodes", "Art-Net replies taken and the target list rebuilt; CPU of polling while idle (RUNS: seconds)", bench_nodes, 30},
+    {"output", "a fader at 1,000 changes/s on Open DMX, Enttec Pro and uDMX lines at wire speed: event-loop stall, "
+               "last change to final look; idle CPU (RUNS: seconds)", bench_output, 10},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},

@@ -99,6 +99,12 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    // When each frame had left the line.
+    std::vector<Clock::time_point> frame_times() const
+    {
+        std::lock_guard lock(mutex_);
+        return times_;
+    }
     // The threads that put the frames out.
     std::vector<std::thread::id> sending_threads() const
     {
@@ -136,6 +142,7 @@ public:
         if (!let || wedged_)
             throw DMXError("Operation timed out");
         frames_.push_back(std::move(bytes));
+        times_.push_back(Clock::now());
         threads_.push_back(std::this_thread::get_id());
         changed_.notify_all();
     }
@@ -150,6 +157,7 @@ private:
     int on_line_ = 0;
     int put_on_line_ = 0;
     std::vector<std::vector<std::uint8_t>> frames_;
+    std::vector<Clock::time_point> times_;
     std::vector<std::thread::id> threads_;
     QStringList events_;
 };
