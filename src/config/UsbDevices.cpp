@@ -4,7 +4,6 @@
 #include "OutputConfig.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "DriverModes.h"
 #include "core/DMXError.h"
@@ -33,6 +32,16 @@ const DetectedDevice* match_of(const std::vector<DetectedDevice>& devices, const
             if (device.port == chosen.port && device.type == chosen.type)
                 return &device;
     return nullptr;
+}
+
+// Opens a USB / COM output, on its sender's thread. A uDMX that was found but cannot be opened (most
+// often: no access right) gives its reason instead of failing.
+std::optional<QString> open_usb_driver(BaseDMXDriver& driver)
+{
+    driver.open();
+    if (const auto* udmx = dynamic_cast<const UDMXDriver*>(&driver))
+        return udmx->open_error();
+    return std::nullopt;
 }
 
 } // namespace
@@ -151,19 +160,11 @@ void OutputConfig::open_usb(const DetectedDevice& device)
         log_("Unknown driver mode: " + selected_driver, true);
         return;
     }
-    // Opened here, before its sender takes it over; an output that cannot be opened stays active
-    // all the same, and its next frame tries again.
-    std::exception_ptr failed;
-    try {
-        driver->open();
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    const auto* udmx = dynamic_cast<const UDMXDriver*>(driver.get());
-    const std::optional<QString> refused = udmx ? udmx->open_error() : std::nullopt;
+    // An output that cannot be opened stays active all the same, and its next frame tries again.
+    const bool udmx = dynamic_cast<const UDMXDriver*>(driver.get()) != nullptr;
     control_.set_driver(std::move(driver));
-    if (failed)
-        std::rethrow_exception(failed);
+    std::optional<QString> refused;
+    control_.with_driver([&refused](BaseDMXDriver& opening) { refused = open_usb_driver(opening); });
     if (udmx) {
         log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
         // Found but not to be opened (most often: no access right): said now, not at the first level.
@@ -243,10 +244,11 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
         std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
         if (!driver)
             return false;
-        driver->open();
-        if (const auto* udmx = dynamic_cast<const UDMXDriver*>(driver.get()); udmx && udmx->open_error())
-            throw DMXError(*udmx->open_error());
         control_.set_driver(std::move(driver));
+        control_.with_driver([](BaseDMXDriver& opening) {
+            if (const std::optional<QString> refused = open_usb_driver(opening))
+                throw DMXError(*refused);
+        });
     } catch (const std::exception&) {
         control_.output_gone();
         return false;

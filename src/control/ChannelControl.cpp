@@ -51,6 +51,12 @@ void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
     sender_ = std::make_unique<OutputSender>(std::move(driver), sending, progress_, std::move(ready));
 }
 
+void ChannelControl::with_driver(const std::function<void(BaseDMXDriver&)>& task)
+{
+    if (sender_)
+        sender_->with_driver(task);
+}
+
 void ChannelControl::arm_timer()
 {
     if (!timer_)

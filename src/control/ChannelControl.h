@@ -58,6 +58,9 @@ public:
     // Closes the active output, if any, and makes `driver` (opened or not: a frame opens it) the
     // active one, with a sender of its own.
     void set_driver(std::unique_ptr<BaseDMXDriver> driver);
+    // Runs `task` on the active driver where its sender makes every call (opening it), and returns
+    // once it has run; what it throws rises here. Nothing without an active driver.
+    void with_driver(const std::function<void(BaseDMXDriver&)>& task);
 
     // Hands over the look after `channel` (an index) has been set to `value`, with its line.
     void send_dmx(int channel, int value, bool log_monitor = false);

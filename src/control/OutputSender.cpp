@@ -1,5 +1,6 @@
 #include "OutputSender.h"
 
+#include <exception>
 #include <system_error>
 
 #include "core/DMXError.h"
@@ -54,6 +55,33 @@ void OutputSender::keep_alive_if_due()
     settled_.wait(lock, [this] { return !busy() || stopping_; });
 }
 
+void OutputSender::with_driver(const std::function<void(BaseDMXDriver&)>& task)
+{
+    if (!thread_.joinable()) {
+        task(*driver_);
+        return;
+    }
+    std::exception_ptr failed;
+    const std::function<void()> run_task = [&] {
+        try {
+            task(*driver_);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
+    {
+        std::unique_lock lock(mutex_);
+        if (stopping_)
+            return;
+        task_ = &run_task;
+        wake_.notify_one();
+        settled_.wait(lock, [this] { return !task_ || stopping_; });
+        task_ = nullptr;
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
 std::optional<std::chrono::milliseconds> OutputSender::time_to_keep_alive() const
 {
     std::lock_guard lock(mutex_);
@@ -99,6 +127,15 @@ void OutputSender::run()
 {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        if (task_) {
+            const std::function<void()>& task = *task_;
+            lock.unlock();
+            task();
+            lock.lock();
+            task_ = nullptr;
+            settled_.notify_all();
+            continue;
+        }
         if (waiting_) {
             const Look look = std::move(*waiting_);
             waiting_.reset();

@@ -63,6 +63,9 @@ public:
     // have it changed there.
     BaseDMXDriver* driver() const { return driver_.get(); }
     bool has_own_thread() const { return thread_.joinable(); }
+    // Runs `task` on the driver where the sender makes its calls (opening it, asking what the open
+    // found) and returns once it has run; what it throws rises here. Nothing runs once stopped.
+    void with_driver(const std::function<void(BaseDMXDriver&)>& task);
 
     // Hands over the newest look and returns; a look still waiting is replaced by it. Without a
     // thread of its own, the frame has gone out (or failed) on return. Dropped quietly once the
@@ -87,7 +90,7 @@ private:
     void run();
     // Sends one frame through the driver, outside the lock, and records what came of it.
     void send_frame(const Look& look, bool keep_alive, std::unique_lock<std::mutex>& lock);
-    bool busy() const { return waiting_.has_value() || in_flight_ || keep_alive_asked_; }
+    bool busy() const { return waiting_.has_value() || in_flight_ || keep_alive_asked_ || task_; }
 
     std::unique_ptr<BaseDMXDriver> driver_;
     const bool times_keep_alive_;
@@ -103,6 +106,8 @@ private:
     std::optional<Look> current_;
     bool in_flight_ = false;
     bool keep_alive_asked_ = false;
+    // A caller's task for the thread; cleared once it has run.
+    const std::function<void()>* task_ = nullptr;
     bool gone_ = false;
     bool stopping_ = false;
     std::vector<FrameFailure> failures_;

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "control/ChannelControl.h"
+#include "core/DMXError.h"
 #include "drivers/BreakFramedDriver.h"
 #include "drivers/EnttecProDriver.h"
 #include "drivers/UDMXDriver.h"
@@ -199,6 +200,24 @@ private slots:
         QCOMPARE(lines.last().text, QStringLiteral("ALL ON executed"));
         QCOMPARE(followed.size(), 1);
         QCOMPARE(wire->events().size(), 3);
+    }
+
+    // Opening, and asking what the open found, happen where the frames are sent; an error rises to
+    // the caller.
+    void calls_on_the_driver_run_on_the_outputs_thread()
+    {
+        use("Open DMX");
+        std::thread::id where;
+        control->with_driver([&](BaseDMXDriver& driver) {
+            where = std::this_thread::get_id();
+            driver.open();
+        });
+        QVERIFY(where != std::this_thread::get_id());
+        QCOMPARE(wire->events(), QStringList{"open"});
+        QVERIFY_THROWS_EXCEPTION(DMXError, control->with_driver([](BaseDMXDriver&) { throw DMXError("Permission denied"); }));
+        change(0, 7);
+        control->progress()->wait_until_out();
+        QCOMPARE(first_levels(), QList<int>{7});
     }
 
     // In the window nobody asks for keep-alives: the output's thread repeats the current look by
