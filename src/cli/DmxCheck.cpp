@@ -23,7 +23,8 @@ const QString OPEN_ERROR = QStringLiteral("Error initializing controller: ");
 class Check {
 public:
     Check(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
-        : args_(arguments), io_(io), platform_(platform), control_(sink(), {ChannelControl::KeepAliveTimer::Caller, io.now, platform.output_threads}),
+        : args_(arguments), io_(io), platform_(platform),
+          control_(sink(), {ChannelControl::KeepAliveTimer::Caller, io.now, platform.output_threads}),
           config_(control_, platform, sink())
     {
     }
