@@ -58,6 +58,8 @@ void OutputSender::keep_alive_if_due()
 void OutputSender::with_driver(const std::function<void(BaseDMXDriver&)>& task)
 {
     if (!thread_.joinable()) {
+        if (std::lock_guard lock(mutex_); stopping_)
+            return;
         task(*driver_);
         return;
     }

@@ -20,6 +20,8 @@ public:
             sockets::close(handle_);
     }
 
+    void never_block() { sockets::never_block(handle_); }
+
     void set_broadcast(bool enabled) override
     {
         sockets::set_flag(handle_, SOL_SOCKET, SO_BROADCAST, enabled);
@@ -93,4 +95,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<DatagramSocket> open_udp_socket() { return std::make_unique<UdpSocket>(sockets::open_udp()); }
+std::unique_ptr<DatagramSocket> open_udp_socket()
+{
+    auto socket = std::make_unique<UdpSocket>(sockets::open_udp());
+    // Frames are sent from the window's thread: a send buffer that is full (a saturated card)
+    // fails that frame at once rather than holding the window; the next one carries the levels.
+    socket->never_block();
+    return socket;
+}
