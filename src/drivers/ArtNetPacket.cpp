@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::uint16_t ARTNET_OP_DMX = 0x5000;
-
-} // namespace
-
 std::optional<std::uint16_t> artnet_port_address(long long universe)
 {
     if (universe < ARTNET_MIN_UNIVERSE || universe > ARTNET_MAX_UNIVERSE)
@@ -40,4 +34,26 @@ std::vector<std::uint8_t> encode_artdmx(int universe, std::span<const std::uint8
     packet[17] = static_cast<std::uint8_t>(length & 0xFF);
     std::copy(levels.begin(), levels.end(), packet.begin() + ARTDMX_HEADER_SIZE);
     return packet;
+}
+
+bool has_artnet_header(std::span<const std::uint8_t> datagram, std::uint16_t opcode)
+{
+    return datagram.size() >= 10 && std::equal(std::begin(ARTNET_ID), std::end(ARTNET_ID), datagram.begin()) &&
+           datagram[8] == (opcode & 0xFF) && datagram[9] == (opcode >> 8);
+}
+
+std::optional<ArtDmxIn> parse_artdmx(std::span<const std::uint8_t> datagram)
+{
+    if (datagram.size() < ARTDMX_HEADER_SIZE + 2 || !has_artnet_header(datagram, ARTNET_OP_DMX))
+        return std::nullopt;
+    const unsigned version = (unsigned(datagram[10]) << 8) | datagram[11];
+    const std::size_t length = (std::size_t(datagram[16]) << 8) | datagram[17];
+    if (version < ARTNET_PROTOCOL_VERSION || length < 2 || length > 512 || ARTDMX_HEADER_SIZE + length > datagram.size())
+        return std::nullopt;
+    ArtDmxIn dmx;
+    dmx.sequence = datagram[12];
+    dmx.physical = datagram[13];
+    dmx.port_address = static_cast<std::uint16_t>(((datagram[15] & 0x7F) << 8) | datagram[14]);
+    dmx.levels.assign(datagram.begin() + ARTDMX_HEADER_SIZE, datagram.begin() + std::ptrdiff_t(ARTDMX_HEADER_SIZE + length));
+    return dmx;
 }

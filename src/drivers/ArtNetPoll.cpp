@@ -12,13 +12,6 @@ constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
 constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 
-// The ID and the OpCode: the first 10 bytes of the common header.
-bool has_header(std::span<const std::uint8_t> datagram, std::uint16_t opcode)
-{
-    return datagram.size() >= 10 && std::equal(std::begin(ARTNET_ID), std::end(ARTNET_ID), datagram.begin()) &&
-           datagram[8] == (opcode & 0xFF) && datagram[9] == (opcode >> 8);
-}
-
 // A fixed-size text field: up to its first NUL (or its end), control characters left out.
 QString text_field(std::span<const std::uint8_t> datagram, int at, int size)
 {
@@ -49,12 +42,12 @@ std::vector<std::uint8_t> encode_artpoll()
     return packet;
 }
 
-bool is_artpoll(std::span<const std::uint8_t> datagram) { return datagram.size() >= 12 && has_header(datagram, ARTNET_OP_POLL); }
+bool is_artpoll(std::span<const std::uint8_t> datagram) { return datagram.size() >= 12 && has_artnet_header(datagram, ARTNET_OP_POLL); }
 
 std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram)
 {
     if (datagram.size() < ARTPOLLREPLY_MIN_SIZE || datagram.size() > ARTPOLLREPLY_MAX_SIZE ||
-        !has_header(datagram, ARTNET_OP_POLL_REPLY))
+        !has_artnet_header(datagram, ARTNET_OP_POLL_REPLY))
         return std::nullopt;
     ArtNode node;
     node.ip = std::uint32_t(datagram[10]) << 24 | std::uint32_t(datagram[11]) << 16 | std::uint32_t(datagram[12]) << 8 | datagram[13];

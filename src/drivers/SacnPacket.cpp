@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <algorithm>
 
+#include "ByteFields.h"
 #include "core/Dmx.h"
 
 namespace {
@@ -10,25 +11,17 @@ namespace {
 constexpr int ROOT_LAYER_AT = 16;     // flags and length of the root layer
 constexpr int FRAMING_LAYER_AT = 38;  // of the framing layer
 constexpr int DMP_LAYER_AT = 115;     // of the DMP layer
-constexpr int SOURCE_NAME_AT = 44;
-constexpr int SOURCE_NAME_SIZE = 64;
+constexpr int SOURCE_NAME_AT = SACN_SOURCE_NAME_AT;
+constexpr int SOURCE_NAME_SIZE = SACN_SOURCE_NAME_SIZE;
 constexpr int PRIORITY_AT = 108;
 constexpr int SEQUENCE_AT = 111;
 constexpr int OPTIONS_AT = 112;
 constexpr int UNIVERSE_AT = 113;
 constexpr int LEVELS_AT = 126;
 
-void put16(SacnPacket::Bytes& bytes, int at, unsigned value)
-{
-    bytes[std::size_t(at)] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-    bytes[std::size_t(at + 1)] = static_cast<std::uint8_t>(value & 0xFF);
-}
+void put16(SacnPacket::Bytes& bytes, int at, unsigned value) { put_be16(bytes, std::size_t(at), value); }
 
-void put32(SacnPacket::Bytes& bytes, int at, unsigned value)
-{
-    put16(bytes, at, value >> 16);
-    put16(bytes, at + 2, value & 0xFFFF);
-}
+void put32(SacnPacket::Bytes& bytes, int at, unsigned value) { put_be32(bytes, std::size_t(at), value); }
 
 // A layer's flags (0x7) and its length, from where it starts to the end of the packet.
 void put_layer_length(SacnPacket::Bytes& bytes, int at) { put16(bytes, at, 0x7000u | unsigned(SACN_PACKET_SIZE - at)); }
@@ -47,6 +40,23 @@ QByteArray utf8_cut(const QString& text, int limit)
 
 } // namespace
 
+void put_sacn_root_layer(std::span<std::uint8_t> packet, std::uint32_t vector, const std::array<std::uint8_t, 16>& cid)
+{
+    put_be16(packet, 0, 0x0010); // preamble size
+    put_be16(packet, 2, 0x0000); // post-amble size
+    std::copy(std::begin(SACN_ACN_ID), std::end(SACN_ACN_ID), packet.begin() + 4);
+    put_be16(packet, ROOT_LAYER_AT, 0x7000u | unsigned(packet.size() - ROOT_LAYER_AT));
+    put_be32(packet, 18, vector);
+    std::copy(cid.begin(), cid.end(), packet.begin() + 22);
+}
+
+void put_sacn_source_name(std::span<std::uint8_t> packet, const QString& name)
+{
+    const QByteArray bytes = utf8_cut(name, SOURCE_NAME_SIZE - 1);
+    std::fill_n(packet.begin() + SOURCE_NAME_AT, SOURCE_NAME_SIZE, 0);
+    std::copy(bytes.begin(), bytes.end(), packet.begin() + SOURCE_NAME_AT);
+}
+
 std::uint32_t sacn_multicast_group(int universe)
 {
     return (239u << 24) | (255u << 16) | (static_cast<std::uint32_t>(universe) & 0xFFFF);
@@ -54,19 +64,11 @@ std::uint32_t sacn_multicast_group(int universe)
 
 SacnPacket::SacnPacket(const SacnSource& source, int priority)
 {
-    // Root layer
-    put16(bytes_, 0, 0x0010); // preamble size
-    put16(bytes_, 2, 0x0000); // post-amble size
-    constexpr char ACN_ID[12] = {'A', 'S', 'C', '-', 'E', '1', '.', '1', '7', 0, 0, 0};
-    std::copy(std::begin(ACN_ID), std::end(ACN_ID), bytes_.begin() + 4);
-    put_layer_length(bytes_, ROOT_LAYER_AT);
-    put32(bytes_, 18, 0x00000004); // VECTOR_ROOT_E131_DATA
-    std::copy(source.cid.begin(), source.cid.end(), bytes_.begin() + 22);
+    put_sacn_root_layer(bytes_, SACN_VECTOR_ROOT_DATA, source.cid);
     // Framing layer
     put_layer_length(bytes_, FRAMING_LAYER_AT);
     put32(bytes_, 40, 0x00000002); // VECTOR_E131_DATA_PACKET
-    const QByteArray name = utf8_cut(source.name, SOURCE_NAME_SIZE - 1); // the rest stays NUL
-    std::copy(name.begin(), name.end(), bytes_.begin() + SOURCE_NAME_AT);
+    put_sacn_source_name(bytes_, source.name);
     bytes_[PRIORITY_AT] = static_cast<std::uint8_t>(std::clamp(priority, 0, SACN_MAX_PRIORITY));
     put16(bytes_, 109, 0); // synchronization address: none
     // DMP layer

@@ -1,0 +1,252 @@
+#include "MonitorMerge.h"
+
+#include <algorithm>
+
+#include "core/Ipv4.h"
+
+namespace {
+
+using Clock = MonitorSource::Clock;
+
+// Whether `sequence` is one of the `window` numbers up to and including the last one taken: a
+// packet that arrived late, or twice.
+bool out_of_order(const std::optional<std::uint8_t>& last, std::uint8_t sequence)
+{
+    if (!last)
+        return false;
+    const int difference = static_cast<std::int8_t>(static_cast<std::uint8_t>(sequence - *last));
+    return difference <= 0 && difference > -SACN_SEQUENCE_WINDOW;
+}
+
+// A frame taken from `source` at `now` with `levels`; the rest of its channels go to 0.
+void take_frame(MonitorSource& source, const std::vector<std::uint8_t>& levels, Clock::time_point now)
+{
+    const std::size_t count = std::min<std::size_t>(levels.size(), CHANNELS);
+    std::copy_n(levels.begin(), count, source.levels.begin());
+    std::fill(source.levels.begin() + std::ptrdiff_t(count), source.levels.end(), 0);
+    ++source.frames;
+    source.last_frame = now;
+    if (source.rate_frames == 0)
+        source.rate_since = now;
+    ++source.rate_frames;
+    const double elapsed = std::chrono::duration<double>(now - source.rate_since).count();
+    if (elapsed >= 1.0) {
+        source.fps = (source.rate_frames - 1) / elapsed;
+        source.rate_since = now;
+        source.rate_frames = 1;
+    }
+}
+
+// Highest takes precedence, channel by channel, over the sources that `counts`.
+template <class Counts>
+std::array<std::uint8_t, CHANNELS> highest_of(const std::vector<MonitorSource>& sources, Counts counts)
+{
+    std::array<std::uint8_t, CHANNELS> levels{};
+    for (const MonitorSource& source : sources)
+        if (counts(source))
+            for (std::size_t i = 0; i < CHANNELS; ++i)
+                levels[i] = std::max(levels[i], source.levels[i]);
+    return levels;
+}
+
+const char* count_word(std::size_t count)
+{
+    static const char* const WORDS[] = {"No", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
+    return count < std::size(WORDS) ? WORDS[count] : nullptr;
+}
+
+QString sacn_label(const MonitorSource& source)
+{
+    const QString address = dotted_ipv4(source.address);
+    return source.name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(source.name, address);
+}
+
+QString artnet_label(const MonitorSource& source)
+{
+    const QString address = dotted_ipv4(source.address);
+    return source.name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(address, source.name);
+}
+
+// Takes out the sources silent for `timeout` at `now`, each with its line.
+template <class Label>
+bool drop_silent(std::vector<MonitorSource>& sources, Clock::time_point now, Clock::duration timeout, const QString& lost,
+                 Label label, std::vector<MonitorLine>& lines)
+{
+    const auto silent = [&](const MonitorSource& source) { return now - source.last_frame >= timeout; };
+    bool dropped = false;
+    for (const MonitorSource& source : sources)
+        if (silent(source)) {
+            lines.push_back({lost.arg(label(source)), true});
+            dropped = true;
+        }
+    std::erase_if(sources, silent);
+    return dropped;
+}
+
+} // namespace
+
+QString monitor_source_label(const MonitorSource& source) { return source.cid ? sacn_label(source) : artnet_label(source); }
+
+// --- sACN ------------------------------------------------------------------------------------
+
+bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    if (packet.universe != universe_)
+        return false;
+    const bool terminated = packet.options & SACN_STREAM_TERMINATED;
+    const bool ignored = (packet.options & SACN_PREVIEW_DATA) || packet.start_code != 0;
+    auto source = std::find_if(sources_.begin(), sources_.end(), [&](const MonitorSource& s) { return *s.cid == packet.cid; });
+    if (source == sources_.end()) {
+        if (terminated)
+            return false;
+        if (ignored || int(sources_.size()) >= MONITOR_MAX_SOURCES) {
+            ++ignored_;
+            if (!ignored && !cap_said_) {
+                cap_said_ = true;
+                lines.push_back({QStringLiteral("More than %1 sACN sources on universe %2: the others are ignored")
+                                     .arg(MONITOR_MAX_SOURCES).arg(universe_), true});
+            }
+            return false;
+        }
+        MonitorSource found;
+        found.address = sender;
+        found.name = packet.source_name;
+        found.cid = packet.cid;
+        found.priority = packet.priority;
+        sources_.push_back(found);
+        source = sources_.end() - 1;
+        lines.push_back({QStringLiteral("sACN source found: %1 priority %2").arg(sacn_label(*source)).arg(packet.priority)});
+    }
+    source->address = sender;
+    if (terminated) {
+        lines.push_back({QStringLiteral("sACN source lost: %1 (stream terminated)").arg(sacn_label(*source)), true});
+        sources_.erase(source);
+        merge(lines);
+        return true;
+    }
+    source->last_frame = now; // alive, whatever it carries
+    if (ignored) {
+        ++source->ignored;
+        return false;
+    }
+    if (out_of_order(source->last_sequence, packet.sequence)) {
+        ++source->sequence_errors;
+        return false;
+    }
+    source->last_sequence = packet.sequence;
+    source->priority = packet.priority;
+    take_frame(*source, packet.levels, now);
+    merge(lines);
+    return true;
+}
+
+bool SacnMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    if (!drop_silent(sources_, now, SACN_SOURCE_TIMEOUT, QStringLiteral("sACN source lost: %1 (no data for 2.5 s)"),
+                     sacn_label, lines))
+        return false;
+    merge(lines);
+    return true;
+}
+
+void SacnMerge::merge(std::vector<MonitorLine>& lines)
+{
+    int top = -1;
+    for (const MonitorSource& source : sources_)
+        if (source.frames > 0)
+            top = std::max(top, *source.priority);
+    const auto at_top = [top](const MonitorSource& source) { return source.frames > 0 && *source.priority == top; };
+    const auto sharing = std::size_t(std::count_if(sources_.begin(), sources_.end(), at_top));
+    if (sharing < 2) {
+        conflict_said_ = false;
+    } else if (!conflict_said_) {
+        conflict_said_ = true;
+        const char* word = count_word(sharing);
+        lines.push_back({QStringLiteral("%1 sACN sources at priority %2 on universe %3: levels are merged and fixtures may flicker")
+                             .arg(word ? QString::fromLatin1(word) : QString::number(sharing))
+                             .arg(top)
+                             .arg(universe_),
+                         true});
+    }
+    levels_ = highest_of(sources_, at_top);
+}
+
+// --- Art-Net ---------------------------------------------------------------------------------
+
+bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    if (packet.port_address != port_address_)
+        return false;
+    auto source = std::find_if(sources_.begin(), sources_.end(), [&](const MonitorSource& s) { return s.address == sender; });
+    if (source == sources_.end()) {
+        if (int(sources_.size()) >= MONITOR_MAX_SOURCES) {
+            if (!cap_said_) {
+                cap_said_ = true;
+                lines.push_back({QStringLiteral("More than %1 Art-Net sources on universe %2: the others are ignored")
+                                     .arg(MONITOR_MAX_SOURCES).arg(port_address_ + 1), true});
+            }
+            return false;
+        }
+        MonitorSource found;
+        found.address = sender;
+        for (const auto& [address, name] : names_)
+            if (address == sender)
+                found.name = name;
+        found.merged = std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }) <
+                       ARTNET_MERGED_SOURCES;
+        sources_.push_back(found);
+        source = sources_.end() - 1;
+        if (source->merged)
+            lines.push_back({QStringLiteral("Art-Net source found: %1").arg(artnet_label(*source))});
+        else
+            lines.push_back({QStringLiteral("Another Art-Net source on universe %1: %2 is ignored (Art-Net merges two)")
+                                 .arg(port_address_ + 1).arg(artnet_label(*source)), true});
+    }
+    source->last_frame = now;
+    if (!source->merged) {
+        ++source->ignored;
+        return false;
+    }
+    // Art-Net counts 1 to 255 and back to 1; 0 says the sender does not count.
+    if (packet.sequence != 0 && source->last_sequence && *source->last_sequence != 0 &&
+        out_of_order(source->last_sequence, packet.sequence)) {
+        ++source->sequence_errors;
+        return false;
+    }
+    source->last_sequence = packet.sequence;
+    take_frame(*source, packet.levels, now);
+    merge();
+    return true;
+}
+
+bool ArtNetMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    if (!drop_silent(sources_, now, ARTNET_SOURCE_TIMEOUT, QStringLiteral("Art-Net source lost: %1 (no data for 10 s)"),
+                     artnet_label, lines))
+        return false;
+    // A source kept out while two others sent takes a freed place.
+    int merged = int(std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }));
+    for (MonitorSource& source : sources_)
+        if (!source.merged && merged < ARTNET_MERGED_SOURCES) {
+            source.merged = true;
+            ++merged;
+        }
+    merge();
+    return true;
+}
+
+void ArtNetMerge::name_source(std::uint32_t address, const QString& name)
+{
+    std::erase_if(names_, [&](const auto& known) { return known.first == address; });
+    if (names_.size() >= std::size_t(4 * MONITOR_MAX_SOURCES))
+        names_.erase(names_.begin()); // a network of made-up nodes costs no more than this
+    names_.emplace_back(address, name);
+    for (MonitorSource& source : sources_)
+        if (source.address == address)
+            source.name = name;
+}
+
+void ArtNetMerge::merge()
+{
+    levels_ = highest_of(sources_, [](const MonitorSource& source) { return source.merged && source.frames > 0; });
+}
