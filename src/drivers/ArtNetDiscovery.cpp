@@ -112,15 +112,18 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
     if (is_artpoll(datagram)) {
         if (listener_) {
             try {
-                listener_->send_to(sender, ARTNET_PORT, encode_artpollreply(card->address));
+                listener_->send_to(sender, ARTNET_PORT, encode_artpollreply(card->address, announced_));
             } catch (const DMXError&) {
             }
         }
         return;
     }
     std::optional<ArtNode> node = parse_artpollreply(datagram);
-    if (!node)
+    if (!node) {
+        if (on_other_datagram)
+            on_other_datagram(sender, datagram);
         return;
+    }
     const bool ours = std::any_of(local.begin(), local.end(), [&](const Ipv4Interface& c) { return c.address == sender; });
     if (ours && node->style == ARTNET_STYLE_CONTROLLER)
         return; // the tester's own answer to its own poll

@@ -66,6 +66,12 @@ public:
 
     // The nodes that answer, by address.
     const std::vector<FoundNode>& nodes() const { return nodes_; }
+    // Answers polls with one output port at this Port-Address (the universe monitored); none: no
+    // port.
+    void announce_output(std::optional<std::uint16_t> port_address) { announced_ = port_address; }
+    // Every other datagram from a network of this machine (ArtDmx among them).
+    std::function<void(std::uint32_t sender, std::span<const std::uint8_t> datagram)> on_other_datagram;
+
     // A node's first answer.
     std::function<void(const FoundNode&)> on_node_found;
     // A node came, changed what it says of itself, or went.
@@ -87,6 +93,7 @@ private:
     QTimer timer_;
     std::vector<FoundNode> nodes_;
     std::vector<Ipv4Interface> cards_;
+    std::optional<std::uint16_t> announced_;
 };
 
 // "2.0.0.10 — Stage Left Node (1, 2, 3, 4)": a node as the target list offers it.

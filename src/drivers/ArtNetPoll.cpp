@@ -9,7 +9,7 @@ namespace {
 constexpr int SHORT_NAME_AT = 26, SHORT_NAME_SIZE = 18;
 constexpr int LONG_NAME_AT = 44, LONG_NAME_SIZE = 64;
 constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
-constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
+constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, GOOD_OUTPUT_AT = 182, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 
 // A fixed-size text field: up to its first NUL (or its end), control characters left out.
@@ -70,7 +70,7 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     return node;
 }
 
-std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip)
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<std::uint16_t> output)
 {
     // The reply has no protocol version where other packets have it: the address is there.
     std::vector<std::uint8_t> packet = artnet_header(ARTNET_OP_POLL_REPLY);
@@ -86,5 +86,14 @@ std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip)
     put_text(packet, LONG_NAME_AT, LONG_NAME_SIZE, "ZELQO DMX Tester");
     put_text(packet, REPORT_AT, REPORT_SIZE, "#0001 [0000] Power On Tests successful");
     packet[STYLE_AT] = ARTNET_STYLE_CONTROLLER;
+    if (output) {
+        // One output port at the Port-Address: Net, Sub-Net, and the universe in SwOut.
+        packet[18] = static_cast<std::uint8_t>((*output >> 8) & 0x7F);
+        packet[19] = static_cast<std::uint8_t>((*output >> 4) & 0x0F);
+        packet[NUM_PORTS_AT + 1] = 1;
+        packet[PORT_TYPES_AT] = PORT_CAN_OUTPUT;
+        packet[GOOD_OUTPUT_AT] = 0x80; // data is being output
+        packet[SW_OUT_AT] = static_cast<std::uint8_t>(*output & 0x0F);
+    }
     return packet;
 }

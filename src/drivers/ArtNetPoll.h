@@ -40,6 +40,7 @@ bool is_artpoll(std::span<const std::uint8_t> datagram);
 // The node an ArtPollReply describes; nothing for anything else (another packet, a wrong ID, too
 // short or too long).
 std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram);
-// The tester's own reply, 239 bytes: its address, the name "ZELQO DMX Tester", style controller, no
-// DMX ports.
-std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip);
+// The tester's own reply, 239 bytes: its address, the name "ZELQO DMX Tester", style controller; no
+// DMX ports, or one output port at the Port-Address `output` (the universe it monitors, so that
+// controllers that send to the nodes they find send to it too).
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<std::uint16_t> output = std::nullopt);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
 
 #include "Sockets.h"
 #include "core/DMXError.h"
@@ -133,7 +134,71 @@ public:
         }
     }
 
+    void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
+    {
+        std::vector<std::uint32_t> on(cards);
+        if (on.empty())
+            on.push_back(ANY_ADDRESS);
+        // Leave what is no longer wanted: each membership, and the endpoints of groups let go.
+        for (auto it = memberships_.begin(); it != memberships_.end();) {
+            const auto& [group, card, handle] = *it;
+            const bool kept = std::find(groups.begin(), groups.end(), group) != groups.end() &&
+                              std::find(on.begin(), on.end(), card) != on.end();
+            if (kept) {
+                ++it;
+                continue;
+            }
+            membership(handle, group, card, false);
+            it = memberships_.erase(it);
+        }
+        for (auto it = group_endpoints_.begin(); it != group_endpoints_.end();)
+            it = std::find(groups.begin(), groups.end(), it->first) == groups.end() ? group_endpoints_.erase(it) : std::next(it);
+        for (const std::uint32_t group : groups) {
+            const socket_handle handle = group_socket(group);
+            for (const std::uint32_t card : on) {
+                const auto joined = std::find_if(memberships_.begin(), memberships_.end(), [&](const auto& m) {
+                    return std::get<0>(m) == group && std::get<1>(m) == card;
+                });
+                if (joined != memberships_.end())
+                    continue;
+                if (!membership(handle, group, card, true))
+                    throw DMXError(sockets::last_error());
+                memberships_.emplace_back(group, card, handle);
+            }
+        }
+    }
+
 private:
+    // The socket that hears `group`: ours whole, or one bound to the group's own address.
+    socket_handle group_socket(std::uint32_t group)
+    {
+#ifndef _WIN32
+        if (!whole_) {
+            auto found = group_endpoints_.find(group);
+            if (found == group_endpoints_.end()) {
+                QString refused;
+                std::unique_ptr<Endpoint> endpoint = bind_endpoint(group, port_, true, &refused);
+                if (!endpoint)
+                    throw DMXError(refused);
+                watch(*endpoint);
+                found = group_endpoints_.emplace(group, std::move(endpoint)).first;
+            }
+            return found->second->handle();
+        }
+#endif
+        // Windows binds no multicast address: the shared port hears the groups it joins.
+        return sender_->handle();
+    }
+
+    static bool membership(socket_handle handle, std::uint32_t group, std::uint32_t card, bool join)
+    {
+        ip_mreq request{};
+        request.imr_multiaddr.s_addr = htonl(group);
+        request.imr_interface.s_addr = htonl(card);
+        return setsockopt(handle, IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP,
+                          reinterpret_cast<const char*>(&request), sizeof request) == 0;
+    }
+
     void watch(Endpoint& endpoint)
     {
         endpoint.watch([this, &endpoint] { take(endpoint); });
@@ -162,6 +227,9 @@ private:
     bool whole_ = false;
     std::unique_ptr<Endpoint> sender_;
     std::map<std::uint32_t, std::unique_ptr<Endpoint>> broadcasts_;
+    std::map<std::uint32_t, std::unique_ptr<Endpoint>> group_endpoints_;
+    // Each group joined on each card, and the socket that joined it.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, socket_handle>> memberships_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -29,6 +29,12 @@ public:
     // The directed broadcasts of the cards in use, heard (besides 255.255.255.255) where the port
     // is not ours alone. Replaces the earlier list.
     virtual void hear_broadcasts(const std::vector<std::uint32_t>& addresses) = 0;
+    // The multicast groups heard, each joined on every card in `cards` (their IPv4 addresses; none:
+    // the system's choice of card). Replaces the earlier set. Where the port is not ours alone,
+    // each group is listened on at its own address, so that what is sent to this machine's own
+    // addresses stays with the program that holds the port. Throws DMXError when a group cannot be
+    // joined.
+    virtual void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) = 0;
 };
 
 // Listens on `port` as above. Throws DMXError with the system's reason when it cannot.

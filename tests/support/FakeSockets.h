@@ -63,9 +63,12 @@ inline DatagramSocketFactory fake_socket_factory(std::shared_ptr<SocketLog> log)
 // in through `current->on_datagram`.
 struct ListenerLog {
     int opened = 0;
+    std::uint16_t port = 0; // the last one opened
     std::optional<QString> open_error;
     bool port_shared = false;                // another program held the port first
     std::vector<std::uint32_t> broadcasts;   // heard where the port is shared
+    std::vector<std::uint32_t> groups, group_cards; // multicast groups heard, and on which cards
+    std::optional<QString> join_error;
     std::vector<std::pair<QString, std::vector<std::uint8_t>>> sent; // to "address:port"
     DatagramListener* current = nullptr;                              // the one open, if any
 };
@@ -84,6 +87,13 @@ public:
     }
     bool hears_unicast() const override { return !log_->port_shared; }
     void hear_broadcasts(const std::vector<std::uint32_t>& addresses) override { log_->broadcasts = addresses; }
+    void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
+    {
+        if (log_->join_error)
+            throw DMXError(*log_->join_error);
+        log_->groups = groups;
+        log_->group_cards = cards;
+    }
 
 private:
     std::shared_ptr<ListenerLog> log_;
@@ -91,10 +101,11 @@ private:
 
 inline DatagramListenerFactory fake_listener_factory(std::shared_ptr<ListenerLog> log)
 {
-    return [log](std::uint16_t) -> std::unique_ptr<DatagramListener> {
+    return [log](std::uint16_t port) -> std::unique_ptr<DatagramListener> {
         if (log->open_error)
             throw DMXError(*log->open_error);
         ++log->opened;
+        log->port = port;
         return std::make_unique<FakeListener>(log);
     };
 }

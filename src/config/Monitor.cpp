@@ -1,0 +1,205 @@
+#include "Monitor.h"
+
+#include <algorithm>
+
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+#include "drivers/ArtNetDiscovery.h"
+#include "drivers/SacnReceive.h"
+
+namespace {
+
+const std::vector<MonitorSource> NO_SOURCES;
+const std::array<std::uint8_t, CHANNELS> DARK{};
+
+} // namespace
+
+Monitor::Monitor(const Platform& platform, LogSink log, Now now, Schedule schedule)
+    : platform_(platform), log_(std::move(log)), now_(std::move(now)), schedule_(schedule)
+{
+    timer_.setInterval(MONITOR_TICK);
+    timer_.setTimerType(Qt::CoarseTimer);
+    timer_.callOnTimeout([this] { tick(); });
+}
+
+Monitor::~Monitor() { stop(); }
+
+void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via)
+{
+    stop();
+    protocol_ = protocol;
+    universe_ = universe;
+    frames_ = 0;
+    if (protocol == MonitorProtocol::Sacn) {
+        if (universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
+            throw DMXError(QStringLiteral("sACN universes run from %1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE));
+        std::vector<std::uint32_t> cards;
+        if (platform_.interfaces)
+            for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+                if (multicast_card(card) && (!via || card.address == *via))
+                    cards.push_back(card.address);
+        if (via && cards.empty())
+            throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
+        if (!platform_.open_datagram_listener)
+            throw DMXError("sACN cannot be listened to here");
+        listener_ = platform_.open_datagram_listener(SACN_PORT);
+        listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) {
+            receive(sender, datagram);
+        };
+        try {
+            listener_->hear_groups({sacn_multicast_group(universe), sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, cards);
+        } catch (...) {
+            listener_.reset();
+            throw;
+        }
+        sacn_.emplace(universe);
+    } else {
+        const std::optional<std::uint16_t> port_address = artnet_port_address(universe);
+        if (!port_address)
+            throw DMXError(QStringLiteral("Art-Net universes run from %1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE));
+        auto discovery = std::make_unique<ArtNetDiscovery>(platform_, now_);
+        discovery->announce_output(port_address);
+        discovery->on_other_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) {
+            receive(sender, datagram);
+        };
+        discovery->on_nodes_changed = [this] { name_nodes(); };
+        discovery->start(via);
+        discovery_ = std::move(discovery);
+        artnet_.emplace(*port_address);
+    }
+    active_ = true;
+    if (schedule_ == Schedule::Timer)
+        timer_.start();
+}
+
+void Monitor::stop()
+{
+    timer_.stop();
+    active_ = false;
+    listener_.reset();
+    if (discovery_) {
+        discovery_->on_nodes_changed = nullptr;
+        discovery_.reset();
+    }
+    sacn_.reset();
+    artnet_.reset();
+    announcers_.clear();
+}
+
+bool Monitor::port_shared() const
+{
+    if (listener_)
+        return !listener_->hears_unicast();
+    return discovery_ && discovery_->port_shared();
+}
+
+const std::array<std::uint8_t, CHANNELS>& Monitor::levels() const
+{
+    return sacn_ ? sacn_->levels() : artnet_ ? artnet_->levels() : DARK;
+}
+
+const std::vector<MonitorSource>& Monitor::sources() const
+{
+    return sacn_ ? sacn_->sources() : artnet_ ? artnet_->sources() : NO_SOURCES;
+}
+
+void Monitor::say(const std::vector<MonitorLine>& lines)
+{
+    for (const MonitorLine& line : lines)
+        log_(line.text, line.warning);
+}
+
+void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
+{
+    std::vector<MonitorLine> lines;
+    const std::size_t known = sources().size();
+    bool changed = false;
+    if (sacn_) {
+        if (const std::optional<SacnData> data = parse_sacn_data(datagram))
+            changed = sacn_->take(*data, sender, now_(), lines);
+        else
+            take_discovery(datagram);
+    } else if (artnet_) {
+        if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram))
+            changed = artnet_->take(*dmx, sender, now_(), lines);
+    }
+    frames_ += changed ? 1 : 0;
+    say(lines);
+    if (changed && levels_changed)
+        levels_changed();
+    if ((sources().size() != known || !lines.empty()) && sources_changed)
+        sources_changed();
+}
+
+void Monitor::take_discovery(std::span<const std::uint8_t> datagram)
+{
+    const std::optional<SacnDiscoveryPage> page = parse_sacn_discovery(datagram);
+    if (!page)
+        return;
+    auto found = announcers_.find(page->cid);
+    if (found == announcers_.end()) {
+        if (announcers_.size() >= MAX_ANNOUNCERS)
+            return;
+        found = announcers_.emplace(page->cid, Announcer{}).first;
+    }
+    Announcer& announcer = found->second;
+    const std::vector<int> before = announcer.universes;
+    announcer.name = page->source_name;
+    announcer.seen = now_();
+    // A list that runs over several pages starts again with page 0.
+    if (page->page == 0)
+        announcer.universes.clear();
+    announcer.universes.insert(announcer.universes.end(), page->universes.begin(), page->universes.end());
+    if (announcer.universes != before && universes_changed)
+        universes_changed();
+}
+
+void Monitor::name_nodes()
+{
+    if (!discovery_ || !artnet_)
+        return;
+    for (const FoundNode& found : discovery_->nodes()) {
+        const QString name = found.node.short_name.isEmpty() ? found.node.long_name : found.node.short_name;
+        artnet_->name_source(found.address, name);
+    }
+    if (universes_changed)
+        universes_changed();
+    if (sources_changed)
+        sources_changed();
+}
+
+void Monitor::tick()
+{
+    std::vector<MonitorLine> lines;
+    const auto now = now_();
+    bool changed = false;
+    if (sacn_)
+        changed = sacn_->expire(now, lines);
+    else if (artnet_)
+        changed = artnet_->expire(now, lines);
+    const auto before = announcers_.size();
+    std::erase_if(announcers_, [&](const auto& entry) { return now - entry.second.seen >= ANNOUNCEMENT_TIMEOUT; });
+    say(lines);
+    if (changed && levels_changed)
+        levels_changed();
+    if (sources_changed && (!sources().empty() || changed))
+        sources_changed();
+    if (announcers_.size() != before && universes_changed)
+        universes_changed();
+}
+
+std::vector<AnnouncedUniverse> Monitor::universes() const
+{
+    std::map<int, QStringList> by;
+    for (const auto& [cid, announcer] : announcers_)
+        for (const int universe : announcer.universes)
+            by[universe] << announcer.name;
+    if (discovery_)
+        for (const FoundNode& found : discovery_->nodes())
+            for (const int universe : found.node.universes)
+                by[universe] << (found.node.short_name.isEmpty() ? dotted_ipv4(found.address) : found.node.short_name);
+    std::vector<AnnouncedUniverse> list;
+    for (auto& [universe, names] : by)
+        list.push_back({universe, names});
+    return list;
+}

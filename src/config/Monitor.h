@@ -1,0 +1,118 @@
+#pragma once
+// The monitor: what the rig sends on one universe, heard on the network (sACN or Art-Net) and
+// merged as receivers merge it; each source named in the console when it starts and stops, and
+// listed with its rate and health; the universes that sources and nodes announce, so that a live
+// one is picked instead of guessed.
+//
+// sACN is heard on the universe's multicast group and the discovery group (through the card named,
+// or every card that is up), and by unicast where the port is ours; Art-Net through node discovery,
+// whose reply then announces the monitored universe as an output port, so that controllers that
+// send to the nodes they find send to the tester too.
+
+#include <QString>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QTimer>
+
+#include "core/LogSink.h"
+#include "drivers/MonitorMerge.h"
+#include "platform/Platform.h"
+
+class ArtNetDiscovery;
+class DatagramListener;
+
+enum class MonitorProtocol { Sacn, ArtNet };
+
+// How often silent sources are looked for, and the rates brought up to date.
+inline constexpr std::chrono::milliseconds MONITOR_TICK{500};
+// A universe announced by discovery is forgotten after three announcements missed.
+inline constexpr std::chrono::seconds ANNOUNCEMENT_TIMEOUT{30};
+inline constexpr std::size_t MAX_ANNOUNCERS = 256;
+
+// A universe that a source or node announces, and who announces it.
+struct AnnouncedUniverse {
+    int universe = 0;
+    QStringList by;
+
+    friend bool operator==(const AnnouncedUniverse&, const AnnouncedUniverse&) = default;
+};
+
+class Monitor {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+    // Who calls tick() every MONITOR_TICK: a timer of the event loop, or the caller.
+    enum class Schedule { Timer, Caller };
+
+    Monitor(const Platform& platform, LogSink log, Now now = Clock::now, Schedule schedule = Schedule::Timer);
+    ~Monitor();
+    Monitor(const Monitor&) = delete;
+    Monitor& operator=(const Monitor&) = delete;
+
+    // Listens to `universe` of `protocol` (sACN 1 to 63999, Art-Net 1 to 32768) through the card
+    // with the address `via`, or every card that is up. Replaces what was listened to; the sources
+    // are forgotten. Throws DMXError when the port cannot be listened on or a group joined.
+    void start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via = std::nullopt);
+    // Stops listening, without a word.
+    void stop();
+    bool active() const { return active_; }
+    MonitorProtocol protocol() const { return protocol_; }
+    int universe() const { return universe_; }
+    // Another program held the port first: what is sent to this machine's own addresses stays
+    // with it, and only multicast and broadcast are heard.
+    bool port_shared() const;
+
+    // A datagram as the port hands it.
+    void receive(std::uint32_t sender, std::span<const std::uint8_t> datagram);
+    // Sources silent past their time-out go; rates and announcements are brought up to date.
+    void tick();
+
+    // The merged levels, channel 1 first.
+    const std::array<std::uint8_t, CHANNELS>& levels() const;
+    // The sources on the universe, in the order they were found.
+    const std::vector<MonitorSource>& sources() const;
+    // The universes announced on the network, in ascending order.
+    std::vector<AnnouncedUniverse> universes() const;
+    // Frames taken into the levels since start().
+    long long frames() const { return frames_; }
+
+    // The merged levels may have changed.
+    std::function<void()> levels_changed;
+    // Sources came, went, or their figures moved (at least every MONITOR_TICK while any send).
+    std::function<void()> sources_changed;
+    // The universes announced have changed.
+    std::function<void()> universes_changed;
+
+private:
+    void say(const std::vector<MonitorLine>& lines);
+    void take_discovery(std::span<const std::uint8_t> datagram);
+    void name_nodes();
+
+    const Platform& platform_;
+    LogSink log_;
+    Now now_;
+    Schedule schedule_;
+    QTimer timer_;
+    bool active_ = false;
+    MonitorProtocol protocol_ = MonitorProtocol::Sacn;
+    int universe_ = 1;
+    long long frames_ = 0;
+    std::unique_ptr<DatagramListener> listener_;
+    std::unique_ptr<ArtNetDiscovery> discovery_;
+    std::optional<SacnMerge> sacn_;
+    std::optional<ArtNetMerge> artnet_;
+    // sACN sources' announcements, by CID: their name, universes and when last heard.
+    struct Announcer {
+        QString name;
+        std::vector<int> universes;
+        Clock::time_point seen{};
+    };
+    std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
+};

@@ -1,0 +1,211 @@
+// The monitor on the network: which port and groups it listens on, what it makes of the packets
+// that arrive (through the listener seam, and once through real sockets on 127.0.0.1), its sources'
+// lines and time-outs on the test clock, and the universes that sources and nodes announce.
+
+#include <QtTest>
+
+#include "config/Monitor.h"
+#include "drivers/ArtNetPoll.h"
+#include "drivers/SacnReceive.h"
+#include "platform/DatagramListener.h"
+#include "platform/UdpSocket.h"
+#include "support/FakeInterfaces.h"
+#include "support/FakeSockets.h"
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Line = std::pair<QString, bool>;
+
+namespace {
+
+constexpr std::uint32_t ETH0 = 0x0A000002, WLAN0 = 0xC0A80122, CONSOLE = 0x0A000005, NODE = 0x0A000009;
+
+SacnSource console_a()
+{
+    SacnSource source;
+    source.cid.fill(0xA1);
+    source.name = "Console A";
+    return source;
+}
+
+Bytes sacn_frame(int universe, std::uint8_t sequence, std::uint8_t level, std::uint8_t options = 0)
+{
+    SacnPacket packet(console_a(), 100);
+    Bytes levels(CHANNELS, 0);
+    levels[0] = level;
+    const auto& bytes = packet.encode(universe, sequence, options, levels);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+class TestMonitorNetwork : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<ListenerLog> listener;
+    std::shared_ptr<FakeInterfaces> interfaces;
+    Platform platform;
+    QList<Line> lines;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    std::unique_ptr<Monitor> monitor;
+
+    void hand_in(std::uint32_t sender, const Bytes& datagram)
+    {
+        QVERIFY(listener->current);
+        listener->current->on_datagram(sender, datagram);
+    }
+
+private slots:
+    void init()
+    {
+        listener = std::make_shared<ListenerLog>();
+        interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", ETH0, 0xFFFFFF00}, {"wlan0", WLAN0, 0xFFFFFF00},
+                             {"eth1", 0x0A0A0001, 0xFFFF0000, false, false}};
+        platform = Platform{};
+        platform.open_datagram_listener = fake_listener_factory(listener);
+        platform.interfaces = interfaces;
+        lines.clear();
+        monitor = std::make_unique<Monitor>(platform, [this](const QString& text, bool warning) { lines.append({text, warning}); },
+                                            [this] { return now; }, Monitor::Schedule::Caller);
+    }
+    void cleanup() { monitor.reset(); }
+
+    void sacn_listens_on_its_groups_data()
+    {
+        QTest::addColumn<std::optional<std::uint32_t>>("via");
+        QTest::addColumn<std::vector<std::uint32_t>>("cards");
+        QTest::newRow("every card that is up") << std::optional<std::uint32_t>() << std::vector<std::uint32_t>{0x7F000001, ETH0, WLAN0};
+        QTest::newRow("the card named") << std::optional<std::uint32_t>(WLAN0) << std::vector<std::uint32_t>{WLAN0};
+    }
+    void sacn_listens_on_its_groups()
+    {
+        QFETCH(std::optional<std::uint32_t>, via);
+        QFETCH(std::vector<std::uint32_t>, cards);
+        monitor->start(MonitorProtocol::Sacn, 258, via);
+        QCOMPARE(int(listener->port), 5568);
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0102, 0xEFFFFAD6})); // 239.255.1.2, 239.255.250.214
+        QCOMPARE(listener->group_cards, cards);
+        QVERIFY(monitor->active());
+    }
+
+    void what_cannot_be_listened_to_is_refused()
+    {
+        QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 1, 0x0B000001)); // no card of ours
+        QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 64000));
+        QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::ArtNet, 32769));
+        listener->join_error = "No such device";
+        QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 1));
+        QVERIFY(!listener->current); // nothing left listening
+        QVERIFY(!monitor->active());
+    }
+
+    // Levels of the chosen universe only, from valid frames only; the source named once when it
+    // comes and when it goes.
+    void sacn_levels_and_source_lines()
+    {
+        monitor->start(MonitorProtocol::Sacn, 1);
+        int level_changes = 0;
+        monitor->levels_changed = [&] { ++level_changes; };
+        hand_in(CONSOLE, sacn_frame(1, 1, 200));
+        hand_in(CONSOLE, sacn_frame(2, 2, 99));                  // another universe
+        Bytes cut_short = sacn_frame(1, 3, 99);
+        cut_short.resize(300);
+        hand_in(CONSOLE, cut_short);
+        QCOMPARE(int(monitor->levels()[0]), 200);
+        QCOMPARE(level_changes, 1);
+        QCOMPARE(monitor->frames(), 1);
+        QCOMPARE(int(monitor->sources().size()), 1);
+        now += 2400ms;
+        monitor->tick();
+        QCOMPARE(int(monitor->sources().size()), 1);
+        now += 100ms;
+        monitor->tick();
+        QVERIFY(monitor->sources().empty());
+        QCOMPARE(int(monitor->levels()[0]), 0);
+        QCOMPARE(lines, (QList<Line>{{"sACN source found: Console A (10.0.0.5) priority 100", false},
+                                     {"sACN source lost: Console A (10.0.0.5) (no data for 2.5 s)", true}}));
+    }
+
+    // Sources announce their universes every 10 s; a source silent for three announcements is
+    // forgotten.
+    void universes_that_sources_announce()
+    {
+        monitor->start(MonitorProtocol::Sacn, 1);
+        int changes = 0;
+        monitor->universes_changed = [&] { ++changes; };
+        for (const Bytes& page : encode_sacn_discovery(console_a(), {5, 1, 700}))
+            hand_in(CONSOLE, page);
+        QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{1, {"Console A"}}, {5, {"Console A"}}, {700, {"Console A"}}}));
+        QCOMPARE(changes, 1);
+        for (const Bytes& page : encode_sacn_discovery(console_a(), {5, 1, 700}))
+            hand_in(CONSOLE, page);
+        QCOMPARE(changes, 1); // the same list again
+        now += 30s;
+        monitor->tick();
+        QVERIFY(monitor->universes().empty());
+        QCOMPARE(changes, 2);
+    }
+
+    // Art-Net: heard through node discovery, whose reply now announces the monitored universe as
+    // an output port; ArtDmx of other universes changes nothing.
+    void artnet_through_discovery()
+    {
+        monitor->start(MonitorProtocol::ArtNet, 5);
+        QCOMPARE(int(listener->port), 6454);
+        hand_in(NODE, encode_artpoll());
+        const auto reply = std::find_if(listener->sent.begin(), listener->sent.end(), [](const auto& sent) {
+            return sent.first == "10.0.0.9:6454";
+        });
+        QVERIFY(reply != listener->sent.end());
+        const std::optional<ArtNode> tester = parse_artpollreply(reply->second);
+        QVERIFY(tester);
+        QCOMPARE(tester->universes, QList<int>{5});
+
+        Bytes levels(CHANNELS, 0);
+        levels[2] = 77;
+        hand_in(CONSOLE, encode_artdmx(5, levels));
+        levels[2] = 10;
+        hand_in(CONSOLE, encode_artdmx(6, levels));
+        QCOMPARE(int(monitor->levels()[2]), 77);
+        QCOMPARE(lines.first(), Line("Art-Net source found: 10.0.0.5", false));
+        monitor->stop();
+        QVERIFY(!listener->current);
+    }
+};
+
+// Real sockets on 127.0.0.1: a unicast sACN frame to the monitor's port reaches its levels.
+class TestMonitorOnLoopback : public QObject {
+    Q_OBJECT
+
+private slots:
+    void a_unicast_frame_reaches_the_levels()
+    {
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
+        Platform platform;
+        platform.open_datagram_listener = open_udp_listener;
+        platform.interfaces = interfaces;
+        QStringList lines;
+        Monitor monitor(platform, [&](const QString& text, bool) { lines << text; });
+        try {
+            monitor.start(MonitorProtocol::Sacn, 1, 0x7F000001);
+        } catch (const DMXError& error) {
+            QSKIP(qPrintable("this machine cannot listen for sACN on loopback: " + error.message()));
+        }
+        const std::unique_ptr<DatagramSocket> sender = open_udp_socket();
+        sender->send_to(0x7F000001, SACN_PORT, sacn_frame(1, 1, 123));
+        QTRY_COMPARE(int(monitor.levels()[0]), 123);
+        QCOMPARE(lines, QStringList{"sACN source found: Console A (127.0.0.1) priority 100"});
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestMonitorNetwork network;
+    TestMonitorOnLoopback loopback;
+    return QTest::qExec(&network, argc, argv) | QTest::qExec(&loopback, argc, argv);
+}
+
+#include "test_monitor_network.moc"
