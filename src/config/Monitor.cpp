@@ -203,3 +203,24 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
         list.push_back({universe, names});
     return list;
 }
+
+QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now)
+{
+    if (sources.empty())
+        return QStringLiteral("No source heard yet");
+    QStringList parts;
+    for (const MonitorSource& source : sources) {
+        QStringList fields;
+        fields << (source.name.isEmpty() ? dotted_ipv4(source.address) : source.name + QLatin1Char(' ') + dotted_ipv4(source.address));
+        if (source.priority)
+            fields << QStringLiteral("priority %1").arg(*source.priority);
+        if (!source.merged)
+            fields << QStringLiteral("ignored");
+        fields << QStringLiteral("%1 fps").arg(source.fps, 0, 'f', 1);
+        fields << QStringLiteral("%1 sequence errors").arg(source.sequence_errors);
+        const double ago = std::max(0.0, std::chrono::duration<double>(now - source.last_frame).count());
+        fields << QStringLiteral("%1 s ago").arg(ago, 0, 'f', 1);
+        parts << fields.join(QStringLiteral(" \u00b7 "));
+    }
+    return parts.join(QStringLiteral("   |   "));
+}

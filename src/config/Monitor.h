@@ -116,3 +116,7 @@ private:
     };
     std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
 };
+
+// The sources as the line under the configuration lists them: "Console A 10.0.0.5 · priority 100 ·
+// 44.0 fps · 0 sequence errors · 0.1 s ago", one after the other; "No source heard yet" for none.
+QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);

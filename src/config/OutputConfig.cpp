@@ -12,7 +12,7 @@
 #include "platform/SourceIdentity.h"
 
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
-    : control_(control), platform_(platform), log_(log), nodes_(platform, std::move(log))
+    : control_(control), platform_(platform), log_(log), nodes_(platform, log), monitor_(platform, std::move(log))
 {
     nodes_.changed = [this] {
         if (artnet_nodes_changed)
@@ -27,8 +27,13 @@ void OutputConfig::go_quiet()
 {
     artnet_nodes_changed = nullptr;
     usb_settings_changed = nullptr;
+    applied = nullptr;
     log_ = [](const QString&, bool) {};
     nodes_.stop_quietly();
+    monitor_.stop();
+    monitor_.levels_changed = nullptr;
+    monitor_.sources_changed = nullptr;
+    monitor_.universes_changed = nullptr;
     if (poll_)
         poll_->stop();
     if (watcher_)
@@ -56,18 +61,57 @@ void OutputConfig::apply_driver_config()
 {
     chosen_missing_ = false;
     control_.close_driver();
-    nodes_.look(find_nodes && main_category == QLatin1String(MODE_ARTNET));
+    monitor_.stop();
+    const bool listen = monitoring && (main_category == QLatin1String(MODE_ARTNET) || main_category == QLatin1String(MODE_SACN));
+    // The monitor of Art-Net runs its own discovery, on the same port.
+    nodes_.look(find_nodes && main_category == QLatin1String(MODE_ARTNET) && !listen);
     try {
-        if (main_category == QLatin1String(MODE_ARTNET))
+        if (listen)
+            start_monitor();
+        else if (main_category == QLatin1String(MODE_ARTNET))
             apply_artnet();
         else if (main_category == QLatin1String(MODE_USB_DMX))
             apply_usb();
         else if (main_category == QLatin1String(MODE_SACN))
             apply_sacn();
     } catch (const std::exception& error) {
-        log_("Error initializing controller: " + error_message(error), true);
+        log_((listen ? QStringLiteral("Error starting the monitor: ") : QStringLiteral("Error initializing controller: ")) +
+                 error_message(error),
+             true);
     }
     update_polling();
+    if (applied)
+        applied();
+}
+
+void OutputConfig::start_monitor()
+{
+    std::optional<std::uint32_t> via;
+    if (main_category == QLatin1String(MODE_ARTNET)) {
+        const int number = read_artnet_universe(universe);
+        // A card's own broadcast or address names the card; any other target: every card.
+        const QString address = artnet_target_address(artnet_ip);
+        for (const Ipv4Interface& card : usable_cards(platform_.interfaces.get()))
+            if (dotted_ipv4(card.address) == address || dotted_ipv4(directed_broadcast(card)) == address)
+                via = card.address;
+        monitor_.start(MonitorProtocol::ArtNet, number, via);
+    } else {
+        const int number = read_sacn_universe(sacn_universe);
+        via = read_sacn_target(sacn_target, platform_.interfaces.get()).via;
+        monitor_.start(MonitorProtocol::Sacn, number, via);
+    }
+    const QString protocol = main_category == QLatin1String(MODE_ARTNET) ? QStringLiteral("Art-Net") : QStringLiteral("sACN");
+    log_(QStringLiteral("Monitoring %1 universe %2 %3")
+             .arg(protocol)
+             .arg(monitor_.universe())
+             .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card")),
+         false);
+    if (monitor_.port_shared())
+        log_(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
+                            "addresses are seen")
+                 .arg(protocol)
+                 .arg(main_category == QLatin1String(MODE_ARTNET) ? ARTNET_PORT : SACN_PORT),
+             true);
 }
 
 void OutputConfig::apply_artnet()
@@ -133,6 +177,8 @@ void OutputConfig::choose_device(const DetectedDevice& given, const QString& dri
 
 void OutputConfig::on_universe_change()
 {
+    if (monitor_active())
+        return apply_driver_config(); // the monitor moves to the new universe
     auto* artnet = dynamic_cast<ArtNetDriver*>(control_.driver());
     if (!artnet)
         return;
@@ -192,6 +238,8 @@ void OutputConfig::choose_sacn(const QString& target, const QString& universe_te
 
 void OutputConfig::on_sacn_universe_change()
 {
+    if (monitor_active())
+        return apply_driver_config();
     auto* sacn = dynamic_cast<SacnDriver*>(control_.driver());
     if (!sacn)
         return;

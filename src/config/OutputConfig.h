@@ -13,6 +13,7 @@
 
 #include "ArtNetNodes.h"
 #include "DeviceDiscovery.h"
+#include "Monitor.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
 #include "drivers/SacnPacket.h"
@@ -56,8 +57,20 @@ public:
     void shut_down();
 
     // Closes the active driver, builds the next one from the settings, opens it and reports. An
-    // Art-Net target given by name reports once the resolver has answered.
+    // Art-Net target given by name reports once the resolver has answered. While monitoring an
+    // Art-Net or sACN category, the monitor listens in its place.
     void apply_driver_config();
+
+    // Monitor in place of Send, for the Art-Net and sACN categories: the tester's own output stops
+    // (an sACN stream is terminated), and the chosen universe is listened to, through the card the
+    // target names, or every card.
+    bool monitoring = false;
+    // The monitor listens now.
+    bool monitor_active() const { return monitor_.active(); }
+    Monitor& monitor() { return monitor_; }
+    const Monitor& monitor() const { return monitor_; }
+    // Runs after every apply, so the widgets can show whether the monitor listens.
+    std::function<void()> applied;
     // The active output cannot send yet: its target's name is still being looked up.
     bool output_pending() const;
     // Chooses Art-Net to `target` on `universe` (as typed), and applies.
@@ -114,6 +127,7 @@ private:
     // Polling, listening and following end, and nothing reports any more.
     void go_quiet();
     void apply_artnet();
+    void start_monitor();
     void apply_sacn();
     QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
@@ -142,4 +156,5 @@ private:
     const Platform& platform_;
     LogSink log_;
     ArtNetNodes nodes_;
+    Monitor monitor_;
 };

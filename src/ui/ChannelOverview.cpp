@@ -1,5 +1,6 @@
 #include "ChannelOverview.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,9 +14,21 @@ ChannelOverview::ChannelOverview(QWidget* parent) : QWidget(parent), texts_(mono
     // A label's height: its text with one pixel of padding and a two-pixel border on either side.
     row_height_ = QFontMetrics(font()).height() + 6;
     resize(MIN_WIDTH, ROWS * row_height_);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
-QColor ChannelOverview::label_color(int channel) const { return color(is_lit(channel) ? ACCENT_GREEN : TEXT_MUTED); }
+QColor ChannelOverview::label_color(int channel) const
+{
+    return color(!is_lit(channel) ? TEXT_MUTED : received_ ? ACCENT_RECEIVED : ACCENT_GREEN);
+}
+
+void ChannelOverview::set_received(bool received)
+{
+    if (received == received_)
+        return;
+    received_ = received;
+    update();
+}
 
 QRect ChannelOverview::cell_rect(int channel) const
 {
@@ -58,7 +71,7 @@ void ChannelOverview::paintEvent(QPaintEvent* event)
     const QRect dirty = event->rect();
     painter.fillRect(dirty, color(PANEL_BG));
     const QColor muted = color(TEXT_MUTED);
-    const QColor lit = color(ACCENT_GREEN);
+    const QColor lit = color(received_ ? ACCENT_RECEIVED : ACCENT_GREEN);
     const int first_row = std::max(0, dirty.top() / row_height_);
     const int last_row = std::min(ROWS - 1, dirty.bottom() / row_height_);
     NumberTexts::Batch lit_labels, muted_labels;
@@ -85,4 +98,14 @@ void ChannelOverview::mousePressEvent(QMouseEvent* event)
     const int channel = channel_at(event->position().toPoint());
     if (channel >= 0 && on_press)
         on_press(channel);
+}
+
+void ChannelOverview::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy) && on_copy) {
+        on_copy();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

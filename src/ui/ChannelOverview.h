@@ -19,11 +19,15 @@ public:
     explicit ChannelOverview(QWidget* parent = nullptr);
 
     std::function<void(int channel)> on_press;
+    // Ctrl+C (the platform's copy keys) while the overview has the focus, which a click gives it.
+    std::function<void()> on_copy;
 
     // Lights exactly the channels whose level is above 0.
     void set_levels(const std::array<std::uint8_t, CHANNELS>& levels);
     bool is_lit(int channel) const { return lit_[static_cast<std::size_t>(channel)]; }
     QColor label_color(int channel) const;
+    // The levels shown are received from the network: lit in the received colour.
+    void set_received(bool received);
 
     int row_height() const { return row_height_; }
     static int row_of(int channel) { return channel / COLUMNS; }
@@ -35,9 +39,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::array<bool, CHANNELS> lit_{};
+    bool received_ = false;
     int row_height_ = 0;
     NumberTexts texts_;
 };

@@ -114,7 +114,26 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->addWidget(artnet_radio);
     categories->addSpacing(12 + 12);
     categories->addWidget(sacn_radio);
-    categories->addStretch(1);
+    // Send or Monitor, for the network categories: radio buttons of their own (a frame of their
+    // own keeps them apart from the categories').
+    mode_frame = make_frame(PANEL_BG, category_row);
+    auto* modes = new QHBoxLayout(mode_frame);
+    modes->setContentsMargins(0, 0, 0, 0);
+    modes->setSpacing(0);
+    send_radio = category_radio(SEND_MODE, mode_frame);
+    monitor_radio = category_radio(MONITOR_MODE, mode_frame);
+    send_radio->setChecked(true);
+    modes->addWidget(send_radio);
+    modes->addSpacing(12);
+    modes->addWidget(monitor_radio);
+    mode_frame->hide();
+    categories->addSpacing(12 + 24);
+    categories->addWidget(mode_frame);
+    categories->addSpacing(24);
+    // The sources heard while monitoring, one line; the row keeps its height whatever it says.
+    sources_label = make_label(QString(), mono_font(8), TEXT_MUTED, category_row);
+    sources_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    categories->addWidget(sources_label, 1);
     column->addWidget(category_row);
     column->addSpacing(6);
 
@@ -152,6 +171,15 @@ void ConfigPanel::build_network_rows()
     fit_rows();
     if (on_network_rows_built)
         on_network_rows_built();
+}
+
+void ConfigPanel::show_mode(const QString& category, bool monitoring)
+{
+    const bool network = category == QLatin1String(MODE_ARTNET) || category == QLatin1String(MODE_SACN);
+    mode_frame->setVisible(network);
+    (monitoring ? monitor_radio : send_radio)->setChecked(true);
+    if (!monitoring || !network)
+        sources_label->clear();
 }
 
 void ConfigPanel::show_category(const QString& category)

@@ -45,6 +45,14 @@ public:
     QRadioButton* usb_radio = nullptr;
     QRadioButton* artnet_radio = nullptr;
     QRadioButton* sacn_radio = nullptr;
+    // Send (the tester's own levels go out) or Monitor (what the network carries is shown), for
+    // the Art-Net and sACN categories; the sources heard, while monitoring.
+    static constexpr const char* SEND_MODE = "Send";
+    static constexpr const char* MONITOR_MODE = "Monitor";
+    QFrame* mode_frame = nullptr;
+    QRadioButton* send_radio = nullptr;
+    QRadioButton* monitor_radio = nullptr;
+    QLabel* sources_label = nullptr;
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;
     QFrame* artnet_frame = nullptr;
@@ -62,6 +70,8 @@ public:
     // Shows the settings row of `category` (a category text) and hides the other; neither for any
     // other text.
     void show_category(const QString& category);
+    // Shows Send or Monitor for `category` (only the network categories have them).
+    void show_mode(const QString& category, bool monitoring);
     // Builds the Art-Net and sACN rows, once; on_network_rows_built runs then.
     void build_network_rows();
     bool network_rows_built() const { return artnet_combo != nullptr; }

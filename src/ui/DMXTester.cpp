@@ -1,6 +1,7 @@
 #include "DMXTester.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -193,6 +194,7 @@ QWidget* DMXTester::create_overview_panel()
     numbers_canvas->on_resized = [this] { on_numbers_canvas_configure(); };
     numbers_canvas->on_content_resized = [this] { on_numbers_frame_configure(); };
     numbers_frame->on_press = [this](int channel) { center_fader(channel); };
+    numbers_frame->on_copy = [this] { copy_levels(); };
     return numbers_container;
 }
 
@@ -240,6 +242,15 @@ QWidget* DMXTester::create_config_panel()
     artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
     config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
     config_.find_nodes = true;
+    connect(config_panel->send_radio, &QRadioButton::clicked, this, [this] { set_monitoring(false); });
+    connect(config_panel->monitor_radio, &QRadioButton::clicked, this, [this] { set_monitoring(true); });
+    config_.applied = [this] { show_monitoring(); };
+    Monitor& monitor = config_.monitor();
+    monitor.levels_changed = [this] {
+        update_faders();
+        update_channel_labels();
+    };
+    monitor.sources_changed = [this] { show_sources(); };
     config_panel->on_address_return = [this] { apply_driver_config(); };
     config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
     config_panel->on_network_rows_built = [this] { bind_network_rows(); };
@@ -351,7 +362,58 @@ void DMXTester::log_output(const QString& msg, bool is_error)
 
 QStringList DMXTester::get_local_ips() const { return ::get_local_ips(platform_.interfaces.get()); }
 
-void DMXTester::update_control_states() { config_panel->show_category(config_.main_category); }
+void DMXTester::update_control_states()
+{
+    config_panel->show_category(config_.main_category);
+    config_panel->show_mode(config_.main_category, config_.monitoring);
+}
+
+void DMXTester::set_monitoring(bool on)
+{
+    if (on && sweep_.scan_active())
+        toggle_scan(); // the operator's own levels stand still while the network is watched
+    config_.monitoring = on;
+    apply_driver_config();
+    if (on && !config_.monitor_active()) {
+        config_.monitoring = false; // nothing to listen with: the output comes back
+        apply_driver_config();
+    }
+    if (!config_.monitoring)
+        control_.send_current_frame();
+}
+
+const std::array<std::uint8_t, CHANNELS>& DMXTester::shown_levels() const
+{
+    return config_.monitor_active() ? config_.monitor().levels() : control_.channel_values;
+}
+
+void DMXTester::copy_levels() const
+{
+    QStringList numbers;
+    for (const std::uint8_t level : shown_levels())
+        numbers << QString::number(level);
+    QGuiApplication::clipboard()->setText(numbers.join(QLatin1Char(' ')));
+}
+
+void DMXTester::show_monitoring()
+{
+    const bool on = config_.monitor_active();
+    config_panel->show_mode(config_.main_category, config_.monitoring);
+    scrollable_frame->set_received(on);
+    numbers_frame->set_received(on);
+    for (QPushButton* button : {scan_btn, all_off_btn, all_on_btn})
+        button->setEnabled(!on);
+    update_faders();
+    update_channel_labels();
+    show_sources();
+}
+
+void DMXTester::show_sources()
+{
+    if (!config_.monitor_active())
+        return;
+    config_panel->sources_label->setText(monitor_sources_line(config_.monitor().sources(), std::chrono::steady_clock::now()));
+}
 
 void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); }
 
@@ -398,11 +460,11 @@ void DMXTester::on_universe_change()
 
 // --- Fader strip -----------------------------------------------------------------------------
 
-void DMXTester::update_faders() { scrollable_frame->show_levels(control_.channel_values); }
+void DMXTester::update_faders() { scrollable_frame->show_levels(shown_levels()); }
 
 void DMXTester::on_fader_move(int idx, double val)
 {
-    if (idx < 0 || idx >= CHANNELS)
+    if (idx < 0 || idx >= CHANNELS || config_.monitor_active())
         return;
     const int level = std::clamp(static_cast<int>(val), 0, MAX_LEVEL);
     control_.channel_values[static_cast<std::size_t>(idx)] = static_cast<std::uint8_t>(level);
@@ -429,7 +491,7 @@ void DMXTester::scroll_faders(int units) { faders_canvas->scroll_x_units(units);
 
 // --- Channel overview and wheel routing ------------------------------------------------------
 
-void DMXTester::update_channel_labels() { numbers_frame->set_levels(control_.channel_values); }
+void DMXTester::update_channel_labels() { numbers_frame->set_levels(shown_levels()); }
 
 void DMXTester::on_numbers_canvas_configure()
 {

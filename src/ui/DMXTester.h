@@ -51,6 +51,18 @@ public:
     // Offers the sACN targets of the machine as it is now, keeping what the field holds.
     void show_sacn_targets();
     void apply_driver_config() { config_.apply_driver_config(); }
+
+    // Send or Monitor, for the Art-Net and sACN categories. Monitoring stops the tester's own
+    // output and shows what the network carries on the chosen universe; going back to Send shows
+    // the tester's own levels as they were, and sends them at once. A monitor that cannot listen
+    // says why, and Send stays.
+    void set_monitoring(bool on);
+    bool monitoring() const { return config_.monitor_active(); }
+    // What the faders and the overview show: the levels received while monitoring, else the
+    // tester's own.
+    const std::array<std::uint8_t, CHANNELS>& shown_levels() const;
+    // Puts the levels shown on the clipboard, as 512 numbers separated by spaces.
+    void copy_levels() const;
     void on_universe_change();
 
     // The USB/COM row: discovery, the refresh that keeps or replaces the chosen device, a choice
@@ -142,6 +154,8 @@ private:
     QWidget* create_control_bar();
     void sweep_step(int index);
     void show_scan_state();
+    void show_monitoring();
+    void show_sources();
 
     Platform platform_;
     ChannelControl control_;

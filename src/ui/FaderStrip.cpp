@@ -89,9 +89,21 @@ QString FaderStrip::value_label_text(int index) const
     return QString::number(labels_[static_cast<std::size_t>(index)]);
 }
 
+void FaderStrip::set_received(bool received)
+{
+    if (received == received_)
+        return;
+    received_ = received;
+    dragged_ = -1;
+    hovered_ = -1;
+    update();
+}
+
 QColor FaderStrip::value_label_color(int index) const
 {
-    return color(labels_[static_cast<std::size_t>(index)] > 0 ? ACCENT_GREEN : TEXT_MUTED);
+    if (labels_[static_cast<std::size_t>(index)] == 0)
+        return color(TEXT_MUTED);
+    return color(received_ ? ACCENT_RECEIVED : ACCENT_GREEN);
 }
 
 QColor FaderStrip::channel_label_color(int index) const
@@ -130,7 +142,7 @@ void FaderStrip::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     const int index = fader_at(point);
-    if (event->button() != Qt::LeftButton || index < 0)
+    if (event->button() != Qt::LeftButton || index < 0 || received_)
         return;
     const double y = event->position().y() - slider_rect(index).top();
     if (on_click)
@@ -154,6 +166,8 @@ void FaderStrip::mouseMoveEvent(QMouseEvent* event)
         }
         return;
     }
+    if (received_)
+        return; // levels from the network: nothing to take hold of
     set_hovered(handle_at(point));
     setCursor(fader_at(point) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
@@ -191,7 +205,7 @@ void FaderStrip::wheelEvent(QWheelEvent* event)
     // Wheel turns outside the sliders scroll the strip; the window routes those before they get here.
     const int index = fader_at(event->position().toPoint());
     const int delta = event->angleDelta().y();
-    if (index >= 0 && delta != 0 && on_wheel)
+    if (index >= 0 && delta != 0 && on_wheel && !received_)
         on_wheel(index, delta);
     event->accept();
 }

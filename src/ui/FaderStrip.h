@@ -29,6 +29,10 @@ public:
     void apply_colour_rule(int index, int level);
     // Every slider to its level and every column's labels after it, with one repaint.
     void show_levels(const std::array<std::uint8_t, CHANNELS>& levels);
+    // The levels shown are received from the network: lit in the received colour, and the
+    // faders take no input (no click, drag or wheel).
+    void set_received(bool received);
+    bool received() const { return received_; }
 
     int slider_value(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
     QString value_label_text(int index) const;
@@ -63,6 +67,7 @@ private:
     int label_height_ = 0;
     int hovered_ = -1;
     int dragged_ = -1;
+    bool received_ = false;
     double drag_offset_ = 0;
     NumberTexts texts_;
 };

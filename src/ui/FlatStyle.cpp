@@ -350,10 +350,11 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
         if (!button || !(button->features & QStyleOptionButton::Flat))
             break;
         // Colours as set_button_colours gives them: Button and ButtonText at rest, BTN_HOVER and
-        // BrightText while pressed or under the pointer.
-        const bool active = (option->state & State_Enabled) && (option->state & (State_MouseOver | State_Sunken));
+        // BrightText while pressed or under the pointer; the text muted while disabled.
+        const bool enabled = option->state & State_Enabled;
+        const bool active = enabled && (option->state & (State_MouseOver | State_Sunken));
         painter->fillRect(option->rect, active ? color(BTN_HOVER) : option->palette.color(QPalette::Button));
-        painter->setPen(option->palette.color(active ? QPalette::BrightText : QPalette::ButtonText));
+        painter->setPen(!enabled ? color(TEXT_MUTED) : option->palette.color(active ? QPalette::BrightText : QPalette::ButtonText));
         painter->drawText(option->rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
         return;
     }

@@ -16,6 +16,8 @@ inline constexpr const char* PANEL_BG = "#16181d";
 inline constexpr const char* PANEL_BORDER = "#2b303c";
 inline constexpr const char* ACCENT_GREEN = "#00ffb3";
 inline constexpr const char* ACCENT_RED = "#ff5252";
+// Levels received from the network while monitoring, as against the tester's own.
+inline constexpr const char* ACCENT_RECEIVED = "#4fb3ff";
 inline constexpr const char* TEXT_MAIN = "#ffffff";
 inline constexpr const char* TEXT_MUTED = "#9da5b4";
 inline constexpr const char* TEXT_HEADER = "#c2cad6";

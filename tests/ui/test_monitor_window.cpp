@@ -1,0 +1,153 @@
+// Monitor in the window, as the operator uses it: the switch beside Send, the tester's own output
+// stopped (an sACN stream terminated), what the network carries on the faders and the overview in
+// the received colour, faders that take no input, the sources line, Ctrl+C on the overview, and
+// Send again with the operator's own levels as they were.
+
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "drivers/SacnReceive.h"
+#include "support/FakeInterfaces.h"
+#include "support/FakePlatform.h"
+#include "support/FakeSockets.h"
+#include "ui/ChannelOverview.h"
+#include "ui/ConfigPanel.h"
+#include "ui/FaderStrip.h"
+#include "ui/Palette.h"
+
+namespace {
+
+constexpr std::uint32_t CONSOLE = 0x0A000005;
+
+std::vector<std::uint8_t> console_frame(std::uint8_t sequence, int channel, std::uint8_t level)
+{
+    SacnSource console;
+    console.cid.fill(0xC1);
+    console.name = "Console A";
+    SacnPacket packet(console, 100);
+    std::vector<std::uint8_t> levels(CHANNELS, 0);
+    levels[std::size_t(channel)] = level;
+    const auto& bytes = packet.encode(1, sequence, 0, levels);
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace
+
+class TestMonitorWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    std::shared_ptr<SocketLog> sockets;
+    std::shared_ptr<ListenerLog> listener;
+    QPointer<DMXTester> window;
+    ConfigPanel* panel = nullptr;
+    FaderStrip* strip = nullptr;
+
+    QPoint on_fader(int index) const
+    {
+        const QRect slider = strip->slider_rect(index);
+        return {slider.center().x(), slider.top() + 75};
+    }
+
+    // The tester's own sACN packets, options byte and the level of channel `channel`.
+    QList<QPair<int, int>> own_packets(int channel) const
+    {
+        QList<QPair<int, int>> packets;
+        for (const auto& datagram : sockets->datagrams)
+            packets << qMakePair(int(datagram[112]), int(datagram[126 + std::size_t(channel)]));
+        return packets;
+    }
+
+private slots:
+    void init()
+    {
+        sockets = std::make_shared<SocketLog>();
+        listener = std::make_shared<ListenerLog>();
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.host_info = std::make_shared<FakeHostInfo>();
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        platform.interfaces = interfaces;
+        platform.open_datagram_listener = fake_listener_factory(listener);
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        panel = window->config_panel;
+        strip = window->scrollable_frame;
+    }
+    void cleanup() { delete window.data(); }
+
+    void monitor_then_send_again()
+    {
+        QVERIFY(!panel->mode_frame->isVisible()); // USB / COM has no Monitor
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(panel->mode_frame->isVisible());
+        QVERIFY(panel->send_radio->isChecked());
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2)); // the operator's own level: 127
+        QCOMPARE(int(window->channel_values()[2]), 127);
+        QCOMPARE(own_packets(2).last(), qMakePair(0, 127));
+
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QVERIFY(window->monitoring());
+        QCOMPARE(int(listener->port), 5568);
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFFFAD6}));
+        // The own stream ends with three packets marked Stream_Terminated.
+        const auto packets = own_packets(2);
+        const QList<QPair<int, int>> terminated(3, qMakePair(int(SACN_STREAM_TERMINATED), 127));
+        QCOMPARE(packets.mid(packets.size() - 3), terminated);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universe 1 on every card"));
+        QVERIFY(!window->all_on_btn->isEnabled());
+        QCOMPARE(int(strip->value_label_text(2).toInt()), 0); // nothing heard yet
+
+        listener->current->on_datagram(CONSOLE, console_frame(1, 7, 200));
+        QCOMPARE(strip->value_label_text(7), QString("200"));
+        QCOMPARE(strip->value_label_color(7), color(ACCENT_RECEIVED));
+        QCOMPARE(window->numbers_frame->label_color(7), color(ACCENT_RECEIVED));
+        QCOMPARE(int(window->channel_values()[7]), 0); // the operator's own levels stay as they were
+        QVERIFY(lines_after_start(*window).contains("green: sACN source found: Console A (10.0.0.5) priority 100"));
+        QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A 10.0.0.5 \u00b7 priority 100 \u00b7")));
+
+        // The faders take nothing while monitoring: neither a click nor the wheel.
+        const QStringList before = console_lines(*window);
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(7));
+        wheel_at(*window, point_in(strip, on_fader(7), window), 120);
+        QCOMPARE(strip->value_label_text(7), QString("200"));
+        QCOMPARE(console_lines(*window), before);
+
+        // Ctrl+C on the overview copies the levels shown.
+        QTest::mouseClick(window->numbers_frame, Qt::LeftButton, {}, window->numbers_frame->cell_rect(0).center());
+        QTest::keyClick(window->numbers_frame, Qt::Key_C, Qt::ControlModifier);
+        QStringList expected(CHANNELS, "0");
+        expected[7] = "200";
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(' '));
+
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!window->monitoring());
+        QVERIFY(!listener->current);
+        QCOMPARE(strip->value_label_text(2), QString("127"));
+        QCOMPARE(strip->value_label_color(2), color(ACCENT_GREEN));
+        QCOMPARE(strip->value_label_text(7), QString("0"));
+        QVERIFY(window->all_on_btn->isEnabled());
+        QCOMPARE(own_packets(2).last(), qMakePair(0, 127)); // the own levels go out again at once
+        QVERIFY(panel->sources_label->text().isEmpty());
+    }
+
+    // A monitor that cannot listen says why, and Send comes back with the output.
+    void a_monitor_that_cannot_listen_leaves_send()
+    {
+        listener->open_error = "Address already in use";
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QVERIFY(!window->monitoring());
+        QVERIFY(panel->send_radio->isChecked());
+        QVERIFY(lines_after_start(*window).contains("red: Error starting the monitor: Address already in use"));
+        QVERIFY(window->driver()); // sending again
+    }
+};
+
+static RegisterUiTest<TestMonitorWindow> register_monitor_window;
+#include "test_monitor_window.moc"
