@@ -18,6 +18,7 @@ OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, Lo
         if (artnet_nodes_changed)
             artnet_nodes_changed();
     };
+    monitor_.universes_changed = [this] { say_universes(); };
 }
 
 // The channel control may be gone already (its owner closes its output itself).
@@ -30,10 +31,10 @@ void OutputConfig::go_quiet()
     applied = nullptr;
     log_ = [](const QString&, bool) {};
     nodes_.stop_quietly();
-    monitor_.stop();
     monitor_.levels_changed = nullptr;
     monitor_.sources_changed = nullptr;
     monitor_.universes_changed = nullptr;
+    monitor_.stop();
     if (poll_)
         poll_->stop();
     if (watcher_)
@@ -84,8 +85,24 @@ void OutputConfig::apply_driver_config()
         applied();
 }
 
+// "Universes on the network: 1 (Console A), 5 (Console A, Stage Left Node)"
+void OutputConfig::say_universes()
+{
+    std::vector<AnnouncedUniverse> universes = monitor_.universes();
+    if (universes == universes_said_)
+        return;
+    universes_said_ = universes;
+    if (universes.empty())
+        return;
+    QStringList entries;
+    for (const AnnouncedUniverse& announced : universes)
+        entries << QStringLiteral("%1 (%2)").arg(announced.universe).arg(announced.by.join(QStringLiteral(", ")));
+    log_(QStringLiteral("Universes on the network: ") + entries.join(QStringLiteral(", ")), false);
+}
+
 void OutputConfig::start_monitor()
 {
+    universes_said_.clear();
     std::optional<std::uint32_t> via;
     if (main_category == QLatin1String(MODE_ARTNET)) {
         const int number = read_artnet_universe(universe);

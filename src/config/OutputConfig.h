@@ -128,6 +128,8 @@ private:
     void go_quiet();
     void apply_artnet();
     void start_monitor();
+    // Says, when it has changed, which universes the sources and nodes on the network announce.
+    void say_universes();
     void apply_sacn();
     QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
@@ -157,4 +159,5 @@ private:
     LogSink log_;
     ArtNetNodes nodes_;
     Monitor monitor_;
+    std::vector<AnnouncedUniverse> universes_said_;
 };

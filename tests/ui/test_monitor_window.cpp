@@ -111,6 +111,15 @@ private slots:
         QVERIFY(lines_after_start(*window).contains("green: sACN source found: Console A (10.0.0.5) priority 100"));
         QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A 10.0.0.5 \u00b7 priority 100 \u00b7")));
 
+        // The universes that sources announce, said once while the list stays the same.
+        SacnSource console;
+        console.cid.fill(0xC1);
+        console.name = "Console A";
+        for (int announcement = 0; announcement < 2; ++announcement)
+            listener->current->on_datagram(CONSOLE, encode_sacn_discovery(console, {5, 1})[0]);
+        QCOMPARE(lines_after_start(*window).filter("Universes on the network").size(), 1);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Universes on the network: 1 (Console A), 5 (Console A)"));
+
         // The faders take nothing while monitoring: neither a click nor the wheel.
         const QStringList before = console_lines(*window);
         QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(7));
