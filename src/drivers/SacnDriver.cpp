@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "SacnReceive.h"
+
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
-                       int priority)
-    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), packet_(source, priority)
+                       int priority, Now now)
+    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), packet_(source, priority),
+      source_(source), now_(std::move(now))
 {
 }
 
@@ -36,11 +39,33 @@ void SacnDriver::send(DMXFrame channels)
     if (!sock_)
         open();
     send_packet(0, channels);
+    announce_when_due();
     if (!streaming_)
         streaming_.emplace();
     const std::size_t count = std::min<std::size_t>(channels.size(), CHANNELS);
     std::copy_n(channels.begin(), count, streaming_->begin());
     std::fill(streaming_->begin() + std::ptrdiff_t(count), streaming_->end(), 0);
+}
+
+void SacnDriver::announce_when_due() noexcept
+{
+    const auto now = now_();
+    if (announced_universe_ != universe_ || !announced_at_) {
+        // A stream on a new universe: its first announcement comes one interval in, as every
+        // later one does.
+        announced_universe_ = universe_;
+        announced_at_ = now;
+        return;
+    }
+    if (now - *announced_at_ < SACN_DISCOVERY_INTERVAL)
+        return;
+    announced_at_ = now;
+    try {
+        for (const auto& page : encode_sacn_discovery(source_, {universe_}))
+            sock_->send_to(sacn_multicast_group(SACN_DISCOVERY_UNIVERSE), SACN_PORT, page);
+    } catch (...) {
+        // An announcement that cannot go out costs the frames nothing; the next one tries again.
+    }
 }
 
 void SacnDriver::terminate() noexcept

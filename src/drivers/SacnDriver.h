@@ -2,11 +2,14 @@
 // Sends each DMX frame as one sACN (E1.31) data packet, UDP port 5568: to the universe's multicast
 // group (through the system's choice of interface, or the one named), or to one receiver.
 //
-// Leaving a universe (closing, or moving to another one) sends three packets marked
+// The universe in use is announced on sACN's universe discovery group every 10 s, as E1.31-2016
+// sources do. Leaving a universe (closing, or moving to another one) sends three packets marked
 // Stream_Terminated for it, so that its receivers let go at once instead of holding the last look
 // until their 2.5 s time-out. Nothing is sent after close().
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,8 +33,11 @@ struct SacnDestination {
 
 class SacnDriver final : public BaseDMXDriver {
 public:
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
     SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
-               int priority = SACN_DEFAULT_PRIORITY);
+               int priority = SACN_DEFAULT_PRIORITY, Now now = Clock::now);
     ~SacnDriver() override;
 
     void open() override;
@@ -52,11 +58,18 @@ public:
 private:
     void send_packet(std::uint8_t options, DMXFrame levels);
     void terminate() noexcept;
+    // Announces the universe in use (E1.31 universe discovery) every SACN_DISCOVERY_INTERVAL
+    // while frames go out on it, so that monitors list it.
+    void announce_when_due() noexcept;
 
     DatagramSocketFactory open_socket_;
     SacnDestination destination_;
     int universe_;
     SacnPacket packet_;
+    SacnSource source_;
+    Now now_;
+    std::optional<Clock::time_point> announced_at_;
+    int announced_universe_ = 0;
     std::unique_ptr<DatagramSocket> sock_;
     // Each universe counts its own packets, 0 to 255 and round again.
     std::map<int, std::uint8_t> sequences_;

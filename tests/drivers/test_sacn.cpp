@@ -7,6 +7,7 @@
 
 #include "drivers/SacnDriver.h"
 #include "drivers/SacnPacket.h"
+#include "drivers/SacnReceive.h"
 #include "platform/SourceIdentity.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"
@@ -220,6 +221,36 @@ private slots:
         sockets->send_error = "Network is unreachable";
         driver->close(); // the receivers let go after their time-out instead
         QCOMPARE(sockets->closed, 1);
+    }
+
+    // While frames go out, the universe in use is announced on the discovery group every 10 s, as
+    // E1.31-2016 sources do; a new universe is announced an interval after its first frame.
+    void the_universe_is_announced_every_10_s()
+    {
+        auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        SacnDriver driver(fake_socket_factory(sockets), stage_source(), SacnDestination{}, 5, SACN_DEFAULT_PRIORITY,
+                          [&now] { return now; });
+        const auto announcements = [&] {
+            QList<std::vector<int>> universes;
+            for (std::size_t i = 0; i < sockets->datagrams.size(); ++i)
+                if (sockets->hosts[i] == "239.255.250.214")
+                    universes << parse_sacn_discovery(sockets->datagrams[i])->universes;
+            return universes;
+        };
+        driver.send(ramp());
+        now += std::chrono::milliseconds(9999);
+        driver.send(ramp());
+        QVERIFY(announcements().isEmpty());
+        now += std::chrono::milliseconds(1);
+        driver.send(ramp());
+        QCOMPARE(announcements(), QList<std::vector<int>>{{5}});
+        QCOMPARE(parse_sacn_discovery(sockets->datagrams.back())->source_name, stage_source().name);
+        driver.set_universe(6);
+        driver.send(ramp());
+        now += std::chrono::seconds(10);
+        driver.send(ramp());
+        QCOMPARE(announcements(), (QList<std::vector<int>>{{5}, {6}}));
+        QCOMPARE(sockets->ports.back(), std::uint16_t(5568));
     }
 
     // The identifier is the same on every run for this machine and user, and differs otherwise.
