@@ -64,6 +64,31 @@ DMXTester* open_art_net_window()
     return window;
 }
 
+double longest_stall_ms(const std::function<void(int)>& change, int changes, double* longest_change)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    int done = 0;
+    double longest = 0;
+    std::chrono::steady_clock::time_point last{};
+    tick.callOnTimeout([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (done > 0)
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
+        last = now;
+        change(done);
+        if (longest_change)
+            *longest_change = std::max(*longest_change, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
+        if (++done == changes)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    return std::max(0.0, longest);
+}
+
 double idle_cpu_ms(int seconds)
 {
     const double before = cpu_ms();

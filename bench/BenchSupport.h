@@ -5,6 +5,7 @@
 
 #include <QUdpSocket>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class DMXTester;
@@ -15,6 +16,11 @@ double percentile(std::vector<double> values, int percent);
 double cpu_ms();
 // Processor milliseconds the process spends while its event loop idles for `seconds`.
 double idle_cpu_ms(int seconds);
+
+// Runs `change` once a millisecond, `changes` times, from a precise timer; returns the longest gap
+// between two ticks beyond the millisecond: how long the event loop was held at worst, by anything
+// (a picture, the scheduler, datagrams). The longest single change, as handled, in `longest_change`.
+double longest_stall_ms(const std::function<void(int)>& change, int changes, double* longest_change = nullptr);
 
 // "  what: 1.23 ms | baseline (bare repaint): 0.98 ms | ratio 1.26"
 void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value);
@@ -64,6 +70,7 @@ void bench_sacn(int seconds);
 void bench_hotplug(int seconds);
 void bench_nodes(int seconds);
 void bench_output(int seconds);
+void bench_monitor(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

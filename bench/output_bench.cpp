@@ -59,34 +59,6 @@ const std::vector<Line>& lines()
     return all;
 }
 
-// Runs `change` once a millisecond, `changes` times, from a precise timer; returns the longest gap
-// between two ticks beyond the millisecond: how long the event loop was held at worst, by anything
-// (a picture, the scheduler). The longest single change, as the window handled it, in `longest_change`.
-double longest_stall_ms(const std::function<void(int)>& change, int changes = CHANGES, double* longest_change = nullptr)
-{
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    int done = 0;
-    double longest = 0;
-    Clock::time_point last{};
-    tick.callOnTimeout([&] {
-        const auto now = Clock::now();
-        if (done > 0)
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
-        last = now;
-        change(done);
-        if (longest_change)
-            *longest_change = std::max(*longest_change, std::chrono::duration<double, std::milli>(Clock::now() - now).count());
-        if (++done == changes)
-            loop.quit();
-    });
-    tick.start();
-    loop.exec();
-    return std::max(0.0, longest);
-}
-
 DMXTester* open_window(bool output_threads)
 {
     Platform platform = platform_without_devices();

@@ -33,6 +33,8 @@ const Mode MODES[] = {
     {"nodes", "Art-Net replies taken and the target list rebuilt; CPU of polling while idle (RUNS: seconds)", bench_nodes, 30},
     {"output", "a fader at 1,000 changes/s on Open DMX, Enttec Pro and uDMX lines at wire speed: event-loop stall, "
                "last change to final look; idle CPU (RUNS: seconds)", bench_output, 10},
+    {"monitor", "the monitor on sACN: CPU with two sources at 44 frames/s, packet to screen, a flood of junk (RUNS: seconds)",
+     bench_monitor, 10},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},

@@ -210,6 +210,10 @@ QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor:
         return QStringLiteral("No source heard yet");
     QStringList parts;
     for (const MonitorSource& source : sources) {
+        if (parts.size() == MONITOR_SOURCES_SHOWN) {
+            parts << QStringLiteral("and %1 more").arg(sources.size() - MONITOR_SOURCES_SHOWN);
+            break;
+        }
         QStringList fields;
         fields << (source.name.isEmpty() ? dotted_ipv4(source.address) : source.name + QLatin1Char(' ') + dotted_ipv4(source.address));
         if (source.priority)

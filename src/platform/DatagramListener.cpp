@@ -17,7 +17,7 @@ namespace {
 
 // At most this many datagrams are taken per wake of the event loop; the rest wait for the next
 // turn (the system wakes the loop again while any wait), so that a flood never holds the window up.
-constexpr int DATAGRAMS_PER_TURN = 256;
+constexpr int DATAGRAMS_PER_TURN = 64;
 constexpr std::uint32_t LIMITED_BROADCAST = 0xFFFFFFFF;
 constexpr std::uint32_t ANY_ADDRESS = 0;
 

@@ -245,10 +245,17 @@ QWidget* DMXTester::create_config_panel()
     connect(config_panel->send_radio, &QRadioButton::clicked, this, [this] { set_monitoring(false); });
     connect(config_panel->monitor_radio, &QRadioButton::clicked, this, [this] { set_monitoring(true); });
     config_.applied = [this] { show_monitoring(); };
-    Monitor& monitor = config_.monitor();
-    monitor.levels_changed = [this] {
+    // Levels received come in bursts of datagrams: shown once the burst has been read.
+    levels_received_timer_.setSingleShot(true);
+    levels_received_timer_.setInterval(0);
+    levels_received_timer_.callOnTimeout(this, [this] {
         update_faders();
         update_channel_labels();
+    });
+    Monitor& monitor = config_.monitor();
+    monitor.levels_changed = [this] {
+        if (!levels_received_timer_.isActive())
+            levels_received_timer_.start();
     };
     monitor.sources_changed = [this] { show_sources(); };
     config_panel->on_address_return = [this] { apply_driver_config(); };
@@ -630,6 +637,7 @@ void DMXTester::on_closing()
     sweep_.close();
     config_.shut_down(); // closes the output last
     artnet_targets_timer_.stop();
+    levels_received_timer_.stop();
     paint_timer_.stop();
 }
 

@@ -161,6 +161,7 @@ private:
     ChannelControl control_;
     OutputConfig config_;
     QTimer artnet_targets_timer_;
+    QTimer levels_received_timer_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
     std::unique_ptr<InputRouter> input_router_;

@@ -79,9 +79,15 @@ void FaderStrip::show_levels(const std::array<std::uint8_t, CHANNELS>& levels)
 {
     if (sliders_ == levels && labels_ == levels)
         return;
+    // Only the columns that change are painted again: levels received from a console change a
+    // few channels at a time, many times a second.
+    for (int index = 0; index < CHANNELS; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        if (sliders_[at] != levels[at] || labels_[at] != levels[at])
+            update_column(index);
+    }
     sliders_ = levels;
     labels_ = levels;
-    update();
 }
 
 QString FaderStrip::value_label_text(int index) const

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(int(strip->value_label_text(2).toInt()), 0); // nothing heard yet
 
         listener->current->on_datagram(CONSOLE, console_frame(1, 7, 200));
-        QCOMPARE(strip->value_label_text(7), QString("200"));
+        QTRY_COMPARE(strip->value_label_text(7), QString("200")); // once the datagrams waiting are read
         QCOMPARE(strip->value_label_color(7), color(ACCENT_RECEIVED));
         QCOMPARE(window->numbers_frame->label_color(7), color(ACCENT_RECEIVED));
         QCOMPARE(int(window->channel_values()[7]), 0); // the operator's own levels stay as they were

@@ -1,0 +1,153 @@
+// The monitor in the window, on sACN universe 1 heard on 127.0.0.1: two consoles at 44 frames a
+// second each (processor time against the same window idle, Send mode); a packet to the levels on
+// screen (against one frame of the screen); and a flood of 10,000 junk datagrams a second (the
+// window's longest event-loop stall, against the same window's with no datagrams, in the same run).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTest>
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "BenchSupport.h"
+#include "config/OutputModes.h"
+#include "drivers/SacnPacket.h"
+#include "platform/UdpSocket.h"
+#include "ui/DMXTester.h"
+#include "ui/FaderStrip.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t LOOPBACK = 0x7F000001;
+constexpr int FLOOD_PER_SECOND = 10'000;
+
+SacnSource console(std::uint8_t id)
+{
+    SacnSource source;
+    source.cid.fill(id);
+    source.name = QStringLiteral("Console %1").arg(id);
+    return source;
+}
+
+std::vector<std::uint8_t> frame(SacnPacket& packet, std::uint8_t sequence, int channel, std::uint8_t level)
+{
+    std::vector<std::uint8_t> levels(CHANNELS, 0);
+    levels[std::size_t(channel)] = level;
+    const auto& bytes = packet.encode(1, sequence, 0, levels);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Sends from a thread of its own until stopped: `per_second` datagrams a second made by `make`, a
+// hundredth of them every 10 ms (at most one wake-up per 10 ms, so that the sender's own
+// scheduling does not crowd the window on two cores).
+class Sender {
+public:
+    Sender(int per_second, std::function<std::vector<std::uint8_t>(long long)> make)
+        : thread_([this, per_second, make] {
+              const std::unique_ptr<DatagramSocket> socket = open_udp_socket();
+              const long long per_burst = std::max(1, per_second / 100);
+              const auto step = std::chrono::nanoseconds(1'000'000'000LL * per_burst / per_second);
+              auto next = Clock::now();
+              for (long long n = 0; !stop_;) {
+                  for (long long i = 0; i < per_burst; ++i, ++n) {
+                      try {
+                          socket->send_to(LOOPBACK, SACN_PORT, make(n));
+                      } catch (const std::exception&) {
+                          // a full buffer: the flood goes on
+                      }
+                  }
+                  next += step;
+                  std::this_thread::sleep_until(next);
+              }
+          })
+    {
+    }
+    ~Sender()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+void bench_monitor(int seconds)
+{
+    std::printf("monitor: sACN universe 1 on 127.0.0.1 (%d s each)\n", seconds);
+    auto* window = new DMXTester(platform_without_devices());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().main_category = MODE_SACN;
+    window->on_category_change();
+    const double idle = idle_cpu_ms(seconds);
+    window->set_monitoring(true);
+    if (!window->monitoring())
+        throw std::runtime_error("the monitor could not listen on 127.0.0.1");
+
+    // Two consoles at 44 frames a second each, one universe.
+    double with_two = 0;
+    {
+        SacnPacket a(console(1), 100), b(console(2), 100);
+        Sender first(44, [&a](long long n) { return frame(a, std::uint8_t(n), 0, std::uint8_t(n)); });
+        Sender second(44, [&b](long long n) { return frame(b, std::uint8_t(n), 1, std::uint8_t(n)); });
+        with_two = idle_cpu_ms(seconds);
+    }
+    const double per_core = 100.0 / (seconds * 1000.0);
+    print_figure("CPU, monitoring two sources at 44 frames/s", with_two * per_core, "%", "the window idle", idle * per_core);
+
+    // A packet to its level on screen: sent from here, the strip's picture awaited.
+    const std::unique_ptr<DatagramSocket> socket = open_udp_socket();
+    SacnPacket c(console(3), 150);
+    std::vector<double> to_screen;
+    for (int n = 0; n < 50; ++n) {
+        const std::uint8_t level = std::uint8_t(1 + n % 250);
+        QTest::qWait(20);
+        const auto sent = Clock::now();
+        socket->send_to(LOOPBACK, SACN_PORT, frame(c, std::uint8_t(n), 5, level));
+        bool painted = false;
+        PaintCounter paints;
+        window->scrollable_frame->installEventFilter(&paints);
+        QElapsedTimer waited;
+        waited.start();
+        while (!painted && waited.elapsed() < 1000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+            painted = window->scrollable_frame->value_label_text(5) == QString::number(level) && paints.paints > 0;
+        }
+        window->scrollable_frame->removeEventFilter(&paints);
+        if (painted)
+            to_screen.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
+    const double refresh = window->screen() ? window->screen()->refreshRate() : 60.0;
+    print_figure("a packet to its level on screen, median", median(to_screen), "ms", "one screen frame", 1000.0 / refresh);
+    std::printf("    %d of 50 packets shown, 99th percentile %.2f ms\n", int(to_screen.size()), percentile(to_screen, 99));
+
+    // A flood of junk: cut packets, wrong vectors, other universes, made-up sources.
+    const double bare = longest_stall_ms([](int) {}, seconds * 1000);
+    double flooded = 0;
+    {
+        SacnPacket made_up(console(9), 100);
+        Sender flood(FLOOD_PER_SECOND, [&made_up](long long n) {
+            std::vector<std::uint8_t> bytes = frame(made_up, std::uint8_t(n), int(n % CHANNELS), 255);
+            switch (n % 4) {
+            case 0: bytes.resize(std::size_t(n % 600)); break;        // cut anywhere
+            case 1: bytes[21] = 0x09; break;                          // a wrong root vector
+            case 2: bytes[114] = std::uint8_t(2 + n % 200); break;    // another universe
+            default: bytes[22] = std::uint8_t(n), bytes[23] = std::uint8_t(n >> 8); // a made-up source
+            }
+            return bytes;
+        });
+        flooded = longest_stall_ms([](int) {}, seconds * 1000);
+    }
+    print_figure("longest stall, 10,000 junk datagrams/s", flooded, "ms", "the same, no datagrams", bare);
+    std::printf("    sources listed after the flood: %d (capped at 64)\n", int(window->config().monitor().sources().size()));
+    delete window;
+}
