@@ -53,7 +53,12 @@ constexpr unsigned DEVICES = 1u << int(CheckCommand::Devices);
 constexpr unsigned SET = 1u << int(CheckCommand::Set);
 constexpr unsigned SWEEP = 1u << int(CheckCommand::Sweep);
 constexpr unsigned NODES = 1u << int(CheckCommand::Nodes);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES;
+constexpr unsigned SOURCES = 1u << int(CheckCommand::Sources);
+constexpr unsigned MONITOR = 1u << int(CheckCommand::Monitor);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR;
+constexpr int MAX_DURATION_SECONDS = 24 * 3600;
+constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
+                                     CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 const char* command_name(CheckCommand command)
@@ -67,6 +72,10 @@ const char* command_name(CheckCommand command)
         return "sweep";
     case CheckCommand::Nodes:
         return "nodes";
+    case CheckCommand::Sources:
+        return "sources";
+    case CheckCommand::Monitor:
+        return "monitor";
     }
     return "";
 }
@@ -96,14 +105,18 @@ QString ipv4_address(const QString& text, const char* option)
     return text.trimmed();
 }
 
-const std::array<OptionRule, 20> OPTIONS{{
+const std::array<OptionRule, 21> OPTIONS{{
     {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
-    {"--json", DEVICES | NODES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
-    {"--wait", NODES, true,
+    {"--json", DEVICES | NODES | SOURCES | MONITOR, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--wait", NODES | SOURCES, true,
      [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
-    {"--artnet", SET | SWEEP, true,
+    {"--artnet", SET | SWEEP | MONITOR, true,
      [](CheckArguments& a, const QString& host) {
+         if (a.command == CheckCommand::Monitor) { // the universe listened to
+             a.artnet_universe = whole_number(host, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
+             return;
+         }
          // Digits and dots are an address, never a name for the resolver.
          if (looks_dotted(host) && !parse_dotted_ipv4(host))
              throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address").arg(host));
@@ -113,12 +126,12 @@ const std::array<OptionRule, 20> OPTIONS{{
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
-    {"--sacn", SET | SWEEP, true,
+    {"--sacn", SET | SWEEP | MONITOR, true,
      [](CheckArguments& a, const QString& text) {
          a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
      }},
     {"--to", SET | SWEEP, true, [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
-    {"--via", SET | SWEEP | NODES, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
+    {"--via", SET | SWEEP | NODES | SOURCES | MONITOR, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
     {"--priority", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
@@ -146,6 +159,8 @@ const std::array<OptionRule, 20> OPTIONS{{
      [](CheckArguments& a, const QString& text) {
          std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
      }},
+    {"--duration", MONITOR, true,
+     [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     {"--passes", SWEEP, true,
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
 }};
@@ -160,7 +175,7 @@ const OptionRule* option_rule(const QString& name)
 
 CheckCommand read_command(const QString& word)
 {
-    for (const CheckCommand command : {CheckCommand::Devices, CheckCommand::Set, CheckCommand::Sweep, CheckCommand::Nodes})
+    for (const CheckCommand command : COMMANDS)
         if (word == QLatin1String(command_name(command)))
             return command;
     throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
@@ -174,8 +189,13 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
     const auto any_given = [&](std::initializer_list<const char*> names) {
         return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.contains(QLatin1String(name)); });
     };
-    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes)
+    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources)
         return;
+    if (a.command == CheckCommand::Monitor) {
+        if (a.sacn.has_value() == a.artnet_universe.has_value())
+            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE"));
+        return;
+    }
     const int outputs =
         int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
     if (outputs != 1)
@@ -290,6 +310,14 @@ QString dmxcheck_help()
         "                          poll for Art-Net nodes (through the card with that address, else\n"
         "                          every card) and list those that answer within SECONDS (3):\n"
         "                          address, short and long name, universes, MAC, firmware\n"
+        "  sources [--via ADDRESS] [--wait SECONDS] [--json]\n"
+        "                          list the sACN sources that announce their universes within\n"
+        "                          SECONDS (3): name, address, CID, universes\n"
+        "  monitor (--sacn U | --artnet U) [--via ADDRESS] [--duration SECONDS] [--json]\n"
+        "                          what the network carries on one universe, merged as receivers\n"
+        "                          merge it: sources as they come and go, then each channel whose\n"
+        "                          level changes; --json: one object when it ends (Ctrl+C or the\n"
+        "                          duration). Exit status 0 when a frame arrived, 1 when none did\n"
         "\n"
         "OUTPUT, exactly one of:\n"
         "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
@@ -335,6 +363,7 @@ QString dmxcheck_help()
         "Examples:\n"
         "  dmxcheck devices\n"
         "  dmxcheck nodes --wait 5\n"
+        "  dmxcheck monitor --sacn 1 --duration 10 --json\n"
         "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
         "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
         "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"

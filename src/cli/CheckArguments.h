@@ -20,7 +20,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor };
 
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
@@ -45,8 +45,13 @@ struct CheckArguments {
     std::optional<std::chrono::milliseconds> hold;
     bool leave_on = false;
 
-    // nodes: how long to listen for answers
+    // nodes, sources: how long to listen for answers
     std::chrono::milliseconds wait{3000};
+
+    // monitor: the Art-Net universe listened to (the sACN one is `sacn`), and for how long; none:
+    // until the run is ended.
+    std::optional<int> artnet_universe;
+    std::optional<std::chrono::milliseconds> duration;
 
     // sweep
     std::chrono::milliseconds delay{DEFAULT_SCAN_DELAY_MS};

@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 
 #include "drivers/ArtNetDiscovery.h"
+#include "config/Monitor.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "control/ChannelControl.h"
@@ -35,6 +37,10 @@ public:
             return list_devices();
         if (args_.command == CheckCommand::Nodes)
             return list_nodes();
+        if (args_.command == CheckCommand::Sources)
+            return list_sources();
+        if (args_.command == CheckCommand::Monitor)
+            return monitor();
         if (open_output()) {
             if (args_.command == CheckCommand::Set)
                 set_levels();
@@ -144,6 +150,147 @@ private:
         if (stop_ != Interruption::None)
             return static_cast<int>(stop_);
         return found.empty() ? EXIT_OUTPUT_ERROR : EXIT_DONE;
+    }
+
+    std::optional<std::uint32_t> via_address() const
+    {
+        if (args_.via.isEmpty())
+            return std::nullopt;
+        return parse_dotted_ipv4(args_.via);
+    }
+
+    // Listens to sACN universe discovery and lists the sources that announced themselves.
+    int list_sources()
+    {
+        Monitor listening(platform_, [](const QString&, bool) {}, io_.now, Monitor::Schedule::Caller);
+        try {
+            listening.start_discovery(via_address());
+        } catch (const DMXError& error) {
+            io_.err(QStringLiteral("Error: ") + error.message());
+            return EXIT_OUTPUT_ERROR;
+        }
+        if (listening.port_shared())
+            io_.err(QStringLiteral("sACN port 5568 is in use by another program: only announcements to the discovery group are heard"));
+        const auto end = io_.now() + args_.wait;
+        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(end - now));
+        const auto& found = listening.announcers();
+        const auto universe_numbers = [](const std::vector<int>& universes) {
+            QStringList numbers;
+            for (const int universe : universes)
+                numbers << QString::number(universe);
+            return numbers;
+        };
+        if (args_.json) {
+            QJsonArray list;
+            for (const auto& [cid, source] : found) {
+                QJsonArray universes;
+                for (const int universe : source.universes)
+                    universes.append(universe);
+                list.append(QJsonObject{{QStringLiteral("name"), source.name},
+                                        {QStringLiteral("address"), dotted_ipv4(source.address)},
+                                        {QStringLiteral("cid"), cid_text(cid)},
+                                        {QStringLiteral("universes"), universes}});
+            }
+            io_.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        } else {
+            for (const auto& [cid, source] : found)
+                io_.out(QStringList{source.name, dotted_ipv4(source.address), cid_text(cid), universe_numbers(source.universes).join(QLatin1Char(','))}
+                            .join(QLatin1Char('\t')));
+            if (found.empty())
+                io_.err(QStringLiteral("No sACN source announced itself"));
+        }
+        if (stop_ != Interruption::None)
+            return static_cast<int>(stop_);
+        return found.empty() ? EXIT_OUTPUT_ERROR : EXIT_DONE;
+    }
+
+    // Shows what the network carries on one universe until the duration ends or the run is ended:
+    // the sources as they come and go, and each channel whose merged level changes; or, as JSON,
+    // one object at the end.
+    int monitor()
+    {
+        const bool sacn = args_.sacn.has_value();
+        Monitor listening(
+            platform_,
+            [this](const QString& line, bool warning) {
+                if (args_.json)
+                    return;
+                warning ? io_.err(line) : io_.out(line);
+            },
+            io_.now, Monitor::Schedule::Caller);
+        try {
+            listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, sacn ? *args_.sacn : *args_.artnet_universe,
+                            via_address());
+        } catch (const DMXError& error) {
+            io_.err(QStringLiteral("Error: ") + error.message());
+            return EXIT_OUTPUT_ERROR;
+        }
+        if (listening.port_shared())
+            io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
+                                   "addresses are seen")
+                        .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+                        .arg(sacn ? SACN_PORT : ARTNET_PORT));
+        std::array<std::uint8_t, CHANNELS> shown{};
+        const auto start = io_.now();
+        while (stop_ == Interruption::None) {
+            auto wait = std::chrono::duration_cast<milliseconds>(MONITOR_TICK);
+            if (args_.duration) {
+                const auto left = std::chrono::ceil<milliseconds>(start + *args_.duration - io_.now());
+                if (left.count() <= 0)
+                    break;
+                wait = std::min(wait, left);
+            }
+            stop_ = io_.wait(wait);
+            listening.tick();
+            if (args_.json)
+                continue;
+            const auto& levels = listening.levels();
+            for (int channel = 0; channel < CHANNELS; ++channel)
+                if (levels[std::size_t(channel)] != shown[std::size_t(channel)])
+                    io_.out(ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
+            shown = levels;
+        }
+        if (args_.json)
+            io_.out(monitor_json(listening, sacn));
+        return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+    }
+
+    static QString monitor_json(const Monitor& listening, bool sacn)
+    {
+        QJsonArray sources;
+        for (const MonitorSource& source : listening.sources()) {
+            QJsonObject entry{{QStringLiteral("address"), dotted_ipv4(source.address)},
+                              {QStringLiteral("name"), source.name},
+                              {QStringLiteral("frames"), double(source.frames)},
+                              {QStringLiteral("fps"), std::round(source.fps * 10) / 10},
+                              {QStringLiteral("sequence_errors"), double(source.sequence_errors)}};
+            if (source.cid)
+                entry.insert(QStringLiteral("cid"), cid_text(*source.cid));
+            if (source.priority)
+                entry.insert(QStringLiteral("priority"), *source.priority);
+            sources.append(entry);
+        }
+        QJsonArray levels;
+        for (const std::uint8_t level : listening.levels())
+            levels.append(level);
+        const QJsonObject result{{QStringLiteral("protocol"), sacn ? QStringLiteral("sacn") : QStringLiteral("artnet")},
+                                 {QStringLiteral("universe"), listening.universe()},
+                                 {QStringLiteral("sources"), sources},
+                                 {QStringLiteral("levels"), levels}};
+        return QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
+    }
+
+    // A CID as a UUID: "6fa1c2d0-…".
+    static QString cid_text(const std::array<std::uint8_t, 16>& cid)
+    {
+        QString text;
+        for (std::size_t i = 0; i < cid.size(); ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                text += QLatin1Char('-');
+            text += QStringLiteral("%1").arg(cid[i], 2, 16, QLatin1Char('0'));
+        }
+        return text;
     }
 
     static QString mac_text(const std::array<std::uint8_t, 6>& mac)

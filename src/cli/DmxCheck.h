@@ -5,6 +5,8 @@
 //   dmxcheck devices [--json]
 //   dmxcheck set OUTPUT (--all N | LIST) [--hold SECONDS [--leave-on]]
 //   dmxcheck sweep OUTPUT [--delay MS] [--channels A-B] [--passes N]
+//   dmxcheck nodes | sources [--via ADDRESS] [--wait SECONDS] [--json]
+//   dmxcheck monitor (--sacn U | --artnet U) [--via ADDRESS] [--duration SECONDS] [--json]
 //
 // A run opens the output, sends, holds or sweeps, and ends dark: however it ends early, all
 // channels go to 0 first. Exit status: 0 done, 1 an output error (its line printed), 2 a usage

@@ -33,25 +33,7 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
     if (protocol == MonitorProtocol::Sacn) {
         if (universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
             throw DMXError(QStringLiteral("sACN universes run from %1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE));
-        std::vector<std::uint32_t> cards;
-        if (platform_.interfaces)
-            for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
-                if (multicast_card(card) && (!via || card.address == *via))
-                    cards.push_back(card.address);
-        if (via && cards.empty())
-            throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
-        if (!platform_.open_datagram_listener)
-            throw DMXError("sACN cannot be listened to here");
-        listener_ = platform_.open_datagram_listener(SACN_PORT);
-        listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) {
-            receive(sender, datagram);
-        };
-        try {
-            listener_->hear_groups({sacn_multicast_group(universe), sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, cards);
-        } catch (...) {
-            listener_.reset();
-            throw;
-        }
+        listen_sacn({sacn_multicast_group(universe), sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
         sacn_.emplace(universe);
     } else {
         const std::optional<std::uint16_t> port_address = artnet_port_address(universe);
@@ -67,6 +49,39 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
         discovery_ = std::move(discovery);
         artnet_.emplace(*port_address);
     }
+    active_ = true;
+    if (schedule_ == Schedule::Timer)
+        timer_.start();
+}
+
+void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via)
+{
+    std::vector<std::uint32_t> cards;
+    if (platform_.interfaces)
+        for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+            if (multicast_card(card) && (!via || card.address == *via))
+                cards.push_back(card.address);
+    if (via && cards.empty())
+        throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
+    if (!platform_.open_datagram_listener)
+        throw DMXError("sACN cannot be listened to here");
+    listener_ = platform_.open_datagram_listener(SACN_PORT);
+    listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
+    try {
+        listener_->hear_groups(groups, cards);
+    } catch (...) {
+        listener_.reset();
+        throw;
+    }
+}
+
+void Monitor::start_discovery(std::optional<std::uint32_t> via)
+{
+    stop();
+    protocol_ = MonitorProtocol::Sacn;
+    universe_ = SACN_DISCOVERY_UNIVERSE;
+    frames_ = 0;
+    listen_sacn({sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
     active_ = true;
     if (schedule_ == Schedule::Timer)
         timer_.start();
@@ -114,11 +129,11 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     std::vector<MonitorLine> lines;
     const std::size_t known = sources().size();
     bool changed = false;
-    if (sacn_) {
-        if (const std::optional<SacnData> data = parse_sacn_data(datagram))
+    if (protocol_ == MonitorProtocol::Sacn) {
+        if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_)
             changed = sacn_->take(*data, sender, now_(), lines);
-        else
-            take_discovery(datagram);
+        else if (!data)
+            take_discovery(sender, datagram);
     } else if (artnet_) {
         if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram))
             changed = artnet_->take(*dmx, sender, now_(), lines);
@@ -131,7 +146,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         sources_changed();
 }
 
-void Monitor::take_discovery(std::span<const std::uint8_t> datagram)
+void Monitor::take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram)
 {
     const std::optional<SacnDiscoveryPage> page = parse_sacn_discovery(datagram);
     if (!page)
@@ -145,6 +160,7 @@ void Monitor::take_discovery(std::span<const std::uint8_t> datagram)
     Announcer& announcer = found->second;
     const std::vector<int> before = announcer.universes;
     announcer.name = page->source_name;
+    announcer.address = sender;
     announcer.seen = now_();
     // A list that runs over several pages starts again with page 0.
     if (page->page == 0)

@@ -60,6 +60,9 @@ public:
     // with the address `via`, or every card that is up. Replaces what was listened to; the sources
     // are forgotten. Throws DMXError when the port cannot be listened on or a group joined.
     void start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via = std::nullopt);
+    // Listens to sACN universe discovery alone: the sources that announce themselves, through
+    // the card `via` or every card that is up. Throws DMXError as start() does.
+    void start_discovery(std::optional<std::uint32_t> via = std::nullopt);
     // Stops listening, without a word.
     void stop();
     bool active() const { return active_; }
@@ -80,6 +83,14 @@ public:
     const std::vector<MonitorSource>& sources() const;
     // The universes announced on the network, in ascending order.
     std::vector<AnnouncedUniverse> universes() const;
+    // The sACN sources that announce their universes.
+    struct Announcer {
+        QString name;
+        std::uint32_t address = 0;
+        std::vector<int> universes;
+        Clock::time_point seen{};
+    };
+    const std::map<std::array<std::uint8_t, 16>, Announcer>& announcers() const { return announcers_; }
     // Frames taken into the levels since start().
     long long frames() const { return frames_; }
 
@@ -92,7 +103,9 @@ public:
 
 private:
     void say(const std::vector<MonitorLine>& lines);
-    void take_discovery(std::span<const std::uint8_t> datagram);
+    // Listens on sACN's port to `groups`, through `via` or every card that is up.
+    void listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
+    void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
     void name_nodes();
 
     const Platform& platform_;
@@ -108,12 +121,7 @@ private:
     std::unique_ptr<ArtNetDiscovery> discovery_;
     std::optional<SacnMerge> sacn_;
     std::optional<ArtNetMerge> artnet_;
-    // sACN sources' announcements, by CID: their name, universes and when last heard.
-    struct Announcer {
-        QString name;
-        std::vector<int> universes;
-        Clock::time_point seen{};
-    };
+    // sACN sources' announcements, by CID.
     std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
 };
 

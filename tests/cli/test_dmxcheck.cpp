@@ -15,6 +15,7 @@
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
 #include "support/WireFakes.h"
+#include "drivers/SacnReceive.h"
 
 #include <atomic>
 #include <thread>
@@ -219,6 +220,14 @@ private slots:
         QTest::newRow("levels for a sweep") << QStringList{"sweep", "--udmx", "--all", "1"} << "--all does not go with sweep";
         QTest::newRow("output for devices") << QStringList{"devices", "--udmx"} << "--udmx does not go with devices";
         QTest::newRow("json for set") << QStringList{"set", "--udmx", "--all", "1", "--json"} << "--json does not go with set";
+        QTest::newRow("monitor of nothing") << QStringList{"monitor", "--duration", "5"}
+                                            << "choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE";
+        QTest::newRow("monitor of both") << QStringList{"monitor", "--sacn", "1", "--artnet", "1"}
+                                         << "choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE";
+        QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}
+                                           << "--artnet takes a whole number from 1 to 32768, not \"10.0.0.5\"";
+        QTest::newRow("duration for set") << QStringList{"set", "--udmx", "--all", "1", "--duration", "1"}
+                                          << "--duration does not go with set";
     }
     void refused_before_anything_opens()
     {
@@ -455,6 +464,81 @@ private slots:
         else if (status != EXIT_OUTPUT_ERROR || errors.first().startsWith("No"))
             QCOMPARE(waits, (QList<std::chrono::milliseconds>{2500ms, 500ms})); // polled again at 2.5 s
         QVERIFY(!listener->current); // the port let go of at the end
+    }
+
+    // A console heard on the universe while the monitor listens: its line, then each channel whose
+    // level changes, as text; or one object at the end, as JSON.
+    void monitor_shows_what_the_network_carries_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void monitor_shows_what_the_network_carries()
+    {
+        QFETCH(bool, json);
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        SacnPacket packet(console, 100);
+        std::vector<std::uint8_t> levels(CHANNELS, 0);
+        int heard = 0;
+        meanwhile = [&] {
+            if (!listener->current || heard >= 2)
+                return;
+            levels[0] = heard == 0 ? 200 : 10;
+            const auto& bytes = packet.encode(1, std::uint8_t(heard), 0, levels);
+            listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            ++heard;
+        };
+        QStringList arguments{"monitor", "--sacn", "1", "--duration", "1"};
+        if (json)
+            arguments << "--json";
+        QCOMPARE(run(arguments), EXIT_DONE);
+        QCOMPARE(waits, (QList<std::chrono::milliseconds>{500ms, 500ms}));
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFFFAD6}));
+        QVERIFY(!listener->current); // the port let go of at the end
+        if (!json) {
+            QCOMPARE(out, (QStringList{"sACN source found: Console A (10.0.0.5) priority 100", "Channel 001 = 200", "Channel 001 = 10"}));
+            return;
+        }
+        QCOMPARE(out.size(), 1);
+        const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
+        QCOMPARE(result["protocol"].toString(), QString("sacn"));
+        QCOMPARE(result["universe"].toInt(), 1);
+        QCOMPARE(result["levels"].toArray().size(), CHANNELS);
+        QCOMPARE(result["levels"].toArray()[0].toInt(), 10);
+        const QJsonObject source = result["sources"].toArray()[0].toObject();
+        QCOMPARE(source["name"].toString(), QString("Console A"));
+        QCOMPARE(source["address"].toString(), QString("10.0.0.5"));
+        QCOMPARE(source["cid"].toString(), QString("abababab-abab-abab-abab-abababababab"));
+        QCOMPARE(source["priority"].toInt(), 100);
+        QCOMPARE(source["frames"].toInt(), 2);
+    }
+
+    void monitor_that_hears_nothing_fails()
+    {
+        QCOMPARE(run({"monitor", "--artnet", "5", "--duration", "0.5"}), EXIT_OUTPUT_ERROR);
+        QVERIFY(out.isEmpty());
+    }
+
+    // The sources that announce their universes on the discovery group.
+    void sources_that_announce_themselves()
+    {
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        meanwhile = [&] {
+            if (listener->current)
+                listener->current->on_datagram(0x0A000005, encode_sacn_discovery(console, {5, 1})[0]);
+        };
+        QCOMPARE(run({"sources", "--wait", "1"}), EXIT_DONE);
+        QCOMPARE(listener->groups, std::vector<std::uint32_t>{0xEFFFFAD6});
+        QCOMPARE(out, QStringList{"Console A\t10.0.0.5\tabababab-abab-abab-abab-abababababab\t1,5"});
+        meanwhile = nullptr;
+        out.clear();
+        QCOMPARE(run({"sources", "--wait", "1"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err.last(), QString("No sACN source announced itself"));
     }
 
     // Over three seconds of the event loop running, one poll at the start and one 2.5 s later:

@@ -249,6 +249,28 @@ private slots:
         QCOMPARE(receiver.next().bytes.mid(22, 16), look.mid(22, 16));
     }
 
+    // One dmxcheck sends sACN to 127.0.0.1 while another monitors the universe: the source named,
+    // its level, and its stream terminated when the sender ends.
+    void monitors_what_another_dmxcheck_sends()
+    {
+        QProcess monitor;
+        monitor.start(QStringLiteral(DMXCHECK_PATH), {"monitor", "--sacn", "7", "--duration", "3"});
+        QVERIFY(monitor.waitForStarted());
+        QTest::qWait(300); // listening
+        const Finished sent = dmxcheck({"set", "--sacn", "7", "--to", "127.0.0.1", "1@123", "--hold", "1"});
+        QCOMPARE(sent.status, 0);
+        QVERIFY(monitor.waitForFinished(10000));
+        QCOMPARE(monitor.exitCode(), 0);
+        const QStringList out = QString::fromLocal8Bit(monitor.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QString err = QString::fromLocal8Bit(monitor.readAllStandardError());
+        QVERIFY2(out.size() >= 3, qPrintable(out.join('|')));
+        QVERIFY(out[0].startsWith("sACN source found: ZELQO DMX Tester ("));
+        QVERIFY(out[0].endsWith("(127.0.0.1) priority 100"));
+        QCOMPARE(out[1], QString("Channel 001 = 123"));
+        QCOMPARE(out.last(), QString("Channel 001 = 0"));
+        QVERIFY(err.contains("(127.0.0.1) (stream terminated)"));
+    }
+
 #ifdef TESTER_DMX_HAS_SERIAL
     void serial_frame_on_a_pseudo_terminal()
     {
