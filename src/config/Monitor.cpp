@@ -129,16 +129,19 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     std::vector<MonitorLine> lines;
     const std::size_t known = sources().size();
     bool changed = false;
+    bool frame = false; // a frame taken into the levels, not a stream's end
     if (protocol_ == MonitorProtocol::Sacn) {
-        if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_)
+        if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
             changed = sacn_->take(*data, sender, now_(), lines);
-        else if (!data)
+            frame = changed && !(data->options & SACN_STREAM_TERMINATED);
+        } else if (!data) {
             take_discovery(sender, datagram);
+        }
     } else if (artnet_) {
         if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram))
-            changed = artnet_->take(*dmx, sender, now_(), lines);
+            frame = changed = artnet_->take(*dmx, sender, now_(), lines);
     }
-    frames_ += changed ? 1 : 0;
+    frames_ += frame ? 1 : 0;
     say(lines);
     if (changed && levels_changed)
         levels_changed();

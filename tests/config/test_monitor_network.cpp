@@ -115,6 +115,12 @@ private slots:
         QCOMPARE(int(monitor->levels()[0]), 200);
         QCOMPARE(level_changes, 1);
         QCOMPARE(monitor->frames(), 1);
+        // A stream's end is no frame; the same source back is found again.
+        hand_in(CONSOLE, sacn_frame(1, 4, 0, SACN_STREAM_TERMINATED));
+        QCOMPARE(monitor->frames(), 1);
+        QCOMPARE(int(monitor->levels()[0]), 0);
+        lines.clear();
+        hand_in(CONSOLE, sacn_frame(1, 5, 200));
         QCOMPARE(int(monitor->sources().size()), 1);
         now += 2400ms;
         monitor->tick();
