@@ -204,6 +204,26 @@ private slots:
         QTRY_COMPARE(int(monitor.levels()[0]), 123);
         QCOMPARE(lines, QStringList{"sACN source found: Console A (127.0.0.1) priority 100"});
     }
+
+    // An ArtDmx to 127.0.0.1:6454 reaches the levels (loopback's network taken for a card, as a
+    // lighting network would be).
+    void an_artdmx_reaches_the_levels()
+    {
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, false}};
+        Platform platform;
+        platform.open_datagram_listener = open_udp_listener;
+        platform.interfaces = interfaces;
+        QStringList lines;
+        Monitor monitor(platform, [&](const QString& text, bool) { lines << text; });
+        monitor.start(MonitorProtocol::ArtNet, 3, 0x7F000001);
+        Bytes levels(CHANNELS, 0);
+        levels[9] = 77;
+        const std::unique_ptr<DatagramSocket> sender = open_udp_socket();
+        sender->send_to(0x7F000001, ARTNET_PORT, encode_artdmx(3, levels));
+        QTRY_COMPARE(int(monitor.levels()[9]), 77);
+        QCOMPARE(lines, QStringList{"Art-Net source found: 127.0.0.1"});
+    }
 };
 
 int main(int argc, char* argv[])
