@@ -104,10 +104,7 @@ private:
         // Polled from this loop alone: its waits run the event loop, where a timer would poll too.
         ArtNetDiscovery discovery(platform_, io_.now, ArtNetDiscovery::Schedule::Caller);
         try {
-            std::optional<std::uint32_t> via;
-            if (!args_.via.isEmpty())
-                via = parse_dotted_ipv4(args_.via);
-            discovery.start(via);
+            discovery.start(via_address());
         } catch (const DMXError& error) {
             io_.err(QStringLiteral("Error: ") + error.message());
             return EXIT_OUTPUT_ERROR;
