@@ -58,6 +58,7 @@ public:
             break_off_done_ = Clock::now();
         }
     }
+    std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) override { return real_->read(into, wait); }
     void close() override { real_->close(); }
 
 private:

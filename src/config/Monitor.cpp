@@ -5,6 +5,7 @@
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "drivers/ArtNetDiscovery.h"
+#include "drivers/EnttecProInput.h"
 #include "drivers/SacnReceive.h"
 
 namespace {
@@ -49,9 +50,56 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
         discovery_ = std::move(discovery);
         artnet_.emplace(*port_address);
     }
+    start_ticking();
+}
+
+void Monitor::start_ticking()
+{
     active_ = true;
     if (schedule_ == Schedule::Timer)
         timer_.start();
+}
+
+void Monitor::start_input(const QString& port)
+{
+    stop();
+    protocol_ = MonitorProtocol::DmxInput;
+    universe_ = 0;
+    frames_ = 0;
+    if (!platform_.make_serial_port)
+        throw DMXError("serial ports are not available on this system");
+    auto input = std::make_unique<EnttecProInput>(platform_.make_serial_port, port);
+    // The reading thread only posts: the batch is taken on this thread, by its event loop.
+    input->start([this] { QMetaObject::invokeMethod(&timer_, [this] { take_input(); }, Qt::QueuedConnection); });
+    input_ = std::move(input);
+    dmx_in_.emplace(port);
+    start_ticking();
+}
+
+QString Monitor::input_port() const { return input_ ? input_->port_name : QString(); }
+
+void Monitor::take_input()
+{
+    if (!input_ || !dmx_in_)
+        return;
+    const DmxInputBatch batch = input_->take();
+    std::vector<MonitorLine> lines;
+    const std::size_t known = dmx_in_->sources().size();
+    const bool changed = dmx_in_->take(batch, now_(), lines);
+    frames_ += batch.frames;
+    say(lines);
+    if (changed && levels_changed)
+        levels_changed();
+    if ((dmx_in_->sources().size() != known || !lines.empty()) && sources_changed)
+        sources_changed();
+    if (!batch.ended)
+        return;
+    // The reading ended by itself: the port is closed already.
+    stop();
+    if (levels_changed)
+        levels_changed();
+    if (input_ended)
+        input_ended(*batch.ended, batch.gone);
 }
 
 void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via)
@@ -82,9 +130,7 @@ void Monitor::start_discovery(std::optional<std::uint32_t> via)
     universe_ = SACN_DISCOVERY_UNIVERSE;
     frames_ = 0;
     listen_sacn({sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
-    active_ = true;
-    if (schedule_ == Schedule::Timer)
-        timer_.start();
+    start_ticking();
 }
 
 void Monitor::stop()
@@ -96,8 +142,10 @@ void Monitor::stop()
         discovery_->on_nodes_changed = nullptr;
         discovery_.reset();
     }
+    input_.reset();
     sacn_.reset();
     artnet_.reset();
+    dmx_in_.reset();
     announcers_.clear();
 }
 
@@ -110,12 +158,12 @@ bool Monitor::port_shared() const
 
 const std::array<std::uint8_t, CHANNELS>& Monitor::levels() const
 {
-    return sacn_ ? sacn_->levels() : artnet_ ? artnet_->levels() : DARK;
+    return sacn_ ? sacn_->levels() : artnet_ ? artnet_->levels() : dmx_in_ ? dmx_in_->levels() : DARK;
 }
 
 const std::vector<MonitorSource>& Monitor::sources() const
 {
-    return sacn_ ? sacn_->sources() : artnet_ ? artnet_->sources() : NO_SOURCES;
+    return sacn_ ? sacn_->sources() : artnet_ ? artnet_->sources() : dmx_in_ ? dmx_in_->sources() : NO_SOURCES;
 }
 
 void Monitor::say(const std::vector<MonitorLine>& lines)
@@ -196,6 +244,8 @@ void Monitor::tick()
         changed = sacn_->expire(now, lines);
     else if (artnet_)
         changed = artnet_->expire(now, lines);
+    else if (dmx_in_)
+        changed = dmx_in_->expire(now, lines);
     const auto before = announcers_.size();
     std::erase_if(announcers_, [&](const auto& entry) { return now - entry.second.seen >= ANNOUNCEMENT_TIMEOUT; });
     say(lines);
@@ -234,13 +284,19 @@ QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor:
             break;
         }
         QStringList fields;
-        fields << (source.name.isEmpty() ? dotted_ipv4(source.address) : source.name + QLatin1Char(' ') + dotted_ipv4(source.address));
+        if (!source.port.isEmpty())
+            fields << QStringLiteral("DMX in ") + source.port;
+        else
+            fields << (source.name.isEmpty() ? dotted_ipv4(source.address) : source.name + QLatin1Char(' ') + dotted_ipv4(source.address));
         if (source.priority)
             fields << QStringLiteral("priority %1").arg(*source.priority);
         if (!source.merged)
             fields << QStringLiteral("ignored");
         fields << QStringLiteral("%1 fps").arg(source.fps, 0, 'f', 1);
-        fields << QStringLiteral("%1 sequence errors").arg(source.sequence_errors);
+        if (!source.port.isEmpty())
+            fields << QStringLiteral("%1 receive errors").arg(source.receive_errors);
+        else
+            fields << QStringLiteral("%1 sequence errors").arg(source.sequence_errors);
         const double ago = std::max(0.0, std::chrono::duration<double>(now - source.last_frame).count());
         fields << QStringLiteral("%1 s ago").arg(ago, 0, 'f', 1);
         parts << fields.join(QStringLiteral(" \u00b7 "));

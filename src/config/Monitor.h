@@ -7,7 +7,8 @@
 // sACN is heard on the universe's multicast group and the discovery group (through the card named,
 // or every card that is up), and by unicast where the port is ours; Art-Net through node discovery,
 // whose reply then announces the monitored universe as an output port, so that controllers that
-// send to the nodes they find send to the tester too.
+// send to the nodes they find send to the tester too. A DMX input is an Enttec Pro's, read on a
+// thread of its own whose news reaches the monitor's thread through its event loop.
 
 #include <QString>
 #include <array>
@@ -27,8 +28,9 @@
 
 class ArtNetDiscovery;
 class DatagramListener;
+class EnttecProInput;
 
-enum class MonitorProtocol { Sacn, ArtNet };
+enum class MonitorProtocol { Sacn, ArtNet, DmxInput };
 
 // How often silent sources are looked for, and the rates brought up to date.
 inline constexpr std::chrono::milliseconds MONITOR_TICK{500};
@@ -63,11 +65,16 @@ public:
     // Listens to sACN universe discovery alone: the sources that announce themselves, through
     // the card `via` or every card that is up. Throws DMXError as start() does.
     void start_discovery(std::optional<std::uint32_t> via = std::nullopt);
+    // Reads the DMX arriving at the input of the Enttec Pro on `port`. Throws DMXError when the
+    // port cannot be opened.
+    void start_input(const QString& port);
     // Stops listening, without a word.
     void stop();
     bool active() const { return active_; }
     MonitorProtocol protocol() const { return protocol_; }
     int universe() const { return universe_; }
+    // The port a DMX input is read through.
+    QString input_port() const;
     // Another program held the port first: what is sent to this machine's own addresses stays
     // with it, and only multicast and broadcast are heard.
     bool port_shared() const;
@@ -100,12 +107,18 @@ public:
     std::function<void()> sources_changed;
     // The universes announced have changed.
     std::function<void()> universes_changed;
+    // The DMX input's reading ended by itself (the monitor is no longer active): the reason, and
+    // whether the widget has left the machine. Said once; nothing runs afterwards.
+    std::function<void(const QString& reason, bool gone)> input_ended;
 
 private:
     void say(const std::vector<MonitorLine>& lines);
     // Listens on sACN's port to `groups`, through `via` or every card that is up.
     void listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
+    // What the DMX input received since the last take.
+    void take_input();
+    void start_ticking();
     void name_nodes();
 
     const Platform& platform_;
@@ -121,6 +134,8 @@ private:
     std::unique_ptr<ArtNetDiscovery> discovery_;
     std::optional<SacnMerge> sacn_;
     std::optional<ArtNetMerge> artnet_;
+    std::unique_ptr<EnttecProInput> input_;
+    std::optional<DmxInputMerge> dmx_in_;
     // sACN sources' announcements, by CID.
     std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
 };

@@ -18,23 +18,32 @@ bool out_of_order(const std::optional<std::uint8_t>& last, std::uint8_t sequence
     return difference <= 0 && difference > -SACN_SEQUENCE_WINDOW;
 }
 
-// A frame taken from `source` at `now` with `levels`; the rest of its channels go to 0.
-void take_frame(MonitorSource& source, const std::vector<std::uint8_t>& levels, Clock::time_point now)
+// `count` frames from `source`, the last at `now`: the rate over the last full second.
+void count_frames(MonitorSource& source, long long count, Clock::time_point now)
 {
-    const std::size_t count = std::min<std::size_t>(levels.size(), CHANNELS);
-    std::copy_n(levels.begin(), count, source.levels.begin());
-    std::fill(source.levels.begin() + std::ptrdiff_t(count), source.levels.end(), 0);
-    ++source.frames;
+    source.frames += count;
     source.last_frame = now;
-    if (source.rate_frames == 0)
+    if (source.rate_frames == 0) {
         source.rate_since = now;
-    ++source.rate_frames;
+        --count; // the first frame opens the second it is counted over
+        source.rate_frames = 1;
+    }
+    source.rate_frames += int(std::min<long long>(count, 1 << 20));
     const double elapsed = std::chrono::duration<double>(now - source.rate_since).count();
     if (elapsed >= 1.0) {
         source.fps = (source.rate_frames - 1) / elapsed;
         source.rate_since = now;
         source.rate_frames = 1;
     }
+}
+
+// A frame taken from `source` at `now` with `levels`; the rest of its channels go to 0.
+void take_frame(MonitorSource& source, std::span<const std::uint8_t> levels, Clock::time_point now)
+{
+    const std::size_t count = std::min<std::size_t>(levels.size(), CHANNELS);
+    std::copy_n(levels.begin(), count, source.levels.begin());
+    std::fill(source.levels.begin() + std::ptrdiff_t(count), source.levels.end(), 0);
+    count_frames(source, 1, now);
 }
 
 // Highest takes precedence, channel by channel, over the sources that `counts`.
@@ -85,7 +94,12 @@ bool drop_silent(std::vector<MonitorSource>& sources, Clock::time_point now, Clo
 
 } // namespace
 
-QString monitor_source_label(const MonitorSource& source) { return source.cid ? sacn_label(source) : artnet_label(source); }
+QString monitor_source_label(const MonitorSource& source)
+{
+    if (!source.port.isEmpty())
+        return source.port;
+    return source.cid ? sacn_label(source) : artnet_label(source);
+}
 
 // --- sACN ------------------------------------------------------------------------------------
 
@@ -249,4 +263,48 @@ void ArtNetMerge::name_source(std::uint32_t address, const QString& name)
 void ArtNetMerge::merge()
 {
     levels_ = highest_of(sources_, [](const MonitorSource& source) { return source.merged && source.frames > 0; });
+}
+
+// --- DMX input -------------------------------------------------------------------------------
+
+DmxInputMerge::DmxInputMerge(QString port) : port_(std::move(port)) {}
+
+bool DmxInputMerge::take(const DmxInputBatch& batch, Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    const long long errors = batch.overflows + batch.overruns;
+    if (batch.frames == 0 && batch.other_start_codes == 0 && errors == 0)
+        return false;
+    if (sources_.empty()) {
+        MonitorSource line;
+        line.port = port_;
+        sources_.push_back(line);
+        lines.push_back({QStringLiteral("DMX input found on %1").arg(port_), false});
+    }
+    MonitorSource& source = sources_.front();
+    source.last_frame = now;
+    source.ignored += batch.other_start_codes;
+    source.receive_errors += errors;
+    if (batch.overflows > 0 && !overflow_said_) {
+        overflow_said_ = true;
+        lines.push_back({QStringLiteral("DMX input on %1: the widget's receive queue overflowed, frames were lost").arg(port_), true});
+    }
+    if (batch.overruns > 0 && !overrun_said_) {
+        overrun_said_ = true;
+        lines.push_back({QStringLiteral("DMX input on %1: receive overrun, the widget missed data on the line").arg(port_), true});
+    }
+    if (batch.frames == 0 || !batch.levels)
+        return false;
+    count_frames(source, batch.frames, now);
+    source.levels = *batch.levels;
+    levels_ = source.levels;
+    return true;
+}
+
+bool DmxInputMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
+{
+    if (!drop_silent(sources_, now, DMX_INPUT_TIMEOUT, QStringLiteral("DMX input lost on %1 (no data for 1.5 s)"),
+                     [](const MonitorSource& source) { return source.port; }, lines))
+        return false;
+    levels_ = {};
+    return true;
 }

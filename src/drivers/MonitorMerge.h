@@ -9,6 +9,10 @@
 // ignored and counted. A source is lost after 2.5 s without a packet, or at once when it says its
 // stream is terminated.
 //
+// DMX input (a widget's DMX in): one source, the line; frames reported after a loss are counted as
+// receive errors and not shown; the source is lost after 1.5 s without a frame (DMX-512 allows a
+// second between frames).
+//
 // Art-Net: up to two sources (by address) merged highest-takes-precedence, as Art-Net nodes do; a
 // third is ignored; a source is forgotten after 10 s of silence. A short ArtDmx leaves the rest of
 // its source's channels at 0.
@@ -21,11 +25,13 @@
 #include <vector>
 
 #include "ArtNetPacket.h"
+#include "EnttecProInput.h"
 #include "SacnReceive.h"
 #include "core/Dmx.h"
 
 inline constexpr std::chrono::milliseconds SACN_SOURCE_TIMEOUT{2500};
 inline constexpr std::chrono::seconds ARTNET_SOURCE_TIMEOUT{10};
+inline constexpr std::chrono::milliseconds DMX_INPUT_TIMEOUT{1500};
 inline constexpr int SACN_SEQUENCE_WINDOW = 20;
 // Sources kept per universe; beyond them a flood of made-up sources costs nothing.
 inline constexpr int MONITOR_MAX_SOURCES = 64;
@@ -35,13 +41,15 @@ inline constexpr int ARTNET_MERGED_SOURCES = 2;
 struct MonitorSource {
     using Clock = std::chrono::steady_clock;
 
-    std::uint32_t address = 0;
+    std::uint32_t address = 0; // network sources
+    QString port;              // a DMX input: the port it is read through
     QString name;
     std::optional<std::array<std::uint8_t, 16>> cid; // sACN
     std::optional<int> priority;                     // sACN
     long long frames = 0;            // taken into the levels
     long long sequence_errors = 0;   // out of order, dropped
     long long ignored = 0;           // preview, other start codes
+    long long receive_errors = 0;    // DMX input: frames after an overrun or a queue overflow
     double fps = 0;                  // frames a second over the last full second
     Clock::time_point last_frame{};
     bool merged = true;              // Art-Net: false for a source beyond the two merged
@@ -116,5 +124,28 @@ private:
     bool cap_said_ = false;
 };
 
-// "Console A (10.0.0.5)", or the address alone for a source without a name.
+// The DMX arriving at a widget's input, as one source.
+class DmxInputMerge {
+public:
+    using Clock = MonitorSource::Clock;
+
+    explicit DmxInputMerge(QString port);
+
+    // Takes what the input received up to `now`. Returns whether the levels may have changed.
+    bool take(const DmxInputBatch& batch, Clock::time_point now, std::vector<MonitorLine>& lines);
+    // The line silent for DMX_INPUT_TIMEOUT at `now` is lost. Returns whether the levels may have changed.
+    bool expire(Clock::time_point now, std::vector<MonitorLine>& lines);
+
+    const std::vector<MonitorSource>& sources() const { return sources_; }
+    const std::array<std::uint8_t, CHANNELS>& levels() const { return levels_; }
+
+private:
+    QString port_;
+    std::vector<MonitorSource> sources_;
+    std::array<std::uint8_t, CHANNELS> levels_{};
+    bool overflow_said_ = false;
+    bool overrun_said_ = false;
+};
+
+// "Console A (10.0.0.5)", or the address alone for a source without a name; a DMX input's port.
 QString monitor_source_label(const MonitorSource& source);

@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -63,16 +64,11 @@ QSerialPort::StopBits qt_stop_bits(SerialSettings::StopBits stop_bits)
 
 class QtSerialPort final : public SerialPort {
 public:
-    ~QtSerialPort() override
-    {
-        if (port_.isOpen())
-            port_.close();
-    }
+    ~QtSerialPort() override { close(); }
 
     void open(const QString& name, const SerialSettings& settings) override
     {
-        if (port_.isOpen())
-            port_.close();
+        close();
         if (settings.data_bits < 5 || settings.data_bits > 8)
             throw DMXError(QStringLiteral("Invalid number of data bits: %1").arg(settings.data_bits));
         port_.setPortName(name);
@@ -83,10 +79,28 @@ public:
         port_.setParity(qt_parity(settings.parity));
         port_.setStopBits(qt_stop_bits(settings.stop_bits));
         port_.setFlowControl(QSerialPort::NoFlowControl);
-        // Write-only: a port open for reading whose device vanishes wakes the event loop without
-        // end. Written to only, an unplugged interface costs nothing until the next frame.
-        if (!port_.open(QIODevice::WriteOnly))
+#ifdef _WIN32
+        // Windows reads through Qt, from the reading thread's own waits.
+        if (!port_.open(settings.reads ? QIODevice::ReadWrite : QIODevice::WriteOnly))
             throw DMXError(port_.errorString());
+#else
+        // Qt's own port is write-only: a port open for reading in Qt whose device vanishes wakes
+        // the event loop without end. A port that reads gets a descriptor of its own, opened
+        // before Qt takes the port for itself alone, and read only by read(); the line settings
+        // are the terminal's, shared by both.
+        if (settings.reads) {
+            read_fd_ = ::open(name.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (read_fd_ < 0)
+                fail_system(errno);
+        }
+        if (!port_.open(QIODevice::WriteOnly)) {
+            const QString reason = port_.errorString();
+            close_reader();
+            throw DMXError(reason);
+        }
+        if (read_fd_ >= 0)
+            ::tcflush(read_fd_, TCIFLUSH); // whatever came in at the old settings
+#endif
     }
 
     bool is_open() const override { return port_.isOpen(); }
@@ -114,8 +128,17 @@ public:
             fail_port();
     }
 
+    std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) override
+    {
+        require_open();
+        return read_some(into, wait);
+    }
+
     void close() override
     {
+#ifndef _WIN32
+        close_reader();
+#endif
         if (port_.isOpen())
             port_.close();
     }
@@ -136,6 +159,21 @@ private:
     }
 
 #ifdef _WIN32
+    std::size_t read_some(std::span<std::uint8_t> into, std::chrono::milliseconds wait)
+    {
+        if (port_.bytesAvailable() == 0 && !port_.waitForReadyRead(static_cast<int>(wait.count()))) {
+            if (port_.error() == QSerialPort::TimeoutError) {
+                port_.clearError();
+                return 0;
+            }
+            fail_port();
+        }
+        const qint64 got = port_.read(reinterpret_cast<char*>(into.data()), static_cast<qint64>(into.size()));
+        if (got < 0)
+            fail_port();
+        return static_cast<std::size_t>(got);
+    }
+
     void write_all(std::span<const std::uint8_t> bytes)
     {
         if (port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) < 0)
@@ -161,6 +199,35 @@ private:
         drain_within(queue, SERIAL_WRITE_STALL_LIMIT);
     }
 #else
+    void close_reader()
+    {
+        if (read_fd_ >= 0)
+            ::close(read_fd_);
+        read_fd_ = -1;
+    }
+
+    // A hung-up terminal (the adapter pulled out) reports itself at once, to every poll: the
+    // first read that sees it fails, so that the reader stops instead of spinning.
+    std::size_t read_some(std::span<std::uint8_t> into, std::chrono::milliseconds wait)
+    {
+        if (read_fd_ < 0)
+            throw DMXError(QStringLiteral("The port is not open for reading"));
+        pollfd wanted{read_fd_, POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR)
+            fail_system(errno);
+        if (ready <= 0)
+            return 0;
+        const ssize_t got = ::read(read_fd_, into.data(), into.size());
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            fail_system(errno);
+        if (wanted.revents & (POLLHUP | POLLERR | POLLNVAL))
+            throw DeviceGone(qt_error_string(ENODEV));
+        return 0;
+    }
+
     // The handle is non-blocking: a full output buffer makes us wait for room, never spin. A port
     // that takes nothing for SERIAL_WRITE_STALL_LIMIT fails the write instead of freezing the window.
     void write_all(std::span<const std::uint8_t> bytes)
@@ -205,6 +272,9 @@ private:
 #endif
 
     QSerialPort port_;
+#ifndef _WIN32
+    int read_fd_ = -1;
+#endif
 };
 
 } // namespace

@@ -1,7 +1,10 @@
 #pragma once
-// A serial port as the serial drivers use it: opened for writing only, never read.
+// A serial port as the serial drivers use it: opened for writing only, unless its settings ask to
+// read as well (an Enttec Pro's DMX input).
 
 #include <QString>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +18,11 @@ struct SerialSettings {
     int data_bits = 8;
     Parity parity = Parity::None;
     StopBits stop_bits = StopBits::One;
-    // Only meaningful to a port that reads; ours never do, so it is carried for completeness.
+    // Only meaningful to a port that reads; carried for completeness (read() takes its own wait).
     int read_timeout_ms = 0;
+    // Opened to read as well as write. A port that only writes costs nothing once its device has
+    // been pulled out; one that reads must be read through read() alone.
+    bool reads = false;
 
     friend bool operator==(const SerialSettings&, const SerialSettings&) = default;
 };
@@ -33,6 +39,10 @@ public:
     // Waits until every written byte has left the port.
     virtual void drain() = 0;
     virtual void set_break(bool on) = 0;
+    // A port opened to read: waits up to `wait` for bytes and takes what has come, up to the size
+    // of `into`; 0 when nothing came in time. DeviceGone once the device has left the machine, at
+    // the first read that finds it so (never a stream of empty reads).
+    virtual std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) = 0;
     virtual void close() = 0;
 };
 

@@ -1,11 +1,15 @@
-// Receiving: sACN data and discovery packets and ArtDmx read from anyone's bytes, and what a
-// receiver makes of the sources on one universe (priority, highest-takes-precedence, sequence,
-// time-outs), on literal packets and a hand-stepped clock.
+// Receiving: sACN data and discovery packets, ArtDmx and an Enttec Pro's messages read from
+// anyone's bytes, and what a receiver makes of the sources on one universe (priority,
+// highest-takes-precedence, sequence, time-outs), on literal packets and a hand-stepped clock; the
+// Enttec Pro's reading thread on a fake wire.
 
 #include <QtTest>
 
+#include "drivers/EnttecProInput.h"
 #include "drivers/MonitorMerge.h"
 #include "drivers/SacnReceive.h"
+#include "drivers/SerialFrames.h"
+#include "support/WireFakes.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -69,7 +73,42 @@ QStringList texts(const std::vector<MonitorLine>& lines)
     return list;
 }
 
+// A label-5 message: status, start code, slots.
+Bytes received(std::uint8_t status, std::uint8_t start_code, const Bytes& levels)
+{
+    Bytes data{status, start_code};
+    data.insert(data.end(), levels.begin(), levels.end());
+    return encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data);
+}
+
+Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// What the messages in `stream` add up to, fed `piece` bytes at a time.
+DmxInputBatch batch_of(const Bytes& stream, std::size_t piece, long long* broken = nullptr)
+{
+    EnttecProParser parser;
+    DmxInputBatch batch;
+    for (std::size_t at = 0; at < stream.size(); at += piece)
+        parser.feed(std::span(stream).subspan(at, std::min(piece, stream.size() - at)),
+                    [&](std::uint8_t label, std::span<const std::uint8_t> data) {
+                        if (label == ENTTEC_PRO_RECEIVED_DMX)
+                            if (const auto message = parse_enttec_pro_received(data))
+                                batch.take(*message);
+                    });
+    if (broken)
+        *broken = parser.broken();
+    return batch;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Bytes)
 
 class TestMonitor : public QObject {
     Q_OBJECT
@@ -310,6 +349,155 @@ private slots:
 
     // Two Art-Net sources merge highest-takes-precedence; a third is named and ignored until one of
     // the two has been silent for 10 s; a short frame leaves its source's other channels at 0.
+    // Literal byte streams from a widget: only whole label-5 messages with start code 0 and no
+    // loss reported give levels; everything else is counted or passed over, and the message after
+    // a broken one is still read.
+    void enttec_pro_messages_data()
+    {
+        QTest::addColumn<Bytes>("stream");
+        QTest::addColumn<long long>("frames");
+        QTest::addColumn<long long>("other_start_codes");
+        QTest::addColumn<long long>("overruns");
+        QTest::addColumn<long long>("overflows");
+        QTest::addColumn<QList<int>>("first");
+        QTest::addColumn<int>("slot_count");
+        QTest::addColumn<long long>("broken");
+
+        const Bytes frame = received(0, 0, Bytes{10, 20, 30, 40});
+        QTest::newRow("one frame") << Bytes{0x7E, 5, 6, 0, 0, 0, 10, 20, 30, 40, 0xE7} << 1LL << 0LL << 0LL << 0LL
+                                   << QList<int>{10, 20, 30, 40} << 4 << 0LL;
+        QTest::newRow("noise around frames") << joined({Bytes{0x00, 0xE7, 0x55}, frame, Bytes{0x13}, received(0, 0, Bytes{99})})
+                                             << 2LL << 0LL << 0LL << 0LL << QList<int>{99, 0, 0, 0} << 1 << 0LL;
+        QTest::newRow("overrun") << received(ENTTEC_PRO_OVERRUN, 0, Bytes{255}) << 0LL << 0LL << 1LL << 0LL
+                                 << QList<int>{0, 0, 0, 0} << 0 << 0LL;
+        QTest::newRow("queue overflow, then a good frame")
+            << joined({received(ENTTEC_PRO_QUEUE_OVERFLOW, 0, Bytes{255}), frame}) << 1LL << 0LL << 0LL << 1LL
+            << QList<int>{10, 20, 30, 40} << 4 << 0LL;
+        QTest::newRow("RDM start code") << received(0, 0xCC, Bytes{1, 2, 3}) << 0LL << 1LL << 0LL << 0LL
+                                        << QList<int>{0, 0, 0, 0} << 0 << 0LL;
+        QTest::newRow("other labels") << joined({encode_enttec_pro_message(9, Bytes{0, 0, 0, 0, 0, 0}), encode_enttec_pro_dmx(Bytes{7})})
+                                      << 0LL << 0LL << 0LL << 0LL << QList<int>{0, 0, 0, 0} << 0 << 0LL;
+        QTest::newRow("no start code") << Bytes{0x7E, 5, 1, 0, 0, 0xE7} << 0LL << 0LL << 0LL << 0LL
+                                       << QList<int>{0, 0, 0, 0} << 0 << 0LL;
+        QTest::newRow("length beyond 600") << joined({Bytes{0x7E, 5, 0x59, 0x02, 0, 0, 1, 2}, frame}) << 1LL << 0LL << 0LL
+                                           << 0LL << QList<int>{10, 20, 30, 40} << 4 << 1LL;
+        QTest::newRow("wrong end byte") << joined({Bytes{0x7E, 5, 3, 0, 0, 0, 77, 0x00}, frame}) << 1LL << 0LL << 0LL << 0LL
+                                        << QList<int>{10, 20, 30, 40} << 4 << 1LL;
+        QTest::newRow("next message where the end should be")
+            << joined({Bytes{0x7E, 5, 3, 0, 0, 0, 77}, frame}) << 1LL << 0LL << 0LL << 0LL << QList<int>{10, 20, 30, 40} << 4 << 1LL;
+        QTest::newRow("cut off before its end") << Bytes(frame.begin(), frame.end() - 1) << 0LL << 0LL << 0LL << 0LL
+                                                << QList<int>{0, 0, 0, 0} << 0 << 0LL;
+        Bytes long_frame(598, 0);
+        long_frame[0] = 1;
+        long_frame[511] = 5;
+        long_frame[512] = 9;
+        QTest::newRow("more than 512 slots") << received(0, 0, long_frame) << 1LL << 0LL << 0LL << 0LL
+                                             << QList<int>{1, 0, 0, 0} << 512 << 0LL;
+    }
+
+    void enttec_pro_messages()
+    {
+        QFETCH(Bytes, stream);
+        for (const std::size_t piece : {stream.size(), std::size_t(1), std::size_t(7)}) {
+            long long broken = 0;
+            const DmxInputBatch batch = batch_of(stream, std::max<std::size_t>(piece, 1), &broken);
+            QTEST(batch.frames, "frames");
+            QTEST(batch.other_start_codes, "other_start_codes");
+            QTEST(batch.overruns, "overruns");
+            QTEST(batch.overflows, "overflows");
+            QTEST((batch.levels ? first_levels(*batch.levels, 4) : QList<int>{0, 0, 0, 0}), "first");
+            QTEST(batch.slot_count, "slot_count");
+            QTEST(broken, "broken");
+        }
+        if (stream.size() > 600) {
+            const DmxInputBatch batch = batch_of(stream, 64);
+            QCOMPARE(int((*batch.levels)[511]), 5);
+        }
+    }
+
+    void enttec_pro_receive_request()
+    {
+        QCOMPARE(encode_enttec_pro_receive_mode(false), (Bytes{0x7E, 8, 1, 0, 0, 0xE7}));
+        QCOMPARE(encode_enttec_pro_receive_mode(true), (Bytes{0x7E, 8, 1, 0, 1, 0xE7}));
+    }
+
+    // The DMX input as one source: found with its first frame, counted by the batch, loss said once
+    // per kind, lost after 1.5 s of silence with its levels.
+    void dmx_input_source()
+    {
+        DmxInputMerge merge("/dev/ttyUSB0");
+        QVERIFY(!merge.take(DmxInputBatch{}, now, lines));
+        QVERIFY(merge.sources().empty());
+        DmxInputBatch first = batch_of(received(0, 0, Bytes{255, 128}), 64);
+        QVERIFY(merge.take(first, now, lines));
+        QCOMPARE(first_levels(merge.levels(), 3), (QList<int>{255, 128, 0}));
+        DmxInputBatch burst = batch_of(joined({received(0, 0, Bytes{1}), received(0, 0, Bytes{2}), received(ENTTEC_PRO_OVERRUN, 0, Bytes{}),
+                                               received(ENTTEC_PRO_OVERRUN, 0, Bytes{}), received(0, 0xCC, Bytes{})}),
+                                       64);
+        for (int i = 0; i < 44; ++i) // a second of frames, arriving in bursts
+            merge.take(burst, now + (i + 1) * 1s / 44, lines);
+        const MonitorSource& source = merge.sources().front();
+        QCOMPARE(source.port, QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(source.frames, 1 + 44 * 2LL);
+        QCOMPARE(source.receive_errors, 88LL);
+        QCOMPARE(source.ignored, 44LL);
+        QCOMPARE(qRound(source.fps), 88);
+        QCOMPARE(first_levels(merge.levels(), 2), (QList<int>{2, 0}));
+        QVERIFY(!merge.expire(now + 2s, lines));
+        QVERIFY(merge.expire(now + 1s + 1500ms, lines));
+        QVERIFY(merge.sources().empty());
+        QCOMPARE(first_levels(merge.levels(), 2), (QList<int>{0, 0}));
+        QCOMPARE(texts(lines), (QStringList{
+            "DMX input found on /dev/ttyUSB0",
+            "warning: DMX input on /dev/ttyUSB0: receive overrun, the widget missed data on the line",
+            "warning: DMX input lost on /dev/ttyUSB0 (no data for 1.5 s)",
+        }));
+    }
+
+    // The reading thread: opens the port to read, asks for every frame, hands bursts over with
+    // one call of `ready` each, and ends at the first read that finds the widget gone.
+    void enttec_pro_input_reads_until_the_widget_goes()
+    {
+        auto wire = std::make_shared<Wire>();
+        EnttecProInput input(wire_serial_factory(wire), "/dev/ttyUSB0");
+        std::atomic<int> ready{0};
+        input.start([&ready] { ++ready; });
+        QVERIFY(input.running());
+        QVERIFY(wire->opened_with().reads);
+        QCOMPARE(wire->opened_with().baud_rate, 57600);
+        QVERIFY(wire->wait_for_frames(1));
+        QCOMPARE(wire->frames().front(), encode_enttec_pro_receive_mode(false));
+
+        wire->feed(joined({received(0, 0, Bytes{9}), received(0, 0, Bytes{8})}));
+        QTRY_COMPARE(ready.load(), 1);
+        DmxInputBatch batch = input.take();
+        QCOMPARE(batch.frames, 2LL);
+        QCOMPARE(int((*batch.levels)[0]), 8);
+        QVERIFY(input.take().empty());
+
+        // Untaken news gathers without another call.
+        wire->feed(received(ENTTEC_PRO_QUEUE_OVERFLOW, 0, Bytes{}));
+        QTRY_COMPARE(ready.load(), 2);
+        wire->feed(received(0, 0, Bytes{7}));
+        QTest::qWait(150);
+        QCOMPARE(ready.load(), 2);
+        batch = input.take();
+        QCOMPARE(batch.overflows, 1LL);
+        QCOMPARE(batch.frames, 1LL);
+        QCOMPARE(int((*batch.levels)[0]), 7);
+
+        wire->pull();
+        QTRY_COMPARE(ready.load(), 3);
+        batch = input.take();
+        QVERIFY(batch.ended);
+        QVERIFY(batch.gone);
+        QTest::qWait(200);
+        QCOMPARE(wire->failed_reads(), 1); // no storm: the reading has ended
+        QVERIFY(wire->events().contains("close"));
+        input.stop();
+        QVERIFY(!input.running());
+    }
+
     void artnet_two_sources()
     {
         ArtNetMerge merge(4);

@@ -11,6 +11,7 @@
 #if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
 #define REAL_PORT_TESTS
 #include "config/OutputConfig.h"
+#include "drivers/EnttecProInput.h"
 #include "platform/QtSerialPort.h"
 #include "support/FakeDevices.h"
 #include "support/PtyPair.h"
@@ -190,6 +191,46 @@ private slots:
         }
         QVERIFY(!output.is_open());
         QCOMPARE(descriptors_on(pty.port_name()), open_before - 1);
+    }
+
+    // An Enttec Pro's DMX input on a real port: the request for every frame reaches the line, the
+    // widget's label-5 messages come back as frames whatever pieces they arrive in, and the far end
+    // closed ends the reading by itself, once: the port is let go of, and nothing wakes for the
+    // vanished device.
+    void enttec_pro_input_on_a_real_port()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        const int held = descriptors_on(pty.port_name());
+        EnttecProInput input(make_qt_serial_port, pty.port_name());
+        std::atomic<int> ready{0};
+        input.start([&ready] { ++ready; });
+        QCOMPARE(pty.read(6, 1000), QByteArray::fromHex("7E08010000E7"));
+        QCOMPARE(pty.line_settings().baud_rate, 57600u);
+        QCOMPARE(descriptors_on(pty.port_name()), held + 2); // Qt's, to write, and ours, to read
+
+        const QByteArray frame = QByteArray::fromHex("7E0506000000FF80401EE7");
+        QVERIFY(pty.write(frame.left(3)));
+        QTest::qWait(20);
+        QVERIFY(pty.write(frame.mid(3) + QByteArray::fromHex("7E0503000200FFE7") + frame));
+        DmxInputBatch seen;
+        QTRY_VERIFY((seen.add(input.take()), seen.frames == 2));
+        QCOMPARE(seen.overruns, 1LL);
+        QCOMPARE(int((*seen.levels)[0]), 255);
+        QCOMPARE(int((*seen.levels)[3]), 30);
+
+        EventCounter counter(QEvent::SockAct);
+        qApp->installEventFilter(&counter);
+        const int calls = ready.load();
+        pty.close_far_end();
+        QTRY_VERIFY((seen.add(input.take()), seen.ended.has_value()));
+        QVERIFY(seen.gone);
+        QTest::qWait(200);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(counter.count, 0);
+        QCOMPARE(ready.load(), calls + 1);
+        QCOMPARE(descriptors_on(pty.port_name()), held); // both of ours closed
+        input.stop();
     }
 
     // The adapter pulled out and a new pair behind the same identity: the output follows it there,

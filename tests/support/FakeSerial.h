@@ -77,6 +77,13 @@ public:
         fail_if_gone();
         fail_if(log_->break_error);
     }
+    // Nothing ever arrives: the wait passes (WireSerialPort feeds bytes to a port that reads).
+    std::size_t read(std::span<std::uint8_t>, std::chrono::milliseconds wait) override
+    {
+        fail_if_gone();
+        precise_sleep(wait);
+        return 0;
+    }
     void close() override
     {
         log_->events << QStringLiteral("close");

@@ -46,6 +46,19 @@ QByteArray PtyPair::read(int count, int timeout_ms)
     return bytes;
 }
 
+bool PtyPair::write(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size() && far_end_ >= 0) {
+        const ssize_t put = ::write(far_end_, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (put > 0)
+            done += put;
+        else if (put < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+    }
+    return done == bytes.size();
+}
+
 LineSettings PtyPair::line_settings() const { return read_line_settings(port_end_); }
 
 void PtyPair::close_far_end()

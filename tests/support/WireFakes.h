@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -69,8 +70,37 @@ public:
     // The interface leaves the machine: every call fails as an unplugged one does.
     void pull()
     {
+        {
+            std::lock_guard lock(mutex_);
+            gone_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Bytes the interface hands to the computer, for a port that reads.
+    void feed(std::span<const std::uint8_t> bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            incoming_.insert(incoming_.end(), bytes.begin(), bytes.end());
+        }
+        changed_.notify_all();
+    }
+    // Reads made, and those that failed because the interface had gone.
+    int reads() const
+    {
         std::lock_guard lock(mutex_);
-        gone_ = true;
+        return reads_;
+    }
+    int failed_reads() const
+    {
+        std::lock_guard lock(mutex_);
+        return failed_reads_;
+    }
+    // The settings the last port was opened with.
+    SerialSettings opened_with() const
+    {
+        std::lock_guard lock(mutex_);
+        return settings_;
     }
 
     // Waits (up to `limit`) until the `nth` frame (counted from 1, failed ones too) is on the line;
@@ -118,6 +148,26 @@ public:
     }
 
     // For the fakes below.
+    void opened(const SerialSettings& settings)
+    {
+        note(QStringLiteral("open"));
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+    }
+    std::size_t take_incoming(std::span<std::uint8_t> into, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(mutex_);
+        ++reads_;
+        changed_.wait_for(lock, wait, [&] { return !incoming_.empty() || gone_; });
+        if (gone_) {
+            ++failed_reads_;
+            throw DeviceGone(QStringLiteral("Input/output error"));
+        }
+        const std::size_t count = std::min(into.size(), incoming_.size());
+        std::copy_n(incoming_.begin(), count, into.begin());
+        incoming_.erase(incoming_.begin(), incoming_.begin() + std::ptrdiff_t(count));
+        return count;
+    }
     void note(const QString& event)
     {
         std::lock_guard lock(mutex_);
@@ -160,6 +210,10 @@ private:
     std::vector<Clock::time_point> times_;
     std::vector<std::thread::id> threads_;
     QStringList events_;
+    std::vector<std::uint8_t> incoming_;
+    int reads_ = 0;
+    int failed_reads_ = 0;
+    SerialSettings settings_;
 };
 
 // A serial port on a wire: a write queues the bytes, the drain puts them on the line.
@@ -167,9 +221,9 @@ class WireSerialPort final : public SerialPort {
 public:
     explicit WireSerialPort(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) {}
 
-    void open(const QString&, const SerialSettings&) override
+    void open(const QString&, const SerialSettings& settings) override
     {
-        wire_->note(QStringLiteral("open"));
+        wire_->opened(settings);
         open_ = true;
     }
     bool is_open() const override { return open_; }
@@ -190,6 +244,10 @@ public:
     {
         if (on)
             wire_->note(QStringLiteral("break"));
+    }
+    std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) override
+    {
+        return wire_->take_incoming(into, wait);
     }
     void close() override
     {
