@@ -136,8 +136,8 @@ const std::array<OptionRule, 21> OPTIONS{{
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", SET | SWEEP, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
-    {"--mode", SET | SWEEP, true,
+    {"--port", SET | SWEEP | MONITOR, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
+    {"--mode", SET | SWEEP | MONITOR, true,
      [](CheckArguments& a, const QString& name) {
          const DriverMode* mode = driver_mode_by_option(name);
          if (!mode)
@@ -192,8 +192,14 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
     if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources)
         return;
     if (a.command == CheckCommand::Monitor) {
-        if (a.sacn.has_value() == a.artnet_universe.has_value())
-            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE"));
+        if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
+            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode enttec-pro"));
+        if (!a.port.isEmpty() && a.mode != QLatin1String(DRIVER_ENTTEC_PRO))
+            throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode enttec-pro"));
+        if (any_given({"--mode"}) && a.port.isEmpty())
+            throw UsageError(QStringLiteral("--mode goes with --port"));
+        if (any_given({"--via"}) && !a.port.isEmpty())
+            throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
         return;
     }
     const int outputs =
@@ -318,6 +324,9 @@ QString dmxcheck_help()
         "                          merge it: sources as they come and go, then each channel whose\n"
         "                          level changes; --json: one object when it ends (Ctrl+C or the\n"
         "                          duration). Exit status 0 when a frame arrived, 1 when none did\n"
+        "  monitor --port NAME --mode enttec-pro [--duration SECONDS] [--json]\n"
+        "                          the same for the DMX arriving at an Enttec Pro's input, with the\n"
+        "                          receive errors the widget reports\n"
         "\n"
         "OUTPUT, exactly one of:\n"
         "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
@@ -364,6 +373,7 @@ QString dmxcheck_help()
         "  dmxcheck devices\n"
         "  dmxcheck nodes --wait 5\n"
         "  dmxcheck monitor --sacn 1 --duration 10 --json\n"
+        "  dmxcheck monitor --port /dev/ttyUSB0 --mode enttec-pro\n"
         "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
         "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
         "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"

@@ -208,6 +208,7 @@ private:
     int monitor()
     {
         const bool sacn = args_.sacn.has_value();
+        const bool input = !args_.port.isEmpty();
         Monitor listening(
             platform_,
             [this](const QString& line, bool warning) {
@@ -216,9 +217,19 @@ private:
                 warning ? io_.err(line) : io_.out(line);
             },
             io_.now, Monitor::Schedule::Caller);
+        // The widget pulled out: said at once, even with --json, and the run ends.
+        bool input_lost = false;
+        listening.input_ended = [&](const QString& reason, bool gone) {
+            input_lost = true;
+            io_.err(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.port)
+                         : QStringLiteral("Error reading the DMX input: ") + reason);
+        };
         try {
-            listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, sacn ? *args_.sacn : *args_.artnet_universe,
-                            via_address());
+            if (input)
+                listening.start_input(args_.port);
+            else
+                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet,
+                                sacn ? *args_.sacn : *args_.artnet_universe, via_address());
         } catch (const DMXError& error) {
             io_.err(QStringLiteral("Error: ") + error.message());
             return EXIT_OUTPUT_ERROR;
@@ -230,7 +241,7 @@ private:
                         .arg(sacn ? SACN_PORT : ARTNET_PORT));
         std::array<std::uint8_t, CHANNELS> shown{};
         const auto start = io_.now();
-        while (stop_ == Interruption::None) {
+        while (stop_ == Interruption::None && !input_lost) {
             auto wait = std::chrono::duration_cast<milliseconds>(MONITOR_TICK);
             if (args_.duration) {
                 const auto left = std::chrono::ceil<milliseconds>(start + *args_.duration - io_.now());
@@ -249,19 +260,25 @@ private:
             shown = levels;
         }
         if (args_.json)
-            io_.out(monitor_json(listening, sacn));
+            io_.out(monitor_json(listening));
         return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
     }
 
-    static QString monitor_json(const Monitor& listening, bool sacn)
+    static QString monitor_json(const Monitor& listening)
     {
+        const bool input = listening.protocol() == MonitorProtocol::DmxInput;
         QJsonArray sources;
         for (const MonitorSource& source : listening.sources()) {
-            QJsonObject entry{{QStringLiteral("address"), dotted_ipv4(source.address)},
-                              {QStringLiteral("name"), source.name},
-                              {QStringLiteral("frames"), double(source.frames)},
-                              {QStringLiteral("fps"), std::round(source.fps * 10) / 10},
-                              {QStringLiteral("sequence_errors"), double(source.sequence_errors)}};
+            QJsonObject entry{{QStringLiteral("frames"), double(source.frames)},
+                              {QStringLiteral("fps"), std::round(source.fps * 10) / 10}};
+            if (input) {
+                entry.insert(QStringLiteral("port"), source.port);
+                entry.insert(QStringLiteral("receive_errors"), double(source.receive_errors));
+            } else {
+                entry.insert(QStringLiteral("address"), dotted_ipv4(source.address));
+                entry.insert(QStringLiteral("name"), source.name);
+                entry.insert(QStringLiteral("sequence_errors"), double(source.sequence_errors));
+            }
             if (source.cid)
                 entry.insert(QStringLiteral("cid"), cid_text(*source.cid));
             if (source.priority)
@@ -271,10 +288,15 @@ private:
         QJsonArray levels;
         for (const std::uint8_t level : listening.levels())
             levels.append(level);
-        const QJsonObject result{{QStringLiteral("protocol"), sacn ? QStringLiteral("sacn") : QStringLiteral("artnet")},
-                                 {QStringLiteral("universe"), listening.universe()},
-                                 {QStringLiteral("sources"), sources},
-                                 {QStringLiteral("levels"), levels}};
+        QJsonObject result{{QStringLiteral("sources"), sources}, {QStringLiteral("levels"), levels}};
+        if (input) {
+            result.insert(QStringLiteral("protocol"), QStringLiteral("enttec-pro"));
+            result.insert(QStringLiteral("port"), listening.input_port());
+        } else {
+            result.insert(QStringLiteral("protocol"), listening.protocol() == MonitorProtocol::Sacn ? QStringLiteral("sacn")
+                                                                                                    : QStringLiteral("artnet"));
+            result.insert(QStringLiteral("universe"), listening.universe());
+        }
         return QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
     }
 

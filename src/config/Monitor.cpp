@@ -76,7 +76,7 @@ void Monitor::start_input(const QString& port)
     start_ticking();
 }
 
-QString Monitor::input_port() const { return input_ ? input_->port_name : QString(); }
+QString Monitor::input_port() const { return dmx_in_ ? dmx_in_->port() : QString(); }
 
 void Monitor::take_input()
 {
@@ -94,10 +94,10 @@ void Monitor::take_input()
         sources_changed();
     if (!batch.ended)
         return;
-    // The reading ended by itself: the port is closed already.
-    stop();
-    if (levels_changed)
-        levels_changed();
+    // The reading ended by itself, its port closed already; what it showed stays to be read.
+    input_.reset();
+    timer_.stop();
+    active_ = false;
     if (input_ended)
         input_ended(*batch.ended, batch.gone);
 }
@@ -237,6 +237,8 @@ void Monitor::name_nodes()
 
 void Monitor::tick()
 {
+    if (!active_)
+        return;
     std::vector<MonitorLine> lines;
     const auto now = now_();
     bool changed = false;

@@ -73,7 +73,7 @@ public:
     bool active() const { return active_; }
     MonitorProtocol protocol() const { return protocol_; }
     int universe() const { return universe_; }
-    // The port a DMX input is read through.
+    // The port a DMX input is read through (also once its reading has ended).
     QString input_port() const;
     // Another program held the port first: what is sent to this machine's own addresses stays
     // with it, and only multicast and broadcast are heard.
@@ -107,8 +107,9 @@ public:
     std::function<void()> sources_changed;
     // The universes announced have changed.
     std::function<void()> universes_changed;
-    // The DMX input's reading ended by itself (the monitor is no longer active): the reason, and
-    // whether the widget has left the machine. Said once; nothing runs afterwards.
+    // The DMX input's reading ended by itself (the monitor is no longer active; its sources and
+    // levels stay as they were): the reason, and whether the widget has left the machine. Said
+    // once; nothing runs afterwards.
     std::function<void(const QString& reason, bool gone)> input_ended;
 
 private:

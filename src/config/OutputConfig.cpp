@@ -19,6 +19,7 @@ OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, Lo
             artnet_nodes_changed();
     };
     monitor_.universes_changed = [this] { say_universes(); };
+    monitor_.input_ended = [this](const QString& reason, bool gone) { on_input_ended(reason, gone); };
 }
 
 // The channel control may be gone already (its owner closes its output itself).
@@ -34,6 +35,7 @@ void OutputConfig::go_quiet()
     monitor_.levels_changed = nullptr;
     monitor_.sources_changed = nullptr;
     monitor_.universes_changed = nullptr;
+    monitor_.input_ended = nullptr;
     monitor_.stop();
     if (poll_)
         poll_->stop();
@@ -63,7 +65,7 @@ void OutputConfig::apply_driver_config()
     chosen_missing_ = false;
     control_.close_driver();
     monitor_.stop();
-    const bool listen = monitoring && (main_category == QLatin1String(MODE_ARTNET) || main_category == QLatin1String(MODE_SACN));
+    const bool listen = monitoring && monitor_offered();
     // The monitor of Art-Net runs its own discovery, on the same port.
     nodes_.look(find_nodes && main_category == QLatin1String(MODE_ARTNET) && !listen);
     try {
@@ -103,6 +105,8 @@ void OutputConfig::say_universes()
 void OutputConfig::start_monitor()
 {
     universes_said_.clear();
+    if (main_category == QLatin1String(MODE_USB_DMX))
+        return start_input();
     std::optional<std::uint32_t> via;
     if (main_category == QLatin1String(MODE_ARTNET)) {
         const int number = read_artnet_universe(universe);

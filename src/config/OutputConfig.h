@@ -61,10 +61,13 @@ public:
     // Art-Net or sACN category, the monitor listens in its place.
     void apply_driver_config();
 
-    // Monitor in place of Send, for the Art-Net and sACN categories: the tester's own output stops
-    // (an sACN stream is terminated), and the chosen universe is listened to, through the card the
-    // target names, or every card.
+    // Monitor in place of Send, for the Art-Net and sACN categories and an Enttec Pro: the tester's
+    // own output stops (an sACN stream is terminated), and the chosen universe is listened to,
+    // through the card the target names, or every card; or the DMX arriving at the widget's input
+    // is read.
     bool monitoring = false;
+    // Monitor can be chosen with the settings as they are.
+    bool monitor_offered() const;
     // The monitor listens now.
     bool monitor_active() const { return monitor_.active(); }
     Monitor& monitor() { return monitor_; }
@@ -128,6 +131,10 @@ private:
     void go_quiet();
     void apply_artnet();
     void start_monitor();
+    // The DMX input of the chosen Enttec Pro.
+    void start_input();
+    // The input's reading ended by itself: a widget pulled out is marked missing, and followed.
+    void on_input_ended(const QString& reason, bool gone);
     // Says, when it has changed, which universes the sources and nodes on the network announce.
     void say_universes();
     void apply_sacn();

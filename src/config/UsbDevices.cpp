@@ -152,6 +152,41 @@ void OutputConfig::apply_usb()
     open_usb(*device);
 }
 
+bool OutputConfig::monitor_offered() const
+{
+    if (main_category == QLatin1String(MODE_ARTNET) || main_category == QLatin1String(MODE_SACN))
+        return true;
+    const DetectedDevice* device = chosen_device();
+    return main_category == QLatin1String(MODE_USB_DMX) && device && !is_udmx(*device) &&
+           selected_driver == QLatin1String(DRIVER_ENTTEC_PRO);
+}
+
+void OutputConfig::start_input()
+{
+    const DetectedDevice* device = chosen_device();
+    if (!device) {
+        log_(QStringLiteral("No USB DMX device selected"), false);
+        return;
+    }
+    if (!platform_.make_serial_port)
+        throw DMXError("serial ports are not available on this system");
+    monitor_.start_input(device->port);
+    log_(QStringLiteral("Monitoring the DMX input of the %1 on %2").arg(usb_output_name(*device, selected_driver), device->port), false);
+}
+
+void OutputConfig::on_input_ended(const QString& reason, bool gone)
+{
+    const DetectedDevice* device = chosen_device();
+    if (gone && device) {
+        log_(QStringLiteral("%1 disconnected from %2").arg(usb_output_name(*device, selected_driver), device->port), true);
+        mark_chosen_missing();
+    } else {
+        log_(QStringLiteral("Error reading the DMX input: ") + reason, true);
+    }
+    if (applied)
+        applied();
+}
+
 void OutputConfig::open_usb(const DetectedDevice& device)
 {
     QString name;
@@ -240,6 +275,19 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
 {
     control_.close_driver();
     QString name;
+    if (monitoring && monitor_offered()) {
+        try {
+            monitor_.start_input(found.port);
+        } catch (const std::exception&) {
+            return false;
+        }
+        chosen_missing_ = false;
+        selected_usb_device = found.label;
+        log_(QStringLiteral("%1 reconnected on %2").arg(usb_output_name(found, selected_driver), found.port), false);
+        if (applied)
+            applied();
+        return true;
+    }
     try {
         std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
         if (!driver)
@@ -278,11 +326,15 @@ void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
             // Pulled out before any frame found it gone: let go of its port now, and say so once.
             const QString name = usb_output_name(*chosen, selected_driver);
             control_.output_gone();
+            const bool was_reading = monitor_.active();
+            monitor_.stop();
             log_(is_udmx(*chosen) ? name + QStringLiteral(" disconnected")
                                   : QStringLiteral("%1 disconnected from %2").arg(name, chosen->port),
                  true);
             mark_chosen_missing();
             chosen = chosen_device();
+            if (was_reading && applied)
+                applied();
         }
         const DetectedDevice missing = *chosen;
         if (back) {

@@ -130,6 +130,7 @@ public:
     using Clock = MonitorSource::Clock;
 
     explicit DmxInputMerge(QString port);
+    const QString& port() const { return port_; }
 
     // Takes what the input received up to `now`. Returns whether the levels may have changed.
     bool take(const DmxInputBatch& batch, Clock::time_point now, std::vector<MonitorLine>& lines);

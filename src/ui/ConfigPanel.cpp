@@ -114,8 +114,8 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->addWidget(artnet_radio);
     categories->addSpacing(12 + 12);
     categories->addWidget(sacn_radio);
-    // Send or Monitor, for the network categories: radio buttons of their own (a frame of their
-    // own keeps them apart from the categories').
+    // Send or Monitor, for the network categories and an Enttec Pro: radio buttons of their own (a
+    // frame of their own keeps them apart from the categories').
     mode_frame = make_frame(PANEL_BG, category_row);
     auto* modes = new QHBoxLayout(mode_frame);
     modes->setContentsMargins(0, 0, 0, 0);
@@ -173,12 +173,11 @@ void ConfigPanel::build_network_rows()
         on_network_rows_built();
 }
 
-void ConfigPanel::show_mode(const QString& category, bool monitoring)
+void ConfigPanel::show_mode(bool offered, bool monitoring)
 {
-    const bool network = category == QLatin1String(MODE_ARTNET) || category == QLatin1String(MODE_SACN);
-    mode_frame->setVisible(network);
+    mode_frame->setVisible(offered);
     (monitoring ? monitor_radio : send_radio)->setChecked(true);
-    if (!monitoring || !network)
+    if (!monitoring || !offered)
         sources_label->clear();
 }
 

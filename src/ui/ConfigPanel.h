@@ -45,8 +45,9 @@ public:
     QRadioButton* usb_radio = nullptr;
     QRadioButton* artnet_radio = nullptr;
     QRadioButton* sacn_radio = nullptr;
-    // Send (the tester's own levels go out) or Monitor (what the network carries is shown), for
-    // the Art-Net and sACN categories; the sources heard, while monitoring.
+    // Send (the tester's own levels go out) or Monitor (what the network or the widget's DMX input
+    // carries is shown), for the Art-Net and sACN categories and an Enttec Pro; the sources heard,
+    // while monitoring.
     static constexpr const char* SEND_MODE = "Send";
     static constexpr const char* MONITOR_MODE = "Monitor";
     QFrame* mode_frame = nullptr;
@@ -70,8 +71,8 @@ public:
     // Shows the settings row of `category` (a category text) and hides the other; neither for any
     // other text.
     void show_category(const QString& category);
-    // Shows Send or Monitor for `category` (only the network categories have them).
-    void show_mode(const QString& category, bool monitoring);
+    // Shows Send or Monitor where the output `offered` them (the network categories, an Enttec Pro).
+    void show_mode(bool offered, bool monitoring);
     // Builds the Art-Net and sACN rows, once; on_network_rows_built runs then.
     void build_network_rows();
     bool network_rows_built() const { return artnet_combo != nullptr; }

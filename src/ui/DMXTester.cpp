@@ -372,7 +372,7 @@ QStringList DMXTester::get_local_ips() const { return ::get_local_ips(platform_.
 void DMXTester::update_control_states()
 {
     config_panel->show_category(config_.main_category);
-    config_panel->show_mode(config_.main_category, config_.monitoring);
+    config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
 }
 
 void DMXTester::set_monitoring(bool on)
@@ -405,7 +405,7 @@ void DMXTester::copy_levels() const
 void DMXTester::show_monitoring()
 {
     const bool on = config_.monitor_active();
-    config_panel->show_mode(config_.main_category, config_.monitoring);
+    config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
     scrollable_frame->set_received(on);
     numbers_frame->set_received(on);
     for (QPushButton* button : {scan_btn, all_off_btn, all_on_btn})
@@ -422,7 +422,11 @@ void DMXTester::show_sources()
     config_panel->sources_label->setText(monitor_sources_line(config_.monitor().sources(), std::chrono::steady_clock::now()));
 }
 
-void DMXTester::show_usb_settings() { config_panel->show_usb_settings(config_); }
+void DMXTester::show_usb_settings()
+{
+    config_panel->show_usb_settings(config_);
+    config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
+}
 
 void DMXTester::show_artnet_targets()
 {

@@ -52,8 +52,9 @@ public:
     void show_sacn_targets();
     void apply_driver_config() { config_.apply_driver_config(); }
 
-    // Send or Monitor, for the Art-Net and sACN categories. Monitoring stops the tester's own
-    // output and shows what the network carries on the chosen universe; going back to Send shows
+    // Send or Monitor, for the Art-Net and sACN categories and an Enttec Pro. Monitoring stops the
+    // tester's own output and shows what the network carries on the chosen universe, or what
+    // reaches the widget's DMX input; going back to Send shows
     // the tester's own levels as they were, and sends them at once. A monitor that cannot listen
     // says why, and Send stays.
     void set_monitoring(bool on);

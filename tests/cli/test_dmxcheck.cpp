@@ -16,6 +16,7 @@
 #include "support/FakeSockets.h"
 #include "support/WireFakes.h"
 #include "drivers/SacnReceive.h"
+#include "drivers/SerialFrames.h"
 
 #include <atomic>
 #include <thread>
@@ -220,10 +221,19 @@ private slots:
         QTest::newRow("levels for a sweep") << QStringList{"sweep", "--udmx", "--all", "1"} << "--all does not go with sweep";
         QTest::newRow("output for devices") << QStringList{"devices", "--udmx"} << "--udmx does not go with devices";
         QTest::newRow("json for set") << QStringList{"set", "--udmx", "--all", "1", "--json"} << "--json does not go with set";
-        QTest::newRow("monitor of nothing") << QStringList{"monitor", "--duration", "5"}
-                                            << "choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE";
-        QTest::newRow("monitor of both") << QStringList{"monitor", "--sacn", "1", "--artnet", "1"}
-                                         << "choose what to monitor: --sacn UNIVERSE or --artnet UNIVERSE";
+        const QString what_to_monitor = "choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode enttec-pro";
+        QTest::newRow("monitor of nothing") << QStringList{"monitor", "--duration", "5"} << what_to_monitor;
+        QTest::newRow("monitor of both") << QStringList{"monitor", "--sacn", "1", "--artnet", "1"} << what_to_monitor;
+        QTest::newRow("monitor of a port and a universe") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--sacn", "1"}
+                                                          << what_to_monitor;
+        QTest::newRow("monitor of an Open DMX port") << QStringList{"monitor", "--port", "COM3", "--mode", "open-dmx"}
+                                                     << "a port is monitored through an Enttec Pro's DMX input: --port NAME --mode enttec-pro";
+        QTest::newRow("monitor of a port without a mode") << QStringList{"monitor", "--port", "COM3"}
+                                                          << "a port is monitored through an Enttec Pro's DMX input: --port NAME --mode enttec-pro";
+        QTest::newRow("mode for a network monitor") << QStringList{"monitor", "--sacn", "1", "--mode", "enttec-pro"}
+                                                    << "--mode goes with --port";
+        QTest::newRow("via for a port") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--via", "10.0.0.2"}
+                                        << "--via goes with --sacn or --artnet";
         QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}
                                            << "--artnet takes a whole number from 1 to 32768, not \"10.0.0.5\"";
         QTest::newRow("duration for set") << QStringList{"set", "--udmx", "--all", "1", "--duration", "1"}
@@ -514,6 +524,62 @@ private slots:
         QCOMPARE(source["cid"].toString(), QString("abababab-abab-abab-abab-abababababab"));
         QCOMPARE(source["priority"].toInt(), 100);
         QCOMPARE(source["frames"].toInt(), 2);
+    }
+
+    // An Enttec Pro's DMX input: its frames as text or as one object; the widget pulled out ends
+    // the run with one line.
+    void monitor_reads_an_enttec_pro_input_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("pulled");
+        QTest::newRow("text") << false << false;
+        QTest::newRow("json") << true << false;
+        QTest::newRow("pulled out") << false << true;
+    }
+    void monitor_reads_an_enttec_pro_input()
+    {
+        QFETCH(bool, json);
+        QFETCH(bool, pulled);
+        auto wire = std::make_shared<Wire>();
+        serial_ports = wire_serial_factory(wire);
+        real_time = true; // the frames are read on the input's own thread
+        int fed = 0;
+        meanwhile = [&] {
+            std::vector<std::uint8_t> data(2 + 3, 0);
+            data[2] = fed == 0 ? 200 : 10;
+            if (fed < 2)
+                wire->feed(encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data));
+            else if (pulled)
+                wire->pull();
+            ++fed;
+        };
+        QStringList arguments{"monitor", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--duration", pulled ? "5" : "1.5"};
+        if (json)
+            arguments << "--json";
+        QCOMPARE(run(arguments), EXIT_DONE);
+        QVERIFY(wire->opened_with().reads);
+        QCOMPARE(wire->frames().front(), encode_enttec_pro_receive_mode(false));
+        QVERIFY(wire->events().endsWith("close"));
+        if (pulled) {
+            QCOMPARE(waits.size(), 3); // ended with the wait that found the widget gone
+            QCOMPARE(err, QStringList{"Enttec DMX USB Pro disconnected from /dev/ttyUSB0"});
+            QCOMPARE(wire->failed_reads(), 1);
+        }
+        if (!json) {
+            QCOMPARE(out, (QStringList{"DMX input found on /dev/ttyUSB0", "Channel 001 = 200", "Channel 001 = 10"}));
+            return;
+        }
+        QCOMPARE(out.size(), 1);
+        const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
+        QCOMPARE(result["protocol"].toString(), QString("enttec-pro"));
+        QCOMPARE(result["port"].toString(), QString("/dev/ttyUSB0"));
+        QVERIFY(!result.contains("universe"));
+        QCOMPARE(result["levels"].toArray().size(), CHANNELS);
+        QCOMPARE(result["levels"].toArray()[0].toInt(), 10);
+        const QJsonObject source = result["sources"].toArray()[0].toObject();
+        QCOMPARE(source["port"].toString(), QString("/dev/ttyUSB0"));
+        QCOMPARE(source["frames"].toInt(), 2);
+        QCOMPARE(source["receive_errors"].toInt(), 0);
     }
 
     void monitor_that_hears_nothing_fails()

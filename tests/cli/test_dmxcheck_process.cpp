@@ -3,6 +3,9 @@
 // signals and a closed output pipe in the middle of a hold or a sweep, and a serial frame on a
 // pseudo-terminal pair.
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 #include <csignal>
@@ -280,6 +283,31 @@ private slots:
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString("Open DMX FTDI connected on %1\nALL ON executed\n").arg(pty.port_name()));
         QCOMPARE(pty.read(513), QByteArray(1, 0) + QByteArray(512, char(255)));
+    }
+
+    // A console on an Enttec Pro's input, played by the far end of a pseudo-terminal: dmxcheck asks
+    // for every frame, and reports the widget's frames and its receive errors in one object.
+    void enttec_pro_input_on_a_pseudo_terminal()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QProcess monitor;
+        monitor.start(QStringLiteral(DMXCHECK_PATH),
+                      {"monitor", "--port", pty.port_name(), "--mode", "enttec-pro", "--duration", "1", "--json"});
+        QVERIFY(monitor.waitForStarted());
+        QCOMPARE(pty.read(6, 5000), QByteArray::fromHex("7E08010000E7"));
+        QVERIFY(pty.write(QByteArray::fromHex("7E050500" "00" "00" "7B0040" "E7") + QByteArray::fromHex("7E050300" "02" "00" "FF" "E7")));
+        QVERIFY(monitor.waitForFinished(10000));
+        QCOMPARE(monitor.exitCode(), 0);
+        const QJsonObject result = QJsonDocument::fromJson(monitor.readAllStandardOutput()).object();
+        QCOMPARE(result["protocol"].toString(), QString("enttec-pro"));
+        const QJsonArray levels = result["levels"].toArray();
+        QCOMPARE(levels.size(), 512);
+        QCOMPARE(levels[0].toInt(), 123);
+        QCOMPARE(levels[2].toInt(), 64);
+        const QJsonObject source = result["sources"].toArray()[0].toObject();
+        QCOMPARE(source["frames"].toInt(), 1);
+        QCOMPARE(source["receive_errors"].toInt(), 1);
     }
 #endif
 };

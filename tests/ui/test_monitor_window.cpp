@@ -1,9 +1,11 @@
 // Monitor in the window, as the operator uses it: the switch beside Send, the tester's own output
 // stopped (an sACN stream terminated), what the network carries on the faders and the overview in
 // the received colour, faders that take no input, the sources line, Ctrl+C on the overview, and
-// Send again with the operator's own levels as they were.
+// Send again with the operator's own levels as they were; an Enttec Pro's DMX input read the same
+// way, its widget pulled out and plugged back in.
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,9 +13,12 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "drivers/SacnReceive.h"
+#include "drivers/SerialFrames.h"
+#include "support/FakeDevices.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakePlatform.h"
 #include "support/FakeSockets.h"
+#include "support/WireFakes.h"
 #include "ui/ChannelOverview.h"
 #include "ui/ConfigPanel.h"
 #include "ui/FaderStrip.h"
@@ -34,6 +39,16 @@ std::vector<std::uint8_t> console_frame(std::uint8_t sequence, int channel, std:
     const auto& bytes = packet.encode(1, sequence, 0, levels);
     return {bytes.begin(), bytes.end()};
 }
+
+// A label-5 message from a widget whose input sees `level` on `channel` (from 0).
+std::vector<std::uint8_t> widget_frame(int channel, std::uint8_t level)
+{
+    std::vector<std::uint8_t> data(2 + CHANNELS, 0);
+    data[2 + std::size_t(channel)] = level;
+    return encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data);
+}
+
+const SerialPortInfo PRO_PORT{"/dev/ttyUSB0", "DMX USB PRO", "ENTTEC", "USB VID:PID=2341:0043 SER=EN1"};
 
 } // namespace
 
@@ -80,6 +95,69 @@ private slots:
         strip = window->scrollable_frame;
     }
     void cleanup() { delete window.data(); }
+
+    // The DMX arriving at an Enttec Pro's input, in the window: Monitor offered for the widget,
+    // its frames on the faders in the received colour, its source named; the widget pulled out
+    // costs one line and nothing more, and plugged back in it is read again.
+    void enttec_pro_input()
+    {
+        delete window.data();
+        auto ports = std::make_shared<FakePortLister>();
+        ports->ports = {PRO_PORT};
+        auto watcher = std::make_shared<FakeDeviceWatcher>();
+        auto wire = std::make_shared<std::shared_ptr<Wire>>(std::make_shared<Wire>());
+        Platform platform = test_platform(resources.path());
+        platform.port_lister = ports;
+        platform.make_serial_port = [wire] { return std::make_unique<WireSerialPort>(*wire); };
+        platform.device_watcher = watcher;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        panel = window->config_panel;
+        strip = window->scrollable_frame;
+        QCOMPARE(panel->usb_driver_combo->currentText(), QString(DRIVER_ENTTEC_PRO));
+        QVERIFY(panel->mode_frame->isVisible());
+
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QVERIFY(window->monitoring());
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring the DMX input of the Enttec DMX USB Pro on /dev/ttyUSB0"));
+        QVERIFY((*wire)->opened_with().reads);
+        QVERIFY((*wire)->wait_for_frames(1));
+        QCOMPARE((*wire)->frames().back(), encode_enttec_pro_receive_mode(false));
+
+        (*wire)->feed(widget_frame(7, 200));
+        QTRY_COMPARE(strip->value_label_text(7), QString("200"));
+        QCOMPARE(strip->value_label_color(7), color(ACCENT_RECEIVED));
+        QVERIFY(lines_after_start(*window).contains("green: DMX input found on /dev/ttyUSB0"));
+        QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("DMX in /dev/ttyUSB0 · ")));
+
+        // Pulled out: one line, the device marked missing, the reading ended.
+        ports->ports.clear();
+        (*wire)->pull();
+        const QString disconnected = "red: Enttec DMX USB Pro disconnected from /dev/ttyUSB0";
+        QTRY_VERIFY(lines_after_start(*window).contains(disconnected));
+        watcher->fire();
+        QTest::qWait(200);
+        QCOMPARE(lines_after_start(*window).count(disconnected), 1);
+        QCOMPARE((*wire)->failed_reads(), 1);
+        QVERIFY(panel->usb_device_combo->currentText().endsWith(" (missing)"));
+        QVERIFY(!window->monitoring());
+
+        // Plugged back in: read again, in Monitor as before.
+        *wire = std::make_shared<Wire>();
+        ports->ports = {PRO_PORT};
+        watcher->fire();
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Enttec DMX USB Pro reconnected on /dev/ttyUSB0"));
+        QVERIFY(window->monitoring());
+        QVERIFY(panel->monitor_radio->isChecked());
+        (*wire)->feed(widget_frame(3, 90));
+        QTRY_COMPARE(strip->value_label_text(3), QString("90"));
+
+        // Send: the widget is an output again, with the operator's levels.
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!window->monitoring());
+        QVERIFY((*wire)->wait_for_frames(2));
+        QCOMPARE((*wire)->frames().back(), encode_enttec_pro_dmx(window->channel_values()));
+    }
 
     void monitor_then_send_again()
     {
