@@ -226,8 +226,7 @@ void Monitor::name_nodes()
     if (!discovery_ || !artnet_)
         return;
     for (const FoundNode& found : discovery_->nodes()) {
-        const QString name = found.node.short_name.isEmpty() ? found.node.long_name : found.node.short_name;
-        artnet_->name_source(found.address, name);
+        artnet_->name_source(found.address, node_name(found.node));
     }
     if (universes_changed)
         universes_changed();
@@ -268,7 +267,7 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
     if (discovery_)
         for (const FoundNode& found : discovery_->nodes())
             for (const int universe : found.node.universes)
-                by[universe] << (found.node.short_name.isEmpty() ? dotted_ipv4(found.address) : found.node.short_name);
+                by[universe] << (node_name(found.node).isEmpty() ? dotted_ipv4(found.address) : node_name(found.node));
     std::vector<AnnouncedUniverse> list;
     for (auto& [universe, names] : by)
         list.push_back({universe, names});

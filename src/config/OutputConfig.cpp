@@ -30,6 +30,7 @@ void OutputConfig::go_quiet()
     artnet_nodes_changed = nullptr;
     usb_settings_changed = nullptr;
     applied = nullptr;
+    universes_changed = nullptr;
     log_ = [](const QString&, bool) {};
     nodes_.stop_quietly();
     monitor_.levels_changed = nullptr;
@@ -94,12 +95,20 @@ void OutputConfig::say_universes()
     if (universes == universes_said_)
         return;
     universes_said_ = universes;
+    if (universes_changed)
+        universes_changed();
     if (universes.empty())
         return;
     QStringList entries;
     for (const AnnouncedUniverse& announced : universes)
         entries << QStringLiteral("%1 (%2)").arg(announced.universe).arg(announced.by.join(QStringLiteral(", ")));
     log_(QStringLiteral("Universes on the network: ") + entries.join(QStringLiteral(", ")), false);
+}
+
+void OutputConfig::monitor_universe(int number)
+{
+    (main_category == QLatin1String(MODE_SACN) ? sacn_universe : universe) = QString::number(number);
+    apply_driver_config();
 }
 
 void OutputConfig::start_monitor()

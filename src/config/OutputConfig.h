@@ -74,6 +74,13 @@ public:
     const Monitor& monitor() const { return monitor_; }
     // Runs after every apply, so the widgets can show whether the monitor listens.
     std::function<void()> applied;
+    // The universes that sources and nodes announce while the monitor listens, in ascending order;
+    // `universes_changed` runs when they change.
+    const std::vector<AnnouncedUniverse>& announced_universes() const { return universes_said_; }
+    std::function<void()> universes_changed;
+    // Moves the monitor to `number`, an announced universe of the category's protocol: it becomes
+    // the category's universe, and applies.
+    void monitor_universe(int number);
     // The active output cannot send yet: its target's name is still being looked up.
     bool output_pending() const;
     // Chooses Art-Net to `target` on `universe` (as typed), and applies.

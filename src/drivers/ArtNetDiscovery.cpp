@@ -149,8 +149,6 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
 
 namespace {
 
-QString node_name(const ArtNode& node) { return node.short_name.isEmpty() ? node.long_name : node.short_name; }
-
 QString universe_list(const ArtNode& node)
 {
     QStringList numbers;

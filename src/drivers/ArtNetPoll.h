@@ -33,6 +33,9 @@ struct ArtNode {
     friend bool operator==(const ArtNode&, const ArtNode&) = default;
 };
 
+// What a node is called: its short name, else its long name; empty when it gives neither.
+inline QString node_name(const ArtNode& node) { return node.short_name.isEmpty() ? node.long_name : node.short_name; }
+
 // ArtPoll, protocol 14: 14 bytes.
 std::vector<std::uint8_t> encode_artpoll();
 // An ArtPoll of any version (at least its first 12 bytes).

@@ -258,8 +258,10 @@ void ConfigPanel::build_usb_row()
     row->addStretch(1);
 }
 
-// "Label: [target list]   Universe: [box]", as the Art-Net and sACN rows show them.
-void ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes)
+// "Label: [target list]   Universe: [box]   On the network: [list]", as the Art-Net and sACN rows
+// show them.
+QComboBox* ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
+                                         QFrame*& live_frame)
 {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
@@ -272,14 +274,27 @@ void ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBo
     row->addWidget(field_label(QStringLiteral("Universe:"), frame));
     row->addSpacing(3 + 3);
     row->addWidget(universes);
+    live_frame = make_frame(PANEL_BG, frame);
+    auto* live = new QHBoxLayout(live_frame);
+    live->setContentsMargins(0, 0, 0, 0);
+    live->setSpacing(0);
+    QComboBox* announced = drop_down_list(24, live_frame);
+    live->addSpacing(3 + 12);
+    live->addWidget(field_label(QStringLiteral("On the network:"), live_frame));
+    live->addSpacing(3 + 3);
+    live->addWidget(announced);
+    live_frame->hide();
+    row->addWidget(live_frame);
     row->addStretch(1);
+    return announced;
 }
 
 void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_MAX_UNIVERSE, artnet_frame);
-    build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
+    artnet_live_combo = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin,
+                                         artnet_live_frame);
 }
 
 void ConfigPanel::fit_popup(QComboBox* list)
@@ -292,7 +307,7 @@ void ConfigPanel::build_sacn_row()
 {
     sacn_combo = target_list(26, sacn_frame);
     sacn_universe_spin = new UniverseSpinBox(SACN_MAX_UNIVERSE, sacn_frame);
-    build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin);
+    sacn_live_combo = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, sacn_live_frame);
 }
 
 QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
@@ -319,7 +334,8 @@ QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
 bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
-        (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo))
+        (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo ||
+         watched == artnet_live_combo || watched == sacn_live_combo))
         return true;
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);

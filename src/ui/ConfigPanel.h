@@ -67,6 +67,12 @@ public:
     UniverseSpinBox* universe_spin = nullptr;
     QComboBox* sacn_combo = nullptr;
     UniverseSpinBox* sacn_universe_spin = nullptr;
+    // While monitoring: the universes that sources and nodes announce, to pick one from
+    // ("5 — Console A"); shown only when there are any.
+    QFrame* artnet_live_frame = nullptr;
+    QComboBox* artnet_live_combo = nullptr;
+    QFrame* sacn_live_frame = nullptr;
+    QComboBox* sacn_live_combo = nullptr;
 
     // Shows the settings row of `category` (a category text) and hides the other; neither for any
     // other text.
@@ -100,7 +106,9 @@ private:
     void build_usb_row();
     void build_artnet_row();
     void build_sacn_row();
-    void build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes);
+    // Builds the row, and returns its list of announced universes (in a frame of its own, hidden).
+    QComboBox* build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
+                                QFrame*& live_frame);
     // An editable list of targets: an entry can also be typed; Return applies (see eventFilter).
     QComboBox* target_list(int characters, QWidget* parent);
 };

@@ -258,6 +258,7 @@ QWidget* DMXTester::create_config_panel()
             levels_received_timer_.start();
     };
     monitor.sources_changed = [this] { show_sources(); };
+    config_.universes_changed = [this] { show_live_universes(); };
     config_panel->on_address_return = [this] { apply_driver_config(); };
     config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
     config_panel->on_network_rows_built = [this] { bind_network_rows(); };
@@ -280,6 +281,16 @@ void DMXTester::bind_network_rows()
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
     config_panel->sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
+    // A universe picked from those announced: the monitor moves there.
+    for (auto [list, box] : {std::pair{config_panel->artnet_live_combo, config_panel->universe_spin},
+                             std::pair{config_panel->sacn_live_combo, config_panel->sacn_universe_spin}}) {
+        connect(list, &QComboBox::activated, this, [this, list, box](int index) {
+            const int number = list->itemData(index).toInt();
+            box->lineEdit()->setText(QString::number(number));
+            config_.monitor_universe(number);
+        });
+    }
+    show_live_universes();
 }
 
 QWidget* DMXTester::create_fader_strip()
@@ -413,6 +424,32 @@ void DMXTester::show_monitoring()
     update_faders();
     update_channel_labels();
     show_sources();
+    show_live_universes();
+}
+
+// "5 — Console A, Stage Left Node" for each universe announced on the network, the one monitored
+// shown; the list only while the category's monitor listens and something is announced.
+void DMXTester::show_live_universes()
+{
+    if (!config_panel->network_rows_built())
+        return;
+    const bool sacn = config_.main_category == QLatin1String(MODE_SACN);
+    const bool artnet = config_.main_category == QLatin1String(MODE_ARTNET);
+    const bool listening = config_.monitor_active() && (sacn || artnet);
+    for (auto [list, frame, mine] : {std::tuple{config_panel->artnet_live_combo, config_panel->artnet_live_frame, artnet},
+                                     std::tuple{config_panel->sacn_live_combo, config_panel->sacn_live_frame, sacn}}) {
+        const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
+        const bool shown = listening && mine && !announced.empty();
+        frame->setVisible(shown);
+        if (!shown)
+            continue;
+        list->clear();
+        for (const AnnouncedUniverse& universe : announced)
+            list->addItem(QStringLiteral("%1 \u2014 %2").arg(universe.universe).arg(universe.by.join(QStringLiteral(", "))),
+                          universe.universe);
+        list->setCurrentIndex(list->findData(config_.monitor().universe()));
+        ConfigPanel::fit_popup(list);
+    }
 }
 
 void DMXTester::show_sources()

@@ -157,6 +157,7 @@ private:
     void show_scan_state();
     void show_monitoring();
     void show_sources();
+    void show_live_universes();
 
     Platform platform_;
     ChannelControl control_;

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers for tests that drive the whole window.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -12,6 +14,22 @@
 #include "support/TestPlatform.h"
 #include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
+
+// Opens the list and walks to the entry with the arrow keys, then takes it with Return.
+inline void choose_entry(QComboBox* list, int entry)
+{
+    QVERIFY(list->isEnabled());
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    const int from = view->currentIndex().row();
+    for (int i = from; i < entry; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    for (int i = from; i > entry; --i)
+        QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+}
 
 // The console as "green: text" / "red: text" lines.
 inline QStringList console_lines(const DMXTester& window)

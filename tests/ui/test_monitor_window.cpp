@@ -223,6 +223,39 @@ private slots:
         QVERIFY(panel->sources_label->text().isEmpty());
     }
 
+    // The universes that sources announce, offered beside the universe box while monitoring:
+    // picking one moves the monitor there.
+    void picking_an_announced_universe()
+    {
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(!panel->sacn_live_frame->isVisible());
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QVERIFY(!panel->sacn_live_frame->isVisible()); // nothing announced yet
+        SacnSource console;
+        console.cid.fill(0xC1);
+        console.name = "Console A";
+        SacnSource server;
+        server.cid.fill(0xD2);
+        server.name = "Media Server";
+        listener->current->on_datagram(CONSOLE, encode_sacn_discovery(console, {1, 5})[0]);
+        listener->current->on_datagram(CONSOLE + 1, encode_sacn_discovery(server, {5, 12})[0]);
+        QVERIFY(panel->sacn_live_frame->isVisible());
+        QComboBox* live = panel->sacn_live_combo;
+        QCOMPARE(live->count(), 3);
+        QCOMPARE(live->itemText(1), QString::fromUtf8("5 \u2014 Console A, Media Server"));
+        QCOMPARE(live->currentText(), QString::fromUtf8("1 \u2014 Console A")); // the one monitored
+
+        choose_entry(live, 2);
+        QCOMPARE(panel->sacn_universe_spin->text(), QString("12"));
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF000C, 0xEFFFFAD6}));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universe 12 on every card"));
+        listener->current->on_datagram(CONSOLE + 1, encode_sacn_discovery(server, {5, 12})[0]);
+        QCOMPARE(live->currentText(), QString::fromUtf8("12 \u2014 Media Server"));
+
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!panel->sacn_live_frame->isVisible());
+    }
+
     // A monitor that cannot listen says why, and Send comes back with the output.
     void a_monitor_that_cannot_listen_leaves_send()
     {

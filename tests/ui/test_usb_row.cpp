@@ -62,22 +62,6 @@ class TestUsbRow : public QObject {
         QVERIFY(window);
     }
 
-    // Opens the list and walks to the entry with the arrow keys, then takes it with Return.
-    static void choose(QComboBox* list, int entry)
-    {
-        QVERIFY(list->isEnabled());
-        list->showPopup();
-        QAbstractItemView* view = list->view();
-        QTRY_VERIFY(view->isVisible());
-        const int from = view->currentIndex().row();
-        for (int i = from; i < entry; ++i)
-            QTest::keyClick(view, Qt::Key_Down);
-        for (int i = from; i > entry; --i)
-            QTest::keyClick(view, Qt::Key_Up);
-        QTest::keyClick(view, Qt::Key_Return);
-        QTRY_VERIFY(!view->isVisible());
-    }
-
     void attach_ports(const QStringList& listed)
     {
         ports->ports.clear();
@@ -97,9 +81,9 @@ class TestUsbRow : public QObject {
         const QString what = step.section(':', 0, 0);
         const QString arg = step.section(':', 1);
         if (what == "device")
-            choose(panel->usb_device_combo, arg.toInt());
+            choose_entry(panel->usb_device_combo, arg.toInt());
         else if (what == "mode")
-            choose(panel->usb_driver_combo, arg.toInt());
+            choose_entry(panel->usb_driver_combo, arg.toInt());
         else if (what == "refresh")
             QTest::mouseClick(panel->refresh_btn, Qt::LeftButton);
         else if (what == "all-on")
@@ -446,7 +430,7 @@ private slots:
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
         QCOMPARE(serial->writes.size(), std::size_t(1));
         QCOMPARE(serial->writes[0].size(), std::size_t(513));
-        choose(window->config_panel->usb_device_combo, 1);
+        choose_entry(window->config_panel->usb_device_combo, 1);
         QCOMPARE(serial->events.last(), QString("close")); // the adapter's port let go
         QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
         QCOMPARE(usb->transfers.size(), std::size_t(1));
