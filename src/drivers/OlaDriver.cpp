@@ -1,0 +1,198 @@
+// The OLA output on OLA's own client library: one TCP connection per link, its replies read by a
+// select server of its own that only runs while a reply is awaited.
+
+#include "OlaDriver.h"
+
+#include <ola/Callback.h>
+#include <ola/DmxBuffer.h>
+#include <ola/client/OlaClient.h>
+#include <ola/io/SelectServer.h>
+#include <ola/network/TCPSocket.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+
+bool ola_supported() { return true; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QString not_running(const OlaServer& server) { return QStringLiteral("OLA daemon not running on %1").arg(server.text()); }
+
+// A TCP connection to `server` made within OLA_CONNECT_LIMIT, or -1.
+int connect_within(const OlaServer& server)
+{
+    const std::optional<std::uint32_t> address = parse_dotted_ipv4(server.host);
+    if (!address)
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server.port);
+    to.sin_addr.s_addr = htonl(*address);
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (result != 0 && errno == EINPROGRESS) {
+        pollfd wanted{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&wanted, 1, static_cast<int>(OLA_CONNECT_LIMIT.count())) == 1 &&
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            result = 0;
+    }
+    if (result != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // OLA's client writes with blocking sends.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+class UniverseListAnswer final : public ola::SingleUseCallback2<void, const ola::client::Result&, const std::vector<ola::client::OlaUniverse>&> {
+public:
+    UniverseListAnswer(std::optional<QString>& error, std::optional<std::vector<OlaUniverse>>& universes)
+        : error_(error), universes_(universes)
+    {
+    }
+
+private:
+    void DoRun(const ola::client::Result& result, const std::vector<ola::client::OlaUniverse>& found) override
+    {
+        if (!result.Success()) {
+            error_ = QString::fromStdString(result.Error());
+            return;
+        }
+        std::vector<OlaUniverse> list;
+        for (const ola::client::OlaUniverse& universe : found)
+            list.push_back({int(universe.Id()), QString::fromStdString(universe.Name())});
+        std::sort(list.begin(), list.end(), [](const OlaUniverse& a, const OlaUniverse& b) { return a.id < b.id; });
+        universes_ = std::move(list);
+    }
+
+    std::optional<QString>& error_;
+    std::optional<std::vector<OlaUniverse>>& universes_;
+};
+
+} // namespace
+
+// One connection to the daemon.
+class OlaLink {
+public:
+    explicit OlaLink(const OlaServer& server) : server_(server)
+    {
+        const int fd = connect_within(server);
+        if (fd < 0)
+            throw DMXError(not_running(server));
+        socket_ = std::make_unique<ola::network::TCPSocket>(fd);
+        client_ = std::make_unique<ola::client::OlaClient>(socket_.get());
+        if (!client_->Setup())
+            throw DMXError(not_running(server));
+        select_.AddReadDescriptor(socket_.get());
+    }
+
+    ~OlaLink()
+    {
+        select_.RemoveReadDescriptor(socket_.get());
+        client_->Stop();
+    }
+
+    // Whether the daemon has closed its end: read without waiting.
+    bool closed()
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(socket_->ReadDescriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        select_.RunOnce(ola::TimeInterval(0, 0)); // something the daemon said: take it
+        return false;
+    }
+
+    std::vector<OlaUniverse> universes()
+    {
+        std::optional<QString> error;
+        std::optional<std::vector<OlaUniverse>> found;
+        client_->FetchUniverseList(new UniverseListAnswer(error, found));
+        const auto give_up = Clock::now() + OLA_REPLY_LIMIT;
+        while (!error && !found) {
+            if (Clock::now() >= give_up)
+                throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
+            if (closed())
+                throw DMXError(QStringLiteral("OLA daemon on %1 has gone away").arg(server_.text()));
+            select_.RunOnce(ola::TimeInterval(0, 20000));
+        }
+        if (error)
+            throw DMXError(*error);
+        return *found;
+    }
+
+    // Streams one frame: the daemon sends no reply.
+    void send(int universe, DMXFrame levels)
+    {
+        if (closed())
+            throw DMXError(QStringLiteral("OLA daemon on %1 has gone away").arg(server_.text()));
+        ola::DmxBuffer buffer;
+        buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
+        client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
+    }
+
+private:
+    OlaServer server_;
+    ola::io::SelectServer select_;
+    std::unique_ptr<ola::network::TCPSocket> socket_;
+    std::unique_ptr<ola::client::OlaClient> client_;
+};
+
+std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server)
+{
+    OlaLink link(server);
+    return link.universes();
+}
+
+OlaDriver::OlaDriver(OlaServer server_, int universe_) : server(std::move(server_)), universe(universe_) {}
+
+OlaDriver::~OlaDriver() { close(); }
+
+void OlaDriver::open()
+{
+    close();
+    auto link = std::make_unique<OlaLink>(server);
+    const std::vector<OlaUniverse> universes = link->universes();
+    const auto found = std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe; });
+    if (found == universes.end())
+        throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe));
+    name_ = found->name;
+    link_ = std::move(link);
+    away_ = false;
+}
+
+void OlaDriver::send(DMXFrame channels)
+{
+    try {
+        if (!link_)
+            link_ = std::make_unique<OlaLink>(server);
+        link_->send(universe, channels);
+        away_ = false;
+    } catch (const DMXError&) {
+        link_.reset();
+        if (away_)
+            return; // said once; the next frame tries again
+        away_ = true;
+        throw;
+    }
+}
+
+void OlaDriver::close() noexcept { link_.reset(); }

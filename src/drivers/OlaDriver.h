@@ -1,0 +1,77 @@
+#pragma once
+// Output through a running OLA daemon (olad): its client protocol over TCP, to a universe that OLA
+// patches to whatever it drives (its Art-Net, sACN, KiNET and ShowNet outputs, the USB interfaces
+// only it knows, other machines of the rig). Built where OLA's client library was found
+// (TESTER_DMX_HAS_OLA); the server address and its parsing are there in every build.
+//
+// The daemon holds and repeats the last frame itself, so no keep-alive is needed. Connecting runs
+// on the output's own thread and gives up after OLA_CONNECT_LIMIT; a daemon that goes away fails
+// one frame, and each later frame tries to connect again, quietly, until it is back.
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "BaseDMXDriver.h"
+
+inline constexpr std::uint16_t OLA_DEFAULT_PORT = 9010;
+inline constexpr std::chrono::milliseconds OLA_CONNECT_LIMIT{1500};
+inline constexpr std::chrono::milliseconds OLA_REPLY_LIMIT{2000};
+inline constexpr int OLA_MAX_UNIVERSE = 0x7FFFFFFF;
+
+struct OlaServer {
+    QString host = QStringLiteral("127.0.0.1");
+    std::uint16_t port = OLA_DEFAULT_PORT;
+
+    // "127.0.0.1:9010"
+    QString text() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
+    friend bool operator==(const OlaServer&, const OlaServer&) = default;
+};
+// "HOST" or "HOST:PORT", HOST an IPv4 address or "localhost", PORT 1 to 65535; nothing otherwise.
+std::optional<OlaServer> parse_ola_server(const QString& text);
+
+// A universe as the daemon lists it.
+struct OlaUniverse {
+    int id = 0;
+    QString name;
+
+    friend bool operator==(const OlaUniverse&, const OlaUniverse&) = default;
+};
+// "1 — Stage Left", or the number alone for a universe without a name.
+QString ola_universe_entry(const OlaUniverse& universe);
+
+// The build can talk to an OLA daemon.
+bool ola_supported();
+
+// Connects to `server`, lists its universes in ascending order, and disconnects. Throws DMXError:
+// "OLA daemon not running on 127.0.0.1:9010", or the daemon's own reason.
+std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server);
+
+class OlaLink;
+
+class OlaDriver final : public BaseDMXDriver {
+public:
+    OlaDriver(OlaServer server, int universe);
+    ~OlaDriver() override;
+
+    // Connects and makes sure the daemon has the universe. Throws DMXError: "OLA daemon not running
+    // on …", "OLA has no universe 7: patch a port to it in OLA first".
+    void open() override;
+    // Sends one frame; connects first where no link is open. A daemon that has gone away fails
+    // this one frame; while it stays away, later frames pass quietly.
+    void send(DMXFrame channels) override;
+    void close() noexcept override;
+    // The universe's name in OLA, as open() found it; may be empty.
+    QString universe_name() const { return name_; }
+
+    const OlaServer server;
+    const int universe;
+
+private:
+    std::unique_ptr<OlaLink> link_;
+    QString name_;
+    bool away_ = false; // the daemon's going away has been reported
+};

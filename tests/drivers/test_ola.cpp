@@ -1,0 +1,97 @@
+// The OLA output against a real daemon started for the test: the universes it lists, levels sent
+// and read back through it, no daemon, a universe it does not have, and the daemon stopped and
+// started again under a running output.
+
+#include <QtTest>
+
+#include "core/DMXError.h"
+#include "drivers/OlaDriver.h"
+#include "support/OlaDaemon.h"
+
+namespace {
+
+std::array<std::uint8_t, CHANNELS> look(int channel, std::uint8_t level)
+{
+    std::array<std::uint8_t, CHANNELS> levels{};
+    levels[std::size_t(channel)] = level;
+    return levels;
+}
+
+QString error_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DMXError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestOla : public QObject {
+    Q_OBJECT
+
+private slots:
+    void server_addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("server"); // empty: refused
+        QTest::newRow("address") << "10.0.0.5" << "10.0.0.5:9010";
+        QTest::newRow("address and port") << "10.0.0.5:9011" << "10.0.0.5:9011";
+        QTest::newRow("localhost") << "localhost:9010" << "127.0.0.1:9010";
+        QTest::newRow("port 0") << "127.0.0.1:0" << "";
+        QTest::newRow("port too high") << "127.0.0.1:65536" << "";
+        QTest::newRow("a name") << "stage-pc:9010" << "";
+        QTest::newRow("nothing") << "" << "";
+    }
+    void server_addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, server);
+        const std::optional<OlaServer> parsed = parse_ola_server(text);
+        QCOMPARE(parsed ? parsed->text() : QString(), server);
+    }
+
+    void no_daemon()
+    {
+        OlaDaemon daemon; // its port, never started
+        const QString expected = "OLA daemon not running on " + daemon.server().text();
+        QCOMPARE(error_of([&] { fetch_ola_universes(daemon.server()); }), expected);
+        OlaDriver output(daemon.server(), 1);
+        QCOMPARE(error_of([&] { output.open(); }), expected);
+    }
+
+    void levels_reach_the_universe_and_the_daemon_can_come_and_go()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        QCOMPARE(fetch_ola_universes(daemon.server()), (std::vector<OlaUniverse>{{1, "Stage Left"}}));
+        QCOMPARE(ola_universe_entry({1, "Stage Left"}), QString::fromUtf8("1 \u2014 Stage Left"));
+
+        OlaDriver missing(daemon.server(), 7);
+        QCOMPARE(error_of([&] { missing.open(); }), QString("OLA has no universe 7: patch a port to it in OLA first"));
+
+        OlaDriver output(daemon.server(), 1);
+        output.open();
+        QCOMPARE(output.universe_name(), QString("Stage Left"));
+        output.send(look(0, 255));
+        QTRY_COMPARE(int((*daemon.levels(1))[0]), 255);
+        output.send(look(511, 7));
+        QTRY_COMPARE(int((*daemon.levels(1))[511]), 7);
+        QCOMPARE(int((*daemon.levels(1))[0]), 0);
+
+        // Away: one frame fails, the next ones pass quietly, and the first after its return goes out.
+        daemon.stop();
+        QCOMPARE(error_of([&] { output.send(look(1, 1)); }), "OLA daemon on " + daemon.server().text() + " has gone away");
+        QCOMPARE(error_of([&] { output.send(look(1, 2)); }), QString());
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        output.send(look(2, 99));
+        QTRY_COMPARE(int((*daemon.levels(1))[2]), 99);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOla)
+#include "test_ola.moc"

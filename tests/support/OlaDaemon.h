@@ -1,0 +1,37 @@
+#pragma once
+// A real OLA daemon for the tests: started on a private configuration directory and a free port
+// of 127.0.0.1, with every plugin but the dummy one switched off, the dummy device's output port
+// patched to a universe; stopped on every path (its destructor). Linux, OLA builds only.
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "drivers/OlaDriver.h"
+
+class OlaDaemon {
+public:
+    OlaDaemon();
+    ~OlaDaemon();
+    OlaDaemon(const OlaDaemon&) = delete;
+    OlaDaemon& operator=(const OlaDaemon&) = delete;
+
+    // Starts the daemon (again, on the same port and configuration) and waits until it answers;
+    // whether it does.
+    bool start();
+    void stop();
+    OlaServer server() const { return server_; }
+
+    // Patches the dummy device's output port to `universe` and names it; whether OLA agreed.
+    bool patch(int universe, const QString& name);
+    // The levels OLA holds for `universe`, channel 1 first; nothing when it cannot say.
+    std::optional<std::array<std::uint8_t, 512>> levels(int universe);
+
+private:
+    QTemporaryDir config_;
+    QProcess process_;
+    OlaServer server_;
+};
