@@ -8,6 +8,7 @@
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "drivers/ArtNetDriver.h"
+#include "drivers/OlaDriver.h"
 #include "drivers/SacnDriver.h"
 #include "platform/SourceIdentity.h"
 
@@ -20,6 +21,15 @@ OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, Lo
     };
     monitor_.universes_changed = [this] { say_universes(); };
     monitor_.input_ended = [this](const QString& reason, bool gone) { on_input_ended(reason, gone); };
+    ola_lister_.answered = [this](const std::vector<OlaUniverse>& universes, const std::optional<QString>& error) {
+        if (report_ola_)
+            log_(error ? QStringLiteral("Error listing OLA universes: ") + *error
+                       : QStringLiteral("OLA universes refreshed: %1 universe(s) found").arg(universes.size()),
+                 error.has_value());
+        ola_universes_ = universes;
+        if (ola_universes_changed)
+            ola_universes_changed();
+    };
 }
 
 // The channel control may be gone already (its owner closes its output itself).
@@ -31,6 +41,8 @@ void OutputConfig::go_quiet()
     usb_settings_changed = nullptr;
     applied = nullptr;
     universes_changed = nullptr;
+    ola_universes_changed = nullptr;
+    ola_lister_.answered = nullptr;
     log_ = [](const QString&, bool) {};
     nodes_.stop_quietly();
     monitor_.levels_changed = nullptr;
@@ -78,6 +90,8 @@ void OutputConfig::apply_driver_config()
             apply_usb();
         else if (main_category == QLatin1String(MODE_SACN))
             apply_sacn();
+        else if (main_category == QLatin1String(MODE_OLA))
+            apply_ola();
     } catch (const std::exception& error) {
         log_((listen ? QStringLiteral("Error starting the monitor: ") : QStringLiteral("Error initializing controller: ")) +
                  error_message(error),
@@ -284,4 +298,43 @@ void OutputConfig::on_sacn_universe_change()
     sacn->set_universe(number);
     log_(sacn_enabled_line(*sacn), false);
     control_.send_current_frame();
+}
+
+// --- OLA -------------------------------------------------------------------------------------
+
+void OutputConfig::apply_ola()
+{
+    if (!ola_supported())
+        throw DMXError("this build has no OLA support");
+    const int number = read_ola_universe(ola_universe);
+    auto driver = std::make_unique<OlaDriver>(ola_server, number);
+    OlaDriver& ola = *driver;
+    control_.set_driver(std::move(driver));
+    // Connecting runs on the output's own thread, within its time limit.
+    control_.with_driver([](BaseDMXDriver& opening) { opening.open(); });
+    const QString name = ola.universe_name();
+    log_(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(number)
+                        : QStringLiteral("OLA enabled on universe %1 (%2)").arg(number).arg(name),
+         false);
+}
+
+void OutputConfig::choose_ola(const QString& universe_text)
+{
+    main_category = MODE_OLA;
+    ola_universe = universe_text;
+    apply_driver_config();
+}
+
+void OutputConfig::refresh_ola_universes(bool report)
+{
+    report_ola_ = report;
+    ola_lister_.fetch(ola_server);
+}
+
+QStringList OutputConfig::ola_entries() const
+{
+    QStringList entries;
+    for (const OlaUniverse& universe : ola_universes_)
+        entries << ola_universe_entry(universe);
+    return entries;
 }

@@ -14,6 +14,7 @@
 #include "ArtNetNodes.h"
 #include "DeviceDiscovery.h"
 #include "Monitor.h"
+#include "OlaUniverses.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
 #include "drivers/SacnPacket.h"
@@ -42,6 +43,9 @@ public:
     QString sacn_target = SACN_MULTICAST;
     QString sacn_universe = QStringLiteral("1");
     int sacn_priority = SACN_DEFAULT_PRIORITY;
+    // OLA: the universe as typed or chosen, on the daemon of this machine unless told otherwise.
+    QString ola_universe = QStringLiteral("1");
+    OlaServer ola_server;
 
     // What the last scan found, and what the device list offers: their labels, or the placeholder
     // alone; nothing before the first scan.
@@ -98,6 +102,15 @@ public:
     // The sACN targets to offer (sacn_target_list). Never fails.
     QStringList sacn_targets() const;
 
+    // Chooses OLA on `universe_text`, and applies.
+    void choose_ola(const QString& universe_text);
+    // Asks the daemon for its universes, in the background; `report`: says how many it has, or
+    // why it cannot say.
+    void refresh_ola_universes(bool report = true);
+    // The daemon's universes as the last answer gave them, as list entries ("1 — Stage Left").
+    QStringList ola_entries() const;
+    std::function<void()> ola_universes_changed;
+
     // Scans, keeps the chosen device where it is found again, by its identity under any port name
     // and in the mode in use (else takes the first found), applies, and unless `initial` reports the
     // count in the console. A chosen device that is missing stays chosen, without a word.
@@ -145,6 +158,7 @@ private:
     // Says, when it has changed, which universes the sources and nodes on the network announce.
     void say_universes();
     void apply_sacn();
+    void apply_ola();
     QString sacn_enabled_line(const class SacnDriver& driver) const;
     void apply_usb();
     const DetectedDevice* chosen_device() const;
@@ -173,5 +187,8 @@ private:
     LogSink log_;
     ArtNetNodes nodes_;
     Monitor monitor_;
+    OlaUniverses ola_lister_;
+    std::vector<OlaUniverse> ola_universes_;
+    bool report_ola_ = false;
     std::vector<AnnouncedUniverse> universes_said_;
 };

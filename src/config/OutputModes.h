@@ -1,10 +1,11 @@
 #pragma once
-// The three output categories and the four driver modes. Each text is what the operator sees and
+// The output categories (OLA only where the build talks to OLA) and the four driver modes. Each text is what the operator sees and
 // also the value the settings hold and compare.
 
 inline constexpr const char* MODE_USB_DMX = "USB / COM";
 inline constexpr const char* MODE_ARTNET = "Art-Net";
 inline constexpr const char* MODE_SACN = "sACN (E1.31)";
+inline constexpr const char* MODE_OLA = "OLA";
 
 inline constexpr const char* DRIVER_OPENDMX = "Open DMX (FTDI Direct BREAK 250k)";
 inline constexpr const char* DRIVER_ENTTEC_PRO = "Enttec DMX USB Pro / Clones";

@@ -6,6 +6,7 @@
 
 #include "core/DMXError.h"
 #include "drivers/ArtNetPacket.h"
+#include "drivers/OlaDriver.h"
 #include "drivers/SacnPacket.h"
 
 namespace {
@@ -56,4 +57,14 @@ int read_sacn_universe(const QString& text)
                            .arg(SACN_MAX_UNIVERSE)
                            .arg(text));
     return universe;
+}
+
+int read_ola_universe(const QString& text)
+{
+    const QString number = text.section(QChar(0x2014), 0, 0).trimmed();
+    bool ok = false;
+    const long long universe = number.toLongLong(&ok);
+    if (!ok || universe < 0 || universe > OLA_MAX_UNIVERSE)
+        throw DMXError(QStringLiteral("OLA universe must be a whole number from 0, not \"%1\"").arg(text));
+    return int(universe);
 }

@@ -10,3 +10,6 @@ long long universe_whole(const QString& text);
 int read_artnet_universe(const QString& text);
 // An sACN universe as typed: a whole number from 1 to 63999. Throws DMXError otherwise.
 int read_sacn_universe(const QString& text);
+// An OLA universe as typed or as its list entry shows it ("1 — Stage Left"): a whole number
+// from 0 up. Throws DMXError otherwise.
+int read_ola_universe(const QString& text);

@@ -169,29 +169,34 @@ OlaDriver::~OlaDriver() { close(); }
 void OlaDriver::open()
 {
     close();
-    auto link = std::make_unique<OlaLink>(server);
-    const std::vector<OlaUniverse> universes = link->universes();
-    const auto found = std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe; });
-    if (found == universes.end())
-        throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe));
-    name_ = found->name;
-    link_ = std::move(link);
-    away_ = false;
+    try {
+        auto link = std::make_unique<OlaLink>(server);
+        const std::vector<OlaUniverse> universes = link->universes();
+        const auto found =
+            std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe; });
+        if (found == universes.end())
+            throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe));
+        name_ = found->name;
+        link_ = std::move(link);
+        away_ = false;
+    } catch (const DMXError&) {
+        away_ = true; // whoever opened says why
+        throw;
+    }
 }
 
 void OlaDriver::send(DMXFrame channels)
 {
+    const bool was_away = away_;
     try {
         if (!link_)
-            link_ = std::make_unique<OlaLink>(server);
+            open(); // the universe is looked for again: a daemon back may have lost its patch
         link_->send(universe, channels);
-        away_ = false;
     } catch (const DMXError&) {
         link_.reset();
-        if (away_)
-            return; // said once; the next frame tries again
         away_ = true;
-        throw;
+        if (!was_away)
+            throw; // said once; the frames after try again, quietly
     }
 }
 

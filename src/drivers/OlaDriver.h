@@ -58,10 +58,11 @@ public:
     ~OlaDriver() override;
 
     // Connects and makes sure the daemon has the universe. Throws DMXError: "OLA daemon not running
-    // on …", "OLA has no universe 7: patch a port to it in OLA first".
+    // on …", "OLA has no universe 7: patch a port to it in OLA first"; the frames after it then
+    // try again quietly.
     void open() override;
-    // Sends one frame; connects first where no link is open. A daemon that has gone away fails
-    // this one frame; while it stays away, later frames pass quietly.
+    // Sends one frame; opens first where no link is open. A daemon that has gone away fails this
+    // one frame; while it stays away (or lacks the universe), later frames pass quietly.
     void send(DMXFrame channels) override;
     void close() noexcept override;
     // The universe's name in OLA, as open() found it; may be empty.
@@ -73,5 +74,5 @@ public:
 private:
     std::unique_ptr<OlaLink> link_;
     QString name_;
-    bool away_ = false; // the daemon's going away has been reported
+    bool away_ = false; // a failure has been reported: the next ones pass quietly
 };

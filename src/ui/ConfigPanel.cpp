@@ -114,6 +114,11 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->addWidget(artnet_radio);
     categories->addSpacing(12 + 12);
     categories->addWidget(sacn_radio);
+    if (ola_supported()) {
+        ola_radio = category_radio(MODE_OLA, category_row);
+        categories->addSpacing(12 + 12);
+        categories->addWidget(ola_radio);
+    }
     // Send or Monitor, for the network categories and an Enttec Pro: radio buttons of their own (a
     // frame of their own keeps them apart from the categories').
     mode_frame = make_frame(PANEL_BG, category_row);
@@ -147,6 +152,11 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     params->addWidget(usb_frame);
     params->addWidget(artnet_frame);
     params->addWidget(sacn_frame);
+    if (ola_supported()) {
+        ola_frame = make_frame(PANEL_BG, params_frame);
+        params->addWidget(ola_frame);
+        ola_frame->hide();
+    }
     build_usb_row();
     artnet_frame->hide();
     sacn_frame->hide();
@@ -158,7 +168,8 @@ void ConfigPanel::fit_rows()
 {
     int height = usb_frame->sizeHint().height();
     if (network_rows_built())
-        height = std::max({height, artnet_frame->sizeHint().height(), sacn_frame->sizeHint().height()});
+        height = std::max({height, artnet_frame->sizeHint().height(), sacn_frame->sizeHint().height(),
+                           ola_frame ? ola_frame->sizeHint().height() : 0});
     params_frame->setFixedHeight(height);
 }
 
@@ -168,6 +179,8 @@ void ConfigPanel::build_network_rows()
         return;
     build_artnet_row();
     build_sacn_row();
+    if (ola_frame)
+        build_ola_row();
     fit_rows();
     if (on_network_rows_built)
         on_network_rows_built();
@@ -188,6 +201,8 @@ void ConfigPanel::show_category(const QString& category)
     usb_frame->setVisible(category == QLatin1String(MODE_USB_DMX));
     artnet_frame->setVisible(category == QLatin1String(MODE_ARTNET));
     sacn_frame->setVisible(category == QLatin1String(MODE_SACN));
+    if (ola_frame)
+        ola_frame->setVisible(category == QLatin1String(MODE_OLA));
 }
 
 void ConfigPanel::show_usb_settings(const OutputConfig& config)
@@ -234,13 +249,7 @@ void ConfigPanel::build_usb_row()
 
     usb_device_combo = drop_down_list(36, usb_frame);
 
-    refresh_btn = new QPushButton(QStringLiteral("\u21BB Refresh"), usb_frame);
-    refresh_btn->setFont(ui_font(9, true));
-    refresh_btn->setFlat(true);
-    refresh_btn->setCursor(Qt::PointingHandCursor);
-    set_button_colours(refresh_btn, ACCENT_GREEN);
-    const QFontMetrics metrics(refresh_btn->font());
-    refresh_btn->setFixedSize(metrics.horizontalAdvance(refresh_btn->text()) + 2 * 8, metrics.height() + 2 * 1);
+    refresh_btn = refresh_button(usb_frame);
 
     usb_driver_combo = drop_down_list(30, usb_frame);
     usb_driver_combo->addItems(serial_mode_texts());
@@ -255,6 +264,35 @@ void ConfigPanel::build_usb_row()
     row->addWidget(field_label(QStringLiteral("Driver / Mode:"), usb_frame));
     row->addSpacing(3 + 3);
     row->addWidget(usb_driver_combo);
+    row->addStretch(1);
+}
+
+QPushButton* ConfigPanel::refresh_button(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("\u21BB Refresh"), parent);
+    button->setFont(ui_font(9, true));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    set_button_colours(button, ACCENT_GREEN);
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(metrics.horizontalAdvance(button->text()) + 2 * 8, metrics.height() + 2 * 1);
+    return button;
+}
+
+// "Universe: [the daemon's universes, or a number typed]  ↻ Refresh"
+void ConfigPanel::build_ola_row()
+{
+    auto* row = new QHBoxLayout(ola_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    ola_combo = target_list(24, ola_frame);
+    ola_refresh_btn = refresh_button(ola_frame);
+    row->addSpacing(3);
+    row->addWidget(field_label(QStringLiteral("Universe:"), ola_frame));
+    row->addSpacing(3 + 3);
+    row->addWidget(ola_combo);
+    row->addSpacing(3 + 4);
+    row->addWidget(ola_refresh_btn);
     row->addStretch(1);
 }
 
@@ -335,14 +373,15 @@ bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
         (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo ||
-         watched == artnet_live_combo || watched == sacn_live_combo))
+         watched == artnet_live_combo || watched == sacn_live_combo || (ola_combo && watched == ola_combo)))
         return true;
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QFrame::eventFilter(watched, event);
-    for (const auto& [list, on_return] : {std::pair{artnet_combo, &on_address_return}, std::pair{sacn_combo, &on_sacn_target_return}}) {
+    for (const auto& [list, on_return] : {std::pair{artnet_combo, &on_address_return}, std::pair{sacn_combo, &on_sacn_target_return},
+                                          std::pair{ola_combo, &on_ola_universe_return}}) {
         if (list && (watched == list || watched == list->lineEdit())) {
             if (*on_return)
                 (*on_return)();

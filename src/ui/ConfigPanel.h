@@ -45,6 +45,7 @@ public:
     QRadioButton* usb_radio = nullptr;
     QRadioButton* artnet_radio = nullptr;
     QRadioButton* sacn_radio = nullptr;
+    QRadioButton* ola_radio = nullptr; // where the build talks to OLA
     // Send (the tester's own levels go out) or Monitor (what the network or the widget's DMX input
     // carries is shown), for the Art-Net and sACN categories and an Enttec Pro; the sources heard,
     // while monitoring.
@@ -58,6 +59,7 @@ public:
     QFrame* usb_frame = nullptr;
     QFrame* artnet_frame = nullptr;
     QFrame* sacn_frame = nullptr;
+    QFrame* ola_frame = nullptr;
     QComboBox* usb_device_combo = nullptr;
     QPushButton* refresh_btn = nullptr;
     QComboBox* usb_driver_combo = nullptr;
@@ -67,6 +69,10 @@ public:
     UniverseSpinBox* universe_spin = nullptr;
     QComboBox* sacn_combo = nullptr;
     UniverseSpinBox* sacn_universe_spin = nullptr;
+    // OLA: the daemon's universes ("1 — Stage Left"), or a number typed (Return applies), and
+    // Refresh, which asks the daemon again.
+    QComboBox* ola_combo = nullptr;
+    QPushButton* ola_refresh_btn = nullptr;
     // While monitoring: the universes that sources and nodes announce, to pick one from
     // ("5 — Console A"); shown only when there are any.
     QFrame* artnet_live_frame = nullptr;
@@ -95,6 +101,7 @@ public:
     // choices come as their `activated`.
     std::function<void()> on_address_return;
     std::function<void()> on_sacn_target_return;
+    std::function<void()> on_ola_universe_return;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +113,8 @@ private:
     void build_usb_row();
     void build_artnet_row();
     void build_sacn_row();
+    void build_ola_row();
+    QPushButton* refresh_button(QWidget* parent);
     // Builds the row, and returns its list of announced universes (in a frame of its own, hidden).
     QComboBox* build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
                                 QFrame*& live_frame);

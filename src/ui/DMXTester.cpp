@@ -215,7 +215,9 @@ QWidget* DMXTester::create_config_panel()
     config_panel->usb_radio->setChecked(config_.main_category == QLatin1String(MODE_USB_DMX));
     config_panel->artnet_radio->setChecked(config_.main_category == QLatin1String(MODE_ARTNET));
     config_panel->sacn_radio->setChecked(config_.main_category == QLatin1String(MODE_SACN));
-    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio, config_panel->sacn_radio}) {
+    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio, config_panel->sacn_radio, config_panel->ola_radio}) {
+        if (!radio)
+            continue;
         connect(radio, &QRadioButton::clicked, this, [this, radio] {
             config_.main_category = radio->text();
             on_category_change();
@@ -261,6 +263,8 @@ QWidget* DMXTester::create_config_panel()
     config_.universes_changed = [this] { show_live_universes(); };
     config_panel->on_address_return = [this] { apply_driver_config(); };
     config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
+    config_panel->on_ola_universe_return = [this] { apply_driver_config(); };
+    config_.ola_universes_changed = [this] { show_ola_universes(); };
     config_panel->on_network_rows_built = [this] { bind_network_rows(); };
 
     update_control_states();
@@ -281,6 +285,12 @@ void DMXTester::bind_network_rows()
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
     config_panel->sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
+    if (QComboBox* ola = config_panel->ola_combo) {
+        ola->setEditText(config_.ola_universe);
+        connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola_universe = text; });
+        connect(ola, &QComboBox::activated, this, [this] { apply_driver_config(); });
+        connect(config_panel->ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.refresh_ola_universes(); });
+    }
     // A universe picked from those announced: the monitor moves there.
     for (auto [list, box] : {std::pair{config_panel->artnet_live_combo, config_panel->universe_spin},
                              std::pair{config_panel->sacn_live_combo, config_panel->sacn_universe_spin}}) {
@@ -496,7 +506,22 @@ void DMXTester::on_category_change()
     update_control_states(); // builds the row of a category shown first
     if (config_.main_category == QLatin1String(MODE_SACN))
         show_sacn_targets();
+    if (config_.main_category == QLatin1String(MODE_OLA))
+        config_.refresh_ola_universes(false);
     apply_driver_config();
+}
+
+// The daemon's universes as entries; what the field shows stays as it is.
+void DMXTester::show_ola_universes()
+{
+    QComboBox* list = config_panel->ola_combo;
+    if (!list)
+        return;
+    const QString typed = list->currentText();
+    list->clear();
+    list->addItems(config_.ola_entries());
+    list->setEditText(typed);
+    ConfigPanel::fit_popup(list);
 }
 
 void DMXTester::on_universe_change()

@@ -158,6 +158,7 @@ private:
     void show_monitoring();
     void show_sources();
     void show_live_universes();
+    void show_ola_universes();
 
     Platform platform_;
     ChannelControl control_;

@@ -1,0 +1,96 @@
+// The OLA category in the window, against a real daemon started for the test: its universes
+// listed, ALL ON reaching the universe, a typed universe the daemon lacks, the daemon stopped and
+// started again under the running output, and no daemon at all.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "support/OlaDaemon.h"
+#include "ui/ConfigPanel.h"
+
+class TestOlaRow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+    ConfigPanel* panel = nullptr;
+
+    void open(const OlaServer& server)
+    {
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        panel = window->config_panel;
+        window->config().ola_server = server;
+        QVERIFY(panel->ola_radio);
+        QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
+    }
+
+    void type_universe(const QString& text)
+    {
+        QTest::mouseClick(panel->ola_combo->lineEdit(), Qt::LeftButton);
+        panel->ola_combo->lineEdit()->selectAll();
+        type_at_focus(*window, text);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    }
+
+private slots:
+    void cleanup() { delete window.data(); }
+
+    void sending_through_the_daemon()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        open(daemon.server());
+        QCOMPARE(lines_after_start(*window), QStringList{"green: OLA enabled on universe 1 (Stage Left)"});
+        QTRY_COMPARE(panel->ola_combo->count(), 1);
+        QCOMPARE(panel->ola_combo->itemText(0), QString::fromUtf8("1 \u2014 Stage Left"));
+
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE(int((*daemon.levels(1))[511]), 255);
+
+        type_universe("7");
+        QCOMPARE(lines_after_start(*window).last(),
+                 QString("red: Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
+        choose_entry(panel->ola_combo, 0);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: OLA enabled on universe 1 (Stage Left)"));
+
+        // The daemon goes away: one red line, however many changes follow; back, it gets the next.
+        daemon.stop();
+        const QString away = "red: Error: OLA daemon on " + daemon.server().text() + " has gone away"; // ALL OFF's own prefix
+        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QTRY_VERIFY(lines_after_start(*window).contains(away));
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        window->control().finish_frames();
+        QCOMPARE(lines_after_start(*window).filter("red:").size(), 2); // universe 7, and the daemon gone
+        QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).last(),
+                     "red: Error listing OLA universes: OLA daemon not running on " + daemon.server().text());
+
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE(int((*daemon.levels(1))[0]), 255);
+        QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
+    }
+
+    void no_daemon()
+    {
+        OlaDaemon daemon; // its free port, never started
+        open(daemon.server());
+        QCOMPARE(lines_after_start(*window),
+                 QStringList{"red: Error initializing controller: OLA daemon not running on " + daemon.server().text()});
+        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        window->control().finish_frames();
+        QCOMPARE(lines_after_start(*window).filter("red:").size(), 1); // said once, at the start
+    }
+};
+
+static RegisterUiTest<TestOlaRow> register_ola_row;
+#include "test_ola_row.moc"
