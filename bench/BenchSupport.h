@@ -67,6 +67,7 @@ void bench_launch(int runs);
 int startup_once(int argc, char* argv[]);
 void bench_keepalive(int seconds);
 void bench_sacn(int seconds);
+void bench_ola(int seconds);
 void bench_hotplug(int seconds);
 void bench_nodes(int seconds);
 void bench_output(int seconds);

@@ -36,6 +36,10 @@ const Mode MODES[] = {
     {"monitor", "the monitor on sACN: CPU with two sources at 44 frames/s, packet to screen, a flood of junk (RUNS: seconds)",
      bench_monitor, 10},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
+#ifdef TESTER_BENCH_OLA
+    {"ola", "one frame through a running olad against one ArtDmx frame; CPU of an idle window on OLA (RUNS: seconds)",
+     bench_ola, 10},
+#endif
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},
 #endif

@@ -9,6 +9,7 @@
 
 #include "config/DriverModes.h"
 #include "drivers/ArtNetPacket.h"
+#include "drivers/OlaDriver.h"
 #include "core/Ipv4.h"
 #include "drivers/SacnPacket.h"
 
@@ -55,10 +56,12 @@ constexpr unsigned SWEEP = 1u << int(CheckCommand::Sweep);
 constexpr unsigned NODES = 1u << int(CheckCommand::Nodes);
 constexpr unsigned SOURCES = 1u << int(CheckCommand::Sources);
 constexpr unsigned MONITOR = 1u << int(CheckCommand::Monitor);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR;
+constexpr unsigned UNIVERSES = 1u << int(CheckCommand::Universes);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
-                                     CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor};
+                                     CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
+                                     CheckCommand::Universes};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 const char* command_name(CheckCommand command)
@@ -76,6 +79,8 @@ const char* command_name(CheckCommand command)
         return "sources";
     case CheckCommand::Monitor:
         return "monitor";
+    case CheckCommand::Universes:
+        return "universes";
     }
     return "";
 }
@@ -105,10 +110,19 @@ QString ipv4_address(const QString& text, const char* option)
     return text.trimmed();
 }
 
-const std::array<OptionRule, 21> OPTIONS{{
+const std::array<OptionRule, 23> OPTIONS{{
     {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
-    {"--json", DEVICES | NODES | SOURCES | MONITOR, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--json", DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
+    {"--ola", SET | SWEEP, true,
+     [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
+    {"--ola-server", SET | SWEEP | UNIVERSES, true,
+     [](CheckArguments& a, const QString& text) {
+         const std::optional<OlaServer> server = parse_ola_server(text);
+         if (!server)
+             throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"%1\"").arg(text));
+         a.ola_server = server->text();
+     }},
     {"--wait", NODES | SOURCES, true,
      [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
     {"--artnet", SET | SWEEP | MONITOR, true,
@@ -189,7 +203,8 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
     const auto any_given = [&](std::initializer_list<const char*> names) {
         return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.contains(QLatin1String(name)); });
     };
-    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources)
+    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources ||
+        a.command == CheckCommand::Universes)
         return;
     if (a.command == CheckCommand::Monitor) {
         if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
@@ -202,11 +217,13 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
             throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
         return;
     }
-    const int outputs =
-        int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) + int(!a.device.isEmpty());
+    const int outputs = int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) +
+                        int(!a.device.isEmpty()) + int(a.ola.has_value());
     if (outputs != 1)
         throw UsageError(QStringLiteral(
-            "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL"));
+            "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
+    if (any_given({"--ola-server"}) && !a.ola)
+        throw UsageError(QStringLiteral("--ola-server goes with --ola"));
     if (any_given({"--universe"}) && a.artnet.isEmpty())
         throw UsageError(QStringLiteral("--universe goes with --artnet"));
     if (any_given({"--to", "--via", "--priority"}) && !a.sacn)
@@ -327,6 +344,9 @@ QString dmxcheck_help()
         "  monitor --port NAME --mode enttec-pro [--duration SECONDS] [--json]\n"
         "                          the same for the DMX arriving at an Enttec Pro's input, with the\n"
         "                          receive errors the widget reports\n"
+        "  universes [--ola-server HOST:PORT] [--json]\n"
+        "                          list the universes of the running OLA daemon (127.0.0.1:9010):\n"
+        "                          number and name; exit status 1 when no daemon answers\n"
         "\n"
         "OUTPUT, exactly one of:\n"
         "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
@@ -337,6 +357,9 @@ QString dmxcheck_help()
         "  --port NAME --mode MODE        a serial port; MODE is open-dmx, enttec-pro or generic\n"
         "  --udmx                         the first Anyma uDMX on the USB bus\n"
         "  --device LABEL [--mode MODE]   an interface as 'dmxcheck devices' lists it\n"
+        "  --ola UNIVERSE [--ola-server HOST:PORT]\n"
+        "                                 a universe of the running OLA daemon (127.0.0.1:9010), sent\n"
+        "                                 wherever OLA patches it\n"
         "\n"
         "Universe N is Art-Net Port-Address N-1, which a node may show as Net (bits 14-8),\n"
         "Sub-Net (bits 7-4) and Universe (bits 3-0): --universe 1 is 0:0:0, --universe 258 is\n"
@@ -378,5 +401,6 @@ QString dmxcheck_help()
         "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
         "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"
         "  dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0\n"
-        "  dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2\n");
+        "  dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2\n"
+        "  dmxcheck set --ola 1 --all 255 --hold 10\n");
 }

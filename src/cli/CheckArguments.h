@@ -20,7 +20,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes };
 
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
@@ -37,6 +37,8 @@ struct CheckArguments {
     bool udmx = false;
     QString device;
     QString mode; // the driver mode --mode names (DRIVER_…), empty when not given
+    std::optional<int> ola;   // the OLA universe
+    QString ola_server;       // "HOST:PORT" as checked; empty: this machine's daemon
 
     // set: every channel at `all`, or the final level of each channel that the list names, by
     // channel (index 0 is channel 1).

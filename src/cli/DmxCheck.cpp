@@ -8,6 +8,7 @@
 
 #include "drivers/ArtNetDiscovery.h"
 #include "config/Monitor.h"
+#include "drivers/OlaDriver.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "control/ChannelControl.h"
@@ -41,6 +42,8 @@ public:
             return list_sources();
         if (args_.command == CheckCommand::Monitor)
             return monitor();
+        if (args_.command == CheckCommand::Universes)
+            return list_universes();
         if (open_output()) {
             if (args_.command == CheckCommand::Set)
                 set_levels();
@@ -202,6 +205,33 @@ private:
         return found.empty() ? EXIT_OUTPUT_ERROR : EXIT_DONE;
     }
 
+    // Lists the universes of the OLA daemon: number and name, tab-separated, or as JSON.
+    int list_universes()
+    {
+        OlaServer server;
+        if (!args_.ola_server.isEmpty())
+            server = *parse_ola_server(args_.ola_server);
+        std::vector<OlaUniverse> universes;
+        try {
+            universes = fetch_ola_universes(server);
+        } catch (const DMXError& error) {
+            io_.err(QStringLiteral("Error: ") + error.message());
+            return EXIT_OUTPUT_ERROR;
+        }
+        if (args_.json) {
+            QJsonArray list;
+            for (const OlaUniverse& universe : universes)
+                list.append(QJsonObject{{QStringLiteral("universe"), universe.id}, {QStringLiteral("name"), universe.name}});
+            io_.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        } else {
+            for (const OlaUniverse& universe : universes)
+                io_.out(QString::number(universe.id) + QLatin1Char('\t') + universe.name);
+            if (universes.empty())
+                io_.err(QStringLiteral("OLA has no universe: patch a port to one in OLA first"));
+        }
+        return EXIT_DONE;
+    }
+
     // Shows what the network carries on one universe until the duration ends or the run is ended:
     // the sources as they come and go, and each channel whose merged level changes; or, as JSON,
     // one object at the end.
@@ -327,6 +357,10 @@ private:
         if (!args_.artnet.isEmpty()) {
             opening_ = args_.artnet;
             config_.choose_artnet(args_.artnet, QString::number(args_.universe));
+        } else if (args_.ola) {
+            if (!args_.ola_server.isEmpty())
+                config_.ola_server = *parse_ola_server(args_.ola_server);
+            config_.choose_ola(QString::number(*args_.ola));
         } else if (args_.sacn) {
             opening_ = args_.to;
             const QString target = !args_.to.isEmpty()  ? args_.to

@@ -202,7 +202,7 @@ private slots:
                                                    << "--to, --via and --priority go with --sacn";
         QTest::newRow("a mode with uDMX") << QStringList{"set", "--udmx", "--mode", "open-dmx", "--all", "1"}
                                           << "--mode goes with --port or --device";
-        const QString choose = "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx or --device LABEL";
+        const QString choose = "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE";
         QTest::newRow("no output") << QStringList{"set", "--all", "1"} << choose;
         QTest::newRow("two outputs") << QStringList{"set", "--udmx", "--port", "COM3", "--mode", "generic", "--all", "1"} << choose;
         QTest::newRow("Art-Net and sACN") << QStringList{"set", "--artnet", "127.0.0.1", "--sacn", "1", "--all", "1"} << choose;
@@ -232,6 +232,12 @@ private slots:
                                                           << "a port is monitored through an Enttec Pro's DMX input: --port NAME --mode enttec-pro";
         QTest::newRow("mode for a network monitor") << QStringList{"monitor", "--sacn", "1", "--mode", "enttec-pro"}
                                                     << "--mode goes with --port";
+        QTest::newRow("ola server without ola") << QStringList{"set", "--udmx", "--all", "1", "--ola-server", "127.0.0.1:9010"}
+                                                << "--ola-server goes with --ola";
+        QTest::newRow("ola server by name") << QStringList{"set", "--ola", "1", "--all", "1", "--ola-server", "stage-pc"}
+                                            << "--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"stage-pc\"";
+        QTest::newRow("ola and artnet") << QStringList{"set", "--ola", "1", "--artnet", "10.0.0.5", "--all", "1"}
+                                        << choose;
         QTest::newRow("via for a port") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--via", "10.0.0.2"}
                                         << "--via goes with --sacn or --artnet";
         QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}

@@ -20,6 +20,9 @@ extern char** environ;
 #include "support/UdpReceiver.h"
 #ifdef TESTER_DMX_HAS_SERIAL
 #include "support/PtyPair.h"
+#ifdef TESTER_DMX_HAS_OLAD
+#include "support/OlaDaemon.h"
+#endif
 #endif
 
 namespace {
@@ -273,6 +276,34 @@ private slots:
         QCOMPARE(out.last(), QString("Channel 001 = 0"));
         QVERIFY(err.contains("(127.0.0.1) (stream terminated)"));
     }
+
+#ifdef TESTER_DMX_HAS_OLAD
+    // A real OLA daemon: its universes listed, levels set through it, and no daemon at all.
+    void through_an_ola_daemon()
+    {
+        OlaDaemon daemon;
+        const QString server = daemon.server().text();
+        const Finished none = dmxcheck({"universes", "--ola-server", server});
+        QCOMPARE(none.status, 1);
+        QCOMPARE(none.err, "Error: OLA daemon not running on " + server + "\n");
+
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        const Finished listed = dmxcheck({"universes", "--ola-server", server});
+        QCOMPARE(listed.status, 0);
+        QCOMPARE(listed.out, QString("1\tStage Left\n"));
+        const Finished json = dmxcheck({"universes", "--ola-server", server, "--json"});
+        QCOMPARE(json.out, QString("[{\"name\":\"Stage Left\",\"universe\":1}]\n"));
+
+        const Finished sent = dmxcheck({"set", "--ola", "1", "--ola-server", server, "1-3@200"});
+        QCOMPARE(sent.status, 0);
+        QVERIFY(sent.out.startsWith("OLA enabled on universe 1 (Stage Left)\n"));
+        QTRY_COMPARE(int((*daemon.levels(1))[2]), 200);
+        const Finished missing = dmxcheck({"set", "--ola", "7", "--ola-server", server, "--all", "1"});
+        QCOMPARE(missing.status, 1);
+        QVERIFY(missing.err.contains("Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
+    }
+#endif
 
 #ifdef TESTER_DMX_HAS_SERIAL
     void serial_frame_on_a_pseudo_terminal()
