@@ -1,0 +1,85 @@
+// The README's pictures of the window: `tester_screenshots DIR` writes screenshot.png (sending sACN
+// to 127.0.0.1 with levels set) and screenshot-monitor.png (monitoring sACN universe 1, fed by a
+// console played here on 127.0.0.1). Run it inside ../shared/tools/isolated under xvfb-run.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QUdpSocket>
+#include <cstdio>
+
+#include "BenchSupport.h"
+#include "drivers/SacnPacket.h"
+#include "ui/ConfigPanel.h"
+#include "ui/DMXTester.h"
+
+namespace {
+
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool save(DMXTester& window, const QString& path)
+{
+    settle(300);
+    const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tester_screenshots DIR\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    auto* window = new DMXTester(platform_without_devices());
+    window->show();
+    settle(300);
+
+    // Sending: sACN to 127.0.0.1, chosen as the operator chooses it, and a look on the first
+    // channels, each change sent and logged.
+    ConfigPanel* panel = window->config_panel;
+    panel->build_network_rows();
+    panel->sacn_combo->setEditText(QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+    const int look[] = {255, 255, 200, 128, 64, 0, 180, 180, 90, 30, 255, 0, 0, 150};
+    for (int channel = 0; channel < int(std::size(look)); ++channel) {
+        window->control().channel_values[std::size_t(channel)] = static_cast<std::uint8_t>(look[channel]);
+        window->update_faders();
+        window->update_channel_labels();
+        window->send_dmx(channel, look[channel], true);
+    }
+    bool ok = save(*window, out.filePath(QStringLiteral("screenshot.png")));
+
+    // Monitoring: a console on 127.0.0.1 sends universe 1 at 44 frames a second.
+    QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+    SacnSource console;
+    console.cid.fill(0xC1);
+    console.name = QStringLiteral("Console A");
+    SacnPacket packet(console, 100);
+    QUdpSocket sender;
+    std::vector<std::uint8_t> levels(CHANNELS, 0);
+    for (int frame = 0; frame < 88; ++frame) {
+        for (int channel = 0; channel < 48; ++channel)
+            levels[std::size_t(channel)] = static_cast<std::uint8_t>((channel * 37 + frame * 3) % 256);
+        const auto& bytes = packet.encode(1, static_cast<std::uint8_t>(frame), 0, levels);
+        sender.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), QHostAddress::LocalHost, SACN_PORT);
+        settle(23);
+    }
+    ok = save(*window, out.filePath(QStringLiteral("screenshot-monitor.png"))) && ok;
+    window->close();
+    delete window;
+    return ok ? 0 : 1;
+}
