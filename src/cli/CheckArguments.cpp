@@ -110,9 +110,11 @@ QString ipv4_address(const QString& text, const char* option)
     return text.trimmed();
 }
 
-const std::array<OptionRule, 23> OPTIONS{{
+const std::array<OptionRule, 25> OPTIONS{{
     {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
     {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
+    {"--version", ANY, false, [](CheckArguments& a, const QString&) { a.version = true; }},
+    {"-V", ANY, false, [](CheckArguments& a, const QString&) { a.version = true; }},
     {"--json", DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
     {"--ola", SET | SWEEP, true,
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
@@ -187,12 +189,60 @@ const OptionRule* option_rule(const QString& name)
     return nullptr;
 }
 
+// How many single-character edits (a letter added, dropped, changed, or two neighbours swapped)
+// turn `a` into `b`.
+int edit_distance(const QString& a, const QString& b)
+{
+    const auto n = std::size_t(a.size()), m = std::size_t(b.size());
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i)
+        d[i][0] = int(i);
+    for (std::size_t j = 0; j <= m; ++j)
+        d[0][j] = int(j);
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j) {
+            const int cost = a[qsizetype(i - 1)] == b[qsizetype(j - 1)] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[qsizetype(i - 1)] == b[qsizetype(j - 2)] && a[qsizetype(i - 2)] == b[qsizetype(j - 1)])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+
+// "; did you mean X?" for the candidate nearest to `typed`: one that it begins (three letters at
+// least), or one within a third of its length in edits (one edit at least); nothing when none is
+// near. Leading dashes do not count.
+QString nearest(const QString& typed, const QStringList& candidates)
+{
+    const auto bare = [](const QString& text) {
+        qsizetype dashes = 0;
+        while (dashes < text.size() && text[dashes] == QLatin1Char('-'))
+            ++dashes;
+        return text.mid(dashes);
+    };
+    const QString word = bare(typed);
+    QString best;
+    int best_distance = std::max<int>(1, int(word.size()) / 3) + 1;
+    for (const QString& candidate : candidates) {
+        const QString other = bare(candidate);
+        const int distance = other.startsWith(word) && word.size() >= 3 ? 0 : edit_distance(word, other);
+        if (distance < best_distance) {
+            best = candidate;
+            best_distance = distance;
+        }
+    }
+    return best.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(best);
+}
+
 CheckCommand read_command(const QString& word)
 {
-    for (const CheckCommand command : COMMANDS)
+    QStringList names;
+    for (const CheckCommand command : COMMANDS) {
         if (word == QLatin1String(command_name(command)))
             return command;
-    throw UsageError(QStringLiteral("unknown command \"%1\"").arg(word));
+        names << QLatin1String(command_name(command));
+    }
+    throw UsageError(QStringLiteral("unknown command %1%2").arg(word, nearest(word, names)));
 }
 
 // What the options cannot say one by one: one output, the levels of a set, what goes together.
@@ -254,6 +304,10 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         result.help = true;
         return result;
     }
+    if (first == QLatin1String("--version") || first == QLatin1String("-V")) {
+        result.version = true;
+        return result;
+    }
     result.command = read_command(first);
     const unsigned command_bit = 1u << int(result.command);
 
@@ -268,24 +322,41 @@ CheckArguments read_check_arguments(const QStringList& arguments)
             levels_given = true;
             continue;
         }
-        const OptionRule* rule = option_rule(argument);
-        if (!rule)
-            throw UsageError(QStringLiteral("unknown option \"%1\"").arg(argument));
+        // "--option=value" as well as "--option value".
+        std::optional<QString> inline_value;
+        QString name = argument;
+        if (const qsizetype equals = argument.indexOf(QLatin1Char('=')); argument.startsWith(QLatin1String("--")) && equals > 2) {
+            name = argument.left(equals);
+            inline_value = argument.mid(equals + 1);
+        }
+        const OptionRule* rule = option_rule(name);
+        if (!rule) {
+            QStringList names;
+            for (const OptionRule& known : OPTIONS)
+                if (QLatin1String(known.name).startsWith(QLatin1String("--")))
+                    names << QLatin1String(known.name);
+            throw UsageError(QStringLiteral("unknown option %1%2").arg(name, nearest(name, names)));
+        }
         if (!(rule->commands & command_bit))
-            throw UsageError(QStringLiteral("%1 does not go with %2").arg(argument, QLatin1String(command_name(result.command))));
-        if (given.contains(argument) && rule->commands != ANY)
-            throw UsageError(QStringLiteral("%1 is given twice").arg(argument));
-        given.insert(argument);
+            throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, QLatin1String(command_name(result.command))));
+        if (given.contains(name) && rule->commands != ANY)
+            throw UsageError(QStringLiteral("%1 is given twice").arg(name));
+        given.insert(name);
         QString value;
         if (rule->takes_value) {
             // A blank value, or the next option where the value should be, is no value.
-            if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty() || arguments[i + 1].startsWith(QLatin1String("--")))
-                throw UsageError(argument + QStringLiteral(" needs a value"));
-            value = arguments[++i];
+            if (inline_value)
+                value = *inline_value;
+            else if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")))
+                value = arguments[++i];
+            if (value.trimmed().isEmpty())
+                throw UsageError(name + QStringLiteral(" needs a value"));
+        } else if (inline_value) {
+            throw UsageError(name + QStringLiteral(" takes no value"));
         }
         rule->read(result, value);
     }
-    if (!result.help)
+    if (!result.help && !result.version)
         check_together(result, given, levels_given);
     return result;
 }
@@ -322,7 +393,9 @@ QString dmxcheck_help()
 {
     return QStringLiteral(
         "Usage: dmxcheck COMMAND [OPTIONS]\n"
+        "       dmxcheck --version\n"
         "Sends DMX frames through the ZELQO DMX Tester's outputs, without a window.\n"
+        "Every option that takes a value takes it as --option VALUE or --option=VALUE.\n"
         "\n"
         "Commands:\n"
         "  devices [--json]        list the interfaces found: label, port, proposed driver mode\n"

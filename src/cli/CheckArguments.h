@@ -25,6 +25,7 @@ enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universe
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
     bool help = false;
+    bool version = false;
     bool json = false;
 
     // The output: exactly one of these for set and sweep.

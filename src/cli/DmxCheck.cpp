@@ -526,5 +526,9 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
         io.out(dmxcheck_help());
         return EXIT_DONE;
     }
+    if (checked.version) {
+        io.out(QStringLiteral("dmxcheck ") + QLatin1String(TESTER_DMX_VERSION));
+        return EXIT_DONE;
+    }
     return Check(checked, platform, io).run();
 }

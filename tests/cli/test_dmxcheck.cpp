@@ -152,8 +152,14 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing") << QStringList{} << "no command given";
-        QTest::newRow("unknown command") << QStringList{"blink"} << "unknown command \"blink\"";
-        QTest::newRow("unknown option") << QStringList{"set", "--udmx", "--all", "1", "--fast"} << "unknown option \"--fast\"";
+        QTest::newRow("unknown command") << QStringList{"blink"} << "unknown command blink";
+        QTest::newRow("a command mistyped") << QStringList{"sweap", "--udmx"} << "unknown command sweap; did you mean sweep?";
+        QTest::newRow("an option begun") << QStringList{"set", "--artnet", "10.0.0.5", "--univ", "2", "--all", "1"}
+                                         << "unknown option --univ; did you mean --universe?";
+        QTest::newRow("an option mistyped") << QStringList{"sweep", "--udmx", "--dealy", "50"} << "unknown option --dealy; did you mean --delay?";
+        QTest::newRow("a value for a switch") << QStringList{"set", "--udmx", "--all", "1", "--leave-on=yes"} << "--leave-on takes no value";
+        QTest::newRow("an empty value after =") << QStringList{"set", "--udmx", "--all="} << "--all needs a value";
+        QTest::newRow("unknown option") << QStringList{"set", "--udmx", "--all", "1", "--fast"} << "unknown option --fast";
         QTest::newRow("two channel lists") << QStringList{"set", "--udmx", "1@1", "2@2"} << "unexpected argument \"2@2\"";
         QTest::newRow("value missing") << QStringList{"set", "--udmx", "--all"} << "--all needs a value";
         QTest::newRow("level out of range") << QStringList{"set", "--udmx", "--all", "300"}
@@ -268,6 +274,22 @@ private slots:
         QVERIFY(nothing_opened());
     }
 
+    void version_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--version") << QStringList{"--version"};
+        QTest::newRow("-V") << QStringList{"-V"};
+        QTest::newRow("after a command") << QStringList{"set", "--version"};
+    }
+    void version()
+    {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(run(arguments), EXIT_DONE);
+        QCOMPARE(out, QStringList{"dmxcheck " TESTER_DMX_VERSION});
+        QVERIFY(err.isEmpty());
+        QVERIFY(nothing_opened());
+    }
+
     void each_output_with_the_windows_lines_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -275,6 +297,8 @@ private slots:
         QTest::addColumn<int>("bytes"); // of the one frame written or transferred
         QTest::newRow("Art-Net") << QStringList{"set", "--artnet", "127.0.0.1", "--universe", "3", "--all", "255"}
                                  << QStringList{"Art-Net enabled on 127.0.0.1 (Universe 3)", "ALL ON executed"} << 530;
+        QTest::newRow("Art-Net, --option=value") << QStringList{"set", "--artnet=127.0.0.1", "--universe=3", "--all=255"}
+                                                 << QStringList{"Art-Net enabled on 127.0.0.1 (Universe 3)", "ALL ON executed"} << 530;
         // A channel named twice: its final level, once, as it went out.
         QTest::newRow("serial port") << QStringList{"set", "--port", "COM3", "--mode", "open-dmx", "9@7,1-3@255,2@0"}
                                      << QStringList{"Open DMX FTDI connected on COM3", "Channel 001 = 255", "Channel 002 = 0",
