@@ -414,15 +414,35 @@ private:
                 for (const auto& [index, level] : args_.levels)
                     io_.out(ChannelControl::channel_line(index, level));
         }
-        if (failed_ || !args_.hold)
+        if (failed_)
             return;
-        if (args_.leave_on && control_.time_to_keep_alive())
-            io_.err(QStringLiteral("Note: this output needs frames to stay lit; once dmxcheck has ended, "
-                                   "the receivers may take the line as lost"));
+        if (!args_.hold || args_.leave_on)
+            say_what_stays();
+        if (!args_.hold)
+            return;
         // Left on only when the hold has run its time; any early end goes dark.
         if (keep_alive_for(*args_.hold) && args_.leave_on)
             return;
         end_dark();
+    }
+
+    // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
+    // Pro, a uDMX and OLA go on sending the last frame by themselves: nothing to say there.
+    void say_what_stays()
+    {
+        QString note;
+        if (args_.sacn)
+            note = QStringLiteral("sACN receivers let go of this look as dmxcheck ends (it terminates its stream)");
+        else if (!args_.artnet.isEmpty())
+            note = QStringLiteral("Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
+                                  "(most hold the last frame, some go dark after a few seconds)");
+        else if (control_.time_to_keep_alive())
+            note = QStringLiteral("no frame reaches the line once dmxcheck ends: fixtures keep this look only as long "
+                                  "as their loss-of-signal setting says");
+        if (note.isEmpty())
+            return;
+        io_.err(QStringLiteral("Note: ") + note +
+                (args_.hold ? QString() : QStringLiteral("; --hold SECONDS keeps it on that long")));
     }
 
     void sweep()

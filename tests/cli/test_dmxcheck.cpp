@@ -320,7 +320,8 @@ private slots:
         usb->attached = 1;
         QCOMPARE(run(arguments), EXIT_DONE);
         QCOMPARE(out, lines);
-        QVERIFY(err.isEmpty());
+        // Where the look cannot stay, one note (see a_look_that_cannot_stay_is_said).
+        QCOMPARE(err.size(), arguments.contains("--udmx") || arguments.contains("enttec-pro") ? 0 : 1);
         std::vector<std::vector<std::uint8_t>> frames = sockets->datagrams;
         frames.insert(frames.end(), serial->writes.begin(), serial->writes.end());
         for (const UsbTransfer& transfer : usb->transfers)
@@ -731,7 +732,37 @@ private slots:
         // A line that needs breaks goes dark once nothing sends them: said when it is left on.
         QCOMPARE(err.size(), leave_on ? 1 : 0);
         if (leave_on)
-            QVERIFY(err[0].startsWith("Note: this output needs frames to stay lit"));
+            QCOMPARE(err[0], QString("Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as "
+                                     "long as their loss-of-signal setting says"));
+    }
+
+    // A set without a hold, where the output cannot keep the look once dmxcheck ends: one line on
+    // stderr says what becomes of it, and the remedy; nothing where the interface keeps it.
+    void a_look_that_cannot_stay_is_said_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<QString>("note");
+        const QString hold = "; --hold SECONDS keeps it on that long";
+        const QString line = "Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as long as their "
+                             "loss-of-signal setting says" + hold;
+        QTest::newRow("sACN") << QStringList{"--sacn", "2", "--to", "127.0.0.1"}
+                              << "Note: sACN receivers let go of this look as dmxcheck ends (it terminates its stream)" + hold;
+        QTest::newRow("Art-Net") << QStringList{"--artnet", "127.0.0.1"}
+                                 << "Note: Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
+                                    "(most hold the last frame, some go dark after a few seconds)" + hold;
+        QTest::newRow("Open DMX") << QStringList{"--port", "COM3", "--mode", "open-dmx"} << line;
+        QTest::newRow("generic RS-485") << QStringList{"--port", "COM3", "--mode", "generic"} << line;
+        QTest::newRow("Enttec Pro") << QStringList{"--port", "COM3", "--mode", "enttec-pro"} << QString();
+        QTest::newRow("uDMX") << QStringList{"--udmx"} << QString();
+    }
+    void a_look_that_cannot_stay_is_said()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(QString, note);
+        usb->attached = 1;
+        QCOMPARE(run(QStringList{"set"} + output + QStringList{"--all", "10"}), EXIT_DONE);
+        QCOMPARE(out.last(), QString("All channels = 10"));
+        QCOMPARE(err, note.isEmpty() ? QStringList{} : QStringList{note});
     }
 
     void a_look_left_on_an_interface_that_holds_it_says_nothing_more()
