@@ -68,10 +68,23 @@ private:
                 failed_ = true;
             // "Error initializing controller: /dev/ttyUSB9: No such file or directory"
             if (!opening_.isEmpty() && message.startsWith(OPEN_ERROR))
-                io_.err(OPEN_ERROR + opening_ + QStringLiteral(": ") + message.mid(OPEN_ERROR.size()));
+                say_error(OPEN_ERROR + opening_ + QStringLiteral(": ") + message.mid(OPEN_ERROR.size()));
             else
-                io_.err(message);
+                say_error(message);
         };
+    }
+
+    // Every error on stderr in one shape, "dmxcheck: " and the window's own words.
+    void say_error(const QString& message) { io_.err(QStringLiteral("dmxcheck: ") + message); }
+
+    // An error that ends a command whose output is JSON: said on stderr, and on stdout as the one
+    // JSON value a script reads, `{"error": …, "exit": 1}`.
+    int fail_command(const QString& message)
+    {
+        say_error(message);
+        if (args_.json)
+            io_.out(json_error(message, EXIT_OUTPUT_ERROR));
+        return EXIT_OUTPUT_ERROR;
     }
 
     int list_devices()
@@ -109,8 +122,7 @@ private:
         try {
             discovery.start(via_address());
         } catch (const DMXError& error) {
-            io_.err(QStringLiteral("Error: ") + error.message());
-            return EXIT_OUTPUT_ERROR;
+            return fail_command(QStringLiteral("Error polling for Art-Net nodes: ") + error.message());
         }
         if (discovery.port_shared())
             io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
@@ -166,8 +178,7 @@ private:
         try {
             listening.start_discovery(via_address());
         } catch (const DMXError& error) {
-            io_.err(QStringLiteral("Error: ") + error.message());
-            return EXIT_OUTPUT_ERROR;
+            return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
         }
         if (listening.port_shared())
             io_.err(QStringLiteral("sACN port 5568 is in use by another program: only announcements to the discovery group are heard"));
@@ -215,8 +226,7 @@ private:
         try {
             universes = fetch_ola_universes(server);
         } catch (const DMXError& error) {
-            io_.err(QStringLiteral("Error: ") + error.message());
-            return EXIT_OUTPUT_ERROR;
+            return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message());
         }
         if (args_.json) {
             QJsonArray list;
@@ -251,8 +261,8 @@ private:
         bool input_lost = false;
         listening.input_ended = [&](const QString& reason, bool gone) {
             input_lost = true;
-            io_.err(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.port)
-                         : QStringLiteral("Error reading the DMX input: ") + reason);
+            say_error(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.port)
+                           : QStringLiteral("Error reading the DMX input: ") + reason);
         };
         try {
             if (input)
@@ -261,8 +271,7 @@ private:
                 listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet,
                                 sacn ? *args_.sacn : *args_.artnet_universe, via_address());
         } catch (const DMXError& error) {
-            io_.err(QStringLiteral("Error: ") + error.message());
-            return EXIT_OUTPUT_ERROR;
+            return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
         }
         if (listening.port_shared())
             io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
@@ -532,6 +541,12 @@ private:
 
 } // namespace
 
+QString json_error(const QString& message, int status)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), message}, {QStringLiteral("exit"), status}}).toJson(QJsonDocument::Compact));
+}
+
 int run_dmxcheck(const QStringList& arguments, const Platform& platform, const CheckIo& io)
 {
     CheckArguments checked;
@@ -540,6 +555,9 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
     } catch (const UsageError& error) {
         io.err(QStringLiteral("dmxcheck: ") + error.message());
         io.err(QStringLiteral("Try 'dmxcheck --help'."));
+        // Asked for JSON: stdout holds one JSON value whatever happens.
+        if (arguments.contains(QLatin1String("--json")))
+            io.out(json_error(error.message(), EXIT_USAGE));
         return EXIT_USAGE;
     }
     if (checked.help) {

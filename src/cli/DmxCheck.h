@@ -37,3 +37,6 @@ struct CheckIo {
 
 // Runs one dmxcheck command line (without the program name) on `platform`; returns the exit status.
 int run_dmxcheck(const QStringList& arguments, const Platform& platform, const CheckIo& io);
+
+// With --json, what stdout holds when the run fails: `{"error":"…","exit":N}`.
+QString json_error(const QString& message, int status);

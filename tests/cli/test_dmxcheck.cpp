@@ -256,7 +256,8 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
         QCOMPARE(run(arguments), EXIT_USAGE);
-        QVERIFY(out.isEmpty());
+        // Asked for JSON, stdout holds the error as the one JSON value.
+        QCOMPARE(out, arguments.contains("--json") ? QStringList{json_error(error, EXIT_USAGE)} : QStringList{});
         QCOMPARE(err.size(), 2);
         QCOMPARE(err[0], "dmxcheck: " + error);
         QCOMPARE(err[1], QString("Try 'dmxcheck --help'."));
@@ -353,7 +354,7 @@ private slots:
         QFETCH(QString, error);
         serial->open_error = "Permission denied";
         QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{error});
+        QCOMPARE(err, QStringList{"dmxcheck: " + error});
         QVERIFY(serial->writes.empty() && usb->transfers.empty());
     }
 
@@ -373,7 +374,7 @@ private slots:
         QFETCH(QString, error);
         serial->write_error = "Input/output error";
         QCOMPARE(run(QStringList{"set", "--port", "COM3", "--mode", "open-dmx"} + levels.split('=')), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{error});
+        QCOMPARE(err, QStringList{"dmxcheck: " + error});
         QCOMPARE(out, QStringList{"Open DMX FTDI connected on COM3"});
     }
 
@@ -382,7 +383,7 @@ private slots:
         meanwhile = [this] { resolver->answer(""); };
         QCOMPARE(run({"set", "--artnet", "nowhere.invalid", "--all", "255"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(resolver->names(), QStringList{"nowhere.invalid"});
-        QCOMPARE(err, QStringList{"Error initializing controller: nowhere.invalid: Host not found"});
+        QCOMPARE(err, QStringList{"dmxcheck: " "Error initializing controller: nowhere.invalid: Host not found"});
         QVERIFY(out.isEmpty() && sockets->datagrams.empty());
     }
 
@@ -409,7 +410,7 @@ private slots:
     void an_interface_that_is_not_this_machines_sends_nothing()
     {
         QCOMPARE(run({"set", "--sacn", "1", "--via", "10.9.9.9", "--all", "255"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{"Error initializing controller: 10.9.9.9 is not an address of this machine"});
+        QCOMPARE(err, QStringList{"dmxcheck: " "Error initializing controller: 10.9.9.9 is not an address of this machine"});
         QVERIFY(nothing_opened());
     }
 
@@ -429,7 +430,7 @@ private slots:
             }
         };
         QCOMPARE(run({"set", "--port", "/dev/ttyUSB0", "--mode", "generic", "1@200", "--hold", "3"}), EXIT_DONE);
-        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        QCOMPARE(err, QStringList{"dmxcheck: " "Error sending DMX: Input/output error"});
         QCOMPARE(out, (QStringList{"Generic Serial COM connected on /dev/ttyUSB0", "Channel 001 = 200",
                                    "Generic Serial COM reconnected on /dev/ttyUSB1", "ALL OFF executed"}));
         QCOMPARE(serial->events.filter("open").size(), 2);
@@ -448,7 +449,7 @@ private slots:
         };
         QCOMPARE(run({"sweep", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--channels", "1-3", "--delay", "1000"}),
                  EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{"Error sending DMX: Input/output error"});
+        QCOMPARE(err, QStringList{"dmxcheck: " "Error sending DMX: Input/output error"});
         QCOMPARE(out, (QStringList{"Open DMX FTDI connected on /dev/ttyUSB0", "Channel 001 = 255"}));
         QCOMPARE(int(serial->writes.size()), 2); // the step and its keep-alive; nothing once it is gone
     }
@@ -471,7 +472,7 @@ private slots:
         QTest::newRow("nobody") << QStringList{"nodes", "--via", "10.0.0.2"} << false << EXIT_OUTPUT_ERROR << QStringList{}
                                 << QStringList{"No Art-Net node answered"};
         QTest::newRow("a card not on this machine") << QStringList{"nodes", "--via", "10.9.9.9"} << false << EXIT_OUTPUT_ERROR
-                                                    << QStringList{} << QStringList{"Error: 10.9.9.9 is not an address of this machine"};
+                                                    << QStringList{} << QStringList{"dmxcheck: Error polling for Art-Net nodes: 10.9.9.9 is not an address of this machine"};
     }
     void nodes_that_answer()
     {
@@ -593,7 +594,7 @@ private slots:
         QVERIFY(wire->events().endsWith("close"));
         if (pulled) {
             QCOMPARE(waits.size(), 3); // ended with the wait that found the widget gone
-            QCOMPARE(err, QStringList{"Enttec DMX USB Pro disconnected from /dev/ttyUSB0"});
+            QCOMPARE(err, QStringList{"dmxcheck: " "Enttec DMX USB Pro disconnected from /dev/ttyUSB0"});
             QCOMPARE(wire->failed_reads(), 1);
         }
         if (!json) {
@@ -681,14 +682,14 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({"devices"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, (QStringList{"Error scanning COM ports: Access is denied", "No USB DMX devices found"}));
+        QCOMPARE(err, (QStringList{"dmxcheck: Error scanning COM ports: Access is denied", "No USB DMX devices found"}));
 
         // JSON: the list and nothing else, errors aside.
         out.clear();
         err.clear();
         QCOMPARE(run({"devices", "--json"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(out, QStringList{"[]"});
-        QCOMPARE(err, QStringList{"Error scanning COM ports: Access is denied"});
+        QCOMPARE(err, QStringList{"dmxcheck: Error scanning COM ports: Access is denied"});
         ports->fail_after.reset();
         ports->ports.clear();
         err.clear();
@@ -805,7 +806,7 @@ private slots:
         QCOMPARE(waits, QList<std::chrono::milliseconds>{800ms});
         QCOMPARE(out.last(), QString("All channels = 7"));
         // The look may still be on: the all-0 frame is tried, and its failure said too.
-        QCOMPARE(err, (QStringList{"Error sending DMX: Input/output error", "Error: Input/output error"}));
+        QCOMPARE(err, (QStringList{"dmxcheck: Error sending DMX: Input/output error", "dmxcheck: Error: Input/output error"}));
         QCOMPARE(int(serial->writes.size()), 1);
     }
 

@@ -285,7 +285,10 @@ private slots:
         const QString server = daemon.server().text();
         const Finished none = dmxcheck({"universes", "--ola-server", server});
         QCOMPARE(none.status, 1);
-        QCOMPARE(none.err, "Error: OLA daemon not running on " + server + "\n");
+        QCOMPARE(none.err, "dmxcheck: Error listing OLA universes: OLA daemon not running on " + server + "\n");
+        const Finished none_json = dmxcheck({"universes", "--ola-server", server, "--json"});
+        QCOMPARE(none_json.status, 1);
+        QCOMPARE(none_json.out, "{\"error\":\"Error listing OLA universes: OLA daemon not running on " + server + "\",\"exit\":1}\n");
 
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
