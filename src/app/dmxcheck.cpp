@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/MachinePlatform.h"
 #include "cli/DmxCheck.h"
@@ -32,6 +37,11 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const CheckIo io{line_printer(stdout), line_printer(stderr), wait_unless_interrupted};
+    CheckIo io{line_printer(stdout), line_printer(stderr), wait_unless_interrupted};
+#ifdef _WIN32
+    io.terminal = _isatty(_fileno(stdout)) != 0;
+#else
+    io.terminal = isatty(STDOUT_FILENO) != 0;
+#endif
     return run_dmxcheck(arguments, machine_platform(), io);
 }

@@ -298,6 +298,7 @@ private:
                     io_.out(ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
             shown = levels;
         }
+        fresh_line_after_interrupt();
         if (args_.json)
             io_.out(monitor_json(listening));
         return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
@@ -495,7 +496,21 @@ private:
     }
 
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
-    void end_dark() { send_all(0); }
+    void end_dark()
+    {
+        fresh_line_after_interrupt();
+        send_all(0);
+    }
+
+    // Ctrl+C on a terminal leaves "^C" where the next line starts: the closing lines start on a
+    // line of their own ("^CALL OFF executed" would read as "CALL OFF").
+    void fresh_line_after_interrupt()
+    {
+        if (stop_ != Interruption::Interrupt || !io_.terminal || fresh_line_)
+            return;
+        fresh_line_ = true;
+        io_.out(QString());
+    }
 
     // Whether the run is to end now: an interruption that has come meanwhile.
     bool ended_early()
@@ -535,6 +550,7 @@ private:
     bool failed_ = false;
     Interruption stop_ = Interruption::None;
     QString opening_; // the port or host being opened, named in its error line
+    bool fresh_line_ = false;
     ChannelControl control_;
     OutputConfig config_;
 };

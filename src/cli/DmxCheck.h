@@ -33,6 +33,8 @@ struct CheckIo {
     std::function<void(const QString&)> err;
     std::function<Interruption(std::chrono::milliseconds)> wait;
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+    // The lines go to a terminal, where Ctrl+C echoes "^C" at the start of the next line.
+    bool terminal = false;
 };
 
 // Runs one dmxcheck command line (without the program name) on `platform`; returns the exit status.

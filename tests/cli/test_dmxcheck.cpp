@@ -55,6 +55,7 @@ class TestDmxCheck : public QObject {
     // also runs the event loop for its time, as the program's waits do.
     std::chrono::steady_clock::time_point now{};
     bool real_time = false;
+    bool terminal = false;
 
     int run(const QStringList& arguments)
     {
@@ -84,7 +85,7 @@ class TestDmxCheck : public QObject {
                                                 (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
                          },
-                         [this] { return now; }};
+                         [this] { return now; }, terminal};
         return run_dmxcheck(arguments, platform, io);
     }
 
@@ -110,6 +111,7 @@ private slots:
         signalled = false;
         serial_ports = nullptr;
         real_time = false;
+        terminal = false;
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
@@ -781,8 +783,18 @@ private slots:
         QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "60"}), 130);
         QCOMPARE(waits.first(), std::chrono::milliseconds(4000));
         QCOMPARE(out.last(), QString("ALL OFF executed")); // an interrupted hold still ends dark
+        QCOMPARE(out[out.size() - 2], QString("ALL ON executed")); // into a pipe: no empty line
         QCOMPARE(int(sockets->datagrams.size()), 3);        // the look, one keep-alive, all off
         QCOMPARE(int(sockets->datagrams.back()[18]), 0);
+    }
+
+    // Ctrl+C on a terminal: the closing lines start on a line of their own, after the echoed "^C".
+    void an_interrupt_on_a_terminal_ends_on_a_fresh_line()
+    {
+        terminal = true;
+        interrupt_at = 1;
+        QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "60"}), 130);
+        QCOMPARE(out, (QStringList{"Art-Net enabled on 127.0.0.1 (Universe 1)", "ALL ON executed", "", "ALL OFF executed"}));
     }
 
     // A slow sweep on a line that needs breaks: the step's frame is repeated within each step.
