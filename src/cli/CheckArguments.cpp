@@ -133,9 +133,17 @@ const std::array<OptionRule, 25> OPTIONS{{
              a.artnet_universe = whole_number(host, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
              return;
          }
+         if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0) {
+             bool port = false;
+             host.mid(colon + 1).toUInt(&port);
+             if (port)
+                 throw UsageError(QStringLiteral("Art-Net always uses port 6454; give the address alone (--artnet %1)").arg(host.left(colon)));
+         }
          // Digits and dots are an address, never a name for the resolver.
          if (looks_dotted(host) && !parse_dotted_ipv4(host))
              throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address").arg(host));
+         if (parse_dotted_ipv4(host) == std::optional<std::uint32_t>(0))
+             throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
      }},
     {"--universe", SET | SWEEP, true,

@@ -557,6 +557,23 @@ private:
 
 } // namespace
 
+// A --via address must be one of this machine's, the loopback included: a slip of the finger is
+// a usage error in every command, before anything opens.
+void check_via(const CheckArguments& checked, const Platform& platform)
+{
+    if (checked.via.isEmpty() || !platform.interfaces)
+        return;
+    const std::optional<std::uint32_t> via = parse_dotted_ipv4(checked.via);
+    QStringList own;
+    for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces()) {
+        if (via && card.address == *via)
+            return;
+        own << dotted_ipv4(card.address);
+    }
+    throw UsageError(QStringLiteral("--via %1 is not an address of this machine (its addresses: %2)")
+                         .arg(checked.via, own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "))));
+}
+
 QString json_error(const QString& message, int status)
 {
     return QString::fromUtf8(
@@ -568,6 +585,7 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
     CheckArguments checked;
     try {
         checked = read_check_arguments(arguments);
+        check_via(checked, platform);
     } catch (const UsageError& error) {
         io.err(QStringLiteral("dmxcheck: ") + error.message());
         io.err(QStringLiteral("Try 'dmxcheck --help'."));

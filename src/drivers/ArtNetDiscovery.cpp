@@ -25,9 +25,15 @@ ArtNetDiscovery::~ArtNetDiscovery()
 
 void ArtNetDiscovery::read_cards()
 {
-    cards_ = usable_cards(platform_.interfaces.get());
-    if (via_)
-        std::erase_if(cards_, [&](const Ipv4Interface& card) { return card.address != *via_; });
+    // Every card: those Art-Net reaches nodes through. One card named: that one, the loopback too
+    // (where a visualiser or OLA on this machine answers).
+    cards_.clear();
+    if (!via_)
+        cards_ = usable_cards(platform_.interfaces.get());
+    else if (platform_.interfaces)
+        for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+            if (card.up && card.address == *via_)
+                cards_.push_back(card);
     if (listener_)
         hear_cards();
 }

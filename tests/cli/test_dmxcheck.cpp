@@ -246,6 +246,16 @@ private slots:
                                             << "--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"stage-pc\"";
         QTest::newRow("ola and artnet") << QStringList{"set", "--ola", "1", "--artnet", "10.0.0.5", "--all", "1"}
                                         << choose;
+        const QString not_ours = "--via 10.9.9.9 is not an address of this machine (its addresses: 10.0.0.2)";
+        QTest::newRow("sACN through a card not on this machine") << QStringList{"set", "--sacn", "1", "--via", "10.9.9.9", "--all", "1"}
+                                                                << not_ours;
+        QTest::newRow("nodes through a card not on this machine") << QStringList{"nodes", "--via", "10.9.9.9"} << not_ours;
+        QTest::newRow("monitor through a card not on this machine") << QStringList{"monitor", "--sacn", "1", "--via", "10.9.9.9"}
+                                                                   << not_ours;
+        QTest::newRow("Art-Net with a port") << QStringList{"set", "--artnet", "10.0.0.5:6454", "--all", "1"}
+                                             << "Art-Net always uses port 6454; give the address alone (--artnet 10.0.0.5)";
+        QTest::newRow("Art-Net to nowhere") << QStringList{"set", "--artnet", "0.0.0.0", "--all", "1"}
+                                            << "--artnet 0.0.0.0 is no target: give a node's address or a broadcast address";
         QTest::newRow("via for a port") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--via", "10.0.0.2"}
                                         << "--via goes with --sacn or --artnet";
         QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}
@@ -409,13 +419,6 @@ private slots:
         QCOMPARE(sockets->hosts, std::vector<QString>(6, "239.255.0.7"));
     }
 
-    void an_interface_that_is_not_this_machines_sends_nothing()
-    {
-        QCOMPARE(run({"set", "--sacn", "1", "--via", "10.9.9.9", "--all", "255"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{"dmxcheck: " "Error initializing controller: 10.9.9.9 is not an address of this machine"});
-        QVERIFY(nothing_opened());
-    }
-
     // The adapter pulled out during a hold and plugged back under another name: one error line, a
     // reconnected line, the look again at once, and the hold ends as asked.
     void a_hold_rides_through_a_replug()
@@ -473,8 +476,6 @@ private slots:
                                  << QStringList{};
         QTest::newRow("nobody") << QStringList{"nodes", "--via", "10.0.0.2"} << false << EXIT_OUTPUT_ERROR << QStringList{}
                                 << QStringList{"No Art-Net node answered"};
-        QTest::newRow("a card not on this machine") << QStringList{"nodes", "--via", "10.9.9.9"} << false << EXIT_OUTPUT_ERROR
-                                                    << QStringList{} << QStringList{"dmxcheck: Error polling for Art-Net nodes: 10.9.9.9 is not an address of this machine"};
     }
     void nodes_that_answer()
     {

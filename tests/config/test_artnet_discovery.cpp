@@ -206,6 +206,11 @@ private slots:
         QCOMPARE(listener->sent.size(), std::size_t(1));
         QCOMPARE(listener->sent[0].first, QString("192.168.1.255:6454"));
         QVERIFY_THROWS_EXCEPTION(DMXError, nodes->start(0x0A000009)); // no card of this machine
+
+        listener->sent.clear();
+        nodes->start(0x7F000001); // the loopback, named: a visualiser on this machine answers there
+        QCOMPARE(listener->sent.size(), std::size_t(1));
+        QCOMPARE(listener->sent[0].first, QString("127.255.255.255:6454"));
     }
 
     void a_node_appears_is_renamed_and_goes_silent()
