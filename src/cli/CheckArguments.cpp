@@ -181,6 +181,8 @@ const std::array<OptionRule, 25> OPTIONS{{
      }},
     {"--channels", SWEEP, true,
      [](CheckArguments& a, const QString& text) {
+         if (text.contains(QLatin1Char(',')) || text.trimmed().contains(QLatin1Char(' ')))
+             throw UsageError(QStringLiteral("--channels takes one range such as 1-16, not \"%1\"").arg(text));
          std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
      }},
     {"--duration", MONITOR, true,
@@ -324,6 +326,10 @@ CheckArguments read_check_arguments(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (!argument.startsWith(QLatin1Char('-'))) {
+            if (result.command == CheckCommand::Set && levels_given && argument.contains(QLatin1Char('@')))
+                throw UsageError(QStringLiteral("unexpected argument \"%1\": the channel list is one argument, its items "
+                                                "separated by commas, such as 1-16@255,20@128")
+                                     .arg(argument));
             if (result.command != CheckCommand::Set || levels_given)
                 throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(argument));
             result.levels = parse_channel_levels(argument);
@@ -376,6 +382,9 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text)
     std::map<int, int> levels;
     for (const QString& raw : text.split(QLatin1Char(','))) {
         const QString item = raw.trimmed();
+        if (item.contains(QLatin1Char(' ')) && item.count(QLatin1Char('@')) > 1)
+            throw UsageError(QStringLiteral("\"%1\" holds more than one item: separate them with commas, such as 1-16@255,20@128")
+                                 .arg(item));
         const qsizetype at = item.indexOf(QLatin1Char('@'));
         if (item.isEmpty() || at < 0 || item.indexOf(QLatin1Char('@'), at + 1) >= 0)
             throw UsageError(QStringLiteral("\"%1\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL").arg(item));

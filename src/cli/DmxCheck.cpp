@@ -9,6 +9,7 @@
 #include "drivers/ArtNetDiscovery.h"
 #include "config/Monitor.h"
 #include "drivers/OlaDriver.h"
+#include "drivers/UDMXDriver.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "control/ChannelControl.h"
@@ -74,8 +75,28 @@ private:
         };
     }
 
-    // Every error on stderr in one shape, "dmxcheck: " and the window's own words.
-    void say_error(const QString& message) { io_.err(QStringLiteral("dmxcheck: ") + message); }
+    // Every error on stderr in one shape, "dmxcheck: " and the window's own words, with the next
+    // step a technician can take from a shell where there is one.
+    void say_error(const QString& message) { io_.err(QStringLiteral("dmxcheck: ") + message + next_step(message)); }
+
+    QString next_step(const QString& message) const
+    {
+        if (message.endsWith(QLatin1String(UDMX_NOT_DETECTED)))
+            return QStringLiteral("; plug it in ('dmxcheck devices' lists what is seen)");
+        if (args_.sacn && args_.to.isEmpty() && args_.via.isEmpty() && message.endsWith(QLatin1String("Network is unreachable")))
+            return QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)").arg(own_addresses());
+        return QString();
+    }
+
+    QString own_addresses() const
+    {
+        QStringList own;
+        if (platform_.interfaces)
+            for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+                if (card.up)
+                    own << dotted_ipv4(card.address);
+        return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
+    }
 
     // An error that ends a command whose output is JSON: said on stderr, and on stdout as the one
     // JSON value a script reads, `{"error": …, "exit": 1}`.
@@ -118,6 +139,9 @@ private:
     int list_nodes()
     {
         // Polled from this loop alone: its waits run the event loop, where a timer would poll too.
+        if (args_.via.isEmpty() && usable_cards(platform_.interfaces.get()).empty())
+            return fail_command(QStringLiteral("no network card to poll through; only the loopback is up "
+                                               "(--via 127.0.0.1 polls programs on this machine)"));
         ArtNetDiscovery discovery(platform_, io_.now, ArtNetDiscovery::Schedule::Caller);
         try {
             discovery.start(via_address());

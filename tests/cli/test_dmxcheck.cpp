@@ -56,6 +56,7 @@ class TestDmxCheck : public QObject {
     std::chrono::steady_clock::time_point now{};
     bool real_time = false;
     bool terminal = false;
+    bool only_loopback = false; // the machine's only card up is the loopback
 
     int run(const QStringList& arguments)
     {
@@ -69,6 +70,8 @@ class TestDmxCheck : public QObject {
         platform.open_datagram_listener = fake_listener_factory(listener);
         auto interfaces = std::make_shared<FakeInterfaces>();
         interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        if (only_loopback)
+            interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
         platform.interfaces = interfaces;
         const CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
@@ -112,6 +115,7 @@ private slots:
         serial_ports = nullptr;
         real_time = false;
         terminal = false;
+        only_loopback = false;
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
@@ -162,7 +166,6 @@ private slots:
         QTest::newRow("a value for a switch") << QStringList{"set", "--udmx", "--all", "1", "--leave-on=yes"} << "--leave-on takes no value";
         QTest::newRow("an empty value after =") << QStringList{"set", "--udmx", "--all="} << "--all needs a value";
         QTest::newRow("unknown option") << QStringList{"set", "--udmx", "--all", "1", "--fast"} << "unknown option --fast";
-        QTest::newRow("two channel lists") << QStringList{"set", "--udmx", "1@1", "2@2"} << "unexpected argument \"2@2\"";
         QTest::newRow("value missing") << QStringList{"set", "--udmx", "--all"} << "--all needs a value";
         QTest::newRow("level out of range") << QStringList{"set", "--udmx", "--all", "300"}
                                             << "--all takes a whole number from 0 to 255, not \"300\"";
@@ -256,6 +259,14 @@ private slots:
                                              << "Art-Net always uses port 6454; give the address alone (--artnet 10.0.0.5)";
         QTest::newRow("Art-Net to nowhere") << QStringList{"set", "--artnet", "0.0.0.0", "--all", "1"}
                                             << "--artnet 0.0.0.0 is no target: give a node's address or a broadcast address";
+        QTest::newRow("channel items apart") << QStringList{"set", "--udmx", "1-16@255", "20@128"}
+                                             << "unexpected argument \"20@128\": the channel list is one argument, its items "
+                                                "separated by commas, such as 1-16@255,20@128";
+        QTest::newRow("channel items with a space") << QStringList{"set", "--udmx", "1-16@255 20@128"}
+                                                    << "\"1-16@255 20@128\" holds more than one item: separate them with commas, "
+                                                       "such as 1-16@255,20@128";
+        QTest::newRow("channels as a list") << QStringList{"sweep", "--udmx", "--channels", "1,3,5"}
+                                            << "--channels takes one range such as 1-16, not \"1,3,5\"";
         QTest::newRow("via for a port") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--via", "10.0.0.2"}
                                         << "--via goes with --sacn or --artnet";
         QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}
@@ -356,7 +367,8 @@ private slots:
         QTest::newRow("port refuses") << QStringList{"set", "--port", "COM3", "--mode", "generic", "--all", "255"}
                                       << "Error initializing controller: COM3: Permission denied";
         QTest::newRow("no uDMX") << QStringList{"set", "--udmx", "--all", "255"}
-                                 << "Error initializing controller: uDMX device (0x16c0:0x05dc) not detected";
+                                 << "Error initializing controller: uDMX device (0x16c0:0x05dc) not detected; plug it in "
+                                    "('dmxcheck devices' lists what is seen)";
         QTest::newRow("no such device") << QStringList{"set", "--device", "[COM9] nothing", "--all", "1"}
                                         << "Error initializing controller: no device \"[COM9] nothing\" found (dmxcheck devices lists them)";
     }
@@ -368,6 +380,23 @@ private slots:
         QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
         QCOMPARE(err, QStringList{"dmxcheck: " + error});
         QVERIFY(serial->writes.empty() && usb->transfers.empty());
+    }
+
+    // Errors that say the next step from a shell: multicast with no route, and no card to poll.
+    void errors_name_the_next_step()
+    {
+        sockets->send_error = "Network is unreachable";
+        QCOMPARE(run({"set", "--sacn", "1", "--all", "255"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err.first(), QString("dmxcheck: Error: Network is unreachable; no card routes multicast: choose one with "
+                                      "--via ADDRESS (this machine's: 10.0.0.2)"));
+        err.clear();
+        out.clear();
+        only_loopback = true;
+        QCOMPARE(run({"nodes", "--json"}), EXIT_OUTPUT_ERROR);
+        const QString none = "no network card to poll through; only the loopback is up (--via 127.0.0.1 polls programs on this machine)";
+        QCOMPARE(err, QStringList{"dmxcheck: " + none});
+        QCOMPARE(out, QStringList{json_error(none, EXIT_OUTPUT_ERROR)});
+        QCOMPARE(waits.size(), 0); // said at once, not after the wait
     }
 
     // Only the error is printed for a frame that did not go out.
