@@ -304,8 +304,9 @@ void OutputConfig::on_sacn_universe_change()
 
 void OutputConfig::apply_ola()
 {
-    if (!ola_supported())
-        throw DMXError("this build has no OLA support");
+#ifndef TESTER_DMX_HAS_OLA
+    throw DMXError("this build has no OLA support");
+#else
     const int number = read_ola_universe(ola_universe);
     auto driver = std::make_unique<OlaDriver>(ola_server, number);
     OlaDriver& ola = *driver;
@@ -316,6 +317,7 @@ void OutputConfig::apply_ola()
     log_(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(number)
                         : QStringLiteral("OLA enabled on universe %1 (%2)").arg(number).arg(name),
          false);
+#endif
 }
 
 void OutputConfig::choose_ola(const QString& universe_text)
