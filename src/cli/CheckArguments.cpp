@@ -469,7 +469,7 @@ QString dmxcheck_help()
         "Sweep options:\n"
         "  --delay MS              time per channel, at least 10 (100)\n"
         "  --channels A-B          the channels to sweep (1-512)\n"
-        "  --passes N              how many times (1)\n"
+        "  --passes N              how many times (1); with several, each starts with \"pass 2 of 5\"\n"
         "\n"
         "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect\n"
         "(Open DMX and RS-485: a frame at least every 800 ms; sACN: every 900 ms; Art-Net: every 4 s).\n"

@@ -482,6 +482,8 @@ private:
     void sweep()
     {
         for (int pass = 0; pass < args_.passes; ++pass) {
+            if (args_.passes > 1)
+                io_.out(QStringLiteral("pass %1 of %2").arg(pass + 1).arg(args_.passes));
             for (int channel = args_.first_channel; channel <= args_.last_channel; ++channel) {
                 if (ended_early())
                     return end_dark();

@@ -856,8 +856,8 @@ private slots:
     {
         QCOMPARE(run({"sweep", "--port", "COM3", "--mode", "open-dmx", "--channels", "5-6", "--passes", "2", "--delay", "40"}),
                  EXIT_DONE);
-        QCOMPARE(out, (QStringList{"Open DMX FTDI connected on COM3", "Channel 005 = 255", "Channel 006 = 255",
-                                   "Channel 005 = 255", "Channel 006 = 255", "ALL OFF executed"}));
+        QCOMPARE(out, (QStringList{"Open DMX FTDI connected on COM3", "pass 1 of 2", "Channel 005 = 255", "Channel 006 = 255",
+                                   "pass 2 of 2", "Channel 005 = 255", "Channel 006 = 255", "ALL OFF executed"}));
         QCOMPARE(waits, (QList<std::chrono::milliseconds>(4, std::chrono::milliseconds(40))));
         QCOMPARE(int(serial->writes.size()), 5);
         QCOMPARE(int(serial->writes[1][6]), 255); // channel 6 alone
