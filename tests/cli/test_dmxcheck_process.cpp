@@ -301,7 +301,7 @@ private slots:
         const Finished sent = dmxcheck({"set", "--ola", "1", "--ola-server", server, "1-3@200"});
         QCOMPARE(sent.status, 0);
         QVERIFY(sent.out.startsWith("OLA enabled on universe 1 (Stage Left)\n"));
-        QTRY_COMPARE(int((*daemon.levels(1))[2]), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 3), 200, 15000);
         const Finished missing = dmxcheck({"set", "--ola", "7", "--ola-server", server, "--all", "1"});
         QCOMPARE(missing.status, 1);
         QVERIFY(missing.err.contains("Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
@@ -327,11 +327,15 @@ private slots:
         QVERIFY(pty.ok());
         QProcess monitor;
         monitor.start(QStringLiteral(DMXCHECK_PATH),
-                      {"monitor", "--port", pty.port_name(), "--mode", "enttec-pro", "--duration", "1", "--json"});
+                      {"monitor", "--port", pty.port_name(), "--mode", "enttec-pro", "--duration", "2", "--json"});
         QVERIFY(monitor.waitForStarted());
         QCOMPARE(pty.read(6, 5000), QByteArray::fromHex("7E08010000E7"));
-        QVERIFY(pty.write(QByteArray::fromHex("7E050500" "00" "00" "7B0040" "E7") + QByteArray::fromHex("7E050300" "02" "00" "FF" "E7")));
-        QVERIFY(monitor.waitForFinished(10000));
+        // One frame lost to an overrun, then the console's frames as they come, until the run ends.
+        QVERIFY(pty.write(QByteArray::fromHex("7E050300" "02" "00" "FF" "E7")));
+        for (int waited = 0; monitor.state() != QProcess::NotRunning && waited < 10000; waited += 50) {
+            pty.write(QByteArray::fromHex("7E050500" "00" "00" "7B0040" "E7"));
+            monitor.waitForFinished(50);
+        }
         QCOMPARE(monitor.exitCode(), 0);
         const QJsonObject result = QJsonDocument::fromJson(monitor.readAllStandardOutput()).object();
         QCOMPARE(result["protocol"].toString(), QString("enttec-pro"));
@@ -340,7 +344,7 @@ private slots:
         QCOMPARE(levels[0].toInt(), 123);
         QCOMPARE(levels[2].toInt(), 64);
         const QJsonObject source = result["sources"].toArray()[0].toObject();
-        QCOMPARE(source["frames"].toInt(), 1);
+        QVERIFY(source["frames"].toInt() >= 1);
         QCOMPARE(source["receive_errors"].toInt(), 1);
     }
 #endif

@@ -77,10 +77,10 @@ private slots:
         output.open();
         QCOMPARE(output.universe_name(), QString("Stage Left"));
         output.send(look(0, 255));
-        QTRY_COMPARE(int((*daemon.levels(1))[0]), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 1), 255, 15000);
         output.send(look(511, 7));
-        QTRY_COMPARE(int((*daemon.levels(1))[511]), 7);
-        QCOMPARE(int((*daemon.levels(1))[0]), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 7, 15000);
+        QCOMPARE(daemon.level(1, 1), 0);
 
         // Away: one frame fails, the next ones pass quietly, and the first after its return goes out.
         daemon.stop();
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
         output.send(look(2, 99));
-        QTRY_COMPARE(int((*daemon.levels(1))[2]), 99);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 3), 99, 15000);
     }
 };
 

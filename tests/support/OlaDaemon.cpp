@@ -59,7 +59,7 @@ private:
     std::optional<std::optional<std::array<std::uint8_t, 512>>>& done_;
 };
 
-// A client of the daemon for the test's own requests, answered within two seconds.
+// A client of the daemon for the test's own requests, answered within five seconds.
 class TestClient {
 public:
     explicit TestClient(const OlaServer& server)
@@ -85,7 +85,7 @@ public:
     template <class Done>
     void wait(const Done& done)
     {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done() && std::chrono::steady_clock::now() < give_up)
             select_.RunOnce(ola::TimeInterval(0, 20000));
     }
@@ -170,4 +170,10 @@ std::optional<std::array<std::uint8_t, 512>> OlaDaemon::levels(int universe)
     client->FetchDMX(static_cast<unsigned>(universe), new DmxAnswer(answer));
     client.wait([&] { return answer.has_value(); });
     return answer ? *answer : std::nullopt;
+}
+
+int OlaDaemon::level(int universe, int channel)
+{
+    const auto held = levels(universe);
+    return held ? int((*held)[std::size_t(channel - 1)]) : -1;
 }

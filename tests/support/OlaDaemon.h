@@ -29,6 +29,8 @@ public:
     bool patch(int universe, const QString& name);
     // The levels OLA holds for `universe`, channel 1 first; nothing when it cannot say.
     std::optional<std::array<std::uint8_t, 512>> levels(int universe);
+    // The level of `channel` (from 1) in `universe`; -1 when OLA cannot say.
+    int level(int universe, int channel);
 
 private:
     QTemporaryDir config_;

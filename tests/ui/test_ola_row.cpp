@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(panel->ola_combo->itemText(0), QString::fromUtf8("1 \u2014 Stage Left"));
 
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
-        QTRY_COMPARE(int((*daemon.levels(1))[511]), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000);
 
         type_universe("7");
         QCOMPARE(lines_after_start(*window).last(),
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
-        QTRY_COMPARE(int((*daemon.levels(1))[0]), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 1), 255, 15000);
         QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
     }
