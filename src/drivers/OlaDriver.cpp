@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -60,29 +61,33 @@ int connect_within(const OlaServer& server)
     return fd;
 }
 
-class UniverseListAnswer final : public ola::SingleUseCallback2<void, const ola::client::Result&, const std::vector<ola::client::OlaUniverse>&> {
+// What a universe list request comes to. Shared with the request's callback, which the client
+// may still run (failed) when the link closes after its caller gave up waiting.
+struct UniverseListReply {
+    std::optional<QString> error;
+    std::optional<std::vector<OlaUniverse>> universes;
+};
+
+class UniverseListAnswer final
+    : public ola::SingleUseCallback2<void, const ola::client::Result&, const std::vector<ola::client::OlaUniverse>&> {
 public:
-    UniverseListAnswer(std::optional<QString>& error, std::optional<std::vector<OlaUniverse>>& universes)
-        : error_(error), universes_(universes)
-    {
-    }
+    explicit UniverseListAnswer(std::shared_ptr<UniverseListReply> reply) : reply_(std::move(reply)) {}
 
 private:
     void DoRun(const ola::client::Result& result, const std::vector<ola::client::OlaUniverse>& found) override
     {
         if (!result.Success()) {
-            error_ = QString::fromStdString(result.Error());
+            reply_->error = QString::fromStdString(result.Error());
             return;
         }
         std::vector<OlaUniverse> list;
         for (const ola::client::OlaUniverse& universe : found)
             list.push_back({int(universe.Id()), QString::fromStdString(universe.Name())});
         std::sort(list.begin(), list.end(), [](const OlaUniverse& a, const OlaUniverse& b) { return a.id < b.id; });
-        universes_ = std::move(list);
+        reply_->universes = std::move(list);
     }
 
-    std::optional<QString>& error_;
-    std::optional<std::vector<OlaUniverse>>& universes_;
+    std::shared_ptr<UniverseListReply> reply_;
 };
 
 } // namespace
@@ -123,20 +128,19 @@ public:
 
     std::vector<OlaUniverse> universes()
     {
-        std::optional<QString> error;
-        std::optional<std::vector<OlaUniverse>> found;
-        client_->FetchUniverseList(new UniverseListAnswer(error, found));
+        auto reply = std::make_shared<UniverseListReply>();
+        client_->FetchUniverseList(new UniverseListAnswer(reply));
         const auto give_up = Clock::now() + OLA_REPLY_LIMIT;
-        while (!error && !found) {
+        while (!reply->error && !reply->universes) {
             if (Clock::now() >= give_up)
                 throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
             if (closed())
                 throw DMXError(QStringLiteral("OLA daemon on %1 has gone away").arg(server_.text()));
             select_.RunOnce(ola::TimeInterval(0, 20000));
         }
-        if (error)
-            throw DMXError(*error);
-        return *found;
+        if (reply->error)
+            throw DMXError(*reply->error);
+        return *reply->universes;
     }
 
     // Streams one frame: the daemon sends no reply.

@@ -150,10 +150,11 @@ void OlaDaemon::stop()
 
 bool OlaDaemon::patch(int universe, const QString& name)
 {
+    // Declared before the client: a request still pending when it closes is answered, failed, then.
+    std::optional<bool> patched, named;
     TestClient client(server_);
     if (!client.ok())
         return false;
-    std::optional<bool> patched, named;
     client->Patch(1, 0, ola::client::OUTPUT_PORT, ola::client::PATCH, static_cast<unsigned>(universe), new SetAnswer(patched));
     client.wait([&] { return patched.has_value(); });
     client->SetUniverseName(static_cast<unsigned>(universe), name.toStdString(), new SetAnswer(named));
@@ -163,10 +164,10 @@ bool OlaDaemon::patch(int universe, const QString& name)
 
 std::optional<std::array<std::uint8_t, 512>> OlaDaemon::levels(int universe)
 {
+    std::optional<std::optional<std::array<std::uint8_t, 512>>> answer;
     TestClient client(server_);
     if (!client.ok())
         return std::nullopt;
-    std::optional<std::optional<std::array<std::uint8_t, 512>>> answer;
     client->FetchDMX(static_cast<unsigned>(universe), new DmxAnswer(answer));
     client.wait([&] { return answer.has_value(); });
     return answer ? *answer : std::nullopt;
