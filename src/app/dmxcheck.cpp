@@ -17,16 +17,33 @@ namespace {
 
 // A line to `stream`, at once. A stream whose reader has gone (`| head -1`) ends the run early,
 // and dark, instead of ending the program on the spot.
+// Whether a progress line stands on the terminal, to be wiped before the next line.
+bool progress_shown = false;
+constexpr char WIPE[] = "\r\x1b[K";
+
 std::function<void(const QString&)> line_printer(std::FILE* stream)
 {
     return [stream](const QString& line) {
-        const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+        QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
+        if (progress_shown) {
+            bytes.prepend(WIPE);
+            progress_shown = false;
+        }
         if (write_fully(stream, bytes.constData(), std::size_t(bytes.size())))
             return;
         if (errno == EPIPE)
             note_output_closed();
         std::clearerr(stream);
     };
+}
+
+// The run's progress on stderr, rewritten in place.
+void show_progress(const QString& text)
+{
+    const QByteArray bytes = QByteArray(WIPE) + text.toLocal8Bit();
+    write_fully(stderr, bytes.constData(), std::size_t(bytes.size()));
+    std::fflush(stderr);
+    progress_shown = !text.isEmpty();
 }
 
 } // namespace
@@ -37,11 +54,18 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    CheckIo io{line_printer(stdout), line_printer(stderr), wait_unless_interrupted};
+    CheckIo io;
+    io.out = line_printer(stdout);
+    io.err = line_printer(stderr);
+    io.wait = wait_unless_interrupted;
 #ifdef _WIN32
     io.terminal = _isatty(_fileno(stdout)) != 0;
+    const bool progress_to_terminal = _isatty(_fileno(stderr)) != 0;
 #else
     io.terminal = isatty(STDOUT_FILENO) != 0;
+    const bool progress_to_terminal = isatty(STDERR_FILENO) != 0;
 #endif
+    if (progress_to_terminal)
+        io.progress = show_progress;
     return run_dmxcheck(arguments, machine_platform(), io);
 }

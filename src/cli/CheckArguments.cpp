@@ -465,6 +465,7 @@ QString dmxcheck_help()
         "receivers let go at once (the stream is terminated); an Open DMX or RS-485 line gets no\n"
         "more frames (fixtures keep the look as their loss-of-signal setting says); Art-Net nodes\n"
         "keep it as their fail-safe setting says. A set that cannot stay says so on stderr.\n"
+        "On a terminal, a long hold or sweep shows its progress on stderr, in place.\n"
         "\n"
         "Sweep options:\n"
         "  --delay MS              time per channel, at least 10 (100)\n"

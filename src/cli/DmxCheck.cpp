@@ -16,6 +16,9 @@
 
 namespace {
 
+// Holds and sweep steps this long and longer show their progress on a terminal.
+constexpr std::chrono::seconds PROGRESS_FROM{2};
+
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -460,6 +463,20 @@ private:
         end_dark();
     }
 
+    // A sweep's place and the time it has left, in place on a terminal.
+    void show_sweep_progress(int pass, int channel)
+    {
+        if (!io_.progress)
+            return;
+        const int per_pass = args_.last_channel - args_.first_channel + 1;
+        const long long steps_left = (args_.passes - pass - 1) * per_pass + (args_.last_channel - channel + 1);
+        const long long seconds_left = (steps_left * args_.delay.count() + 999) / 1000;
+        progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_pass);
+        if (args_.passes > 1)
+            progress_ += QStringLiteral(", pass %1 of %2").arg(pass + 1).arg(args_.passes);
+        io_.progress(QStringLiteral("%1, %2 s left").arg(progress_).arg(seconds_left));
+    }
+
     // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
     // Pro, a uDMX and OLA go on sending the last frame by themselves: nothing to say there.
     void say_what_stays()
@@ -487,6 +504,7 @@ private:
             for (int channel = args_.first_channel; channel <= args_.last_channel; ++channel) {
                 if (ended_early())
                     return end_dark();
+                show_sweep_progress(pass, channel);
                 auto& levels = control_.channel_values;
                 levels.fill(0);
                 levels[std::size_t(channel - 1)] = MAX_LEVEL;
@@ -524,6 +542,8 @@ private:
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
     void end_dark()
     {
+        if (io_.progress)
+            io_.progress(QString());
         fresh_line_after_interrupt();
         send_all(0);
     }
@@ -558,6 +578,12 @@ private:
             auto until = end;
             if (const auto due = control_.time_to_keep_alive())
                 until = std::min(end, now + *due);
+            if (io_.progress && duration >= PROGRESS_FROM) { // the time left, once a second
+                const long long left = std::chrono::ceil<std::chrono::seconds>(end - now).count();
+                io_.progress(progress_.isEmpty() ? QStringLiteral("%1 s left").arg(left)
+                                                 : QStringLiteral("%1, %2 s left").arg(progress_).arg(left));
+                until = std::min(until, now + std::chrono::seconds(1));
+            }
             if (control_.output_missing()) // looked for meanwhile: its keep-alives start again with it
                 until = std::min(until, now + DEVICE_POLL_INTERVAL);
             if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
@@ -577,6 +603,7 @@ private:
     Interruption stop_ = Interruption::None;
     QString opening_; // the port or host being opened, named in its error line
     bool fresh_line_ = false;
+    QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
     ChannelControl control_;
     OutputConfig config_;
 };

@@ -35,6 +35,9 @@ struct CheckIo {
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     // The lines go to a terminal, where Ctrl+C echoes "^C" at the start of the next line.
     bool terminal = false;
+    // Where stderr is a terminal: shows `text` as the run's progress, in place of the last one
+    // (empty: none); the next line printed takes its place. Empty into a pipe or a file.
+    std::function<void(const QString&)> progress;
 };
 
 // Runs one dmxcheck command line (without the program name) on `platform`; returns the exit status.

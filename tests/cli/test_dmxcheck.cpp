@@ -57,6 +57,9 @@ class TestDmxCheck : public QObject {
     bool real_time = false;
     bool terminal = false;
     bool only_loopback = false; // the machine's only card up is the loopback
+    // stderr is a terminal: the progress shown there, in order.
+    bool with_progress = false;
+    QStringList progress;
 
     int run(const QStringList& arguments)
     {
@@ -73,7 +76,7 @@ class TestDmxCheck : public QObject {
         if (only_loopback)
             interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
         platform.interfaces = interfaces;
-        const CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
+        CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
                              if (meanwhile)
                                  meanwhile();
@@ -88,7 +91,9 @@ class TestDmxCheck : public QObject {
                                                 (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
                          },
-                         [this] { return now; }, terminal};
+                         [this] { return now; }, terminal, nullptr};
+        if (with_progress)
+            io.progress = [this](const QString& text) { progress << text; };
         return run_dmxcheck(arguments, platform, io);
     }
 
@@ -116,6 +121,8 @@ private slots:
         real_time = false;
         terminal = false;
         only_loopback = false;
+        with_progress = false;
+        progress.clear();
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
     }
@@ -816,6 +823,24 @@ private slots:
         QCOMPARE(out[out.size() - 2], QString("ALL ON executed")); // into a pipe: no empty line
         QCOMPARE(int(sockets->datagrams.size()), 3);        // the look, one keep-alive, all off
         QCOMPARE(int(sockets->datagrams.back()[18]), 0);
+    }
+
+    // On a terminal, a long hold shows the time it has left, once a second, and a sweep where it
+    // stands; the progress goes before the closing lines, and never into a pipe (see the others).
+    void progress_on_a_terminal()
+    {
+        with_progress = true;
+        usb->attached = 1;
+        QCOMPARE(run({"set", "--udmx", "--all", "9", "--hold", "3"}), EXIT_DONE);
+        QCOMPARE(waits, (QList<std::chrono::milliseconds>{1000ms, 1000ms, 1000ms}));
+        QCOMPARE(progress, (QStringList{"3 s left", "2 s left", "1 s left", ""}));
+
+        progress.clear();
+        waits.clear();
+        QCOMPARE(run({"sweep", "--udmx", "--channels", "1-2", "--passes", "2", "--delay", "2000"}), EXIT_DONE);
+        QCOMPARE(progress.first(), QString("channel 1 of 2, pass 1 of 2, 8 s left"));
+        QVERIFY(progress.contains("channel 2 of 2, pass 2 of 2, 1 s left"));
+        QCOMPARE(progress.last(), QString());
     }
 
     // Ctrl+C on a terminal: the closing lines start on a line of their own, after the echoed "^C".
