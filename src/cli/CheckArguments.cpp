@@ -410,7 +410,7 @@ QString dmxcheck_help()
 {
     return QStringLiteral(
         "Usage: dmxcheck COMMAND [OPTIONS]\n"
-        "       dmxcheck --version\n"
+        "       dmxcheck --help | --version\n"
         "Sends DMX frames through the ZELQO DMX Tester's outputs, without a window.\n"
         "Every option that takes a value takes it as --option VALUE or --option=VALUE.\n"
         "\n"

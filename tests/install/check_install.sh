@@ -51,6 +51,23 @@ echo "-- the command-line companion"
 "$prefix/bin/dmxcheck" --help | grep -q "^Usage: dmxcheck" || fail "the installed dmxcheck does not run"
 [[ -f $prefix/share/man/man1/dmxcheck.1.gz && -f $prefix/share/man/man1/tester_dmx.1.gz ]] || fail "manual pages missing"
 
+echo "-- bash completion"
+completion=$prefix/share/bash-completion/completions/dmxcheck
+[[ -f $completion ]] || fail "no bash completion for dmxcheck"
+# Completes the words given, the last one being typed; prints the offers, one per line.
+complete_words() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _dmxcheck; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$completion" "$prefix/bin/dmxcheck" "$@"
+}
+[[ $(complete_words sw) == "sweep" ]] || fail "the command sweep is not completed"
+[[ $(complete_words set --mo) == "--mode" ]] || fail "set's --mode is not completed"
+[[ $(complete_words sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "the --mode names are not offered"
+[[ $(complete_words nodes --) == $'--via\n--wait\n--json\n--help' ]] || fail "nodes offers options of other commands"
+# Every option the completion offers is one dmxcheck takes.
+for option in $(complete_words set --) $(complete_words sweep --) $(complete_words monitor --) $(complete_words universes --); do
+  "$prefix/bin/dmxcheck" --help | grep -q -- "$option" || fail "the completion offers $option, which dmxcheck --help does not name"
+done
+
 echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager, or "none". The
 # window takes its icon right after its first picture: a window without one is asked again for
