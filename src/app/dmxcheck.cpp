@@ -15,12 +15,12 @@
 
 namespace {
 
-// A line to `stream`, at once. A stream whose reader has gone (`| head -1`) ends the run early,
-// and dark, instead of ending the program on the spot.
 // Whether a progress line stands on the terminal, to be wiped before the next line.
 bool progress_shown = false;
 constexpr char WIPE[] = "\r\x1b[K";
 
+// A line to `stream`, at once. A stream whose reader has gone (`| head -1`) ends the run early,
+// and dark, instead of ending the program on the spot.
 std::function<void(const QString&)> line_printer(std::FILE* stream)
 {
     return [stream](const QString& line) {

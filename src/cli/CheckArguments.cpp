@@ -123,7 +123,7 @@ const std::array<OptionRule, 25> OPTIONS{{
          const std::optional<OlaServer> server = parse_ola_server(text);
          if (!server)
              throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"%1\"").arg(text));
-         a.ola_server = server->text();
+         a.ola_server = *server;
      }},
     {"--wait", NODES | SOURCES, true,
      [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},

@@ -13,6 +13,7 @@
 #include "control/ChannelSweep.h"
 #include "core/DMXError.h"
 #include "core/Dmx.h"
+#include "drivers/OlaDriver.h"
 
 // A command line that cannot be carried out as written; nothing has been opened.
 class UsageError : public DMXError {
@@ -39,7 +40,7 @@ struct CheckArguments {
     QString device;
     QString mode; // the driver mode --mode names (DRIVER_…), empty when not given
     std::optional<int> ola;   // the OLA universe
-    QString ola_server;       // "HOST:PORT" as checked; empty: this machine's daemon
+    OlaServer ola_server;     // this machine's daemon unless --ola-server names another
 
     // set: every channel at `all`, or the final level of each channel that the list names, by
     // channel (index 0 is channel 1).

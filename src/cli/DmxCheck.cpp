@@ -22,6 +22,18 @@ constexpr std::chrono::seconds PROGRESS_FROM{2};
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// This machine's addresses, "10.0.0.2, 127.0.0.1", of the cards that are up or of every card;
+// "none" for none.
+QString machine_addresses(const Platform& platform, bool up_only)
+{
+    QStringList own;
+    if (platform.interfaces)
+        for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces())
+            if (card.up || !up_only)
+                own << dotted_ipv4(card.address);
+    return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
+}
+
 // How often a wait looks whether a target's name has been looked up.
 constexpr milliseconds LOOKUP_POLL{10};
 // The line OutputConfig writes when an output cannot be opened.
@@ -87,18 +99,9 @@ private:
         if (message.endsWith(QLatin1String(UDMX_NOT_DETECTED)))
             return QStringLiteral("; plug it in ('dmxcheck devices' lists what is seen)");
         if (args_.sacn && args_.to.isEmpty() && args_.via.isEmpty() && message.endsWith(QLatin1String("Network is unreachable")))
-            return QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)").arg(own_addresses());
+            return QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)")
+                .arg(machine_addresses(platform_, true));
         return QString();
-    }
-
-    QString own_addresses() const
-    {
-        QStringList own;
-        if (platform_.interfaces)
-            for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
-                if (card.up)
-                    own << dotted_ipv4(card.address);
-        return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
     }
 
     // An error that ends a command whose output is JSON: said on stderr, and on stdout as the one
@@ -246,12 +249,9 @@ private:
     // Lists the universes of the OLA daemon: number and name, tab-separated, or as JSON.
     int list_universes()
     {
-        OlaServer server;
-        if (!args_.ola_server.isEmpty())
-            server = *parse_ola_server(args_.ola_server);
         std::vector<OlaUniverse> universes;
         try {
-            universes = fetch_ola_universes(server);
+            universes = fetch_ola_universes(args_.ola_server);
         } catch (const DMXError& error) {
             return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message());
         }
@@ -395,8 +395,7 @@ private:
             opening_ = args_.artnet;
             config_.choose_artnet(args_.artnet, QString::number(args_.universe));
         } else if (args_.ola) {
-            if (!args_.ola_server.isEmpty())
-                config_.ola_server = *parse_ola_server(args_.ola_server);
+            config_.ola_server = args_.ola_server;
             config_.choose_ola(QString::number(*args_.ola));
         } else if (args_.sacn) {
             opening_ = args_.to;
@@ -617,14 +616,11 @@ void check_via(const CheckArguments& checked, const Platform& platform)
     if (checked.via.isEmpty() || !platform.interfaces)
         return;
     const std::optional<std::uint32_t> via = parse_dotted_ipv4(checked.via);
-    QStringList own;
-    for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces()) {
+    for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces())
         if (via && card.address == *via)
             return;
-        own << dotted_ipv4(card.address);
-    }
     throw UsageError(QStringLiteral("--via %1 is not an address of this machine (its addresses: %2)")
-                         .arg(checked.via, own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "))));
+                         .arg(checked.via, machine_addresses(platform, false)));
 }
 
 QString json_error(const QString& message, int status)

@@ -266,8 +266,10 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
             by[universe] << announcer.name;
     if (discovery_)
         for (const FoundNode& found : discovery_->nodes())
-            for (const int universe : found.node.universes)
-                by[universe] << (node_name(found.node).isEmpty() ? dotted_ipv4(found.address) : node_name(found.node));
+            for (const int universe : found.node.universes) {
+                const QString name = node_name(found.node);
+                by[universe] << (name.isEmpty() ? dotted_ipv4(found.address) : name);
+            }
     std::vector<AnnouncedUniverse> list;
     for (auto& [universe, names] : by)
         list.push_back({universe, names});

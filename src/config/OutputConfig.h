@@ -174,6 +174,7 @@ private:
     static const struct DriverMode* mode_of(const DetectedDevice& device, const QString& mode);
     void open_usb(const DetectedDevice& device);
     void mark_chosen_missing();
+    QString disconnected_line(const DetectedDevice& device) const;
     bool reopen_chosen(const DetectedDevice& found);
     void set_device_list(std::vector<DetectedDevice> devices);
     void update_polling();

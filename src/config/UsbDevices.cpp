@@ -168,8 +168,6 @@ void OutputConfig::start_input()
         log_(QStringLiteral("No USB DMX device selected"), false);
         return;
     }
-    if (!platform_.make_serial_port)
-        throw DMXError("serial ports are not available on this system");
     monitor_.start_input(device->port);
     log_(QStringLiteral("Monitoring the DMX input of the %1 on %2").arg(usb_output_name(*device, selected_driver), device->port), false);
 }
@@ -178,7 +176,7 @@ void OutputConfig::on_input_ended(const QString& reason, bool gone)
 {
     const DetectedDevice* device = chosen_device();
     if (gone && device) {
-        log_(QStringLiteral("%1 disconnected from %2").arg(usb_output_name(*device, selected_driver), device->port), true);
+        log_(disconnected_line(*device), true);
         mark_chosen_missing();
     } else {
         log_(QStringLiteral("Error reading the DMX input: ") + reason, true);
@@ -275,30 +273,24 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
 {
     control_.close_driver();
     QString name;
-    if (monitoring && monitor_offered()) {
-        try {
-            monitor_.start_input(found.port);
-        } catch (const std::exception&) {
-            return false;
-        }
-        chosen_missing_ = false;
-        selected_usb_device = found.label;
-        log_(QStringLiteral("%1 reconnected on %2").arg(usb_output_name(found, selected_driver), found.port), false);
-        if (applied)
-            applied();
-        return true;
-    }
+    const bool reading = monitoring && monitor_offered(); // an Enttec Pro's input, read again
     try {
-        std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
-        if (!driver)
-            return false;
-        control_.set_driver(std::move(driver));
-        control_.with_driver([](BaseDMXDriver& opening) {
-            if (const std::optional<QString> refused = open_usb_driver(opening))
-                throw DMXError(*refused);
-        });
+        if (reading) {
+            name = usb_output_name(found, selected_driver);
+            monitor_.start_input(found.port);
+        } else {
+            std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
+            if (!driver)
+                return false;
+            control_.set_driver(std::move(driver));
+            control_.with_driver([](BaseDMXDriver& opening) {
+                if (const std::optional<QString> refused = open_usb_driver(opening))
+                    throw DMXError(*refused);
+            });
+        }
     } catch (const std::exception&) {
-        control_.output_gone();
+        if (!reading)
+            control_.output_gone();
         return false;
     }
     chosen_missing_ = false;
@@ -306,8 +298,18 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
     log_(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
                         : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
          false);
-    control_.send_current_frame();
+    if (!reading)
+        control_.send_current_frame();
+    else if (applied)
+        applied();
     return true;
+}
+
+// "Open DMX FTDI disconnected from /dev/ttyUSB0", "uDMX (Anyma) disconnected"
+QString OutputConfig::disconnected_line(const DetectedDevice& device) const
+{
+    const QString name = usb_output_name(device, selected_driver);
+    return is_udmx(device) ? name + QStringLiteral(" disconnected") : QStringLiteral("%1 disconnected from %2").arg(name, device.port);
 }
 
 void OutputConfig::follow_interfaces() { follow_interfaces(scan_usb_dmx_devices([](const QString&, bool) {})); }
@@ -324,13 +326,10 @@ void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
     if (usb_output && chosen && (chosen_missing_ || pulled || renamed)) {
         if (!chosen_missing_) {
             // Pulled out before any frame found it gone: let go of its port now, and say so once.
-            const QString name = usb_output_name(*chosen, selected_driver);
             control_.output_gone();
             const bool was_reading = monitor_.active();
             monitor_.stop();
-            log_(is_udmx(*chosen) ? name + QStringLiteral(" disconnected")
-                                  : QStringLiteral("%1 disconnected from %2").arg(name, chosen->port),
-                 true);
+            log_(disconnected_line(*chosen), true);
             mark_chosen_missing();
             chosen = chosen_device();
             if (was_reading && applied)

@@ -446,9 +446,9 @@ void DMXTester::show_live_universes()
     const bool sacn = config_.main_category == QLatin1String(MODE_SACN);
     const bool artnet = config_.main_category == QLatin1String(MODE_ARTNET);
     const bool listening = config_.monitor_active() && (sacn || artnet);
+    const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
     for (auto [list, frame, mine] : {std::tuple{config_panel->artnet_live_combo, config_panel->artnet_live_frame, artnet},
                                      std::tuple{config_panel->sacn_live_combo, config_panel->sacn_live_frame, sacn}}) {
-        const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
         const bool shown = listening && mine && !announced.empty();
         frame->setVisible(shown);
         if (!shown)
