@@ -64,7 +64,7 @@ constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,  
                                      CheckCommand::Universes};
 constexpr int MAX_WAIT_SECONDS = 60;
 
-const char* command_name(CheckCommand command)
+const char* command_word(CheckCommand command)
 {
     switch (command) {
     case CheckCommand::Devices:
@@ -85,14 +85,6 @@ const char* command_name(CheckCommand command)
     return "";
 }
 
-// One option: its name, the commands that take it, and how its value (empty for a switch) is read.
-struct OptionRule {
-    const char* name;
-    unsigned commands;
-    bool takes_value;
-    void (*read)(CheckArguments&, const QString& value);
-};
-
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
 std::chrono::milliseconds time_in_seconds(const QString& text, const char* option, int most)
 {
@@ -110,29 +102,32 @@ QString ipv4_address(const QString& text, const char* option)
     return text.trimmed();
 }
 
-const std::array<OptionRule, 25> OPTIONS{{
-    {"--help", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
-    {"-h", ANY, false, [](CheckArguments& a, const QString&) { a.help = true; }},
-    {"--version", ANY, false, [](CheckArguments& a, const QString&) { a.version = true; }},
-    {"-V", ANY, false, [](CheckArguments& a, const QString&) { a.version = true; }},
-    {"--json", DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, false, [](CheckArguments& a, const QString&) { a.json = true; }},
-    {"--ola", SET | SWEEP, true,
-     [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
-    {"--ola-server", SET | SWEEP | UNIVERSES, true,
-     [](CheckArguments& a, const QString& text) {
-         const std::optional<OlaServer> server = parse_ola_server(text);
-         if (!server)
-             throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"%1\"").arg(text));
-         a.ola_server = *server;
-     }},
-    {"--wait", NODES | SOURCES, true,
-     [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
-    {"--artnet", SET | SWEEP | MONITOR, true,
+// One option: its name, the commands that take it, what its value is called (none for a switch),
+// what it does, and how its value is read. An option that means one thing to some commands and
+// another to others has a row for each. The help, the man page and the README are written from
+// these rows, in this order.
+struct OptionRule {
+    const char* name;
+    const char* short_name;
+    unsigned commands;
+    const char* value;
+    const char* text;
+    void (*read)(CheckArguments&, const QString& value);
+};
+
+void read_via(CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }
+
+void read_sacn(CheckArguments& a, const QString& text)
+{
+    a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+}
+
+const OptionRule OPTIONS[] = {
+    // The output of set and sweep, and what goes with it.
+    {"--artnet", nullptr, SET | SWEEP, "HOST",
+     "Art-Net to a node's address or a broadcast address (always port 6454); a name is looked up when "
+     "the output opens",
      [](CheckArguments& a, const QString& host) {
-         if (a.command == CheckCommand::Monitor) { // the universe listened to
-             a.artnet_universe = whole_number(host, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
-             return;
-         }
          if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0) {
              bool port = false;
              host.mid(colon + 1).toUInt(&port);
@@ -146,57 +141,100 @@ const std::array<OptionRule, 25> OPTIONS{{
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
      }},
-    {"--universe", SET | SWEEP, true,
+    {"--universe", nullptr, SET | SWEEP, "N",
+     "the Art-Net universe, 1 to 32768 (default 1), which is Port-Address N-1",
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
-    {"--sacn", SET | SWEEP | MONITOR, true,
-     [](CheckArguments& a, const QString& text) {
-         a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
-     }},
-    {"--to", SET | SWEEP, true, [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
-    {"--via", SET | SWEEP | NODES | SOURCES | MONITOR, true, [](CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }},
-    {"--priority", SET | SWEEP, true,
+    {"--sacn", nullptr, SET | SWEEP, "UNIVERSE",
+     "sACN (E1.31) universe 1 to 63999, to its multicast group 239.255.hi.lo", read_sacn},
+    {"--to", nullptr, SET | SWEEP, "ADDRESS", "sACN to this one receiver instead of the multicast group",
+     [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
+    {"--via", nullptr, SET | SWEEP, "ADDRESS", "sACN multicast through the card that has this address", read_via},
+    {"--priority", nullptr, SET | SWEEP, "N", "the sACN priority, 0 to 200 (default 100)",
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", SET | SWEEP | MONITOR, true, [](CheckArguments& a, const QString& name) { a.port = name; }},
-    {"--mode", SET | SWEEP | MONITOR, true,
+    {"--port", nullptr, SET | SWEEP | MONITOR, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
+     [](CheckArguments& a, const QString& name) { a.port = name; }},
+    {"--mode", nullptr, SET | SWEEP | MONITOR, "MODE",
+     "the driver: open-dmx, enttec-pro or generic (monitor: enttec-pro); with --device, in place of the "
+     "one proposed",
      [](CheckArguments& a, const QString& name) {
          const DriverMode* mode = driver_mode_by_option(name);
          if (!mode)
              throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
          a.mode = QString::fromLatin1(mode->text);
      }},
-    {"--udmx", SET | SWEEP, false, [](CheckArguments& a, const QString&) { a.udmx = true; }},
-    {"--device", SET | SWEEP, true, [](CheckArguments& a, const QString& label) { a.device = label; }},
-    {"--all", SET, true,
+    {"--udmx", nullptr, SET | SWEEP, nullptr, "the first Anyma uDMX on the USB bus",
+     [](CheckArguments& a, const QString&) { a.udmx = true; }},
+    {"--device", nullptr, SET | SWEEP, "LABEL",
+     "an interface by its label as dmxcheck devices lists it, in its proposed mode",
+     [](CheckArguments& a, const QString& label) { a.device = label; }},
+    {"--ola", nullptr, SET | SWEEP, "UNIVERSE",
+     "a universe of the running OLA daemon, 0 to 2147483647, sent wherever OLA patches it",
+     [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
+    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES, "HOST:PORT",
+     "the OLA daemon to talk to, by IPv4 address or localhost (default 127.0.0.1:9010)",
+     [](CheckArguments& a, const QString& text) {
+         const std::optional<OlaServer> server = parse_ola_server(text);
+         if (!server)
+             throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"%1\"").arg(text));
+         a.ola_server = *server;
+     }},
+    // The levels of a set.
+    {"--all", nullptr, SET, "N", "every channel at N, 0 to 255 (in place of a LIST)",
      [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
-    {"--hold", SET, true,
+    {"--hold", nullptr, SET, "SECONDS", "keep the look alive that long, up to 86400, then all channels 0",
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
-    {"--leave-on", SET, false, [](CheckArguments& a, const QString&) { a.leave_on = true; }},
-    {"--delay", SWEEP, true,
+    {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
+     [](CheckArguments& a, const QString&) { a.leave_on = true; }},
+    // A sweep.
+    {"--delay", nullptr, SWEEP, "MS", "time per channel in milliseconds, 10 to 3600000 (default 100)",
      [](CheckArguments& a, const QString& text) {
          a.delay = std::chrono::milliseconds(whole_number(text, QStringLiteral("--delay"), MIN_SCAN_DELAY_MS, MAX_DELAY_MS));
      }},
-    {"--channels", SWEEP, true,
+    {"--channels", nullptr, SWEEP, "A-B", "the channels to sweep, one range (default 1-512)",
      [](CheckArguments& a, const QString& text) {
          if (text.contains(QLatin1Char(',')) || text.trimmed().contains(QLatin1Char(' ')))
              throw UsageError(QStringLiteral("--channels takes one range such as 1-16, not \"%1\"").arg(text));
          std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
      }},
-    {"--duration", MONITOR, true,
-     [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
-    {"--passes", SWEEP, true,
+    {"--passes", nullptr, SWEEP, "N", "how many times to sweep, 1 to 1000000 (default 1)",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
-}};
+    // Listening.
+    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, 1 to 63999", read_sacn},
+    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, 1 to 32768",
+     [](CheckArguments& a, const QString& text) {
+         a.artnet_universe = whole_number(text, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
+     }},
+    {"--via", nullptr, NODES | SOURCES | MONITOR, "ADDRESS",
+     "poll or listen through the card that has this address (default: every card that is up but the "
+     "loopback)",
+     read_via},
+    {"--wait", nullptr, NODES | SOURCES, "SECONDS", "how long to wait for answers, up to 60 (default 3)",
+     [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
+    {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
+     [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
+    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, nullptr,
+     "print one JSON value instead of lines", [](CheckArguments& a, const QString&) { a.json = true; }},
+    // Every command; answered before the rest of the line is read.
+    {"--help", "-h", ANY, nullptr, "show the help: after a command, that command's alone", nullptr},
+    {"--version", "-V", ANY, nullptr, "print the program's name and version", nullptr},
+};
 
-const OptionRule* option_rule(const QString& name)
+// The row of `name` for `command`, else any row of `name` (one that `command` does not take), else none.
+const OptionRule* option_rule(const QString& name, CheckCommand command)
 {
-    for (const OptionRule& rule : OPTIONS)
-        if (name == QLatin1String(rule.name))
+    const OptionRule* other = nullptr;
+    for (const OptionRule& rule : OPTIONS) {
+        if (name != QLatin1String(rule.name) && !(rule.short_name && name == QLatin1String(rule.short_name)))
+            continue;
+        if (rule.commands & (1u << int(command)))
             return &rule;
-    return nullptr;
+        other = &rule;
+    }
+    return other;
 }
 
 // How many single-character edits (a letter added, dropped, changed, or two neighbours swapped)
@@ -248,9 +286,9 @@ CheckCommand read_command(const QString& word)
 {
     QStringList names;
     for (const CheckCommand command : COMMANDS) {
-        if (word == QLatin1String(command_name(command)))
+        if (word == QLatin1String(command_word(command)))
             return command;
-        names << QLatin1String(command_name(command));
+        names << QLatin1String(command_word(command));
     }
     throw UsageError(QStringLiteral("unknown command %1%2").arg(word, nearest(word, names)));
 }
@@ -310,15 +348,30 @@ CheckArguments read_check_arguments(const QStringList& arguments)
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("no command given"));
     const QString first = arguments.first();
-    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+    const auto is_help = [](const QString& word) { return word == QLatin1String("--help") || word == QLatin1String("-h"); };
+    const auto is_version = [](const QString& word) { return word == QLatin1String("--version") || word == QLatin1String("-V"); };
+    // "help [COMMAND]" and "--help [COMMAND]": the help, that command's alone when one is named.
+    if (first == QLatin1String("help") || is_help(first)) {
         result.help = true;
+        if (arguments.size() > 1)
+            result.help_command = read_command(arguments[1]);
         return result;
     }
-    if (first == QLatin1String("--version") || first == QLatin1String("-V")) {
+    if (is_version(first)) {
         result.version = true;
         return result;
     }
     result.command = read_command(first);
+    // "COMMAND ... --help": that command's help, whatever else the line holds.
+    if (std::any_of(arguments.begin(), arguments.end(), is_help)) {
+        result.help = true;
+        result.help_command = result.command;
+        return result;
+    }
+    if (std::any_of(arguments.begin(), arguments.end(), is_version)) {
+        result.version = true;
+        return result;
+    }
     const unsigned command_bit = 1u << int(result.command);
 
     QSet<QString> given;
@@ -343,21 +396,20 @@ CheckArguments read_check_arguments(const QStringList& arguments)
             name = argument.left(equals);
             inline_value = argument.mid(equals + 1);
         }
-        const OptionRule* rule = option_rule(name);
+        const OptionRule* rule = option_rule(name, result.command);
         if (!rule) {
             QStringList names;
             for (const OptionRule& known : OPTIONS)
-                if (QLatin1String(known.name).startsWith(QLatin1String("--")))
-                    names << QLatin1String(known.name);
+                names << QLatin1String(known.name);
             throw UsageError(QStringLiteral("unknown option %1%2").arg(name, nearest(name, names)));
         }
         if (!(rule->commands & command_bit))
-            throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, QLatin1String(command_name(result.command))));
-        if (given.contains(name) && rule->commands != ANY)
+            throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, QLatin1String(command_word(result.command))));
+        if (given.contains(name))
             throw UsageError(QStringLiteral("%1 is given twice").arg(name));
         given.insert(name);
         QString value;
-        if (rule->takes_value) {
+        if (rule->value) {
             // A blank value, or the next option where the value should be, is no value.
             if (inline_value)
                 value = *inline_value;
@@ -370,8 +422,7 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         }
         rule->read(result, value);
     }
-    if (!result.help && !result.version)
-        check_together(result, given, levels_given);
+    check_together(result, given, levels_given);
     return result;
 }
 
@@ -406,94 +457,19 @@ QString mode_option_name(const QString& driver_mode)
     return mode && mode->option ? QString::fromLatin1(mode->option) : QString();
 }
 
-QString dmxcheck_help()
+QString command_name(CheckCommand command) { return QLatin1String(command_word(command)); }
+
+std::vector<OptionHelp> dmxcheck_options()
 {
-    return QStringLiteral(
-        "Usage: dmxcheck COMMAND [OPTIONS]\n"
-        "       dmxcheck --help | --version\n"
-        "Sends DMX frames through the ZELQO DMX Tester's outputs, without a window.\n"
-        "Every option that takes a value takes it as --option VALUE or --option=VALUE.\n"
-        "\n"
-        "Commands:\n"
-        "  devices [--json]        list the interfaces found: label, port, proposed driver mode\n"
-        "                          and its --mode name (tab-separated; '-' where --mode has none)\n"
-        "  set OUTPUT LEVELS       send the levels once, or hold them with --hold\n"
-        "  sweep OUTPUT            light one channel after the other at 255, then all channels 0\n"
-        "  nodes [--via ADDRESS] [--wait SECONDS] [--json]\n"
-        "                          poll for Art-Net nodes (through the card with that address, else\n"
-        "                          every card) and list those that answer within SECONDS (3):\n"
-        "                          address, short and long name, universes, MAC, firmware\n"
-        "  sources [--via ADDRESS] [--wait SECONDS] [--json]\n"
-        "                          list the sACN sources that announce their universes within\n"
-        "                          SECONDS (3): name, address, CID, universes\n"
-        "  monitor (--sacn U | --artnet U) [--via ADDRESS] [--duration SECONDS] [--json]\n"
-        "                          what the network carries on one universe, merged as receivers\n"
-        "                          merge it: sources as they come and go, then each channel whose\n"
-        "                          level changes; --json: one object when it ends (Ctrl+C or the\n"
-        "                          duration). Exit status 0 when a frame arrived, 1 when none did\n"
-        "  monitor --port NAME --mode enttec-pro [--duration SECONDS] [--json]\n"
-        "                          the same for the DMX arriving at an Enttec Pro's input, with the\n"
-        "                          receive errors the widget reports\n"
-        "  universes [--ola-server HOST:PORT] [--json]\n"
-        "                          list the universes of the running OLA daemon (127.0.0.1:9010):\n"
-        "                          number and name; exit status 1 when no daemon answers\n"
-        "\n"
-        "OUTPUT, exactly one of:\n"
-        "  --artnet HOST [--universe N]   Art-Net to HOST (unicast or broadcast), universe 1 to 32768 (1)\n"
-        "  --sacn UNIVERSE [--to ADDRESS | --via ADDRESS] [--priority N]\n"
-        "                                 sACN (E1.31) universe 1 to 63999: to its multicast group\n"
-        "                                 239.255.hi.lo, through the interface with the --via address,\n"
-        "                                 or to one receiver --to; priority 0 to 200 (100)\n"
-        "  --port NAME --mode MODE        a serial port; MODE is open-dmx, enttec-pro or generic\n"
-        "  --udmx                         the first Anyma uDMX on the USB bus\n"
-        "  --device LABEL [--mode MODE]   an interface as 'dmxcheck devices' lists it\n"
-        "  --ola UNIVERSE [--ola-server HOST:PORT]\n"
-        "                                 a universe of the running OLA daemon (127.0.0.1:9010), sent\n"
-        "                                 wherever OLA patches it\n"
-        "\n"
-        "Universe N is Art-Net Port-Address N-1, which a node may show as Net (bits 14-8),\n"
-        "Sub-Net (bits 7-4) and Universe (bits 3-0): --universe 1 is 0:0:0, --universe 258 is\n"
-        "Port-Address 257, that is Net 1, Sub-Net 0, Universe 1.\n"
-        "\n"
-        "LEVELS (set):\n"
-        "  --all N                 every channel at N (0 to 255)\n"
-        "  LIST                    channels and levels, such as 1-16@255,20@128 (channels 1 to 512;\n"
-        "                          a later item overrides an earlier one)\n"
-        "  --hold SECONDS          keep the look alive that long, then all channels 0\n"
-        "  --leave-on              with --hold: leave the levels on when the hold has run its time\n"
-        "Once dmxcheck has ended, Enttec Pro, uDMX and OLA go on sending the last look; sACN\n"
-        "receivers let go at once (the stream is terminated); an Open DMX or RS-485 line gets no\n"
-        "more frames (fixtures keep the look as their loss-of-signal setting says); Art-Net nodes\n"
-        "keep it as their fail-safe setting says. A set that cannot stay says so on stderr.\n"
-        "On a terminal, a long hold or sweep shows its progress on stderr, in place.\n"
-        "\n"
-        "Sweep options:\n"
-        "  --delay MS              time per channel, at least 10 (100)\n"
-        "  --channels A-B          the channels to sweep (1-512)\n"
-        "  --passes N              how many times (1); with several, each starts with \"pass 2 of 5\"\n"
-        "\n"
-        "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect\n"
-        "(Open DMX and RS-485: a frame at least every 800 ms; sACN: every 900 ms; Art-Net: every 4 s).\n"
-        "sACN receivers are told when dmxcheck leaves the universe (three packets marked\n"
-        "Stream_Terminated), so they let go at once. A USB or serial interface pulled out during\n"
-        "a hold or a sweep is picked up again when it is plugged back in (a \"reconnected\" line);\n"
-        "one still away at the end fails the run.\n"
-        "Ending early never leaves the rig lit: Ctrl+C, SIGTERM, a hang-up (terminal or SSH\n"
-        "session closed) or a closed output pipe stops a hold or a sweep at once, and all\n"
-        "channels go to 0 first, with --leave-on too.\n"
-        "Exit status: 0 done (nodes: one answered at least), 1 an output error (nodes: none\n"
-        "answered), 2 a usage error, 129 hung up, 130 interrupted,\n"
-        "141 output closed, 143 terminated.\n"
-        "\n"
-        "Examples:\n"
-        "  dmxcheck devices\n"
-        "  dmxcheck nodes --wait 5\n"
-        "  dmxcheck monitor --sacn 1 --duration 10 --json\n"
-        "  dmxcheck monitor --port /dev/ttyUSB0 --mode enttec-pro\n"
-        "  dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10\n"
-        "  dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30\n"
-        "  dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30\n"
-        "  dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0\n"
-        "  dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2\n"
-        "  dmxcheck set --ola 1 --all 255 --hold 10\n");
+    std::vector<OptionHelp> rows;
+    for (const OptionRule& rule : OPTIONS) {
+        OptionHelp row{QLatin1String(rule.name), QLatin1String(rule.short_name), QLatin1String(rule.value), {}, QLatin1String(rule.text)};
+        for (const CheckCommand command : COMMANDS)
+            if (rule.commands & (1u << int(command)))
+                row.commands.push_back(command);
+        rows.push_back(row);
+    }
+    return rows;
 }
+
+std::vector<CheckCommand> dmxcheck_commands() { return {std::begin(COMMANDS), std::end(COMMANDS)}; }

@@ -1,7 +1,8 @@
 #pragma once
 // dmxcheck's command line: the grammar, the checks that refuse what cannot be carried out as written
-// (before anything is opened), and the help text. Each option is one row of a table that says which
-// commands take it, whether it takes a value, and how the value is read.
+// (before anything is opened), and the help. Each option is one row of a table that says which
+// commands take it, what its value is called, what it does and how the value is read; the help is
+// written from that table.
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universe
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
     bool help = false;
+    std::optional<CheckCommand> help_command; // with help: the command whose help alone is shown
     bool version = false;
     bool json = false;
 
@@ -75,4 +77,27 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
 // The --mode name of a driver mode ("open-dmx"), or empty for one that --mode cannot name (uDMX).
 QString mode_option_name(const QString& driver_mode);
 
+QString command_name(CheckCommand command);
+std::vector<CheckCommand> dmxcheck_commands();
+
+// One row of the option table, as the help, the man page and the README describe it.
+struct OptionHelp {
+    QString name;       // "--help"
+    QString short_name; // "-h", or empty
+    QString value;      // what its value is called ("HOST"), empty for a switch
+    std::vector<CheckCommand> commands;
+    QString text; // what it does
+};
+std::vector<OptionHelp> dmxcheck_options();
+
+// One command as the help and the man page describe it.
+struct CommandHelp {
+    CheckCommand command;
+    QStringList usage; // each way to give it, after "dmxcheck "
+    QString text;      // what it does
+};
+std::vector<CommandHelp> dmxcheck_command_help();
+
+// The whole help (`dmxcheck --help`), or one command's (`dmxcheck set --help`), for 80 columns.
 QString dmxcheck_help();
+QString dmxcheck_help(CheckCommand command);

@@ -526,7 +526,7 @@ private:
             return;
         io_.out(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
                 : level == 0       ? QStringLiteral("ALL OFF executed")
-                                   : QStringLiteral("All channels = %1").arg(level));
+                                   : QStringLiteral("ALL AT %1 executed").arg(level));
     }
 
     // Hands the current levels to the output and waits until their frame has left: a line is
@@ -637,14 +637,19 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
         check_via(checked, platform);
     } catch (const UsageError& error) {
         io.err(QStringLiteral("dmxcheck: ") + error.message());
-        io.err(QStringLiteral("Try 'dmxcheck --help'."));
+        // The help of the command that was being given, when it was one.
+        QString help = QStringLiteral("--help");
+        for (const CheckCommand command : dmxcheck_commands())
+            if (arguments.value(0) == command_name(command))
+                help = command_name(command) + QStringLiteral(" --help");
+        io.err(QStringLiteral("Try 'dmxcheck %1'.").arg(help));
         // Asked for JSON: stdout holds one JSON value whatever happens.
         if (arguments.contains(QLatin1String("--json")))
             io.out(json_error(error.message(), EXIT_USAGE));
         return EXIT_USAGE;
     }
     if (checked.help) {
-        io.out(dmxcheck_help());
+        io.out(checked.help_command ? dmxcheck_help(*checked.help_command) : dmxcheck_help());
         return EXIT_DONE;
     }
     if (checked.version) {

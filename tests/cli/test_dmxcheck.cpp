@@ -290,19 +290,68 @@ private slots:
         QCOMPARE(out, arguments.contains("--json") ? QStringList{json_error(error, EXIT_USAGE)} : QStringList{});
         QCOMPARE(err.size(), 2);
         QCOMPARE(err[0], "dmxcheck: " + error);
-        QCOMPARE(err[1], QString("Try 'dmxcheck --help'."));
+        // The help offered is that of the command being given, when the line names one.
+        const bool command_named = !arguments.isEmpty() && !arguments[0].startsWith('-') && !error.startsWith("unknown command");
+        QCOMPARE(err[1], command_named ? "Try 'dmxcheck " + arguments[0] + " --help'." : QString("Try 'dmxcheck --help'."));
         QVERIFY(nothing_opened());
         QCOMPARE(ports->listings, 0);
     }
 
-    void help_shows_every_option_with_examples()
+    void help_data()
     {
-        QCOMPARE(run({"--help"}), EXIT_DONE);
-        const QString help = out.join('\n');
-        for (const char* option : {"--json", "--artnet", "--universe", "--port", "--mode", "--udmx", "--device", "--all",
-                                   "--hold", "--leave-on", "--delay", "--channels", "--passes", "Examples:"})
-            QVERIFY2(help.contains(option), option);
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("command"); // whose help alone; empty: the whole help
+        QTest::newRow("--help") << QStringList{"--help"} << "";
+        QTest::newRow("-h") << QStringList{"-h"} << "";
+        QTest::newRow("help") << QStringList{"help"} << "";
+        QTest::newRow("set --help") << QStringList{"set", "--help"} << "set";
+        QTest::newRow("help set") << QStringList{"help", "set"} << "set";
+        QTest::newRow("--help sweep") << QStringList{"--help", "sweep"} << "sweep";
+        QTest::newRow("after a mistake") << QStringList{"set", "--univ", "3", "-h"} << "set";
+        QTest::newRow("monitor") << QStringList{"monitor", "--help"} << "monitor";
+        QTest::newRow("devices") << QStringList{"help", "devices"} << "devices";
+    }
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, command);
+        QCOMPARE(run(arguments), EXIT_DONE);
+        QVERIFY(err.isEmpty());
         QVERIFY(nothing_opened());
+        const QStringList lines = out.join('\n').split('\n');
+        // Each option that the command takes is there, and no other; the whole help has them all,
+        // each with the commands that take it, and every command's usage.
+        const QString text = out.join(' ').simplified();
+        for (const OptionHelp& option : dmxcheck_options()) {
+            const bool taken = command.isEmpty() || std::any_of(option.commands.begin(), option.commands.end(),
+                                                                [&](CheckCommand c) { return command_name(c) == command; });
+            const QString head = option.name + (option.short_name.isEmpty() ? QString() : ", " + option.short_name) +
+                                 (option.value.isEmpty() ? QString() : " " + option.value);
+            const bool shown = command.isEmpty() ? text.contains(head + " [") && text.contains(option.text.simplified() + " ")
+                                                 : text.contains(head + " " + option.text.simplified() + " ");
+            QVERIFY2(shown == taken, qPrintable(head));
+        }
+        QSet<QString> usage_lines;
+        for (const CommandHelp& help : dmxcheck_command_help())
+            for (const QString& usage : help.usage) {
+                const QStringList forms{"  " + usage, "Usage: dmxcheck " + usage, "       dmxcheck " + usage};
+                usage_lines.unite(QSet<QString>(forms.begin(), forms.end()));
+                const bool shown = std::any_of(forms.begin(), forms.end(), [&](const QString& form) { return lines.contains(form); });
+                QVERIFY2(shown == (command.isEmpty() || command_name(help.command) == command), qPrintable(usage));
+            }
+        // Examples of that command alone; the text is wrapped to 80 columns (a command line is not).
+        const qsizetype examples = lines.indexOf("Examples:");
+        QVERIFY(examples > 0 && examples + 1 < lines.size());
+        for (qsizetype i = examples + 1; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith("  dmxcheck " + command), qPrintable(lines[i]));
+        for (qsizetype i = 0; i < examples; ++i)
+            QVERIFY2(lines[i].size() < 80 || usage_lines.contains(lines[i]), qPrintable(lines[i]));
+    }
+
+    void help_on_a_command_that_is_none()
+    {
+        QCOMPARE(run({"help", "sweap"}), EXIT_USAGE);
+        QCOMPARE(err, (QStringList{"dmxcheck: unknown command sweap; did you mean sweep?", "Try 'dmxcheck --help'."}));
     }
 
     void version_data()
@@ -338,7 +387,7 @@ private slots:
         QTest::newRow("device by label, mode by hand")
             << QStringList{"set", "--device", "[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))", "--mode", "enttec-pro",
                            "--all", "128"}
-            << QStringList{"Enttec DMX USB Pro connected on /dev/ttyUSB0", "All channels = 128"} << 518;
+            << QStringList{"Enttec DMX USB Pro connected on /dev/ttyUSB0", "ALL AT 128 executed"} << 518;
         QTest::newRow("uDMX") << QStringList{"set", "--udmx", "--all", "0"}
                               << QStringList{"uDMX (Anyma) connected successfully via Native USB", "ALL OFF executed"} << 512;
     }
@@ -801,7 +850,7 @@ private slots:
         QFETCH(QString, note);
         usb->attached = 1;
         QCOMPARE(run(QStringList{"set"} + output + QStringList{"--all", "10"}), EXIT_DONE);
-        QCOMPARE(out.last(), QString("All channels = 10"));
+        QCOMPARE(out.last(), QString("ALL AT 10 executed"));
         QCOMPARE(err, note.isEmpty() ? QStringList{} : QStringList{note});
     }
 
@@ -871,7 +920,7 @@ private slots:
         serial->write_error_from = 2; // the adapter is pulled after the first frame
         QCOMPARE(run({"set", "--port", "COM3", "--mode", "generic", "--all", "7", "--hold", "10"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(waits, QList<std::chrono::milliseconds>{800ms});
-        QCOMPARE(out.last(), QString("All channels = 7"));
+        QCOMPARE(out.last(), QString("ALL AT 7 executed"));
         // The look may still be on: the all-0 frame is tried, and its failure said too.
         QCOMPARE(err, (QStringList{"dmxcheck: Error sending DMX: Input/output error", "dmxcheck: Error: Input/output error"}));
         QCOMPARE(int(serial->writes.size()), 1);

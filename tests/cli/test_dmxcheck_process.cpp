@@ -73,7 +73,7 @@ private slots:
         UdpReceiver node;
         const Finished run = dmxcheck({"set", "--artnet", "localhost", "--all", "128", "--hold", "1.2"});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, QString("Art-Net enabled on localhost (Universe 1)\nAll channels = 128\nALL OFF executed\n"));
+        QCOMPARE(run.out, QString("Art-Net enabled on localhost (Universe 1)\nALL AT 128 executed\nALL OFF executed\n"));
         QList<QByteArray> frames;
         for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
             frames << levels_of(frame);

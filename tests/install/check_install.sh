@@ -62,10 +62,13 @@ complete_words() {
 [[ $(complete_words sw) == "sweep" ]] || fail "the command sweep is not completed"
 [[ $(complete_words set --mo) == "--mode" ]] || fail "set's --mode is not completed"
 [[ $(complete_words sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "the --mode names are not offered"
-[[ $(complete_words nodes --) == $'--via\n--wait\n--json\n--help' ]] || fail "nodes offers options of other commands"
-# Every option the completion offers is one dmxcheck takes.
-for option in $(complete_words set --) $(complete_words sweep --) $(complete_words monitor --) $(complete_words universes --); do
-  "$prefix/bin/dmxcheck" --help | grep -q -- "$option" || fail "the completion offers $option, which dmxcheck --help does not name"
+[[ $(complete_words nodes --) == $'--via\n--wait\n--json\n--help\n--version' ]] || fail "nodes offers options of other commands"
+# Every option the completion offers for a command is one that command's help names.
+for command in set sweep monitor universes; do
+  for option in $(complete_words "$command" --); do
+    "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
+      fail "the completion offers $option for $command, which dmxcheck help $command does not name"
+  done
 done
 
 echo "-- the installed program and its icon"

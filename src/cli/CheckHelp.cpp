@@ -1,0 +1,211 @@
+// dmxcheck's help: the commands, the option table's rows, the notes that go with each command and
+// the examples, laid out for an 80-column terminal. `dmxcheck --help` shows all of it; `dmxcheck
+// set --help` what concerns set alone.
+
+#include <algorithm>
+
+#include "CheckArguments.h"
+
+namespace {
+
+constexpr int WIDTH = 79;       // the last column used
+constexpr int TEXT_COLUMN = 24; // where an option's text starts
+constexpr int COMMAND_TEXT_COLUMN = 6;
+
+constexpr unsigned bit(CheckCommand command) { return 1u << int(command); }
+
+constexpr unsigned ALL = ~0u;
+constexpr unsigned SET = bit(CheckCommand::Set);
+constexpr unsigned SWEEP = bit(CheckCommand::Sweep);
+constexpr unsigned MONITOR = bit(CheckCommand::Monitor);
+
+struct Note {
+    unsigned commands;
+    const char* text;
+};
+
+const Note NOTES[] = {
+    {SET | SWEEP,
+     "OUTPUT is exactly one of --artnet, --sacn, --port with --mode, --udmx, --device and --ola; an "
+     "option that goes with another output is refused, whatever its value. Universe N is Art-Net "
+     "Port-Address N-1, which a node may show as Net (bits 14-8), Sub-Net (bits 7-4) and Universe "
+     "(bits 3-0): --universe 1 is 0:0:0, --universe 258 is Port-Address 257, that is Net 1, Sub-Net 0, "
+     "Universe 1."},
+    {SET,
+     "LIST gives channels and levels, such as 1-16@255,20@128: channels 1 to 512, alone or as a rising "
+     "range, each at a level from 0 to 255, the items separated by commas; a channel named twice takes "
+     "its last level."},
+    {SET,
+     "Once dmxcheck has ended, the Enttec Pro, the uDMX and OLA go on sending the last look; sACN "
+     "receivers let go at once (dmxcheck terminates its stream); an Open DMX or RS-485 line gets no more "
+     "frames, and fixtures keep the look as their loss-of-signal setting says; Art-Net nodes keep it as "
+     "their fail-safe setting says (most hold the last frame, some go dark after a few seconds). Where "
+     "the look cannot stay, a set without --hold (or with --leave-on) says so on stderr."},
+    {SET | SWEEP,
+     "While it holds or sweeps, dmxcheck keeps the line alive as its receivers expect (Open DMX and "
+     "RS-485: a frame at least every 800 ms; sACN: every 900 ms; Art-Net: every 4 s), and on a terminal "
+     "shows its progress on stderr, in place. A sweep of several passes starts each with a line such as "
+     "\"pass 2 of 5\". A USB or serial interface pulled out during a hold or a sweep is picked up again "
+     "when it is plugged back in (a \"reconnected\" line); one still away at the end fails the run."},
+    {SET | SWEEP,
+     "Ending early never leaves the rig lit: Ctrl+C, SIGTERM, a hang-up (the terminal or the SSH session "
+     "closed) or a closed output pipe stops a set, a hold or a sweep at once, and all channels go to 0 "
+     "first, with --leave-on too."},
+    {MONITOR,
+     "Sources are merged as receivers merge them (sACN: the highest priority wins, equal priorities "
+     "highest takes precedence; Art-Net: two sources, highest takes precedence). With --json, one object "
+     "when the run ends: the sources with their frames, frames per second and sequence errors (an Enttec "
+     "Pro's input: its receive errors), and the 512 levels."},
+    {ALL,
+     "Error lines go to stderr as \"dmxcheck: \" and the window's own words. With --json, stdout always "
+     "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},
+    {ALL,
+     "Exit status: 0 done; 1 an output error (nodes, sources: none answered; monitor: no frame arrived; "
+     "universes: no daemon answered); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
+     "141 output closed; 143 terminated."},
+};
+
+const char* const EXAMPLES[] = {
+    "dmxcheck devices",
+    "dmxcheck nodes --wait 5",
+    "dmxcheck sources --via 192.168.1.20",
+    "dmxcheck monitor --sacn 1 --duration 10 --json",
+    "dmxcheck monitor --port /dev/ttyUSB0 --mode enttec-pro",
+    "dmxcheck universes --json",
+    "dmxcheck set --artnet 192.168.1.255 --universe 2 --all 255 --hold 10",
+    "dmxcheck set --sacn 1 --via 192.168.1.20 1-16@255 --hold 30",
+    "dmxcheck set --port /dev/ttyUSB0 --mode open-dmx 1-16@255,20@128 --hold 30",
+    "dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0",
+    "dmxcheck set --ola 1 --all 255 --hold 10",
+    "dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2",
+};
+
+// `text` after `head`, its words wrapped to WIDTH and indented to `column`; on the next line when
+// `head` reaches into that column.
+void add_wrapped(QStringList& lines, const QString& head, const QString& text, int column)
+{
+    QString line = head;
+    if (!head.isEmpty() && head.size() > column - 2) {
+        lines << line;
+        line.clear();
+    }
+    line = line.leftJustified(column);
+    bool first_word = true;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!first_word && line.size() + 1 + word.size() > WIDTH) {
+            lines << line;
+            line = QString(column, QLatin1Char(' '));
+            first_word = true;
+        }
+        line += (first_word ? QString() : QStringLiteral(" ")) + word;
+        first_word = false;
+    }
+    lines << line;
+}
+
+QString option_head(const OptionHelp& option)
+{
+    QString head = QStringLiteral("  ") + option.name;
+    if (!option.short_name.isEmpty())
+        head += QStringLiteral(", ") + option.short_name;
+    if (!option.value.isEmpty())
+        head += QLatin1Char(' ') + option.value;
+    return head;
+}
+
+QString command_list(const std::vector<CheckCommand>& commands)
+{
+    if (commands.size() == dmxcheck_commands().size())
+        return QStringLiteral("every command");
+    QStringList names;
+    for (const CheckCommand command : commands)
+        names << command_name(command);
+    return names.join(QStringLiteral(", "));
+}
+
+// The notes that concern `commands`, a paragraph each, and the examples of those commands.
+void add_notes_and_examples(QStringList& lines, unsigned commands)
+{
+    for (const Note& note : NOTES)
+        if (note.commands & commands) {
+            lines << QString();
+            add_wrapped(lines, QString(), QLatin1String(note.text), 0);
+        }
+    lines << QString() << QStringLiteral("Examples:");
+    for (const char* example : EXAMPLES) {
+        const QString line = QLatin1String(example);
+        for (const CheckCommand command : dmxcheck_commands())
+            if ((commands & bit(command)) && line.section(QLatin1Char(' '), 1, 1) == command_name(command))
+                lines << QStringLiteral("  ") + line;
+    }
+}
+
+} // namespace
+
+std::vector<CommandHelp> dmxcheck_command_help()
+{
+    return {
+        {CheckCommand::Devices, {QStringLiteral("devices [--json]")},
+         QStringLiteral("list the interfaces found, tab-separated: label, port, proposed driver mode and its --mode "
+                        "name (- where --mode has none); with --json, a list of objects that also give each "
+                        "interface's identity")},
+        {CheckCommand::Set, {QStringLiteral("set OUTPUT (--all N | LIST) [--hold SECONDS [--leave-on]]")},
+         QStringLiteral("send the levels once, or hold them with --hold")},
+        {CheckCommand::Sweep, {QStringLiteral("sweep OUTPUT [--delay MS] [--channels A-B] [--passes N]")},
+         QStringLiteral("light one channel after the other at 255, then all channels 0")},
+        {CheckCommand::Nodes, {QStringLiteral("nodes [--via ADDRESS] [--wait SECONDS] [--json]")},
+         QStringLiteral("poll for Art-Net nodes and list those that answer: address, short and long name, "
+                        "universes, MAC, firmware")},
+        {CheckCommand::Sources, {QStringLiteral("sources [--via ADDRESS] [--wait SECONDS] [--json]")},
+         QStringLiteral("list the sACN sources that announce their universes: name, address, CID, universes")},
+        {CheckCommand::Monitor,
+         {QStringLiteral("monitor (--sacn U | --artnet U) [--via ADDRESS] [--duration SECONDS] [--json]"),
+          QStringLiteral("monitor --port NAME --mode enttec-pro [--duration SECONDS] [--json]")},
+         QStringLiteral("show what one universe carries on the network, or what reaches an Enttec Pro's DMX "
+                        "input: the sources as they come and go, then each channel whose level changes")},
+        {CheckCommand::Universes, {QStringLiteral("universes [--ola-server HOST:PORT] [--json]")},
+         QStringLiteral("list the universes of the running OLA daemon: number and name")},
+    };
+}
+
+QString dmxcheck_help()
+{
+    QStringList lines{
+        QStringLiteral("Usage: dmxcheck COMMAND [OPTIONS]"),
+        QStringLiteral("       dmxcheck help COMMAND | dmxcheck COMMAND --help"),
+        QStringLiteral("       dmxcheck --help | --version"),
+        QStringLiteral("Sends DMX frames through the ZELQO DMX Tester's outputs without a window, and"),
+        QStringLiteral("watches what a rig sends. Every option that takes a value takes it as"),
+        QStringLiteral("--option VALUE or --option=VALUE."),
+        QString(),
+        QStringLiteral("Commands:"),
+    };
+    for (const CommandHelp& command : dmxcheck_command_help()) {
+        for (const QString& usage : command.usage)
+            lines << QStringLiteral("  ") + usage;
+        add_wrapped(lines, QString(), command.text, COMMAND_TEXT_COLUMN);
+    }
+    lines << QString() << QStringLiteral("Options, with the commands that take them:");
+    for (const OptionHelp& option : dmxcheck_options())
+        add_wrapped(lines, option_head(option), QStringLiteral("[%1] %2").arg(command_list(option.commands), option.text),
+                    TEXT_COLUMN);
+    add_notes_and_examples(lines, ALL);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString dmxcheck_help(CheckCommand command)
+{
+    QStringList lines;
+    for (const CommandHelp& help : dmxcheck_command_help())
+        if (help.command == command) {
+            for (const QString& usage : help.usage)
+                lines << (lines.isEmpty() ? QStringLiteral("Usage: dmxcheck ") : QStringLiteral("       dmxcheck ")) + usage;
+            add_wrapped(lines, QString(), help.text.left(1).toUpper() + help.text.mid(1) + QLatin1Char('.'), 0);
+        }
+    lines << QString() << QStringLiteral("Options:");
+    for (const OptionHelp& option : dmxcheck_options())
+        if (std::find(option.commands.begin(), option.commands.end(), command) != option.commands.end())
+            add_wrapped(lines, option_head(option), option.text, TEXT_COLUMN);
+    add_notes_and_examples(lines, bit(command));
+    return lines.join(QLatin1Char('\n'));
+}
