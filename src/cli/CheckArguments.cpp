@@ -2,7 +2,6 @@
 
 #include <QSet>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -127,7 +126,8 @@ const OptionRule OPTIONS[] = {
     {"--artnet", nullptr, SET | SWEEP, "HOST",
      "Art-Net to a node's address or a broadcast address (always port 6454); a name is looked up when "
      "the output opens",
-     [](CheckArguments& a, const QString& host) {
+     [](CheckArguments& a, const QString& typed) {
+         const QString host = typed.trimmed();
          if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0) {
              bool port = false;
              host.mid(colon + 1).toUInt(&port);
@@ -156,12 +156,12 @@ const OptionRule OPTIONS[] = {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
     {"--port", nullptr, SET | SWEEP | MONITOR, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
-     [](CheckArguments& a, const QString& name) { a.port = name; }},
+     [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
     {"--mode", nullptr, SET | SWEEP | MONITOR, "MODE",
      "the driver: open-dmx, enttec-pro or generic (monitor: enttec-pro); with --device, in place of the "
      "one proposed",
      [](CheckArguments& a, const QString& name) {
-         const DriverMode* mode = driver_mode_by_option(name);
+         const DriverMode* mode = driver_mode_by_option(name.trimmed());
          if (!mode)
              throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
          a.mode = QString::fromLatin1(mode->text);
@@ -170,7 +170,7 @@ const OptionRule OPTIONS[] = {
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
     {"--device", nullptr, SET | SWEEP, "LABEL",
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
-     [](CheckArguments& a, const QString& label) { a.device = label; }},
+     [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
     {"--ola", nullptr, SET | SWEEP, "UNIVERSE",
      "a universe of the running OLA daemon, 0 to 2147483647, sent wherever OLA patches it",
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},

@@ -160,6 +160,28 @@ private slots:
         }
     }
 
+    // A blank typed around a value (a quoted " 5", "1-16@255, 20@128") is read alike in every option.
+    void blanks_around_values_are_read_alike()
+    {
+        const CheckArguments set = read_check_arguments({"set", "--sacn", " 2", "--priority", "7 ", "--all", " 5", "--hold", " 1.5"});
+        QCOMPARE(set.sacn, std::optional<int>(2));
+        QCOMPARE(set.priority, 7);
+        QCOMPARE(set.all, std::optional<int>(5));
+        QCOMPARE(set.hold, std::optional<std::chrono::milliseconds>(1500ms));
+        const CheckArguments sweep = read_check_arguments({"sweep", "--artnet", " 127.0.0.1 ", "--universe", " 3", "--channels",
+                                                           " 3-4 ", "--delay", "20 ", "--passes= 2"});
+        QCOMPARE(sweep.artnet, QString("127.0.0.1"));
+        QCOMPARE(sweep.universe, 3);
+        QCOMPARE(std::pair(sweep.first_channel, sweep.last_channel), std::pair(3, 4));
+        QCOMPARE(sweep.delay, 20ms);
+        QCOMPARE(sweep.passes, 2);
+        QCOMPARE(read_check_arguments({"set", "--udmx", "1-2@255, 3@ 128"}).levels, (Levels{{0, 255}, {1, 255}, {2, 128}}));
+        const CheckArguments serial = read_check_arguments({"set", "--port", " /dev/ttyUSB0 ", "--mode", "open-dmx ", "--all", "1"});
+        QCOMPARE(serial.port, QString("/dev/ttyUSB0"));
+        QCOMPARE(serial.mode, QString(DRIVER_OPENDMX));
+        QCOMPARE(read_check_arguments({"sweep", "--device", " [COM3] Pro "}).device, QString("[COM3] Pro"));
+    }
+
     void refused_before_anything_opens_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -182,6 +204,8 @@ private slots:
                                             << "--universe takes a whole number from 1 to 32768, not \"two\"";
         QTest::newRow("dotted, no address") << QStringList{"set", "--artnet", "999.1.1.1", "--all", "1"}
                                             << "--artnet \"999.1.1.1\" is not an IPv4 address";
+        QTest::newRow("dotted, no address, quoted with a blank") << QStringList{"set", "--artnet", " 999.1.1.1", "--all", "1"}
+                                                                << "--artnet \"999.1.1.1\" is not an IPv4 address";
         QTest::newRow("option where a value goes") << QStringList{"set", "--artnet", "--universe", "2", "--all", "1"}
                                                    << "--artnet needs a value";
         QTest::newRow("blank host") << QStringList{"set", "--artnet", "", "--all", "1"} << "--artnet needs a value";
