@@ -1,6 +1,6 @@
-// The man page, the README's option table and the bash completion against the option table that
-// reads dmxcheck's command line, option by option, so that none of them can drift from what the
-// program takes. A failure shows how the document should read.
+// The man page, the README's option table and the bash and zsh completions against the option
+// table that reads dmxcheck's command line, option by option, so that none of them can drift from
+// what the program takes. A failure shows how the document should read.
 
 #include <QFile>
 #include <QRegularExpression>
@@ -164,6 +164,32 @@ QStringList completion_words(const QString& script, const QString& pattern)
 
 QSet<QString> as_set(const QStringList& words) { return {words.begin(), words.end()}; }
 
+// The long options that `command` takes.
+QSet<QString> taken_by(CheckCommand command)
+{
+    QSet<QString> taken;
+    for (const OptionHelp& option : dmxcheck_options())
+        if (std::find(option.commands.begin(), option.commands.end(), command) != option.commands.end())
+            taken << option.name;
+    return taken;
+}
+
+// What the first group of `pattern` matches in `text` (across lines), or nothing.
+QString captured(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).captured(1);
+}
+
+// The options that zsh _arguments specs name: each spec begins '--name or {--name,-n}.
+QSet<QString> zsh_spec_options(const QString& specs)
+{
+    QSet<QString> options;
+    static const QRegularExpression spec(QStringLiteral("(?:'|\\{)(--[a-z-]+)"));
+    for (const QRegularExpressionMatch& match : spec.globalMatch(specs))
+        options << match.captured(1);
+    return options;
+}
+
 } // namespace
 
 class TestDmxCheckDocs : public QObject {
@@ -244,11 +270,7 @@ private slots:
             if (completed.removeAll(QStringLiteral("$outputs")) > 0)
                 completed << outputs;
             completed << everywhere;
-            QSet<QString> taken;
-            for (const OptionHelp& option : dmxcheck_options())
-                if (std::find(option.commands.begin(), option.commands.end(), command) != option.commands.end())
-                    taken << option.name;
-            QCOMPARE(as_set(completed), taken);
+            QCOMPARE(as_set(completed), taken_by(command));
         }
 
         // No file name is offered after an option whose value is not one, and --mode offers its names.
@@ -266,6 +288,36 @@ private slots:
 
         const QStringList modes = mode_option_names().split(QRegularExpression(QStringLiteral(", | or ")));
         QCOMPARE(completion_words(script, QStringLiteral("--mode\\)\\n\\s*COMPREPLY=\\(\\$\\(compgen -W \"([^\"]*)\"")), modes);
+    }
+
+    void zsh_completion()
+    {
+        const QString script = read_source(QStringLiteral("packaging/_dmxcheck"));
+        QVERIFY(!script.isEmpty());
+        QStringList commands;
+        for (const CheckCommand command : dmxcheck_commands())
+            commands << command_name(command);
+        QStringList described;
+        static const QRegularExpression description(QStringLiteral("'([a-z]+):"));
+        for (const QRegularExpressionMatch& match : description.globalMatch(captured(script, QStringLiteral("\\n\\s*commands=\\((.*?)\\n\\s*\\)"))))
+            described << match.captured(1);
+        QCOMPARE(described, commands << QStringLiteral("help"));
+
+        // Each command's branch: its own specs, and the arrays it names.
+        const QSet<QString> every = zsh_spec_options(captured(script, QStringLiteral("\\n\\s*every=\\((.*?)\\n\\s*\\)")));
+        const QSet<QString> outputs = zsh_spec_options(captured(script, QStringLiteral("\\n\\s*outputs=\\((.*?)\\n\\s*\\)")));
+        QVERIFY(!every.isEmpty() && !outputs.isEmpty());
+        for (const CheckCommand command : dmxcheck_commands()) {
+            const QString branch =
+                captured(script, QStringLiteral("\\n\\s*(?:[a-z]+ \\| )*%1(?: \\| [a-z]+)*\\)\\n(.*?);;").arg(command_name(command)));
+            QVERIFY2(!branch.isEmpty(), qPrintable(command_name(command)));
+            QSet<QString> completed = zsh_spec_options(branch);
+            if (branch.contains(QLatin1String("$every")))
+                completed.unite(every);
+            if (branch.contains(QLatin1String("$outputs")))
+                completed.unite(outputs);
+            QCOMPARE(completed, taken_by(command));
+        }
     }
 };
 

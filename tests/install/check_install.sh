@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_install.sh BUILD_DIR: installs the build into a temporary DESTDIR with the prefix /usr and
 # checks the installed tree: the desktop entry and the metainfo validate and name what was
-# installed, the udev rules are well-formed rules for the uDMX and FTDI adapters, and the installed
-# program runs under Xvfb and shows its window icon, which comes from the installed data folder.
+# installed, the udev rules are well-formed rules for the uDMX and FTDI adapters, dmxcheck's bash and
+# zsh completions offer what it takes, and the installed program runs under Xvfb and shows its
+# window icon, which comes from the installed data folder.
 set -euo pipefail
 build=$1
 root=$(mktemp -d)
@@ -68,6 +69,26 @@ for command in set sweep monitor universes; do
   for option in $(complete_words "$command" --); do
     "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
       fail "the completion offers $option for $command, which dmxcheck help $command does not name"
+  done
+done
+
+echo "-- zsh completion"
+zsh_functions=$prefix/share/zsh/vendor-completions
+[[ -f $zsh_functions/_dmxcheck ]] || fail "no zsh completion for dmxcheck where Debian's zsh looks"
+# What zsh offers on Tab after the words given; the device labels come from a dmxcheck that lists two.
+fake=$root/fake-bin
+mkdir -p "$fake"
+printf '#!/bin/sh\nprintf "[COM3] Enttec Pro\\tCOM3\\tEnttec DMX USB Pro\\tenttec-pro\\nAnyma uDMX\\t-\\tAnyma uDMX\\t-\\n"\n' >"$fake/dmxcheck"
+chmod +x "$fake/dmxcheck"
+zsh_offers() { PATH=$fake:$PATH zsh "$(dirname "$0")/zsh_complete.zsh" "$zsh_functions" dmxcheck "$@"; }
+[[ $(zsh_offers sw) == "sweep" ]] || fail "zsh: the command sweep is not completed"
+[[ $(zsh_offers sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "zsh: the --mode names are not offered"
+[[ $(zsh_offers set --device "") == $'\\[COM3\\]\\ Enttec\\ Pro\nAnyma\\ uDMX' ]] || fail "zsh: the device labels are not offered"
+[[ $(zsh_offers nodes -- | sort) == $'--help\n--json\n--version\n--via\n--wait' ]] || fail "zsh: nodes offers options of other commands"
+for command in set sweep monitor universes; do
+  for option in $(zsh_offers "$command" --); do
+    "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
+      fail "zsh offers $option for $command, which dmxcheck help $command does not name"
   done
 done
 
