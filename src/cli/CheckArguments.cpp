@@ -473,3 +473,23 @@ std::vector<OptionHelp> dmxcheck_options()
 }
 
 std::vector<CheckCommand> dmxcheck_commands() { return {std::begin(COMMANDS), std::end(COMMANDS)}; }
+
+QString OptionHelp::synopsis() const
+{
+    QString head = name;
+    if (!short_name.isEmpty())
+        head += QStringLiteral(", ") + short_name;
+    if (!value.isEmpty())
+        head += QLatin1Char(' ') + value;
+    return head;
+}
+
+QString OptionHelp::command_list() const
+{
+    if (commands.size() == std::size(COMMANDS))
+        return QStringLiteral("every command");
+    QStringList names;
+    for (const CheckCommand command : commands)
+        names << command_name(command);
+    return names.join(QStringLiteral(", "));
+}

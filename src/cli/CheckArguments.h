@@ -87,6 +87,9 @@ struct OptionHelp {
     QString value;      // what its value is called ("HOST"), empty for a switch
     std::vector<CheckCommand> commands;
     QString text; // what it does
+
+    QString synopsis() const;    // "--help, -h", "--artnet HOST"
+    QString command_list() const; // "set, sweep", or "every command"
 };
 std::vector<OptionHelp> dmxcheck_options();
 

@@ -103,26 +103,6 @@ void add_wrapped(QStringList& lines, const QString& head, const QString& text, i
     lines << line;
 }
 
-QString option_head(const OptionHelp& option)
-{
-    QString head = QStringLiteral("  ") + option.name;
-    if (!option.short_name.isEmpty())
-        head += QStringLiteral(", ") + option.short_name;
-    if (!option.value.isEmpty())
-        head += QLatin1Char(' ') + option.value;
-    return head;
-}
-
-QString command_list(const std::vector<CheckCommand>& commands)
-{
-    if (commands.size() == dmxcheck_commands().size())
-        return QStringLiteral("every command");
-    QStringList names;
-    for (const CheckCommand command : commands)
-        names << command_name(command);
-    return names.join(QStringLiteral(", "));
-}
-
 // The notes that concern `commands`, a paragraph each, and the examples of those commands.
 void add_notes_and_examples(QStringList& lines, unsigned commands)
 {
@@ -187,7 +167,7 @@ QString dmxcheck_help()
     }
     lines << QString() << QStringLiteral("Options, with the commands that take them:");
     for (const OptionHelp& option : dmxcheck_options())
-        add_wrapped(lines, option_head(option), QStringLiteral("[%1] %2").arg(command_list(option.commands), option.text),
+        add_wrapped(lines, QStringLiteral("  ") + option.synopsis(), QStringLiteral("[%1] %2").arg(option.command_list(), option.text),
                     TEXT_COLUMN);
     add_notes_and_examples(lines, ALL);
     return lines.join(QLatin1Char('\n'));
@@ -205,7 +185,7 @@ QString dmxcheck_help(CheckCommand command)
     lines << QString() << QStringLiteral("Options:");
     for (const OptionHelp& option : dmxcheck_options())
         if (std::find(option.commands.begin(), option.commands.end(), command) != option.commands.end())
-            add_wrapped(lines, option_head(option), option.text, TEXT_COLUMN);
+            add_wrapped(lines, QStringLiteral("  ") + option.synopsis(), option.text, TEXT_COLUMN);
     add_notes_and_examples(lines, bit(command));
     return lines.join(QLatin1Char('\n'));
 }

@@ -349,8 +349,7 @@ private slots:
         for (const OptionHelp& option : dmxcheck_options()) {
             const bool taken = command.isEmpty() || std::any_of(option.commands.begin(), option.commands.end(),
                                                                 [&](CheckCommand c) { return command_name(c) == command; });
-            const QString head = option.name + (option.short_name.isEmpty() ? QString() : ", " + option.short_name) +
-                                 (option.value.isEmpty() ? QString() : " " + option.value);
+            const QString head = option.synopsis();
             const bool shown = command.isEmpty() ? text.contains(head + " [") && text.contains(option.text.simplified() + " ")
                                                  : text.contains(head + " " + option.text.simplified() + " ");
             QVERIFY2(shown == taken, qPrintable(head));

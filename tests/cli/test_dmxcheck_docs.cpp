@@ -27,31 +27,11 @@ struct Entry {
 
 QString describe(const Entry& entry) { return QStringLiteral("%1 (%2): %3").arg(entry.head, entry.commands, entry.text); }
 
-QString option_head(const OptionHelp& option)
-{
-    QString head = option.name;
-    if (!option.short_name.isEmpty())
-        head += QStringLiteral(", ") + option.short_name;
-    if (!option.value.isEmpty())
-        head += QLatin1Char(' ') + option.value;
-    return head;
-}
-
-QString command_list(const std::vector<CheckCommand>& commands)
-{
-    if (commands.size() == dmxcheck_commands().size())
-        return QStringLiteral("every command");
-    QStringList names;
-    for (const CheckCommand command : commands)
-        names << command_name(command);
-    return names.join(QStringLiteral(", "));
-}
-
 QList<Entry> table_options()
 {
     QList<Entry> entries;
     for (const OptionHelp& option : dmxcheck_options())
-        entries << Entry{option_head(option), command_list(option.commands), option.text};
+        entries << Entry{option.synopsis(), option.command_list(), option.text};
     return entries;
 }
 
@@ -162,6 +142,14 @@ QStringList completion_words(const QString& script, const QString& pattern)
     return match.hasMatch() ? match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList();
 }
 
+QStringList command_names()
+{
+    QStringList names;
+    for (const CheckCommand command : dmxcheck_commands())
+        names << command_name(command);
+    return names;
+}
+
 QSet<QString> as_set(const QStringList& words) { return {words.begin(), words.end()}; }
 
 // The long options that `command` takes.
@@ -207,7 +195,7 @@ private slots:
                 head += QStringLiteral(", \\fB%1\\fR").arg(QString(option.short_name).replace(QLatin1Char('-'), QStringLiteral("\\-")));
             if (!option.value.isEmpty())
                 head += QStringLiteral(" \\fI%1\\fR").arg(QString(option.value).replace(QLatin1Char('-'), QStringLiteral("\\-")));
-            should_read += QStringLiteral(".TP\n%1 (%2)\n%3\n").arg(head, command_list(option.commands), troff_lines(option.text));
+            should_read += QStringLiteral(".TP\n%1 (%2)\n%3\n").arg(head, option.command_list(), troff_lines(option.text));
         }
         compare_entries(man_entries(man_section(page, QStringLiteral("OPTIONS")), true), table_options(),
                         QStringLiteral("The man page's OPTIONS"), should_read);
@@ -246,7 +234,7 @@ private slots:
                 head += QStringLiteral(", `%1`").arg(option.short_name);
             if (!option.value.isEmpty())
                 head.insert(head.indexOf(QLatin1Char('`'), 1), QLatin1Char(' ') + option.value);
-            should_read += QStringLiteral("| %1 | %2 | %3 |\n").arg(head, command_list(option.commands), option.text);
+            should_read += QStringLiteral("| %1 | %2 | %3 |\n").arg(head, option.command_list(), option.text);
         }
         compare_entries(readme_options(readme), table_options(), QStringLiteral("The README's option table"), should_read);
     }
@@ -255,10 +243,7 @@ private slots:
     {
         const QString script = read_source(QStringLiteral("packaging/dmxcheck.bash-completion"));
         QVERIFY(!script.isEmpty());
-        QStringList commands;
-        for (const CheckCommand command : dmxcheck_commands())
-            commands << command_name(command);
-        QCOMPARE(completion_words(script, QStringLiteral("local commands=\"([^\"]*)\"")), commands);
+        QCOMPARE(completion_words(script, QStringLiteral("local commands=\"([^\"]*)\"")), command_names());
 
         // Each command completes the options it takes, the ones every command takes included.
         const QStringList outputs = completion_words(script, QStringLiteral("local outputs=\"([^\"]*)\""));
@@ -294,14 +279,11 @@ private slots:
     {
         const QString script = read_source(QStringLiteral("packaging/_dmxcheck"));
         QVERIFY(!script.isEmpty());
-        QStringList commands;
-        for (const CheckCommand command : dmxcheck_commands())
-            commands << command_name(command);
         QStringList described;
         static const QRegularExpression description(QStringLiteral("'([a-z]+):"));
         for (const QRegularExpressionMatch& match : description.globalMatch(captured(script, QStringLiteral("\\n\\s*commands=\\((.*?)\\n\\s*\\)"))))
             described << match.captured(1);
-        QCOMPARE(described, commands << QStringLiteral("help"));
+        QCOMPARE(described, command_names() << QStringLiteral("help"));
 
         // Each command's branch: its own specs, and the arrays it names.
         const QSet<QString> every = zsh_spec_options(captured(script, QStringLiteral("\\n\\s*every=\\((.*?)\\n\\s*\\)")));

@@ -64,13 +64,18 @@ complete_words() {
 [[ $(complete_words set --mo) == "--mode" ]] || fail "set's --mode is not completed"
 [[ $(complete_words sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "the --mode names are not offered"
 [[ $(complete_words nodes --) == $'--via\n--wait\n--json\n--help\n--version' ]] || fail "nodes offers options of other commands"
-# Every option the completion offers for a command is one that command's help names.
-for command in set sweep monitor universes; do
-  for option in $(complete_words "$command" --); do
-    "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
-      fail "the completion offers $option for $command, which dmxcheck help $command does not name"
+# Every option that a completion (the function named) offers for a command is one that the
+# installed dmxcheck's help of that command names.
+offers_what_help_names() {
+  local command option
+  for command in set sweep monitor universes; do
+    for option in $("$1" "$command" --); do
+      "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
+        fail "$1 offers $option for $command, which dmxcheck help $command does not name"
+    done
   done
-done
+}
+offers_what_help_names complete_words
 
 echo "-- zsh completion"
 zsh_functions=$prefix/share/zsh/vendor-completions
@@ -85,12 +90,7 @@ zsh_offers() { PATH=$fake:$PATH zsh "$(dirname "$0")/zsh_complete.zsh" "$zsh_fun
 [[ $(zsh_offers sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "zsh: the --mode names are not offered"
 [[ $(zsh_offers set --device "") == $'\\[COM3\\]\\ Enttec\\ Pro\nAnyma\\ uDMX' ]] || fail "zsh: the device labels are not offered"
 [[ $(zsh_offers nodes -- | sort) == $'--help\n--json\n--version\n--via\n--wait' ]] || fail "zsh: nodes offers options of other commands"
-for command in set sweep monitor universes; do
-  for option in $(zsh_offers "$command" --); do
-    "$prefix/bin/dmxcheck" help "$command" | grep -q -- "^  $option\b" ||
-      fail "zsh offers $option for $command, which dmxcheck help $command does not name"
-  done
-done
+offers_what_help_names zsh_offers
 
 echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager, or "none". The
