@@ -518,7 +518,8 @@ private:
         end_dark();
     }
 
-    // Every channel at `level`: one frame, then its line; only the error line if it failed.
+    // Every channel at `level`: one frame, then its line in the window's words (ALL ON, ALL OFF, and
+    // ALL AT N for a level between); only the error line if it failed.
     void send_all(int level)
     {
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
