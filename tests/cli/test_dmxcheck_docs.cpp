@@ -168,12 +168,13 @@ QString captured(const QString& text, const QString& pattern)
     return QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text).captured(1);
 }
 
-// The options that zsh _arguments specs name: each spec begins '--name or {--name,-n}.
-QSet<QString> zsh_spec_options(const QString& specs)
+// The options that zsh's _arguments is told of in `text`: each one's word begins '--name, or
+// {--name,-n} where it has a short name too.
+QSet<QString> zsh_argument_options(const QString& text)
 {
     QSet<QString> options;
-    static const QRegularExpression spec(QStringLiteral("(?:'|\\{)(--[a-z-]+)"));
-    for (const QRegularExpressionMatch& match : spec.globalMatch(specs))
+    static const QRegularExpression option_word(QStringLiteral("(?:'|\\{)(--[a-z-]+)"));
+    for (const QRegularExpressionMatch& match : option_word.globalMatch(text))
         options << match.captured(1);
     return options;
 }
@@ -285,15 +286,15 @@ private slots:
             described << match.captured(1);
         QCOMPARE(described, command_names() << QStringLiteral("help"));
 
-        // Each command's branch: its own specs, and the arrays it names.
-        const QSet<QString> every = zsh_spec_options(captured(script, QStringLiteral("\\n\\s*every=\\((.*?)\\n\\s*\\)")));
-        const QSet<QString> outputs = zsh_spec_options(captured(script, QStringLiteral("\\n\\s*outputs=\\((.*?)\\n\\s*\\)")));
+        // Each command's branch: the options it names itself, and those of the arrays it names.
+        const QSet<QString> every = zsh_argument_options(captured(script, QStringLiteral("\\n\\s*every=\\((.*?)\\n\\s*\\)")));
+        const QSet<QString> outputs = zsh_argument_options(captured(script, QStringLiteral("\\n\\s*outputs=\\((.*?)\\n\\s*\\)")));
         QVERIFY(!every.isEmpty() && !outputs.isEmpty());
         for (const CheckCommand command : dmxcheck_commands()) {
             const QString branch =
                 captured(script, QStringLiteral("\\n\\s*(?:[a-z]+ \\| )*%1(?: \\| [a-z]+)*\\)\\n(.*?);;").arg(command_name(command)));
             QVERIFY2(!branch.isEmpty(), qPrintable(command_name(command)));
-            QSet<QString> completed = zsh_spec_options(branch);
+            QSet<QString> completed = zsh_argument_options(branch);
             if (branch.contains(QLatin1String("$every")))
                 completed.unite(every);
             if (branch.contains(QLatin1String("$outputs")))
