@@ -49,13 +49,13 @@ std::pair<int, int> channel_range(const QString& text, const QString& item)
     return {first, last};
 }
 
-constexpr unsigned DEVICES = 1u << int(CheckCommand::Devices);
-constexpr unsigned SET = 1u << int(CheckCommand::Set);
-constexpr unsigned SWEEP = 1u << int(CheckCommand::Sweep);
-constexpr unsigned NODES = 1u << int(CheckCommand::Nodes);
-constexpr unsigned SOURCES = 1u << int(CheckCommand::Sources);
-constexpr unsigned MONITOR = 1u << int(CheckCommand::Monitor);
-constexpr unsigned UNIVERSES = 1u << int(CheckCommand::Universes);
+constexpr unsigned DEVICES = command_bit(CheckCommand::Devices);
+constexpr unsigned SET = command_bit(CheckCommand::Set);
+constexpr unsigned SWEEP = command_bit(CheckCommand::Sweep);
+constexpr unsigned NODES = command_bit(CheckCommand::Nodes);
+constexpr unsigned SOURCES = command_bit(CheckCommand::Sources);
+constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
+constexpr unsigned UNIVERSES = command_bit(CheckCommand::Universes);
 constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
@@ -63,26 +63,6 @@ constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,  
                                      CheckCommand::Universes};
 constexpr int MAX_WAIT_SECONDS = 60;
 
-const char* command_word(CheckCommand command)
-{
-    switch (command) {
-    case CheckCommand::Devices:
-        return "devices";
-    case CheckCommand::Set:
-        return "set";
-    case CheckCommand::Sweep:
-        return "sweep";
-    case CheckCommand::Nodes:
-        return "nodes";
-    case CheckCommand::Sources:
-        return "sources";
-    case CheckCommand::Monitor:
-        return "monitor";
-    case CheckCommand::Universes:
-        return "universes";
-    }
-    return "";
-}
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
 std::chrono::milliseconds time_in_seconds(const QString& text, const char* option, int most)
@@ -230,7 +210,7 @@ const OptionRule* option_rule(const QString& name, CheckCommand command)
     for (const OptionRule& rule : OPTIONS) {
         if (name != QLatin1String(rule.name) && !(rule.short_name && name == QLatin1String(rule.short_name)))
             continue;
-        if (rule.commands & (1u << int(command)))
+        if (rule.commands & command_bit(command))
             return &rule;
         other = &rule;
     }
@@ -286,9 +266,9 @@ CheckCommand read_command(const QString& word)
 {
     QStringList names;
     for (const CheckCommand command : COMMANDS) {
-        if (word == QLatin1String(command_word(command)))
+        if (word == command_name(command))
             return command;
-        names << QLatin1String(command_word(command));
+        names << command_name(command);
     }
     throw UsageError(QStringLiteral("unknown command %1%2").arg(word, nearest(word, names)));
 }
@@ -372,8 +352,7 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         result.version = true;
         return result;
     }
-    const unsigned command_bit = 1u << int(result.command);
-
+    
     QSet<QString> given;
     bool levels_given = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -403,8 +382,8 @@ CheckArguments read_check_arguments(const QStringList& arguments)
                 names << QLatin1String(known.name);
             throw UsageError(QStringLiteral("unknown option %1%2").arg(name, nearest(name, names)));
         }
-        if (!(rule->commands & command_bit))
-            throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, QLatin1String(command_word(result.command))));
+        if (!(rule->commands & command_bit(result.command)))
+            throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, command_name(result.command)));
         if (given.contains(name))
             throw UsageError(QStringLiteral("%1 is given twice").arg(name));
         given.insert(name);
@@ -457,7 +436,26 @@ QString mode_option_name(const QString& driver_mode)
     return mode && mode->option ? QString::fromLatin1(mode->option) : QString();
 }
 
-QString command_name(CheckCommand command) { return QLatin1String(command_word(command)); }
+QString command_name(CheckCommand command)
+{
+    switch (command) {
+    case CheckCommand::Devices:
+        return QStringLiteral("devices");
+    case CheckCommand::Set:
+        return QStringLiteral("set");
+    case CheckCommand::Sweep:
+        return QStringLiteral("sweep");
+    case CheckCommand::Nodes:
+        return QStringLiteral("nodes");
+    case CheckCommand::Sources:
+        return QStringLiteral("sources");
+    case CheckCommand::Monitor:
+        return QStringLiteral("monitor");
+    case CheckCommand::Universes:
+        return QStringLiteral("universes");
+    }
+    return {};
+}
 
 std::vector<OptionHelp> dmxcheck_options()
 {
@@ -465,7 +463,7 @@ std::vector<OptionHelp> dmxcheck_options()
     for (const OptionRule& rule : OPTIONS) {
         OptionHelp row{QLatin1String(rule.name), QLatin1String(rule.short_name), QLatin1String(rule.value), {}, QLatin1String(rule.text)};
         for (const CheckCommand command : COMMANDS)
-            if (rule.commands & (1u << int(command)))
+            if (rule.commands & command_bit(command))
                 row.commands.push_back(command);
         rows.push_back(row);
     }

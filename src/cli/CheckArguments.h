@@ -77,7 +77,9 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
 // The --mode name of a driver mode ("open-dmx"), or empty for one that --mode cannot name (uDMX).
 QString mode_option_name(const QString& driver_mode);
 
-QString command_name(CheckCommand command);
+// A command's bit in a set of commands.
+constexpr unsigned command_bit(CheckCommand command) { return 1u << int(command); }
+QString command_name(CheckCommand command); // "set"
 std::vector<CheckCommand> dmxcheck_commands();
 
 // One row of the option table, as the help, the man page and the README describe it.

@@ -12,12 +12,10 @@ constexpr int WIDTH = 79;       // the last column used
 constexpr int TEXT_COLUMN = 24; // where an option's text starts
 constexpr int COMMAND_TEXT_COLUMN = 6;
 
-constexpr unsigned bit(CheckCommand command) { return 1u << int(command); }
-
 constexpr unsigned ALL = ~0u;
-constexpr unsigned SET = bit(CheckCommand::Set);
-constexpr unsigned SWEEP = bit(CheckCommand::Sweep);
-constexpr unsigned MONITOR = bit(CheckCommand::Monitor);
+constexpr unsigned SET = command_bit(CheckCommand::Set);
+constexpr unsigned SWEEP = command_bit(CheckCommand::Sweep);
+constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 
 struct Note {
     unsigned commands;
@@ -115,7 +113,7 @@ void add_notes_and_examples(QStringList& lines, unsigned commands)
     for (const char* example : EXAMPLES) {
         const QString line = QLatin1String(example);
         for (const CheckCommand command : dmxcheck_commands())
-            if ((commands & bit(command)) && line.section(QLatin1Char(' '), 1, 1) == command_name(command))
+            if ((commands & command_bit(command)) && line.section(QLatin1Char(' '), 1, 1) == command_name(command))
                 lines << QStringLiteral("  ") + line;
     }
 }
@@ -186,6 +184,6 @@ QString dmxcheck_help(CheckCommand command)
     for (const OptionHelp& option : dmxcheck_options())
         if (std::find(option.commands.begin(), option.commands.end(), command) != option.commands.end())
             add_wrapped(lines, QStringLiteral("  ") + option.synopsis(), option.text, TEXT_COLUMN);
-    add_notes_and_examples(lines, bit(command));
+    add_notes_and_examples(lines, command_bit(command));
     return lines.join(QLatin1Char('\n'));
 }
