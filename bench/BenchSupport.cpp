@@ -15,7 +15,7 @@
 
 #include "app/RealPlatform.h"
 #include "config/OutputConfig.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "ui/DMXTester.h"
 
 double median(std::vector<double> values) { return percentile(std::move(values), 50); }

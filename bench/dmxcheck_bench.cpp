@@ -24,7 +24,7 @@
 
 #include "BenchSupport.h"
 #include "core/Dmx.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 
 extern char** environ;
 

@@ -107,7 +107,7 @@ void bench_hotplug(int seconds)
     std::vector<double> bare;
     for (int run = 0; run < RUNS; ++run) {
         PtyPair pair;
-        OpenDMXDriver driver(make_qt_serial_port, pair.port_name());
+        BreakFramedDriver driver(make_qt_serial_port, pair.port_name());
         const std::array<std::uint8_t, CHANNELS> levels{};
         bare.push_back(until_frame(pair, [&] { driver.send(levels); }));
     }

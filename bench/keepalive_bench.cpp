@@ -24,7 +24,7 @@ void bench_keepalive(int seconds)
 
     const double bare = idle_cpu_ms(seconds);
 
-    window->control().set_driver(std::make_unique<OpenDMXDriver>(make_qt_serial_port, pty.port_name()));
+    window->control().set_driver(std::make_unique<BreakFramedDriver>(make_qt_serial_port, pty.port_name()));
     window->all_on();
     QByteArray received;
     const int expected = seconds * 1000 / int(BREAK_FRAMED_KEEPALIVE.count());

@@ -14,7 +14,7 @@
 
 #include "BenchSupport.h"
 #include "config/OutputModes.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 #include "platform/UdpSocket.h"
 #include "ui/DMXTester.h"
 #include "ui/FaderStrip.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "drivers/ArtNetDiscovery.h"
+#include "monitor/ArtNetDiscovery.h"
 #include "platform/DatagramListener.h"
 
 namespace {

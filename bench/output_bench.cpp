@@ -46,7 +46,7 @@ const std::vector<Line>& lines()
     static const std::vector<Line> all{
         {"Open DMX, 250 kbaud", 513 / BREAK_FRAMED_BYTES_PER_SECOND * 1000, 1,
          [](const std::shared_ptr<Wire>& wire) {
-             return std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), QStringLiteral("bench"), [](auto) {});
+             return std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), QStringLiteral("bench"), [](auto) {});
          },
          [](Wire& wire) { wire.bytes_per_second = BREAK_FRAMED_BYTES_PER_SECOND; }},
         {"Enttec Pro, 57600 baud", 518 / ENTTEC_BYTES_PER_SECOND * 1000, 5,

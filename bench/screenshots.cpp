@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 

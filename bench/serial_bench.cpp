@@ -110,7 +110,7 @@ void bench_serial(int)
                 std::fprintf(stderr, "  console: %s\n", qPrintable(message));
         },
         {.output_threads = false});
-    control.set_driver(std::make_unique<OpenDMXDriver>(
+    control.set_driver(std::make_unique<BreakFramedDriver>(
         [&times] { return std::make_unique<TimedPort>(make_qt_serial_port(), times); }, pty.port_name()));
     BaseDMXDriver& driver = *control.driver();
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "platform/UdpSocket.h"
 #include "ui/DMXTester.h"
 

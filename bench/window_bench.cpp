@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "platform/UdpSocket.h"
 #include "ui/DMXTester.h"
 #include "ui/FaderStrip.h"

@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "config/DriverModes.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
 #include "core/Ipv4.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 
 namespace {
 
@@ -138,8 +138,7 @@ const OptionRule OPTIONS[] = {
     {"--port", nullptr, SET | SWEEP | MONITOR, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
     {"--mode", nullptr, SET | SWEEP | MONITOR, "MODE",
-     "the driver: open-dmx, enttec-pro or generic (monitor: enttec-pro); with --device, in place of the "
-     "one proposed",
+     "the driver: {modes} (monitor: {reading modes}); with --device, in place of the one proposed",
      [](CheckArguments& a, const QString& name) {
          const DriverMode* mode = driver_mode_by_option(name.trimmed());
          if (!mode)
@@ -286,9 +285,11 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
         return;
     if (a.command == CheckCommand::Monitor) {
         if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
-            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode enttec-pro"));
-        if (!a.port.isEmpty() && a.mode != QLatin1String(DRIVER_ENTTEC_PRO))
-            throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode enttec-pro"));
+            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode %1")
+                                 .arg(mode_option_names(true)));
+        if (const DriverMode* mode = driver_mode(a.mode); !a.port.isEmpty() && !(mode && mode->reads_input))
+            throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode %1")
+                                 .arg(mode_option_names(true)));
         if (any_given({"--mode"}) && a.port.isEmpty())
             throw UsageError(QStringLiteral("--mode goes with --port"));
         if (any_given({"--via"}) && !a.port.isEmpty())
@@ -461,7 +462,11 @@ std::vector<OptionHelp> dmxcheck_options()
 {
     std::vector<OptionHelp> rows;
     for (const OptionRule& rule : OPTIONS) {
-        OptionHelp row{QLatin1String(rule.name), QLatin1String(rule.short_name), QLatin1String(rule.value), {}, QLatin1String(rule.text)};
+        // The mode names come from the driver-mode table, never typed again here.
+        const QString text = QString::fromLatin1(rule.text)
+                                 .replace(QLatin1String("{modes}"), mode_option_names())
+                                 .replace(QLatin1String("{reading modes}"), mode_option_names(true));
+        OptionHelp row{QLatin1String(rule.name), QLatin1String(rule.short_name), QLatin1String(rule.value), {}, text};
         for (const CheckCommand command : COMMANDS)
             if (rule.commands & command_bit(command))
                 row.commands.push_back(command);

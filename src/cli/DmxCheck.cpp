@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drivers/ArtNetDiscovery.h"
-#include "config/Monitor.h"
+#include "monitor/ArtNetDiscovery.h"
+#include "monitor/Monitor.h"
 #include "drivers/OlaDriver.h"
 #include "drivers/UDMXDriver.h"
 #include "config/OutputConfig.h"
@@ -616,10 +616,8 @@ void check_via(const CheckArguments& checked, const Platform& platform)
 {
     if (checked.via.isEmpty() || !platform.interfaces)
         return;
-    const std::optional<std::uint32_t> via = parse_dotted_ipv4(checked.via);
-    for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces())
-        if (via && card.address == *via)
-            return;
+    if (const std::optional<std::uint32_t> via = parse_dotted_ipv4(checked.via); via && own_card(platform.interfaces.get(), *via))
+        return;
     throw UsageError(QStringLiteral("--via %1 is not an address of this machine (its addresses: %2)")
                          .arg(checked.via, machine_addresses(platform, false)));
 }

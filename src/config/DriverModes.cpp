@@ -8,21 +8,23 @@
 
 namespace {
 
+std::unique_ptr<BaseDMXDriver> break_framed(const Platform& p, const QString& port)
+{
+    return std::make_unique<BreakFramedDriver>(p.make_serial_port, port);
+}
+
+std::unique_ptr<BaseDMXDriver> enttec_pro(const Platform& p, const QString& port)
+{
+    return std::make_unique<EnttecProDriver>(p.make_serial_port, port);
+}
+
+std::unique_ptr<BaseDMXDriver> udmx(const Platform& p, const QString&) { return std::make_unique<UDMXDriver>(p.usb); }
+
 const std::array<DriverMode, 4> MODES{{
-    {DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true,
-     [](const Platform& p, const QString& port) -> std::unique_ptr<BaseDMXDriver> {
-         return std::make_unique<OpenDMXDriver>(p.make_serial_port, port);
-     }},
-    {DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true,
-     [](const Platform& p, const QString& port) -> std::unique_ptr<BaseDMXDriver> {
-         return std::make_unique<EnttecProDriver>(p.make_serial_port, port);
-     }},
-    {DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true,
-     [](const Platform& p, const QString& port) -> std::unique_ptr<BaseDMXDriver> {
-         return std::make_unique<GenericCOMDriver>(p.make_serial_port, port);
-     }},
-    {DRIVER_UDMX, nullptr, "uDMX (Anyma)", false,
-     [](const Platform& p, const QString&) -> std::unique_ptr<BaseDMXDriver> { return std::make_unique<UDMXDriver>(p.usb); }},
+    {DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true, false, break_framed},
+    {DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true, true, enttec_pro},
+    {DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true, false, break_framed},
+    {DRIVER_UDMX, nullptr, "uDMX (Anyma)", false, false, udmx},
 }};
 
 } // namespace
@@ -52,12 +54,12 @@ QStringList serial_mode_texts()
     return texts;
 }
 
-QString mode_option_names()
+QString mode_option_names(bool reading_only)
 {
     QStringList names;
     for (const DriverMode& mode : MODES)
-        if (mode.option)
+        if (mode.option && (mode.reads_input || !reading_only))
             names << QString::fromLatin1(mode.option);
     const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }

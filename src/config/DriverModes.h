@@ -1,6 +1,7 @@
 #pragma once
 // The four driver modes in one table: the text the list shows (and the settings hold), dmxcheck's
-// --mode name, the output's name in console lines, and how its driver is made.
+// --mode name, the output's name in console lines, what the interface can do, and how its driver
+// is made.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct DriverMode {
     const char* option;  // --mode's name; nullptr where --mode cannot name it (a uDMX is found, not named)
     const char* console; // "Open DMX FTDI connected on /dev/ttyUSB0"
     bool serial;         // needs the serial-port facility
+    bool reads_input;    // the interface can also read the DMX arriving at it (the monitor)
     // The driver for `port`, not yet opened.
     std::unique_ptr<BaseDMXDriver> (*make)(const Platform& platform, const QString& port);
 };
@@ -24,5 +26,5 @@ const DriverMode* driver_mode(const QString& text);
 const DriverMode* driver_mode_by_option(const QString& option);
 // The modes the driver-mode list offers for a serial port, in its order.
 QStringList serial_mode_texts();
-// "open-dmx, enttec-pro or generic"
-QString mode_option_names();
+// "open-dmx, enttec-pro or generic"; of the modes that read input alone: "enttec-pro".
+QString mode_option_names(bool reading_only = false);

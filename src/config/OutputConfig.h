@@ -11,13 +11,13 @@
 #include <functional>
 #include <vector>
 
-#include "ArtNetNodes.h"
+#include "monitor/ArtNetNodes.h"
 #include "DeviceDiscovery.h"
-#include "Monitor.h"
+#include "monitor/Monitor.h"
 #include "OlaUniverses.h"
 #include "OutputModes.h"
 #include "control/ChannelControl.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 #include "platform/Platform.h"
 
 // The only entry of the device list after a scan that found nothing; no device has this label.

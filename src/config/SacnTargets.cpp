@@ -32,8 +32,7 @@ SacnDestination read_sacn_target(const QString& text, NetworkInterfaces* interfa
         const auto address = parse_dotted_ipv4(via);
         if (!address)
             throw DMXError(QStringLiteral("\"%1\" is not an IPv4 address").arg(via));
-        const std::vector<Ipv4Interface> table = interfaces ? interfaces->ipv4_interfaces() : std::vector<Ipv4Interface>{};
-        if (std::none_of(table.begin(), table.end(), [&](const Ipv4Interface& i) { return i.address == *address; }))
+        if (!own_card(interfaces, *address))
             throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(via));
         return {std::nullopt, address};
     }

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/DMXError.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ long long universe_whole(const QString& text)
 int read_artnet_universe(const QString& text)
 {
     const long long universe = universe_whole(text);
-    if (!artnet_port_address(universe))
+    if (!PortAddress::of_universe(universe))
         throw DMXError(QStringLiteral("Art-Net universe must be a whole number from %1 to %2, not \"%3\"")
                            .arg(ARTNET_MIN_UNIVERSE)
                            .arg(ARTNET_MAX_UNIVERSE)

@@ -1,6 +1,6 @@
 #include "ArtNetDriver.h"
 
-#include "ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip_, int universe_,

@@ -1,6 +1,6 @@
 #include "BreakFramedDriver.h"
 
-#include "SerialFrames.h"
+#include "protocol/EnttecProMessages.h"
 
 BreakFramedDriver::BreakFramedDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep)
     : SerialDMXDriver(std::move(make_port), std::move(port_name), BREAK_FRAMED_SETTINGS), sleep_(std::move(sleep))

@@ -18,31 +18,15 @@ inline constexpr std::chrono::microseconds DMX_MARK_AFTER_BREAK{12};
 // goes out again when the levels have stood still this long.
 inline constexpr std::chrono::milliseconds BREAK_FRAMED_KEEPALIVE{800};
 
-class BreakFramedDriver : public SerialDMXDriver {
+// The Open DMX and the generic RS-485 driver modes both make this driver: they differ only in the
+// name the operator picks to match the adapter's label.
+class BreakFramedDriver final : public SerialDMXDriver {
 public:
+    BreakFramedDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep = precise_sleep);
     KeepAlive keepalive_interval() const override { return BREAK_FRAMED_KEEPALIVE; }
 
-protected:
-    BreakFramedDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep);
+private:
     void transmit(SerialPort& port, DMXFrame channels) override;
 
-private:
     MicroSleep sleep_;
-};
-
-// The same frame under two names: the operator picks the one that matches the adapter's label.
-class OpenDMXDriver final : public BreakFramedDriver {
-public:
-    OpenDMXDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep = precise_sleep)
-        : BreakFramedDriver(std::move(make_port), std::move(port_name), std::move(sleep))
-    {
-    }
-};
-
-class GenericCOMDriver final : public BreakFramedDriver {
-public:
-    GenericCOMDriver(SerialPortFactory make_port, QString port_name, MicroSleep sleep = precise_sleep)
-        : BreakFramedDriver(std::move(make_port), std::move(port_name), std::move(sleep))
-    {
-    }
 };

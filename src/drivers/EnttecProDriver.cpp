@@ -1,6 +1,6 @@
 #include "EnttecProDriver.h"
 
-#include "SerialFrames.h"
+#include "protocol/EnttecProMessages.h"
 
 EnttecProDriver::EnttecProDriver(SerialPortFactory make_port, QString port_name)
     : SerialDMXDriver(std::move(make_port), std::move(port_name), ENTTEC_PRO_SETTINGS)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "SacnReceive.h"
+#include "protocol/SacnDiscovery.h"
 
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
                        int priority, Now now)

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "BaseDMXDriver.h"
-#include "SacnPacket.h"
+#include "protocol/SacnPacket.h"
 #include "platform/DatagramSocket.h"
 
 // Receivers take a source as lost after 2.5 s without a packet; unchanged levels go out again

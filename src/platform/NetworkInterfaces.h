@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct Ipv4Interface {
@@ -37,6 +38,18 @@ public:
     // table that cannot be read is empty.
     virtual std::vector<Ipv4Interface> ipv4_interfaces() = 0;
 };
+
+// The card that holds `address`, up or not: what makes an address one of this machine's, for
+// every --via and every "Multicast via" alike. Nothing where no card holds it (or there is no
+// table); where a card is down, the caller says so.
+inline std::optional<Ipv4Interface> own_card(NetworkInterfaces* interfaces, std::uint32_t address)
+{
+    if (interfaces)
+        for (Ipv4Interface& card : interfaces->ipv4_interfaces())
+            if (card.address == address)
+                return std::move(card);
+    return std::nullopt;
+}
 
 // The usable cards of `interfaces` (none when there is no table), in the system's order.
 inline std::vector<Ipv4Interface> usable_cards(NetworkInterfaces* interfaces)

@@ -14,8 +14,8 @@
 #include "config/OutputConfig.h"
 #include "config/DriverModes.h"
 #include "config/UniverseText.h"
-#include "drivers/ArtNetPacket.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/ArtNetPacket.h"
+#include "protocol/SacnPacket.h"
 
 namespace {
 

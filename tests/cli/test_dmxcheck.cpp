@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "cli/DmxCheck.h"
-#include "drivers/ArtNetDiscovery.h"
+#include "monitor/ArtNetDiscovery.h"
 #include "config/OutputModes.h"
 #include "support/FakeDevices.h"
 #include "support/FakeInterfaces.h"
@@ -15,8 +15,8 @@
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
 #include "support/WireFakes.h"
-#include "drivers/SacnReceive.h"
-#include "drivers/SerialFrames.h"
+#include "protocol/SacnDiscovery.h"
+#include "protocol/EnttecProMessages.h"
 
 #include <atomic>
 #include <thread>

@@ -7,10 +7,10 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-#include "drivers/ArtNetDiscovery.h"
+#include "monitor/ArtNetDiscovery.h"
 #include "config/OutputConfig.h"
 #include "core/Ipv4.h"
-#include "drivers/ArtNetPoll.h"
+#include "protocol/ArtNetPoll.h"
 #include "support/FakeInterfaces.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"

@@ -4,9 +4,9 @@
 
 #include <QtTest>
 
-#include "config/Monitor.h"
-#include "drivers/ArtNetPoll.h"
-#include "drivers/SacnReceive.h"
+#include "monitor/Monitor.h"
+#include "protocol/ArtNetPoll.h"
+#include "protocol/SacnDiscovery.h"
 #include "platform/DatagramListener.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeInterfaces.h"
@@ -92,6 +92,13 @@ private slots:
     void what_cannot_be_listened_to_is_refused()
     {
         QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 1, 0x0B000001)); // no card of ours
+        // A card of ours that is down is named as such, not denied.
+        try {
+            monitor->start(MonitorProtocol::Sacn, 1, 0x0A0A0001);
+            QFAIL("a card that is down was listened through");
+        } catch (const DMXError& error) {
+            QCOMPARE(error.message(), QString("10.10.0.1 is the address of eth1, which is down"));
+        }
         QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 64000));
         QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::ArtNet, 32769));
         listener->join_error = "No such device";

@@ -7,7 +7,7 @@
 #include "config/OutputConfig.h"
 #include "config/UniverseText.h"
 #include "drivers/ArtNetDriver.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "drivers/SacnDriver.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeDrivers.h"

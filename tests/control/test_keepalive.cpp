@@ -29,7 +29,7 @@ class TestKeepAlive : public QObject {
 
     void use_open_dmx()
     {
-        control->set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
+        control->set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
     }
 
     void change(int channel, int level)
@@ -76,9 +76,9 @@ private slots:
         auto usb = std::make_shared<UsbLog>();
         usb->attached = 1;
         if (kind == "Open DMX")
-            control->set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
+            control->set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         else if (kind == "generic RS-485")
-            control->set_driver(std::make_unique<GenericCOMDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
+            control->set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         else if (kind == "Art-Net")
             control->set_driver(std::make_unique<ArtNetDriver>(fake_socket_factory(sockets), nullptr, "127.0.0.1", 1));
         else if (kind == "sACN")

@@ -38,7 +38,7 @@ class TestOutputSender : public QObject {
             control->set_driver(std::make_unique<EnttecProDriver>(wire_serial_factory(wire), "COM3"));
             first_channel = 5; // label-6 header, then the start code
         } else {
-            control->set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+            control->set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
             first_channel = 1; // after the start code
         }
     }
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(wire->wait_for_frame_on_line());
         change(0, 2); // waits behind it
         if (switching)
-            control->set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+            control->set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
         else
             control->close_driver();
         QCOMPARE(wire->events(), (QStringList{"open", "break", "write", "drain", "close"}));

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "drivers/ArtNetDriver.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "platform/SystemHostResolver.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeResolver.h"
@@ -73,6 +73,46 @@ private slots:
         const auto packet = encode_artdmx(universe, ramp());
         QCOMPARE(int(packet[14]), sub_uni);
         QCOMPARE(int(packet[15]), net);
+    }
+
+    // The one Port-Address rule, both ways: a universe as the tester counts it, split into the
+    // Net, Sub-Net and Universe fields a poll reply gives apart, and joined again.
+    void port_address_parts_data()
+    {
+        QTest::addColumn<int>("universe");
+        QTest::addColumn<int>("net");
+        QTest::addColumn<int>("sub_net");
+        QTest::addColumn<int>("universe_bits");
+        QTest::newRow("1") << 1 << 0 << 0 << 0;
+        QTest::newRow("16") << 16 << 0 << 0 << 15;
+        QTest::newRow("17") << 17 << 0 << 1 << 0;
+        QTest::newRow("300") << 300 << 1 << 2 << 11;
+        QTest::newRow("32768") << 32768 << 0x7F << 15 << 15;
+    }
+    void port_address_parts()
+    {
+        QFETCH(int, universe);
+        QFETCH(int, net);
+        QFETCH(int, sub_net);
+        QFETCH(int, universe_bits);
+        const std::optional<PortAddress> address = PortAddress::of_universe(universe);
+        QVERIFY(address);
+        QCOMPARE(int(address->net()), net);
+        QCOMPARE(int(address->sub_net()), sub_net);
+        QCOMPARE(int(address->universe_bits()), universe_bits);
+        QCOMPARE(PortAddress::from_parts(unsigned(net), unsigned(sub_net), unsigned(universe_bits)).universe(), universe);
+        QCOMPARE(address->text(), QString::number(universe));
+    }
+
+    void port_address_range()
+    {
+        QVERIFY(!PortAddress::of_universe(0));
+        QVERIFY(!PortAddress::of_universe(32769));
+        QCOMPARE(PortAddress::nearest(-5).universe(), 1);
+        QCOMPARE(PortAddress::nearest(1LL << 40).universe(), 32768);
+        // A Net byte with its top bit set still names a 15-bit Port-Address.
+        QCOMPARE(PortAddress::from_bits(0x8004).universe(), 5);
+        QCOMPARE(PortAddress::from_parts(0xFF, 0xFF, 0xFF).universe(), 32768);
     }
 
     void length_is_high_byte_first()

@@ -5,10 +5,10 @@
 
 #include <QtTest>
 
-#include "drivers/EnttecProInput.h"
-#include "drivers/MonitorMerge.h"
-#include "drivers/SacnReceive.h"
-#include "drivers/SerialFrames.h"
+#include "monitor/EnttecProInput.h"
+#include "monitor/MonitorMerge.h"
+#include "protocol/SacnDiscovery.h"
+#include "protocol/EnttecProMessages.h"
 #include "support/WireFakes.h"
 
 using namespace std::chrono_literals;
@@ -246,10 +246,10 @@ private slots:
         if (!dmx)
             return;
         QCOMPARE(int(dmx->levels.size()), length);
-        QCOMPARE(int(dmx->port_address), 4); // universe 5
+        QCOMPARE(int(dmx->port_address.bits()), 4); // universe 5
         QCOMPARE(int(dmx->levels[0]), 1);
         // Net's top bit is no part of a Port-Address.
-        QCOMPARE(int(parse_artdmx(with(datagram, 15, 0x80))->port_address), 4);
+        QCOMPARE(int(parse_artdmx(with(datagram, 15, 0x80))->port_address.bits()), 4);
     }
 
     // The highest priority wins; equal priorities merge highest-takes-precedence, with one warning.
@@ -500,7 +500,7 @@ private slots:
 
     void artnet_two_sources()
     {
-        ArtNetMerge merge(4);
+        ArtNetMerge merge(PortAddress::from_bits(4));
         merge.name_source(CONSOLE_A, "Stage Left Node");
         QVERIFY(merge.take(*parse_artdmx(encode_artdmx(5, levels_of({200, 10, 60}))), CONSOLE_A, now, lines));
         QVERIFY(merge.take(*parse_artdmx(encode_artdmx(5, Bytes{50, 90})), CONSOLE_B, now, lines));

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "drivers/SacnDriver.h"
-#include "drivers/SacnPacket.h"
-#include "drivers/SacnReceive.h"
+#include "protocol/SacnPacket.h"
+#include "protocol/SacnDiscovery.h"
 #include "platform/SourceIdentity.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"

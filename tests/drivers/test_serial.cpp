@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "support/SerialKinds.h"
-#include "drivers/SerialFrames.h"
+#include "protocol/EnttecProMessages.h"
 #include "support/FakeSerial.h"
 
 namespace {
@@ -101,8 +101,8 @@ private slots:
         const Levels levels = ramp();
         auto open_dmx = std::make_shared<SerialLog>();
         auto generic = std::make_shared<SerialLog>();
-        OpenDMXDriver first(fake_serial_factory(open_dmx), "/dev/ttyUSB0", recording_sleep(open_dmx));
-        GenericCOMDriver second(fake_serial_factory(generic), "/dev/ttyUSB0", recording_sleep(generic));
+        BreakFramedDriver first(fake_serial_factory(open_dmx), "/dev/ttyUSB0", recording_sleep(open_dmx));
+        BreakFramedDriver second(fake_serial_factory(generic), "/dev/ttyUSB0", recording_sleep(generic));
         first.send(levels);
         second.send(levels);
         first.close();

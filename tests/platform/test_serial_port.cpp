@@ -11,7 +11,7 @@
 #if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
 #define REAL_PORT_TESTS
 #include "config/OutputConfig.h"
-#include "drivers/EnttecProInput.h"
+#include "monitor/EnttecProInput.h"
 #include "platform/QtSerialPort.h"
 #include "support/FakeDevices.h"
 #include "support/PtyPair.h"
@@ -141,7 +141,7 @@ private slots:
     {
         PtyPair pty;
         QVERIFY(pty.ok());
-        OpenDMXDriver holder(make_qt_serial_port, pty.port_name());
+        BreakFramedDriver holder(make_qt_serial_port, pty.port_name());
         holder.open();
         const std::pair<QString, QString> cases[] = {
             {"/dev/pts/no-such-port", "No such file or directory"},
@@ -167,7 +167,7 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.ok());
         const int held = descriptors_on(pty.port_name()); // the pair's own
-        OpenDMXDriver output(make_qt_serial_port, pty.port_name());
+        BreakFramedDriver output(make_qt_serial_port, pty.port_name());
         output.send(ramp());
         QCOMPARE(pty.read(513).size(), 513);
         QCOMPARE(descriptors_on(pty.port_name()), held + 1);

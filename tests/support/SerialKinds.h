@@ -15,8 +15,8 @@ inline std::unique_ptr<SerialDMXDriver> make_driver(Kind kind, SerialPortFactory
                                                     MicroSleep sleep = precise_sleep)
 {
     switch (kind) {
-    case Kind::OpenDMX: return std::make_unique<OpenDMXDriver>(std::move(ports), name, std::move(sleep));
-    case Kind::GenericCOM: return std::make_unique<GenericCOMDriver>(std::move(ports), name, std::move(sleep));
+    case Kind::OpenDMX: return std::make_unique<BreakFramedDriver>(std::move(ports), name, std::move(sleep));
+    case Kind::GenericCOM: return std::make_unique<BreakFramedDriver>(std::move(ports), name, std::move(sleep));
     case Kind::EnttecPro: return std::make_unique<EnttecProDriver>(std::move(ports), name);
     }
     return nullptr;

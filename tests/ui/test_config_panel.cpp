@@ -11,7 +11,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
-#include "drivers/SacnPacket.h"
+#include "protocol/SacnPacket.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeResolver.h"
 #include "support/FakeSockets.h"

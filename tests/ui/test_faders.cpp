@@ -214,7 +214,7 @@ private slots:
         QVERIFY(window);
         strip = window->scrollable_frame;
         auto wire = std::make_shared<Wire>();
-        window->control().set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+        window->control().set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
         wire->hold();
         wire->wedge(wedged);
 

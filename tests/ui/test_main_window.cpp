@@ -16,7 +16,7 @@
 #include "WindowFixture.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
-#include "drivers/ArtNetDiscovery.h"
+#include "monitor/ArtNetDiscovery.h"
 #include "support/FakeDevices.h"
 #include "support/FakeDrivers.h"
 #include "support/FakeInterfaces.h"
@@ -264,7 +264,7 @@ private slots:
     {
         open_window();
         auto port = std::make_shared<SerialLog>();
-        window->control().set_driver(std::make_unique<OpenDMXDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
+        window->control().set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
         close_window();

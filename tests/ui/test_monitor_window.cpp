@@ -12,8 +12,8 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
-#include "drivers/SacnReceive.h"
-#include "drivers/SerialFrames.h"
+#include "protocol/SacnDiscovery.h"
+#include "protocol/EnttecProMessages.h"
 #include "support/FakeDevices.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakePlatform.h"

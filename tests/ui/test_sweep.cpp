@@ -95,7 +95,7 @@ private slots:
         QVERIFY(window);
         auto wire = std::make_shared<Wire>();
         wire->bytes_per_second = BREAK_FRAMED_BYTES_PER_SECOND;
-        window->control().set_driver(std::make_unique<OpenDMXDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
+        window->control().set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
         window->scan_delay_entry->setText("10");
         QTest::mouseClick(window->scan_btn, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(wire->frames().size() >= 20, 10000); // the steps run on this thread

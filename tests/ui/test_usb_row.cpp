@@ -401,7 +401,7 @@ private slots:
         QVERIFY(!panel->usb_device_combo->isEditable() && !panel->usb_driver_combo->isEditable());
         QCOMPARE(panel->refresh_btn->text(), QString("\u21BB Refresh"));
         QCOMPARE(serial->events, QStringList{"open /dev/ttyUSB0 250000 8N2"}); // opened, nothing sent
-        QVERIFY(dynamic_cast<OpenDMXDriver*>(window->driver()));
+        QVERIFY(dynamic_cast<BreakFramedDriver*>(window->driver()));
 
         // A stray wheel turn over either list chooses nothing.
         const int lines = int(console_lines(*window).size());

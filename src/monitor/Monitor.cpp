@@ -4,9 +4,9 @@
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
-#include "drivers/ArtNetDiscovery.h"
-#include "drivers/EnttecProInput.h"
-#include "drivers/SacnReceive.h"
+#include "ArtNetDiscovery.h"
+#include "EnttecProInput.h"
+#include "protocol/SacnDiscovery.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
         listen_sacn({sacn_multicast_group(universe), sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
         sacn_.emplace(universe);
     } else {
-        const std::optional<std::uint16_t> port_address = artnet_port_address(universe);
+        const std::optional<PortAddress> port_address = PortAddress::of_universe(universe);
         if (!port_address)
             throw DMXError(QStringLiteral("Art-Net universes run from %1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE));
         auto discovery = std::make_unique<ArtNetDiscovery>(platform_, now_);
@@ -105,12 +105,18 @@ void Monitor::take_input()
 void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via)
 {
     std::vector<std::uint32_t> cards;
-    if (platform_.interfaces)
+    if (via) {
+        const std::optional<Ipv4Interface> card = own_card(platform_.interfaces.get(), *via);
+        if (!card)
+            throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
+        if (!multicast_card(*card))
+            throw DMXError(QStringLiteral("%1 is the address of %2, which is down").arg(dotted_ipv4(*via), card->name));
+        cards.push_back(card->address);
+    } else if (platform_.interfaces) {
         for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
-            if (multicast_card(card) && (!via || card.address == *via))
+            if (multicast_card(card))
                 cards.push_back(card.address);
-    if (via && cards.empty())
-        throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
+    }
     if (!platform_.open_datagram_listener)
         throw DMXError("sACN cannot be listened to here");
     listener_ = platform_.open_datagram_listener(SACN_PORT);

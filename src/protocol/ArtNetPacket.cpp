@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-std::optional<std::uint16_t> artnet_port_address(long long universe)
-{
-    if (universe < ARTNET_MIN_UNIVERSE || universe > ARTNET_MAX_UNIVERSE)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(universe - 1);
-}
-
 std::vector<std::uint8_t> artnet_header(std::uint16_t opcode)
 {
     std::vector<std::uint8_t> header(12, 0);
@@ -21,15 +14,15 @@ std::vector<std::uint8_t> artnet_header(std::uint16_t opcode)
 
 std::vector<std::uint8_t> encode_artdmx(int universe, std::span<const std::uint8_t> levels)
 {
-    const std::uint16_t port_address = *artnet_port_address(std::clamp(universe, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE));
+    const PortAddress port_address = PortAddress::nearest(universe);
     const std::size_t length = levels.size();
 
     std::vector<std::uint8_t> packet = artnet_header(ARTNET_OP_DMX);
     packet.resize(ARTDMX_HEADER_SIZE + length);
     packet[12] = 0;    // sequence numbering off
     packet[13] = 0;    // physical input port
-    packet[14] = static_cast<std::uint8_t>(port_address & 0xFF); // SubUni: Sub-Net and Universe
-    packet[15] = static_cast<std::uint8_t>(port_address >> 8);   // Net
+    packet[14] = port_address.sub_uni();
+    packet[15] = port_address.net();
     packet[16] = static_cast<std::uint8_t>((length >> 8) & 0xFF);
     packet[17] = static_cast<std::uint8_t>(length & 0xFF);
     std::copy(levels.begin(), levels.end(), packet.begin() + ARTDMX_HEADER_SIZE);
@@ -53,7 +46,7 @@ std::optional<ArtDmxIn> parse_artdmx(std::span<const std::uint8_t> datagram)
     ArtDmxIn dmx;
     dmx.sequence = datagram[12];
     dmx.physical = datagram[13];
-    dmx.port_address = static_cast<std::uint16_t>(((datagram[15] & 0x7F) << 8) | datagram[14]);
+    dmx.port_address = PortAddress::from_bits(unsigned(datagram[15]) << 8 | datagram[14]);
     dmx.levels.assign(datagram.begin() + ARTDMX_HEADER_SIZE, datagram.begin() + std::ptrdiff_t(ARTDMX_HEADER_SIZE + length));
     return dmx;
 }

@@ -6,7 +6,7 @@
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
-#include "drivers/ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 
 ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now, Schedule schedule)
     : platform_(platform), now_(std::move(now)), schedule_(schedule)
@@ -30,10 +30,8 @@ void ArtNetDiscovery::read_cards()
     cards_.clear();
     if (!via_)
         cards_ = usable_cards(platform_.interfaces.get());
-    else if (platform_.interfaces)
-        for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
-            if (card.up && card.address == *via_)
-                cards_.push_back(card);
+    else if (const std::optional<Ipv4Interface> card = own_card(platform_.interfaces.get(), *via_); card && card->up)
+        cards_.push_back(*card);
     if (listener_)
         hear_cards();
 }

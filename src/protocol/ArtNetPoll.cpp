@@ -55,12 +55,12 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     node.short_name = text_field(datagram, SHORT_NAME_AT, SHORT_NAME_SIZE);
     node.long_name = text_field(datagram, LONG_NAME_AT, LONG_NAME_SIZE);
     node.report = text_field(datagram, REPORT_AT, REPORT_SIZE);
-    const int net = datagram[18] & 0x7F, sub_net = datagram[19] & 0x0F;
+    const unsigned net = datagram[18], sub_net = datagram[19];
     const int ports = std::min(4, datagram[NUM_PORTS_AT] << 8 | datagram[NUM_PORTS_AT + 1]);
     for (int port = 0; port < ports; ++port) {
         if (!(datagram[std::size_t(PORT_TYPES_AT + port)] & PORT_CAN_OUTPUT))
             continue;
-        const int universe = (net << 8 | sub_net << 4 | (datagram[std::size_t(SW_OUT_AT + port)] & 0x0F)) + 1;
+        const int universe = PortAddress::from_parts(net, sub_net, datagram[std::size_t(SW_OUT_AT + port)]).universe();
         // Nodes report unpatched ports on the same Port-Address as a patched one (OLA does).
         if (!node.universes.contains(universe))
             node.universes << universe;
@@ -70,7 +70,7 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     return node;
 }
 
-std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<std::uint16_t> output)
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<PortAddress> output)
 {
     // The reply has no protocol version where other packets have it: the address is there.
     std::vector<std::uint8_t> packet = artnet_header(ARTNET_OP_POLL_REPLY);
@@ -88,12 +88,12 @@ std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optiona
     packet[STYLE_AT] = ARTNET_STYLE_CONTROLLER;
     if (output) {
         // One output port at the Port-Address: Net, Sub-Net, and the universe in SwOut.
-        packet[18] = static_cast<std::uint8_t>((*output >> 8) & 0x7F);
-        packet[19] = static_cast<std::uint8_t>((*output >> 4) & 0x0F);
+        packet[18] = output->net();
+        packet[19] = output->sub_net();
         packet[NUM_PORTS_AT + 1] = 1;
         packet[PORT_TYPES_AT] = PORT_CAN_OUTPUT;
         packet[GOOD_OUTPUT_AT] = 0x80; // data is being output
-        packet[SW_OUT_AT] = static_cast<std::uint8_t>(*output & 0x0F);
+        packet[SW_OUT_AT] = output->universe_bits();
     }
     return packet;
 }

@@ -197,7 +197,7 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
             if (!cap_said_) {
                 cap_said_ = true;
                 lines.push_back({QStringLiteral("More than %1 Art-Net sources on universe %2: the others are ignored")
-                                     .arg(MONITOR_MAX_SOURCES).arg(port_address_ + 1), true});
+                                     .arg(MONITOR_MAX_SOURCES).arg(port_address_.universe()), true});
             }
             return false;
         }
@@ -214,7 +214,7 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
             lines.push_back({QStringLiteral("Art-Net source found: %1").arg(artnet_label(*source))});
         else
             lines.push_back({QStringLiteral("Another Art-Net source on universe %1: %2 is ignored (Art-Net merges two)")
-                                 .arg(port_address_ + 1).arg(artnet_label(*source)), true});
+                                 .arg(port_address_.universe()).arg(artnet_label(*source)), true});
     }
     source->last_frame = now;
     if (!source->merged) {

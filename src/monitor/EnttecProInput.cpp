@@ -3,61 +3,9 @@
 #include <algorithm>
 #include <future>
 
-#include "EnttecProDriver.h"
-#include "SerialFrames.h"
+#include "drivers/EnttecProDriver.h"
+#include "protocol/EnttecProMessages.h"
 #include "core/DMXError.h"
-
-std::optional<EnttecProReceived> parse_enttec_pro_received(std::span<const std::uint8_t> data)
-{
-    if (data.size() < 2)
-        return std::nullopt;
-    const std::span<const std::uint8_t> received = data.subspan(2);
-    return EnttecProReceived{data[0], data[1], received.first(std::min<std::size_t>(received.size(), CHANNELS))};
-}
-
-void EnttecProParser::feed(std::span<const std::uint8_t> bytes, const Message& message)
-{
-    for (const std::uint8_t byte : bytes) {
-        switch (state_) {
-        case State::Hunt:
-            if (byte == ENTTEC_PRO_START)
-                state_ = State::Label;
-            break;
-        case State::Label:
-            label_ = byte;
-            state_ = State::LengthLow;
-            break;
-        case State::LengthLow:
-            length_ = byte;
-            state_ = State::LengthHigh;
-            break;
-        case State::LengthHigh:
-            length_ |= std::size_t(byte) << 8;
-            data_.clear();
-            if (length_ > ENTTEC_PRO_MAX_DATA) {
-                ++broken_;
-                state_ = byte == ENTTEC_PRO_START ? State::Label : State::Hunt;
-            } else {
-                state_ = length_ == 0 ? State::End : State::Data;
-            }
-            break;
-        case State::Data:
-            data_.push_back(byte);
-            if (data_.size() == length_)
-                state_ = State::End;
-            break;
-        case State::End:
-            if (byte == ENTTEC_PRO_END) {
-                message(label_, data_);
-                state_ = State::Hunt;
-            } else {
-                ++broken_;
-                state_ = byte == ENTTEC_PRO_START ? State::Label : State::Hunt;
-            }
-            break;
-        }
-    }
-}
 
 void DmxInputBatch::add(const DmxInputBatch& later)
 {

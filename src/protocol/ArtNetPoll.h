@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "PortAddress.h"
+
 inline constexpr std::uint16_t ARTNET_OP_POLL = 0x2000;
 inline constexpr std::uint16_t ARTNET_OP_POLL_REPLY = 0x2100;
 // The fields read from a reply end with the MAC address; the whole reply is 239 bytes.
@@ -46,4 +48,4 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
 // The tester's own reply, 239 bytes: its address, the name "ZELQO DMX Tester", style controller; no
 // DMX ports, or one output port at the Port-Address `output` (the universe it monitors, so that
 // controllers that send to the nodes they find send to it too).
-std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<std::uint16_t> output = std::nullopt);
+std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<PortAddress> output = std::nullopt);

@@ -23,7 +23,7 @@
 #include <QTimer>
 
 #include "core/LogSink.h"
-#include "drivers/MonitorMerge.h"
+#include "MonitorMerge.h"
 #include "platform/Platform.h"
 
 class ArtNetDiscovery;

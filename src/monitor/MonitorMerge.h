@@ -24,9 +24,9 @@
 #include <optional>
 #include <vector>
 
-#include "ArtNetPacket.h"
+#include "protocol/ArtNetPacket.h"
 #include "EnttecProInput.h"
-#include "SacnReceive.h"
+#include "protocol/SacnDiscovery.h"
 #include "core/Dmx.h"
 
 inline constexpr std::chrono::milliseconds SACN_SOURCE_TIMEOUT{2500};
@@ -102,9 +102,8 @@ class ArtNetMerge {
 public:
     using Clock = MonitorSource::Clock;
 
-    // `port_address` as Art-Net counts it, from 0.
-    explicit ArtNetMerge(std::uint16_t port_address) : port_address_(port_address) {}
-    std::uint16_t port_address() const { return port_address_; }
+    explicit ArtNetMerge(PortAddress port_address) : port_address_(port_address) {}
+    PortAddress port_address() const { return port_address_; }
 
     bool take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time_point now, std::vector<MonitorLine>& lines);
     bool expire(Clock::time_point now, std::vector<MonitorLine>& lines);
@@ -117,7 +116,7 @@ public:
 private:
     void merge();
 
-    std::uint16_t port_address_;
+    PortAddress port_address_;
     std::vector<MonitorSource> sources_;
     std::vector<std::pair<std::uint32_t, QString>> names_;
     std::array<std::uint8_t, CHANNELS> levels_{};

@@ -18,41 +18,10 @@
 
 #include "core/Dmx.h"
 #include "platform/SerialPort.h"
-
-// The status byte of a label-5 message: what the widget lost before this frame.
-inline constexpr std::uint8_t ENTTEC_PRO_QUEUE_OVERFLOW = 0x01; // its receive queue overflowed
-inline constexpr std::uint8_t ENTTEC_PRO_OVERRUN = 0x02;        // its receiver was overrun
+#include "protocol/EnttecProMessages.h"
 
 // How long one read waits for bytes: also how long stop() may take.
 inline constexpr std::chrono::milliseconds INPUT_READ_WAIT{50};
-
-// A label-5 message's data: status, start code, then the slots received (up to 512 are kept).
-struct EnttecProReceived {
-    std::uint8_t status = 0;
-    std::uint8_t start_code = 0;
-    std::span<const std::uint8_t> levels;
-};
-// Nothing for data too short to hold a status and a start code.
-std::optional<EnttecProReceived> parse_enttec_pro_received(std::span<const std::uint8_t> data);
-
-// Cuts the byte stream from a widget into messages, whatever pieces the bytes come in. A message
-// must start with 7E, give a length up to 600 and end with E7 where the length says; anything else
-// is passed over, and the search for the next 7E goes on from the byte that broke it.
-class EnttecProParser {
-public:
-    using Message = std::function<void(std::uint8_t label, std::span<const std::uint8_t> data)>;
-    void feed(std::span<const std::uint8_t> bytes, const Message& message);
-    // Messages passed over: a wrong length or end byte.
-    long long broken() const { return broken_; }
-
-private:
-    enum class State { Hunt, Label, LengthLow, LengthHigh, Data, End };
-    State state_ = State::Hunt;
-    std::uint8_t label_ = 0;
-    std::size_t length_ = 0;
-    std::vector<std::uint8_t> data_;
-    long long broken_ = 0;
-};
 
 // What the input received since the last take().
 struct DmxInputBatch {

@@ -1,11 +1,13 @@
 #pragma once
-// The Art-Net ArtDmx (OpDmx) datagram, built from levels alone, and the universe rule that every
-// Art-Net packet of the tester follows.
+// The Art-Net ArtDmx (OpDmx) datagram, both ways: built from levels alone, and read as a receiver
+// reads it; and the header every Art-Net packet opens with.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "PortAddress.h"
 
 inline constexpr std::uint16_t ARTNET_PORT = 6454;
 inline constexpr int ARTDMX_HEADER_SIZE = 18;
@@ -13,14 +15,6 @@ inline constexpr int ARTDMX_HEADER_SIZE = 18;
 inline constexpr std::uint8_t ARTNET_ID[8] = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
 // Art-Net 4's protocol version, in every packet the tester sends.
 inline constexpr std::uint8_t ARTNET_PROTOCOL_VERSION = 14;
-
-// A Port-Address is 15 bits: Net (7), Sub-Net (4) and Universe (4). The tester counts universes
-// from 1, so universes 1 to 32768 are Port-Addresses 0 to 32767.
-inline constexpr int ARTNET_MIN_UNIVERSE = 1;
-inline constexpr int ARTNET_MAX_UNIVERSE = 32768;
-// The Port-Address of `universe`; nothing for a universe outside ARTNET_MIN_UNIVERSE to
-// ARTNET_MAX_UNIVERSE.
-std::optional<std::uint16_t> artnet_port_address(long long universe);
 
 // The first 12 bytes of every Art-Net packet: the ID "Art-Net", the OpCode (low byte first) and
 // the protocol version (high byte first).
@@ -40,7 +34,7 @@ inline constexpr std::uint16_t ARTNET_OP_DMX = 0x5000;
 struct ArtDmxIn {
     std::uint8_t sequence = 0; // 0: the sender does not count
     std::uint8_t physical = 0;
-    std::uint16_t port_address = 0;
+    PortAddress port_address = PortAddress::from_bits(0);
     std::vector<std::uint8_t> levels; // 2 to 512 of them, channel 1 first
 };
 

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "drivers/ArtNetPoll.h"
+#include "protocol/ArtNetPoll.h"
 #include "platform/Platform.h"
 
 inline constexpr std::chrono::milliseconds ARTPOLL_INTERVAL{2500};
@@ -68,7 +68,7 @@ public:
     const std::vector<FoundNode>& nodes() const { return nodes_; }
     // Answers polls with one output port at this Port-Address (the universe monitored); none: no
     // port.
-    void announce_output(std::optional<std::uint16_t> port_address) { announced_ = port_address; }
+    void announce_output(std::optional<PortAddress> port_address) { announced_ = port_address; }
     // Every other datagram from a network of this machine (ArtDmx among them).
     std::function<void(std::uint32_t sender, std::span<const std::uint8_t> datagram)> on_other_datagram;
 
@@ -93,7 +93,7 @@ private:
     QTimer timer_;
     std::vector<FoundNode> nodes_;
     std::vector<Ipv4Interface> cards_;
-    std::optional<std::uint16_t> announced_;
+    std::optional<PortAddress> announced_;
 };
 
 // "2.0.0.10 — Stage Left Node (1, 2, 3, 4)": a node as the target list offers it.

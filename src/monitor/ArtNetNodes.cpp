@@ -1,7 +1,7 @@
 #include "ArtNetNodes.h"
 
 #include "core/DMXError.h"
-#include "drivers/ArtNetDiscovery.h"
+#include "ArtNetDiscovery.h"
 
 ArtNetNodes::ArtNetNodes(const Platform& platform, LogSink log) : platform_(platform), log_(std::move(log)) {}
 
