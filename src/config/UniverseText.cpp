@@ -15,18 +15,25 @@ constexpr long long WHOLE_LIMIT = 1LL << 62;
 
 } // namespace
 
+std::optional<long long> whole_number(const QString& text)
+{
+    static const QRegularExpression integer(QStringLiteral("^([+-]?)0*([0-9]+)$"));
+    const auto match = integer.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool negative = match.captured(1) == QLatin1String("-");
+    const QString digits = match.captured(2);
+    if (digits.size() > 18) // beyond the limit whatever the digits
+        return negative ? -WHOLE_LIMIT : WHOLE_LIMIT;
+    const long long value = digits.toLongLong();
+    return std::clamp(negative ? -value : value, -WHOLE_LIMIT, WHOLE_LIMIT);
+}
+
 long long universe_whole(const QString& text)
 {
+    if (const std::optional<long long> whole = whole_number(text))
+        return *whole;
     const QString trimmed = text.trimmed();
-    static const QRegularExpression integer(QStringLiteral("^([+-]?)0*([0-9]+)$"));
-    if (const auto match = integer.match(trimmed); match.hasMatch()) {
-        const bool negative = match.captured(1) == QLatin1String("-");
-        const QString digits = match.captured(2);
-        if (digits.size() > 18) // beyond the limit whatever the digits
-            return negative ? -WHOLE_LIMIT : WHOLE_LIMIT;
-        const long long value = digits.toLongLong();
-        return std::clamp(negative ? -value : value, -WHOLE_LIMIT, WHOLE_LIMIT);
-    }
     bool is_number = false;
     const double number = trimmed.toDouble(&is_number);
     if (!is_number || std::isnan(number))
@@ -49,14 +56,13 @@ int read_artnet_universe(const QString& text)
 
 int read_sacn_universe(const QString& text)
 {
-    bool ok = false;
-    const int universe = text.trimmed().toInt(&ok);
-    if (!ok || universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
+    const std::optional<long long> universe = whole_number(text);
+    if (!universe || *universe < SACN_MIN_UNIVERSE || *universe > SACN_MAX_UNIVERSE)
         throw DMXError(QStringLiteral("sACN universe must be a whole number from %1 to %2, not \"%3\"")
                            .arg(SACN_MIN_UNIVERSE)
                            .arg(SACN_MAX_UNIVERSE)
                            .arg(text));
-    return universe;
+    return int(*universe);
 }
 
 int read_ola_universe(const QString& text)
@@ -68,3 +74,19 @@ int read_ola_universe(const QString& text)
         throw DMXError(QStringLiteral("OLA universe must be a whole number from 0, not \"%1\"").arg(text));
     return int(universe);
 }
+
+namespace {
+
+std::optional<long long> artnet_number(const QString& text)
+{
+    try {
+        return universe_whole(text);
+    } catch (const DMXError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+const UniverseRule ARTNET_UNIVERSES{ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, artnet_number};
+const UniverseRule SACN_UNIVERSES{SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, whole_number};

@@ -33,14 +33,14 @@ int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(
 
 } // namespace
 
-UniverseSpinBox::UniverseSpinBox(int highest, QWidget* parent) : QAbstractSpinBox(parent), highest_(highest)
+UniverseSpinBox::UniverseSpinBox(const UniverseRule& rule, QWidget* parent) : QAbstractSpinBox(parent), rule_(rule)
 {
     setFont(ui_font(9));
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setKeyboardTracking(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     lineEdit()->setText(QStringLiteral("1"));
-    const int digits = std::max(4, int(QString::number(highest).size()) + 1);
+    const int digits = std::max(4, int(QString::number(rule.highest).size()) + 1);
     setFixedWidth(digits * zero_width(font()) + 2 * 3 + 14);
 }
 
@@ -48,13 +48,9 @@ QValidator::State UniverseSpinBox::validate(QString&, int&) const { return QVali
 
 void UniverseSpinBox::stepBy(int steps)
 {
-    int value = 1;
-    try {
-        const long long from = universe_whole(text());
-        value = static_cast<int>(std::clamp<long long>(from + steps, 1, highest_));
-    } catch (const std::exception&) {
-        // No number in the box: a step starts again from the lowest universe.
-    }
+    // No number its reader sees: a step starts again from the lowest universe.
+    const std::optional<long long> from = rule_.number(text());
+    const long long value = from ? std::clamp<long long>(*from + steps, rule_.lowest, rule_.highest) : rule_.lowest;
     lineEdit()->setText(QString::number(value));
     if (on_step)
         on_step();
@@ -62,19 +58,15 @@ void UniverseSpinBox::stepBy(int steps)
 
 QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
-    try {
-        const long long value = universe_whole(text());
-        if (value < 1 || value > highest_)
-            return StepUpEnabled | StepDownEnabled; // any step brings it back into range
-        StepEnabled enabled = StepNone;
-        if (value < highest_)
-            enabled |= StepUpEnabled;
-        if (value > 1)
-            enabled |= StepDownEnabled;
-        return enabled;
-    } catch (const std::exception&) {
-        return StepUpEnabled | StepDownEnabled;
-    }
+    const std::optional<long long> value = rule_.number(text());
+    if (!value || *value < rule_.lowest || *value > rule_.highest)
+        return StepUpEnabled | StepDownEnabled; // any step brings it back into range
+    StepEnabled enabled = StepNone;
+    if (*value < rule_.highest)
+        enabled |= StepUpEnabled;
+    if (*value > rule_.lowest)
+        enabled |= StepDownEnabled;
+    return enabled;
 }
 
 // The universe changes only by a deliberate step, never by a stray wheel turn.
@@ -330,7 +322,7 @@ QComboBox* ConfigPanel::build_target_row(QFrame* frame, const QString& label, QC
 void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
-    universe_spin = new UniverseSpinBox(ARTNET_MAX_UNIVERSE, artnet_frame);
+    universe_spin = new UniverseSpinBox(ARTNET_UNIVERSES, artnet_frame);
     artnet_live_combo = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin,
                                          artnet_live_frame);
 }
@@ -344,7 +336,7 @@ void ConfigPanel::fit_popup(QComboBox* list)
 void ConfigPanel::build_sacn_row()
 {
     sacn_combo = target_list(26, sacn_frame);
-    sacn_universe_spin = new UniverseSpinBox(SACN_MAX_UNIVERSE, sacn_frame);
+    sacn_universe_spin = new UniverseSpinBox(SACN_UNIVERSES, sacn_frame);
     sacn_live_combo = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, sacn_live_frame);
 }
 

@@ -7,17 +7,19 @@
 #include <QFrame>
 #include <functional>
 
+#include "config/UniverseText.h"
+
 class OutputConfig;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// The universe box: steps of 1 from 1 to `highest`, stopping at both ends, while typed text of any
-// kind stays as typed until it is read.
+// The universe box: steps of 1 within its kind's range, read by its kind's rule, stopping at both
+// ends, while typed text of any kind stays as typed until it is read.
 class UniverseSpinBox final : public QAbstractSpinBox {
 public:
-    explicit UniverseSpinBox(int highest, QWidget* parent = nullptr);
+    explicit UniverseSpinBox(const UniverseRule& rule, QWidget* parent = nullptr);
     using QAbstractSpinBox::lineEdit; // the typed text is the universe setting
 
     // Runs after every step of the box (arrow button, Up or Down key).
@@ -32,7 +34,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    const int highest_;
+    const UniverseRule& rule_;
 };
 
 class ConfigPanel final : public QFrame {
