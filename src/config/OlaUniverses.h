@@ -2,17 +2,17 @@
 // The universes an OLA daemon has, fetched on a thread of its own so that the window never waits
 // for a daemon that is slow or away; the answer comes back on the owner's thread.
 
-#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "drivers/OlaDriver.h"
+#include "platform/Mailbox.h"
 
 class OlaUniverses {
 public:
-    OlaUniverses();
+    OlaUniverses() = default;
     // A fetch still running is left to finish by itself; its answer is dropped.
     ~OlaUniverses();
     OlaUniverses(const OlaUniverses&) = delete;
@@ -24,8 +24,6 @@ public:
     std::function<void(const std::vector<OlaUniverse>& universes, const std::optional<QString>& error)> answered;
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-    QObject context_;
+    Mailbox mailbox_;
     int asked_ = 0;
 };

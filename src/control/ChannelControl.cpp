@@ -14,7 +14,7 @@ ChannelControl::ChannelControl(LogSink log, Options options) : log_(std::move(lo
 {
     if (options_.timer != KeepAliveTimer::Qt)
         return;
-    mailbox_ = std::make_unique<QObject>();
+    mailbox_ = std::make_unique<Mailbox>();
     timer_ = std::make_unique<QTimer>();
     timer_->setSingleShot(true);
     // Keep-alive intervals are far inside what receivers tolerate; a coarse timer wakes less.
@@ -44,7 +44,7 @@ void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
         // On the sender's thread: one delivery queued at a time, however many frames fail meanwhile.
         ready = [this] {
             if (!report_queued_.exchange(true))
-                QMetaObject::invokeMethod(mailbox_.get(), [this] { failures_ready(); }, Qt::QueuedConnection);
+                mailbox_->post([this] { failures_ready(); });
         };
     }
     const OutputSender::Options sending{options_.output_threads, options_.timer == KeepAliveTimer::Qt, options_.now};

@@ -27,6 +27,7 @@
 #include "SendProgress.h"
 #include "core/LogSink.h"
 #include "drivers/BaseDMXDriver.h"
+#include "platform/Mailbox.h"
 
 class ChannelControl {
 public:
@@ -113,7 +114,7 @@ private:
     std::unique_ptr<OutputSender> sender_;
     std::unique_ptr<QTimer> timer_;
     // Receives the sender's word on this thread; deleted first, with anything still queued.
-    std::unique_ptr<QObject> mailbox_;
+    std::unique_ptr<Mailbox> mailbox_;
     std::atomic<bool> report_queued_{false};
     bool missing_ = false;
 };

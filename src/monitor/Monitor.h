@@ -24,6 +24,7 @@
 
 #include "core/LogSink.h"
 #include "MonitorMerge.h"
+#include "platform/Mailbox.h"
 #include "platform/Platform.h"
 
 class ArtNetDiscovery;
@@ -127,6 +128,8 @@ private:
     Now now_;
     Schedule schedule_;
     QTimer timer_;
+    // The DMX input's reading thread hands its batches over through it.
+    Mailbox mailbox_;
     bool active_ = false;
     MonitorProtocol protocol_ = MonitorProtocol::Sacn;
     int universe_ = 1;

@@ -1,11 +1,10 @@
 #include "SystemHostResolver.h"
 
-#include <QObject>
 #include <QUrl>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "Mailbox.h"
 #include "Sockets.h"
 #include "core/DMXError.h"
 
@@ -15,36 +14,10 @@
 
 namespace {
 
-// What a lookup's thread and its owner share. The thread posts its answer to `context`, an object
-// of the asking thread, while the lookup is still wanted; a cancelled lookup sets it to null, and
-// an answer already on its way then finds it null and is dropped.
-struct Answer {
-    std::mutex mutex;
-    QObject* context = nullptr;
-    std::function<void(const HostLookupResult&)> done;
-
-    bool wanted()
-    {
-        const std::lock_guard lock(mutex);
-        return context != nullptr;
-    }
-};
-
+// A lookup's answer is posted to its mailbox, and dropped with it when the lookup is cancelled.
 class SystemHostLookup final : public HostLookup {
 public:
-    SystemHostLookup() : context(new QObject), answer(std::make_shared<Answer>()) { answer->context = context; }
-    ~SystemHostLookup() override
-    {
-        {
-            const std::lock_guard lock(answer->mutex);
-            answer->context = nullptr;
-        }
-        // An answer already queued to it is dropped with it.
-        context->deleteLater();
-    }
-
-    QObject* context;
-    std::shared_ptr<Answer> answer;
+    Mailbox mailbox;
 };
 
 // The first IPv4 address the system's resolver gives for `name`, in the words Qt's resolver used
@@ -96,17 +69,8 @@ std::unique_ptr<HostLookup> SystemHostResolver::lookup(const QString& name, std:
     auto lookup = std::make_unique<SystemHostLookup>();
     // Names beyond ASCII are asked for in the form name servers know (IDNA).
     const QByteArray ascii = QUrl::toAce(name);
-    lookup->answer->done = std::move(done);
-    auto deliver = [answer = lookup->answer](const HostLookupResult& result) {
-        const std::lock_guard lock(answer->mutex);
-        if (answer->context)
-            QMetaObject::invokeMethod(
-                answer->context,
-                [answer, result] {
-                    if (answer->wanted())
-                        answer->done(result);
-                },
-                Qt::QueuedConnection);
+    auto deliver = [address = lookup->mailbox.address(), done = std::move(done)](const HostLookupResult& result) {
+        address.post([done, result] { done(result); });
     };
     try {
         // A name server may take seconds: the thread is left to finish on its own, and its answer
