@@ -44,3 +44,10 @@ inline QString dotted_ipv4(std::uint32_t address)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xFF).arg((address >> 8) & 0xFF).arg(address & 0xFF);
 }
+
+// How every line and list names a source or a node heard on the network: "Console A (10.0.0.5)",
+// the address alone for one without a name.
+inline QString named_address(const QString& name, std::uint32_t address)
+{
+    return name.isEmpty() ? dotted_ipv4(address) : QStringLiteral("%1 (%2)").arg(name, dotted_ipv4(address));
+}

@@ -173,10 +173,8 @@ QString node_entry(const FoundNode& found)
 
 QString node_description(const FoundNode& found)
 {
-    QString text = dotted_ipv4(found.address);
-    if (!node_name(found.node).isEmpty())
-        text += QLatin1Char(' ') + node_name(found.node);
+    QString text = named_address(node_name(found.node), found.address);
     if (!found.node.universes.isEmpty())
-        text += QStringLiteral(" (Universe%1 %2)").arg(found.node.universes.size() > 1 ? "s" : "", universe_list(found.node));
+        text += QStringLiteral(", Universe%1 %2").arg(found.node.universes.size() > 1 ? "s" : "", universe_list(found.node));
     return text;
 }

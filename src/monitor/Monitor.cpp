@@ -70,7 +70,7 @@ void Monitor::start_input(const QString& port)
         throw DMXError("serial ports are not available on this system");
     auto input = std::make_unique<EnttecProInput>(platform_.make_serial_port, port);
     // The reading thread only posts: the batch is taken on this thread, by its event loop.
-    input->start([this] { QMetaObject::invokeMethod(&timer_, [this] { take_input(); }, Qt::QueuedConnection); });
+    input->start([address = mailbox_.address(), this] { address.post([this] { take_input(); }); });
     input_ = std::move(input);
     dmx_in_.emplace(port);
     start_ticking();
@@ -296,7 +296,7 @@ QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor:
         if (!source.port.isEmpty())
             fields << QStringLiteral("DMX in ") + source.port;
         else
-            fields << (source.name.isEmpty() ? dotted_ipv4(source.address) : source.name + QLatin1Char(' ') + dotted_ipv4(source.address));
+            fields << named_address(source.name, source.address);
         if (source.priority)
             fields << QStringLiteral("priority %1").arg(*source.priority);
         if (!source.merged)

@@ -64,17 +64,7 @@ const char* count_word(std::size_t count)
     return count < std::size(WORDS) ? WORDS[count] : nullptr;
 }
 
-QString sacn_label(const MonitorSource& source)
-{
-    const QString address = dotted_ipv4(source.address);
-    return source.name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(source.name, address);
-}
-
-QString artnet_label(const MonitorSource& source)
-{
-    const QString address = dotted_ipv4(source.address);
-    return source.name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(address, source.name);
-}
+QString network_label(const MonitorSource& source) { return named_address(source.name, source.address); }
 
 // Takes out the sources silent for `timeout` at `now`, each with its line.
 template <class Label>
@@ -98,7 +88,7 @@ QString monitor_source_label(const MonitorSource& source)
 {
     if (!source.port.isEmpty())
         return source.port;
-    return source.cid ? sacn_label(source) : artnet_label(source);
+    return network_label(source);
 }
 
 // --- sACN ------------------------------------------------------------------------------------
@@ -129,11 +119,11 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
         found.priority = packet.priority;
         sources_.push_back(found);
         source = sources_.end() - 1;
-        lines.push_back({QStringLiteral("sACN source found: %1 priority %2").arg(sacn_label(*source)).arg(packet.priority)});
+        lines.push_back({QStringLiteral("sACN source found: %1 priority %2").arg(network_label(*source)).arg(packet.priority)});
     }
     source->address = sender;
     if (terminated) {
-        lines.push_back({QStringLiteral("sACN source lost: %1 (stream terminated)").arg(sacn_label(*source)), true});
+        lines.push_back({QStringLiteral("sACN source lost: %1 (stream terminated)").arg(network_label(*source)), true});
         sources_.erase(source);
         merge(lines);
         return true;
@@ -157,7 +147,7 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
 bool SacnMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
     if (!drop_silent(sources_, now, SACN_SOURCE_TIMEOUT, QStringLiteral("sACN source lost: %1 (no data for 2.5 s)"),
-                     sacn_label, lines))
+                     network_label, lines))
         return false;
     merge(lines);
     return true;
@@ -211,10 +201,10 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
         sources_.push_back(found);
         source = sources_.end() - 1;
         if (source->merged)
-            lines.push_back({QStringLiteral("Art-Net source found: %1").arg(artnet_label(*source))});
+            lines.push_back({QStringLiteral("Art-Net source found: %1").arg(network_label(*source))});
         else
             lines.push_back({QStringLiteral("Another Art-Net source on universe %1: %2 is ignored (Art-Net merges two)")
-                                 .arg(port_address_.universe()).arg(artnet_label(*source)), true});
+                                 .arg(port_address_.universe()).arg(network_label(*source)), true});
     }
     source->last_frame = now;
     if (!source->merged) {
@@ -236,7 +226,7 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
 bool ArtNetMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
     if (!drop_silent(sources_, now, ARTNET_SOURCE_TIMEOUT, QStringLiteral("Art-Net source lost: %1 (no data for 10 s)"),
-                     artnet_label, lines))
+                     network_label, lines))
         return false;
     // A source kept out while two others sent takes a freed place.
     int merged = int(std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }));

@@ -79,7 +79,8 @@ std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optiona
         packet[std::size_t(10 + i)] = static_cast<std::uint8_t>(own_ip >> (24 - 8 * i));
     packet[14] = ARTNET_PORT & 0xFF; // the port, low byte first
     packet[15] = ARTNET_PORT >> 8;
-    packet[16] = 1; // firmware 1.0
+    packet[16] = TESTER_DMX_VERSION_MAJOR; // firmware: the program's version
+    packet[17] = TESTER_DMX_VERSION_MINOR;
     packet[20] = 0x00;
     packet[21] = 0xFF; // OEM code: unknown
     put_text(packet, SHORT_NAME_AT, SHORT_NAME_SIZE, "ZELQO DMX Tester");

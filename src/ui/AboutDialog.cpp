@@ -97,7 +97,7 @@ AboutDialog::AboutDialog(QWidget* main_window, LinkOpener* links, const QIcon& i
     auto* details = new QVBoxLayout;
     details->setSpacing(0);
     details->addWidget(make_label(QStringLiteral("ZELQO DMX Tester"), ui_font(10, true), TEXT_MAIN, this));
-    details->addWidget(make_label(QStringLiteral("Version 1.0.0"), ui_font(9), TEXT_MUTED, this));
+    details->addWidget(make_label(QStringLiteral("Version ") + QLatin1String(TESTER_DMX_VERSION), ui_font(9), TEXT_MUTED, this));
     details->addSpacing(6);
     details->addLayout(link_line(QStringLiteral("Web: "),
                                  new LinkLabel(QString::fromLatin1(ABOUT_WEB_ADDRESS),

@@ -185,6 +185,25 @@ class TestDmxCheckDocs : public QObject {
     Q_OBJECT
 
 private slots:
+    // The version is the project's, once: the files the package ships that cannot read it at
+    // build time name the same one.
+    void shipped_files_name_the_version_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("line");
+        const QString version = QStringLiteral(TESTER_DMX_VERSION);
+        QTest::newRow("dmxcheck.1") << "packaging/dmxcheck.1" << "\"ZELQO DMX Tester " + version + "\"";
+        QTest::newRow("tester_dmx.1") << "packaging/tester_dmx.1" << "\"ZELQO DMX Tester " + version + "\"";
+        QTest::newRow("metainfo") << "packaging/example.dmx_tester.ZelqoDMXTester.metainfo.xml" << "<release version=\"" + version + "\"";
+        QTest::newRow("changelog") << "packaging/debian/changelog" << "zelqo-dmx-tester (" + version + ")";
+    }
+    void shipped_files_name_the_version()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, line);
+        QVERIFY2(read_source(path).contains(line), qPrintable(path + " does not name " + line));
+    }
+
     void man_page_options()
     {
         const QString page = read_source(QStringLiteral("packaging/dmxcheck.1"));

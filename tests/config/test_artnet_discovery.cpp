@@ -221,7 +221,7 @@ private slots:
         reply.ports = 2;
         answer(0x0200000A, reply.bytes());
         answer(0x0200000A, reply.bytes()); // the same again: nothing new
-        QCOMPARE(found, QStringList{"2.0.0.10 Stage Left Node (Universes 1, 2)"});
+        QCOMPARE(found, QStringList{"Stage Left Node (2.0.0.10), Universes 1, 2"});
         QCOMPARE(changes, 1);
         QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)"));
 
@@ -296,7 +296,7 @@ private slots:
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(lines, (QStringList{"Art-Net enabled on 2.255.255.255 (Universe 1)",
-                                     "Art-Net node found: 2.0.0.10 Stage Left Node (Universe 7)",
+                                     "Art-Net node found: Stage Left Node (2.0.0.10), Universe 7",
                                      "Art-Net enabled on 2.0.0.10 (Universe 7)", "ALL ON executed"}));
         QCOMPARE(sockets->hosts.back(), QString("2.0.0.10"));
         QCOMPARE(int(sockets->datagrams.back()[14]), 6);
@@ -372,7 +372,7 @@ private slots:
         answering.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), to, port);
         if (heard) {
             QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
-            QCOMPARE(found, QStringList{"127.0.0.1 Stage Left Node (Universe 1)"});
+            QCOMPARE(found, QStringList{"Stage Left Node (127.0.0.1), Universe 1"});
         } else {
             QTest::qWait(300);
             QVERIFY(nodes->nodes().empty());

@@ -515,10 +515,10 @@ private slots:
         QVERIFY(merge.take(*parse_artdmx(encode_artdmx(5, levels_of({255, 255, 255}))), CONSOLE_C, now + 5s, lines));
         QCOMPARE(first_levels(merge.levels(), 3), (QList<int>{255, 255, 255}));
         QCOMPARE(texts(lines), (QStringList{
-            "Art-Net source found: 10.0.0.5 (Stage Left Node)",
+            "Art-Net source found: Stage Left Node (10.0.0.5)",
             "Art-Net source found: 10.0.0.6",
             "warning: Another Art-Net source on universe 5: 10.0.0.7 is ignored (Art-Net merges two)",
-            "warning: Art-Net source lost: 10.0.0.5 (Stage Left Node) (no data for 10 s)",
+            "warning: Art-Net source lost: Stage Left Node (10.0.0.5) (no data for 10 s)",
         }));
     }
 };

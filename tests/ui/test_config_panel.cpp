@@ -244,7 +244,7 @@ private slots:
         listener->current->on_datagram(0x0A000007, reply);
         QTRY_COMPARE(panel->artnet_combo->count(), 5);
         QCOMPARE(panel->artnet_combo->itemText(4), QString::fromUtf8("10.0.0.7 — Dimmer Rack (3)"));
-        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net node found: 10.0.0.7 Dimmer Rack (Universe 3)"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net node found: Dimmer Rack (10.0.0.7), Universe 3"));
 
         panel->artnet_combo->showPopup();
         QAbstractItemView* list = panel->artnet_combo->view();
@@ -358,6 +358,28 @@ private slots:
         panel->universe_spin->setFocus();
         QTest::keyClick(panel->universe_spin, Qt::Key_Up); // a step always leaves a universe of the range
         QCOMPARE(panel->universe_spin->text(), QString::number(stepped_up));
+    }
+
+    // The sACN box steps by the sACN reader: whole numbers alone, up to 63999.
+    void sacn_box_steps_by_its_own_rule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stepped_up");
+        QTest::newRow("300") << "300" << 301;
+        QTest::newRow("not a whole number") << "2.5" << 1;
+        QTest::newRow("beyond the range") << "70000" << 63999;
+        QTest::newRow("the highest") << "63999" << 63999;
+    }
+    void sacn_box_steps_by_its_own_rule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stepped_up);
+        open();
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        panel->sacn_universe_spin->lineEdit()->setText(typed);
+        panel->sacn_universe_spin->setFocus();
+        QTest::keyClick(panel->sacn_universe_spin, Qt::Key_Up);
+        QCOMPARE(panel->sacn_universe_spin->text(), QString::number(stepped_up));
     }
 };
 

@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(window->numbers_frame->label_color(7), color(ACCENT_RECEIVED));
         QCOMPARE(int(window->channel_values()[7]), 0); // the operator's own levels stay as they were
         QVERIFY(lines_after_start(*window).contains("green: sACN source found: Console A (10.0.0.5) priority 100"));
-        QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A 10.0.0.5 \u00b7 priority 100 \u00b7")));
+        QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A (10.0.0.5) \u00b7 priority 100 \u00b7")));
 
         // The universes that sources announce, said once while the list stays the same.
         SacnSource console;
