@@ -14,7 +14,7 @@
 #endif
 
 #include "app/RealPlatform.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "protocol/ArtNetPacket.h"
 #include "ui/DMXTester.h"
 

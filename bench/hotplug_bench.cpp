@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "PtyPair.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "drivers/BreakFramedDriver.h"
 #include "platform/QtPortLister.h"
 #include "platform/QtSerialPort.h"
@@ -79,8 +79,8 @@ std::vector<double> replugs(int runs, bool on_word)
     ports->ports = {{pair->port_name(), "FT232R USB UART", "FTDI", HWID}};
     ChannelControl control([](const QString&, bool) {});
     OutputConfig config(control, platform, [](const QString&, bool) {});
-    config.refresh_usb_devices(true);
-    config.start_following(watcher);
+    config.usb().refresh(true);
+    config.usb().start_following(watcher);
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
         pair->close_far_end();
@@ -130,12 +130,12 @@ void bench_hotplug(int seconds)
     OutputConfig config(control, platform, [](const QString&, bool) {});
     PtyPair pair;
     config.choose_device({QStringLiteral("bench"), DEVICE_SERIAL, pair.port_name(), DRIVER_OPENDMX, HWID}, DRIVER_OPENDMX);
-    config.start_following(platform.device_watcher);
+    config.usb().start_following(platform.device_watcher);
     const double following = idle_cpu_ms(seconds);
     pair.close_far_end();
     control.all_on();
     control.finish_frames();
-    if (!config.waiting_for_device())
+    if (!config.usb().waiting_for_device())
         throw std::runtime_error("the pulled adapter is not awaited");
     const double missing = idle_cpu_ms(seconds);
     const double per_core = 100.0 / (seconds * 1000.0);

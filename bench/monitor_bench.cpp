@@ -86,7 +86,7 @@ void bench_monitor(int seconds)
     window->show();
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
-    window->config().main_category = MODE_SACN;
+    window->config().main_category = OutputKind::Sacn;
     window->on_category_change();
     const double idle = idle_cpu_ms(seconds);
     window->set_monitoring(true);

@@ -60,7 +60,7 @@ void bench_ola(int seconds)
     window->show();
     QApplication::processEvents();
     const double bare = idle_cpu_ms(seconds);
-    window->config().ola_server = daemon.server();
+    window->config().ola().server = daemon.server();
     window->config().choose_ola(QStringLiteral("1"));
     window->all_on();
     const double open = idle_cpu_ms(seconds);

@@ -10,7 +10,7 @@
 #include "monitor/Monitor.h"
 #include "drivers/OlaDriver.h"
 #include "drivers/UDMXDriver.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "control/ChannelControl.h"
 
@@ -36,8 +36,6 @@ QString machine_addresses(const Platform& platform, bool up_only)
 
 // How often a wait looks whether a target's name has been looked up.
 constexpr milliseconds LOOKUP_POLL{10};
-// The line OutputConfig writes when an output cannot be opened.
-const QString OPEN_ERROR = QStringLiteral("Error initializing controller: ");
 
 class Check {
 public:
@@ -46,6 +44,7 @@ public:
           control_(sink(), {ChannelControl::KeepAliveTimer::Caller, io.now, platform.output_threads}),
           config_(control_, platform, sink())
     {
+        config_.take_outcomes([this](const OutputOutcome& outcome) { take(outcome); });
     }
 
     int run()
@@ -82,12 +81,17 @@ private:
             // An interface pulled out is waited for: it fails the run only if it stays away.
             if (!control_.output_missing())
                 failed_ = true;
-            // "Error initializing controller: /dev/ttyUSB9: No such file or directory"
-            if (!opening_.isEmpty() && message.startsWith(OPEN_ERROR))
-                say_error(OPEN_ERROR + opening_ + QStringLiteral(": ") + message.mid(OPEN_ERROR.size()));
-            else
-                say_error(message);
+            say_error(message);
         };
+    }
+
+    // What opening the output did. A failure names the port or host it was opened on:
+    // "Error initializing controller: /dev/ttyUSB9: No such file or directory".
+    void take(const OutputOutcome& outcome)
+    {
+        if (outcome.kind != OutputOutcome::Kind::Failed || outcome.where.isEmpty())
+            return sink()(outcome.console_line(), outcome.is_error());
+        sink()(QLatin1String(OPEN_ERROR) + outcome.where + QStringLiteral(": ") + outcome.text, true);
     }
 
     // Every error on stderr in one shape, "dmxcheck: " and the window's own words, with the next
@@ -116,7 +120,7 @@ private:
 
     int list_devices()
     {
-        const std::vector<DetectedDevice> devices = config_.scan_usb_dmx_devices();
+        const std::vector<DetectedDevice> devices = config_.usb().scan();
         if (args_.json) {
             QJsonArray list;
             for (const DetectedDevice& device : devices) {
@@ -392,17 +396,17 @@ private:
     bool open_output()
     {
         if (!args_.artnet.isEmpty()) {
-            opening_ = args_.artnet;
-            config_.choose_artnet(args_.artnet, QString::number(args_.universe));
+            config_.choose_artnet(ArtNetChoice{args_.artnet, args_.universe});
         } else if (args_.ola) {
-            config_.ola_server = args_.ola_server;
-            config_.choose_ola(QString::number(*args_.ola));
+            config_.choose_ola(OlaChoice{args_.ola_server, *args_.ola});
         } else if (args_.sacn) {
-            opening_ = args_.to;
-            const QString target = !args_.to.isEmpty()  ? args_.to
-                                   : args_.via.isEmpty() ? QString::fromLatin1(SACN_MULTICAST)
-                                                         : QString::fromLatin1(SACN_MULTICAST_VIA) + args_.via;
-            config_.choose_sacn(target, QString::number(*args_.sacn), args_.priority);
+            // --via was checked to be an address of this machine before anything opened.
+            SacnDestination destination;
+            if (!args_.to.isEmpty())
+                destination.unicast = parse_dotted_ipv4(args_.to);
+            else if (!args_.via.isEmpty())
+                destination.via = parse_dotted_ipv4(args_.via);
+            config_.choose_sacn(SacnChoice{destination, *args_.sacn, args_.priority});
         } else {
             DetectedDevice device;
             if (!args_.port.isEmpty()) {
@@ -410,28 +414,25 @@ private:
             } else if (args_.udmx) {
                 device = {UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX};
             } else {
-                const std::vector<DetectedDevice> found = config_.scan_usb_dmx_devices();
+                const std::vector<DetectedDevice> found = config_.usb().scan();
                 const auto match = std::find_if(found.begin(), found.end(),
                                                 [&](const DetectedDevice& d) { return d.label == args_.device; });
                 if (match == found.end()) {
-                    sink()(OPEN_ERROR + QStringLiteral("no device \"%1\" found (dmxcheck devices lists them)").arg(args_.device), true);
+                    take(OutputOutcome::failed(QStringLiteral("no device \"%1\" found (dmxcheck devices lists them)").arg(args_.device)));
                     return false;
                 }
                 device = *match;
             }
-            if (device.type == QLatin1String(DEVICE_SERIAL))
-                opening_ = device.port;
             config_.choose_device(device, args_.mode.isEmpty() ? device.suggested_driver : args_.mode);
             // Pulled out and plugged back during a hold or a sweep: the run rides through it.
             if (!failed_)
-                config_.start_following(platform_.device_watcher);
+                config_.usb().start_following(platform_.device_watcher);
         }
         // A target given by name is looked up in the background; its line (or error) comes then.
         while (!failed_ && config_.output_pending()) {
             if ((stop_ = io_.wait(LOOKUP_POLL)) != Interruption::None)
                 return false;
         }
-        opening_.clear();
         return !failed_;
     }
 
@@ -601,7 +602,6 @@ private:
     const Platform& platform_;
     bool failed_ = false;
     Interruption stop_ = Interruption::None;
-    QString opening_; // the port or host being opened, named in its error line
     bool fresh_line_ = false;
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
     ChannelControl control_;

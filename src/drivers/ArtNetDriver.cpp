@@ -3,9 +3,9 @@
 #include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
 
-ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip_, int universe_,
+ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip, int universe,
                            ArtNetTarget::Now now)
-    : ip(std::move(ip_)), universe(universe_), target(ip, std::move(resolver), now), now_(std::move(now)),
+    : ip_(std::move(ip)), universe_(universe), target_(ip_, std::move(resolver), now), now_(std::move(now)),
       open_socket_(std::move(open_socket))
 {
 }
@@ -15,7 +15,7 @@ ArtNetDriver::~ArtNetDriver() { close(); }
 void ArtNetDriver::open()
 {
     close();
-    target.check_and_resolve();
+    target_.check_and_resolve();
     auto socket = open_socket_();
     socket->set_broadcast(true);
     sock = std::move(socket);
@@ -25,19 +25,19 @@ void ArtNetDriver::send(DMXFrame channels)
 {
     if (!sock)
         open();
-    if (!sock || ip.isEmpty())
+    if (!sock || ip_.isEmpty())
         return;
-    const auto address = target.address();
+    const auto address = target_.address();
     if (!address)
         return;
-    const auto packet = encode_artdmx(universe, channels);
+    const auto packet = encode_artdmx(universe_, channels);
     try {
-        if (*address == LIMITED_BROADCAST && cards)
+        if (*address == LIMITED_BROADCAST && cards_)
             send_out_of_each_card(packet);
         else
             sock->send_to(*address, ARTNET_PORT, packet);
     } catch (...) {
-        target.send_failed();
+        target_.send_failed();
         throw;
     }
 }
@@ -48,7 +48,7 @@ void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
     // The table is read again at most once a second, not for every frame of a fader drag.
     const auto now = now_();
     if (!cards_read_at_ || now - *cards_read_at_ >= CARDS_REREAD) {
-        cards_up_ = usable_cards(cards.get());
+        cards_up_ = usable_cards(cards_.get());
         cards_read_at_ = now;
     }
     std::optional<DMXError> failure;

@@ -32,16 +32,20 @@ public:
     KeepAlive keepalive_interval() const override { return ARTNET_KEEPALIVE; }
     bool waits_for_wire() const override { return false; }
 
+    std::optional<int> sending_universe() const override { return universe_; }
+    // Counted from 1; the next frame uses it.
+    void move_to_universe(int universe) override { universe_ = universe; }
+    bool target_pending() const override { return target_.pending(); }
+
     // The target exactly as the settings gave it; may be empty.
-    const QString ip;
-    // Counted from 1; the output settings change it on a live driver, the next frame uses it.
-    int universe;
-    // Where the frames go; a name is looked up in the background.
-    ArtNetTarget target;
+    const QString& target_text() const { return ip_; }
+    // Runs once, when the first lookup of a target given by name answers: empty, or the
+    // resolver's message.
+    void when_target_answers(std::function<void(const QString& error)> answered) { target_.on_first_answer = std::move(answered); }
     // The machine's network cards: a frame to 255.255.255.255 goes out of each one that is up (a
     // lighting network often has no default route, which the limited broadcast would follow).
-    // Empty: the routes decide.
-    std::shared_ptr<NetworkInterfaces> cards;
+    // None: the routes decide.
+    void send_broadcasts_through(std::shared_ptr<NetworkInterfaces> cards) { cards_ = std::move(cards); }
 
     bool is_open() const { return sock != nullptr; }
 
@@ -50,6 +54,10 @@ private:
     static constexpr std::chrono::seconds CARDS_REREAD{1};
     void send_out_of_each_card(std::span<const std::uint8_t> packet);
 
+    const QString ip_;
+    int universe_;
+    ArtNetTarget target_;
+    std::shared_ptr<NetworkInterfaces> cards_;
     ArtNetTarget::Now now_;
     std::vector<Ipv4Interface> cards_up_;
     std::optional<ArtNetTarget::Clock::time_point> cards_read_at_;

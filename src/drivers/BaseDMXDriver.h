@@ -4,6 +4,9 @@
 // open() releases any handle first and may be called at any time; send() opens lazily when it
 // holds no usable handle; errors of open and send rise as DMXError; close() never fails.
 
+#include <QString>
+#include <optional>
+
 #include "core/Dmx.h"
 #include "core/KeepAlive.h"
 
@@ -19,6 +22,19 @@ public:
     // Whether send() waits on a wire or a device (a drain, a USB transfer): such an output sends
     // from a thread of its own. A datagram is queued by the system and never waits.
     virtual bool waits_for_wire() const { return true; }
+
+    // What the output settings ask of whichever output is active; each output answers for itself.
+    // The universe a network output sends to, counted as the operator counts it; nothing for an
+    // output without one.
+    virtual std::optional<int> sending_universe() const { return std::nullopt; }
+    // Moves a live network output to `universe` (of its protocol's range); the next frame goes
+    // there. Nothing for an output without a universe. On the thread the output sends on.
+    virtual void move_to_universe(int universe) { (void)universe; }
+    // It cannot send yet: its target's name is still being looked up.
+    virtual bool target_pending() const { return false; }
+    // An interface found but not to be used (most often: no access right), as the last open()
+    // found it; it tries again at every frame. Nothing when it could be opened.
+    virtual std::optional<QString> open_refusal() const { return std::nullopt; }
 
 protected:
     BaseDMXDriver() = default;

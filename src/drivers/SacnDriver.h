@@ -51,6 +51,8 @@ public:
     // goes to the new one.
     void set_universe(int universe);
     int universe() const { return universe_; }
+    std::optional<int> sending_universe() const override { return universe_; }
+    void move_to_universe(int universe) override { set_universe(universe); }
     const SacnDestination& destination() const { return destination_; }
     // Where this universe's packets go (host byte order).
     std::uint32_t address() const;

@@ -26,7 +26,7 @@ public:
 
     // Finds the first uDMX on the bus, opens it and selects its default configuration. A device
     // that cannot be opened (most often: no access right) stays the driver's, its reason in
-    // open_error(); every transfer then tries again.
+    // open_refusal(); every transfer then tries again.
     void open() override;
     // One control transfer: request 2, value = channel count, index 0 (channel 1), the levels. A
     // device that has left the bus is let go before its DeviceGone rises.
@@ -35,8 +35,7 @@ public:
     void close() noexcept override;
 
     bool is_open() const { return dev != nullptr; }
-    // Why the device found by the last open() could not be opened; nothing when it could.
-    const std::optional<QString>& open_error() const { return open_error_; }
+    std::optional<QString> open_refusal() const override { return open_error_; }
 
 private:
     std::optional<QString> open_error_;

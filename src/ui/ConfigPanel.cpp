@@ -11,7 +11,8 @@
 #include <QWheelEvent>
 
 #include "Palette.h"
-#include "config/OutputConfig.h"
+#include "drivers/OlaDriver.h"
+#include "output/UsbOutput.h"
 #include "config/DriverModes.h"
 #include "config/UniverseText.h"
 #include "protocol/ArtNetPacket.h"
@@ -97,9 +98,9 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     auto* categories = new QHBoxLayout(category_row);
     categories->setContentsMargins(0, 0, 0, 0);
     categories->setSpacing(0);
-    usb_radio = category_radio(MODE_USB_DMX, category_row);
-    artnet_radio = category_radio(MODE_ARTNET, category_row);
-    sacn_radio = category_radio(MODE_SACN, category_row);
+    usb_radio = category_radio(output_caption(OutputKind::UsbCom), category_row);
+    artnet_radio = category_radio(output_caption(OutputKind::ArtNet), category_row);
+    sacn_radio = category_radio(output_caption(OutputKind::Sacn), category_row);
     categories->addSpacing(12);
     categories->addWidget(usb_radio);
     categories->addSpacing(12 + 12);
@@ -107,7 +108,7 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->addSpacing(12 + 12);
     categories->addWidget(sacn_radio);
     if (ola_supported()) {
-        ola_radio = category_radio(MODE_OLA, category_row);
+        ola_radio = category_radio(output_caption(OutputKind::Ola), category_row);
         categories->addSpacing(12 + 12);
         categories->addWidget(ola_radio);
     }
@@ -186,40 +187,51 @@ void ConfigPanel::show_mode(bool offered, bool monitoring)
         sources_label->clear();
 }
 
-void ConfigPanel::show_category(const QString& category)
+QRadioButton* ConfigPanel::radio(OutputKind kind) const
 {
-    if (category != QLatin1String(MODE_USB_DMX))
-        build_network_rows();
-    usb_frame->setVisible(category == QLatin1String(MODE_USB_DMX));
-    artnet_frame->setVisible(category == QLatin1String(MODE_ARTNET));
-    sacn_frame->setVisible(category == QLatin1String(MODE_SACN));
-    if (ola_frame)
-        ola_frame->setVisible(category == QLatin1String(MODE_OLA));
+    switch (kind) {
+    case OutputKind::UsbCom: return usb_radio;
+    case OutputKind::ArtNet: return artnet_radio;
+    case OutputKind::Sacn: return sacn_radio;
+    case OutputKind::Ola: return ola_radio;
+    }
+    return nullptr;
 }
 
-void ConfigPanel::show_usb_settings(const OutputConfig& config)
+void ConfigPanel::show_category(OutputKind category)
+{
+    if (category != OutputKind::UsbCom)
+        build_network_rows();
+    usb_frame->setVisible(category == OutputKind::UsbCom);
+    artnet_frame->setVisible(category == OutputKind::ArtNet);
+    sacn_frame->setVisible(category == OutputKind::Sacn);
+    if (ola_frame)
+        ola_frame->setVisible(category == OutputKind::Ola);
+}
+
+void ConfigPanel::show_usb_settings(const UsbOutput& usb)
 {
     QStringList shown;
     for (int i = 0; i < usb_device_combo->count(); ++i)
         shown << usb_device_combo->itemText(i);
-    if (shown != config.device_entries) {
+    if (shown != usb.device_entries) {
         usb_device_combo->clear();
-        usb_device_combo->addItems(config.device_entries);
+        usb_device_combo->addItems(usb.device_entries);
     }
-    usb_device_combo->setCurrentIndex(usb_device_combo->findText(config.selected_usb_device, Qt::MatchExactly));
+    usb_device_combo->setCurrentIndex(usb_device_combo->findText(usb.selected_device, Qt::MatchExactly));
 
     // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
     // locked on it.
     static const int MODE_ENTRIES = int(serial_mode_texts().size());
     while (usb_driver_combo->count() > MODE_ENTRIES)
         usb_driver_combo->removeItem(usb_driver_combo->count() - 1);
-    int index = usb_driver_combo->findText(config.selected_driver, Qt::MatchExactly);
+    int index = usb_driver_combo->findText(usb.selected_driver, Qt::MatchExactly);
     if (index < 0) {
-        usb_driver_combo->addItem(config.selected_driver);
+        usb_driver_combo->addItem(usb.selected_driver);
         index = MODE_ENTRIES;
     }
     usb_driver_combo->setCurrentIndex(index);
-    usb_driver_combo->setEnabled(config.driver_list_enabled);
+    usb_driver_combo->setEnabled(usb.driver_list_enabled);
 }
 
 // A drop-down list `characters` wide in its own font, from which entries are chosen, never typed,

@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "config/UniverseText.h"
+#include "output/OutputKind.h"
 
-class OutputConfig;
+class UsbOutput;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -48,6 +49,8 @@ public:
     QRadioButton* artnet_radio = nullptr;
     QRadioButton* sacn_radio = nullptr;
     QRadioButton* ola_radio = nullptr; // where the build talks to OLA
+    // The category button of `kind`; null for OLA where the build does not talk to OLA.
+    QRadioButton* radio(OutputKind kind) const;
     // Send (the tester's own levels go out) or Monitor (what the network or the widget's DMX input
     // carries is shown), for the Art-Net and sACN categories and an Enttec Pro; the sources heard,
     // while monitoring.
@@ -82,18 +85,17 @@ public:
     QFrame* sacn_live_frame = nullptr;
     QComboBox* sacn_live_combo = nullptr;
 
-    // Shows the settings row of `category` (a category text) and hides the other; neither for any
-    // other text.
-    void show_category(const QString& category);
+    // Shows the settings row of `category` and hides the others.
+    void show_category(OutputKind category);
     // Shows Send or Monitor where the output `offered` them (the network categories, an Enttec Pro).
     void show_mode(bool offered, bool monitoring);
     // Builds the Art-Net and sACN rows, once; on_network_rows_built runs then.
     void build_network_rows();
     bool network_rows_built() const { return artnet_combo != nullptr; }
     std::function<void()> on_network_rows_built;
-    // Shows the USB/COM settings as `config` holds them: the device list and the chosen device,
+    // Shows the USB/COM settings as `usb` holds them: the device list and the chosen device,
     // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
-    void show_usb_settings(const OutputConfig& config);
+    void show_usb_settings(const UsbOutput& usb);
 
     // The list's open popup is as wide as its widest entry (a node's name, a card's label), at least
     // as wide as the list.

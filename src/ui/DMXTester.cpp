@@ -96,7 +96,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     // The first output: the first interface found, with the driver mode it suggests. From then on
     // interfaces plugged in and pulled out are followed without a click.
     refresh_usb_devices(true);
-    config_.start_following(platform_.device_watcher);
+    config_.usb().start_following(platform_.device_watcher);
 }
 
 // Also when the window is deleted without being closed: everything that reports to it stops
@@ -212,30 +212,29 @@ void DMXTester::bind_target_row(QComboBox* targets, QString& target, UniverseSpi
 QWidget* DMXTester::create_config_panel()
 {
     config_panel = new ConfigPanel(main_frame);
-    config_panel->usb_radio->setChecked(config_.main_category == QLatin1String(MODE_USB_DMX));
-    config_panel->artnet_radio->setChecked(config_.main_category == QLatin1String(MODE_ARTNET));
-    config_panel->sacn_radio->setChecked(config_.main_category == QLatin1String(MODE_SACN));
-    for (QRadioButton* radio : {config_panel->usb_radio, config_panel->artnet_radio, config_panel->sacn_radio, config_panel->ola_radio}) {
+    for (const OutputKind kind : {OutputKind::UsbCom, OutputKind::ArtNet, OutputKind::Sacn, OutputKind::Ola}) {
+        QRadioButton* radio = config_panel->radio(kind);
         if (!radio)
             continue;
-        connect(radio, &QRadioButton::clicked, this, [this, radio] {
-            config_.main_category = radio->text();
+        radio->setChecked(config_.main_category == kind);
+        connect(radio, &QRadioButton::clicked, this, [this, kind] {
+            config_.main_category = kind;
             on_category_change();
         });
     }
 
     QComboBox* devices = config_panel->usb_device_combo;
     connect(devices, &QComboBox::activated, this, [this, devices](int index) {
-        config_.selected_usb_device = devices->itemText(index);
+        config_.usb().selected_device = devices->itemText(index);
         on_usb_device_selected();
     });
     connect(config_panel->refresh_btn, &QPushButton::clicked, this, [this] { refresh_usb_devices(); });
     QComboBox* modes = config_panel->usb_driver_combo;
     connect(modes, &QComboBox::activated, this, [this, modes](int index) {
-        config_.selected_driver = modes->itemText(index);
+        config_.usb().selected_driver = modes->itemText(index);
         apply_driver_config();
     });
-    config_.usb_settings_changed = [this] { show_usb_settings(); };
+    config_.usb().settings_changed = [this] { show_usb_settings(); };
     show_usb_settings();
 
     // Nodes come and go in bursts: the list is rebuilt once the burst is over.
@@ -264,7 +263,7 @@ QWidget* DMXTester::create_config_panel()
     config_panel->on_address_return = [this] { apply_driver_config(); };
     config_panel->on_sacn_target_return = [this] { apply_driver_config(); };
     config_panel->on_ola_universe_return = [this] { apply_driver_config(); };
-    config_.ola_universes_changed = [this] { show_ola_universes(); };
+    config_.ola().universes_changed = [this] { show_ola_universes(); };
     config_panel->on_network_rows_built = [this] { bind_network_rows(); };
 
     update_control_states();
@@ -278,18 +277,18 @@ void DMXTester::bind_network_rows()
     // choice's slots run in the order they were connected).
     connect(config_panel->artnet_combo, &QComboBox::activated, this, [this] {
         if (config_.on_artnet_entry_chosen())
-            config_panel->universe_spin->lineEdit()->setText(config_.universe);
+            config_panel->universe_spin->lineEdit()->setText(config_.artnet().universe);
     });
-    bind_target_row(config_panel->artnet_combo, config_.artnet_ip, config_panel->universe_spin, config_.universe);
+    bind_target_row(config_panel->artnet_combo, config_.artnet().target, config_panel->universe_spin, config_.artnet().universe);
     config_panel->universe_spin->on_step = [this] { on_universe_change(); };
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
-    bind_target_row(config_panel->sacn_combo, config_.sacn_target, config_panel->sacn_universe_spin, config_.sacn_universe);
+    bind_target_row(config_panel->sacn_combo, config_.sacn().target, config_panel->sacn_universe_spin, config_.sacn().universe);
     config_panel->sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
     if (QComboBox* ola = config_panel->ola_combo) {
-        ola->setEditText(config_.ola_universe);
-        connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola_universe = text; });
+        ola->setEditText(config_.ola().universe);
+        connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola().universe = text; });
         connect(ola, &QComboBox::activated, this, [this] { apply_driver_config(); });
-        connect(config_panel->ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.refresh_ola_universes(); });
+        connect(config_panel->ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
     }
     // A universe picked from those announced: the monitor moves there.
     for (auto [list, box] : {std::pair{config_panel->artnet_live_combo, config_panel->universe_spin},
@@ -443,8 +442,8 @@ void DMXTester::show_live_universes()
 {
     if (!config_panel->network_rows_built())
         return;
-    const bool sacn = config_.main_category == QLatin1String(MODE_SACN);
-    const bool artnet = config_.main_category == QLatin1String(MODE_ARTNET);
+    const bool sacn = config_.main_category == OutputKind::Sacn;
+    const bool artnet = config_.main_category == OutputKind::ArtNet;
     const bool listening = config_.monitor_active() && (sacn || artnet);
     const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
     for (auto [list, frame, mine] : {std::tuple{config_panel->artnet_live_combo, config_panel->artnet_live_frame, artnet},
@@ -471,7 +470,7 @@ void DMXTester::show_sources()
 
 void DMXTester::show_usb_settings()
 {
-    config_panel->show_usb_settings(config_);
+    config_panel->show_usb_settings(config_.usb());
     config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
 }
 
@@ -480,7 +479,7 @@ void DMXTester::show_artnet_targets()
     QComboBox* targets = config_panel->artnet_combo;
     if (!targets)
         return; // listed when the row is built
-    const QString typed = config_.artnet_ip;
+    const QString typed = config_.artnet().target;
     const QSignalBlocker quiet(targets);
     targets->clear();
     targets->addItems(get_local_ips() + config_.artnet_node_entries());
@@ -493,10 +492,10 @@ void DMXTester::show_sacn_targets()
     QComboBox* targets = config_panel->sacn_combo;
     if (!targets)
         return; // listed when the row is built
-    const QString typed = config_.sacn_target;
+    const QString typed = config_.sacn().target;
     const QSignalBlocker quiet(targets);
     targets->clear();
-    targets->addItems(config_.sacn_targets());
+    targets->addItems(config_.sacn().targets());
     targets->setEditText(typed);
     ConfigPanel::fit_popup(targets);
 }
@@ -504,10 +503,10 @@ void DMXTester::show_sacn_targets()
 void DMXTester::on_category_change()
 {
     update_control_states(); // builds the row of a category shown first
-    if (config_.main_category == QLatin1String(MODE_SACN))
+    if (config_.main_category == OutputKind::Sacn)
         show_sacn_targets();
-    if (config_.main_category == QLatin1String(MODE_OLA))
-        config_.refresh_ola_universes(false);
+    if (config_.main_category == OutputKind::Ola)
+        config_.ola().refresh_universes(false);
     apply_driver_config();
 }
 
@@ -519,7 +518,7 @@ void DMXTester::show_ola_universes()
         return;
     const QString typed = list->currentText();
     list->clear();
-    list->addItems(config_.ola_entries());
+    list->addItems(config_.ola().entries());
     list->setEditText(typed);
     ConfigPanel::fit_popup(list);
 }

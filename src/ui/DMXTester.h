@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "control/ChannelControl.h"
 #include "control/ChannelSweep.h"
 #include "platform/Platform.h"
@@ -68,9 +68,9 @@ public:
 
     // The USB/COM row: discovery, the refresh that keeps or replaces the chosen device, a choice
     // in the device list.
-    std::vector<DetectedDevice> scan_usb_dmx_devices() { return config_.scan_usb_dmx_devices(); }
-    void refresh_usb_devices(bool initial = false) { config_.refresh_usb_devices(initial); }
-    void on_usb_device_selected() { config_.on_usb_device_selected(); }
+    std::vector<DetectedDevice> scan_usb_dmx_devices() { return config_.usb().scan(); }
+    void refresh_usb_devices(bool initial = false) { config_.usb().refresh(initial); }
+    void on_usb_device_selected() { config_.usb().on_device_selected(); }
 
     // Levels and frames.
     void send_dmx(int channel, int value, bool log_monitor = false) { control_.send_dmx(channel, value, log_monitor); }

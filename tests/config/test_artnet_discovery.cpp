@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "monitor/ArtNetDiscovery.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPoll.h"
 #include "support/FakeInterfaces.h"
@@ -290,9 +290,9 @@ private slots:
         QCOMPARE(shown, 1);
         QCOMPARE(config.artnet_node_entries(), QStringList{QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (7)")});
 
-        config.artnet_ip = config.artnet_node_entries().first();
+        config.artnet().target = config.artnet_node_entries().first();
         QVERIFY(config.on_artnet_entry_chosen());
-        QCOMPARE(config.universe, QString("7"));
+        QCOMPARE(config.artnet().universe, QString("7"));
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(lines, (QStringList{"Art-Net enabled on 2.255.255.255 (Universe 1)",

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "config/ArtNetTargets.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "config/UniverseText.h"
 #include "drivers/ArtNetDriver.h"
 #include "protocol/ArtNetPacket.h"
@@ -159,7 +159,7 @@ private slots:
 
     void art_net_apply_opens_and_logs_without_sending()
     {
-        config->main_category = MODE_ARTNET;
+        config->main_category = OutputKind::ArtNet;
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Art-Net enabled on 192.168.1.255 (Universe 1)", false}}));
         QVERIFY(artnet() && artnet()->is_open());
@@ -181,7 +181,7 @@ private slots:
             timeline->events.push_back("open new");
             return inner();
         };
-        config->main_category = MODE_ARTNET;
+        config->main_category = OutputKind::ArtNet;
         config->apply_driver_config();
         QCOMPARE(timeline->events, std::vector<QString>({"close old", "open new"}));
 
@@ -217,20 +217,20 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QString, driver_ip);
         QFETCH(bool, is_error);
-        config->main_category = MODE_ARTNET;
-        config->artnet_ip = address;
-        config->universe = universe;
+        config->main_category = OutputKind::ArtNet;
+        config->artnet().target = address;
+        config->artnet().universe = universe;
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{line, is_error}}));
-        QCOMPARE(artnet()->ip, driver_ip);
-        QCOMPARE(config->artnet_ip, address); // the field keeps what was typed
+        QCOMPARE(artnet()->target_text(), driver_ip);
+        QCOMPARE(config->artnet().target, address); // the field keeps what was typed
     }
 
     void universe_without_a_number_leaves_the_slot_empty()
     {
         control->set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
-        config->main_category = MODE_ARTNET;
-        config->universe = "abc";
+        config->main_category = OutputKind::ArtNet;
+        config->artnet().universe = "abc";
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Error initializing controller: expected floating-point number but got \"abc\"", true}}));
         QVERIFY(!control->driver());
@@ -242,8 +242,8 @@ private slots:
     void failed_open_keeps_the_driver_for_the_next_frame()
     {
         sockets->create_error = "Address family not supported by protocol";
-        config->main_category = MODE_ARTNET;
-        config->artnet_ip = "127.0.0.1";
+        config->main_category = OutputKind::ArtNet;
+        config->artnet().target = "127.0.0.1";
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Error initializing controller: Address family not supported by protocol", true}}));
         QVERIFY(artnet() && !artnet()->is_open());
@@ -257,27 +257,44 @@ private slots:
     void other_categories()
     {
         control->set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
-        config->main_category = MODE_USB_DMX;
+        config->main_category = OutputKind::UsbCom;
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"No USB DMX device selected", false}}));
         QVERIFY(!control->driver());
+    }
 
-        config->main_category = "Something else";
-        config->apply_driver_config();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY(!control->driver());
+    // What an apply did comes out as a value for whoever takes it (dmxcheck), in place of a line.
+    void outcomes_are_values_for_whoever_takes_them()
+    {
+        QList<OutputOutcome> taken;
+        config->take_outcomes([&](const OutputOutcome& outcome) { taken << outcome; });
+        config->choose_artnet(ArtNetChoice{"127.0.0.1", 3});
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(taken[0].kind == OutputOutcome::Kind::Enabled);
+        QCOMPARE(taken[0].where, QString("127.0.0.1"));
+        QCOMPARE(taken[0].console_line(), QString("Art-Net enabled on 127.0.0.1 (Universe 3)"));
+        QVERIFY(lines.isEmpty());
+
+        sockets->create_error = "Address family not supported by protocol";
+        config->choose_sacn(SacnChoice{{0x0A000005, std::nullopt}, 7, 120});
+        QCOMPARE(taken.size(), 2);
+        QVERIFY(taken[1].kind == OutputOutcome::Kind::Failed && taken[1].is_error());
+        QCOMPARE(taken[1].where, QString("10.0.0.5"));
+        QCOMPARE(taken[1].console_line(), QString("Error initializing controller: Address family not supported by protocol"));
+        QCOMPARE(config->sacn().universe, QString("7")); // the window's fields follow a typed choice
+        QVERIFY(lines.isEmpty());
     }
 
     void universe_step_reaches_the_live_driver_only()
     {
-        config->main_category = MODE_ARTNET;
-        config->artnet_ip = "127.0.0.1";
+        config->main_category = OutputKind::ArtNet;
+        config->artnet().target = "127.0.0.1";
         config->apply_driver_config();
-        config->universe = "3"; // typed, not applied: frames stay on universe 1
+        config->artnet().universe = "3"; // typed, not applied: frames stay on universe 1
         control->all_on();
         QCOMPARE(int(sockets->datagrams.back()[14]), 0);
 
-        config->universe = "2";
+        config->artnet().universe = "2";
         config->on_universe_change();
         control->all_on();
         QCOMPARE(int(sockets->datagrams.back()[14]), 1);
@@ -289,10 +306,10 @@ private slots:
     {
         interfaces->table.push_back({"eth0:1", 0x0A000002, 0xFFFFFF00, false}); // the same address twice
         interfaces->table.push_back({"wlan0", 0xC0A80114, 0xFFFFFF00, false});
-        QCOMPARE(config->sacn_targets(),
+        QCOMPARE(config->sacn().targets(),
                  (QStringList{"Multicast", "Multicast via 127.0.0.1", "Multicast via 10.0.0.2", "Multicast via 192.168.1.20"}));
         platform.interfaces.reset();
-        QCOMPARE(config->sacn_targets(), QStringList{"Multicast"});
+        QCOMPARE(config->sacn().targets(), QStringList{"Multicast"});
     }
 
     void sacn_apply_data()
@@ -374,7 +391,7 @@ private slots:
         } else if (how == "target") {
             config->choose_sacn("10.0.0.5", "1");
         } else if (how == "step") {
-            config->sacn_universe = "2";
+            config->sacn().universe = "2";
             config->on_sacn_universe_change();
         } else {
             control.reset();
@@ -395,9 +412,9 @@ private slots:
     void a_step_that_keeps_the_universe_sends_nothing()
     {
         config->choose_sacn("Multicast", "5");
-        config->sacn_universe = " 5";
+        config->sacn().universe = " 5";
         config->on_sacn_universe_change();
-        config->sacn_universe = "x";
+        config->sacn().universe = "x";
         config->on_sacn_universe_change();
         QVERIFY(sockets->datagrams.empty());
         QCOMPARE(lines.size(), 1);

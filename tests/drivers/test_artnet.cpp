@@ -150,7 +150,7 @@ private slots:
         const ReceivedDatagram first = receiver.next();
         QCOMPARE(int(first.bytes.at(14)), 0);
 
-        driver.universe = 2;
+        driver.move_to_universe(2);
         driver.send(levels);
         const ReceivedDatagram second = receiver.next();
         QCOMPARE(int(second.bytes.at(14)), 1);
@@ -216,12 +216,12 @@ private slots:
         ArtNetDriver driver(fake_socket_factory(log), resolver, "node.stage", 1, clock);
         driver.open();
         QCOMPARE(resolver->names(), QStringList{"node.stage"});
-        QVERIFY(driver.target.pending());
+        QVERIFY(driver.target_pending());
         driver.send(ramp()); // the answer has not come: nothing goes out, nothing fails
         QVERIFY(log->hosts.empty());
 
         resolver->answer("10.0.0.7");
-        QVERIFY(!driver.target.pending());
+        QVERIFY(!driver.target_pending());
         driver.send(ramp());
         now += std::chrono::seconds(29);
         driver.send(ramp());
@@ -242,7 +242,7 @@ private slots:
         auto log = std::make_shared<SocketLog>();
         ArtNetDriver driver(fake_socket_factory(log), resolver, "node.stage", 1, clock);
         QString first_answer = "none";
-        driver.target.on_first_answer = [&](const QString& error) { first_answer = error; };
+        driver.when_target_answers([&](const QString& error) { first_answer = error; });
         driver.open();
         resolver->answer({}, "Host not found");
         QCOMPARE(first_answer, QString("Host not found"));
@@ -323,7 +323,7 @@ private slots:
     {
         ArtNetDriver driver(open_udp_socket, std::make_shared<SystemHostResolver>(), "no-such-host.invalid", 1);
         QString answer = "none";
-        driver.target.on_first_answer = [&](const QString& error) { answer = error; };
+        driver.when_target_answers([&](const QString& error) { answer = error; });
         driver.open(); // returns at once; the answer comes later
         QTRY_VERIFY_WITH_TIMEOUT(answer != "none", 20000);
         QVERIFY(!answer.isEmpty());

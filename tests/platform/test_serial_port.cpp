@@ -10,7 +10,7 @@
 #include "platform/OutputDrain.h"
 #if defined(Q_OS_LINUX) && defined(TESTER_DMX_HAS_SERIAL)
 #define REAL_PORT_TESTS
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "monitor/EnttecProInput.h"
 #include "platform/QtSerialPort.h"
 #include "support/FakeDevices.h"
@@ -249,8 +249,8 @@ private slots:
         const LogSink log = [&](const QString& line, bool) { lines << line; };
         ChannelControl control(log);
         OutputConfig config(control, platform, log);
-        config.refresh_usb_devices(true);
-        config.selected_driver = DRIVER_ENTTEC_PRO; // chosen by hand
+        config.usb().refresh(true);
+        config.usb().selected_driver = DRIVER_ENTTEC_PRO; // chosen by hand
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(first->read(518).size(), 518);
@@ -261,7 +261,7 @@ private slots:
         PtyPair second;
         QVERIFY(second.ok());
         ports->ports = {{second.port_name(), "FT232R USB UART", "FTDI", hwid}};
-        config.follow_interfaces();
+        config.usb().follow_interfaces();
         QVERIFY(!control.output_missing());
         QCOMPARE(lines.last(), QStringLiteral("Enttec DMX USB Pro reconnected on %1").arg(second.port_name()));
         const QByteArray frame = second.read(518);

@@ -128,7 +128,7 @@ private slots:
         QTest::mouseClick(panel->universe_spin->lineEdit(), Qt::LeftButton); // leaving the field
         QTest::mouseClick(panel->artnet_combo->lineEdit(), Qt::LeftButton);  // and back into it
         QCOMPARE(lines_after_start(*window).size(), 1); // typing and leaving apply nothing
-        QCOMPARE(artnet()->ip, QString("192.168.1.255"));
+        QCOMPARE(artnet()->target_text(), QString("192.168.1.255"));
         QTest::keyClick(window->windowHandle(), Qt::Key(key));
         if (resolver->waiting() > 0) {
             QCOMPARE(lines_after_start(*window).size(), 1); // a name's line waits for its address
@@ -147,7 +147,7 @@ private slots:
         QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(lines_after_start(*window).mid(2), QStringList{"green: Art-Net enabled on 10.0.0.255 (Universe 1)"});
-        QCOMPARE(artnet()->ip, QString("10.0.0.255"));
+        QCOMPARE(artnet()->target_text(), QString("10.0.0.255"));
     }
 
     // A name given as target is looked up behind the window: nothing waits for the resolver, and
@@ -192,7 +192,7 @@ private slots:
             QTest::keyClick(spin, Qt::Key_Up);
         QCOMPARE(spin->text(), QString("13")); // past 10: every Port-Address can be reached
         spin->lineEdit()->setText("300"); // typed: read at the next apply
-        QCOMPARE(window->config().universe, QString("300"));
+        QCOMPARE(window->config().artnet().universe, QString("300"));
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
         spin->lineEdit()->setText("32768"); // the last Port-Address: the box stops there
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(spin->text(), QString("32768"));
         QTest::keyClick(spin, Qt::Key_Down);
         QCOMPARE(spin->text(), QString("32767"));
-        QCOMPARE(artnet()->universe, 32767);
+        QCOMPARE(artnet()->sending_universe(), std::optional<int>(32767));
         spin->lineEdit()->setText("40000");
         QTest::keyClick(spin, Qt::Key_Up); // from outside the range a step lands on its nearest end
         QCOMPARE(spin->text(), QString("32768"));
@@ -254,7 +254,7 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(panel->universe_spin->text(), QString("3"));
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 10.0.0.7 (Universe 3)"));
-        QCOMPARE(artnet()->universe, 3);
+        QCOMPARE(artnet()->sending_universe(), std::optional<int>(3));
 
         QTest::mouseClick(panel->usb_radio, Qt::LeftButton);
         QVERIFY(!listener->current); // polling ends with the category

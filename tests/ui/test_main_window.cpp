@@ -100,8 +100,8 @@ private slots:
         ConfigPanel alone;
         int built = 0;
         alone.on_network_rows_built = [&] { ++built; };
-        alone.show_category(MODE_SACN);
-        alone.show_category(MODE_ARTNET);
+        alone.show_category(OutputKind::Sacn);
+        alone.show_category(OutputKind::ArtNet);
         QVERIFY(alone.artnet_frame->isVisibleTo(&alone) && alone.universe_spin);
         QCOMPARE(built, 1);
     }
@@ -346,7 +346,7 @@ private slots:
             ports->ports.clear();
             serial->gone = true;
             watcher->fire();
-            QVERIFY(window->config().waiting_for_device());
+            QVERIFY(window->config().usb().waiting_for_device());
         }
 
         const auto datagrams = sockets->datagrams.size();

@@ -24,7 +24,7 @@ class TestOlaRow : public QObject {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
         panel = window->config_panel;
-        window->config().ola_server = server;
+        window->config().ola().server = server;
         QVERIFY(panel->ola_radio);
         QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
     }

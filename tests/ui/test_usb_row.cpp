@@ -8,7 +8,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
-#include "config/OutputConfig.h"
+#include "output/OutputConfig.h"
 #include "drivers/BreakFramedDriver.h"
 #include "support/FakeDevices.h"
 #include "support/FakeSerial.h"
@@ -377,7 +377,7 @@ private slots:
         open_window();
         change_machine("pull", "/dev/ttyUSB0");
         act("notice");
-        QVERIFY(window->config().waiting_for_device());
+        QVERIFY(window->config().usb().waiting_for_device());
         window->close();
         QTRY_VERIFY(!window);
         const int opens = serial->count("open");

@@ -1,13 +1,9 @@
-// The USB / COM device list: scans, Refresh, the driver for a device in a mode, and interfaces
-// plugged in and pulled out.
-
-#include "OutputConfig.h"
+#include "UsbOutput.h"
 
 #include <algorithm>
 
-#include "DriverModes.h"
+#include "config/DriverModes.h"
 #include "core/DMXError.h"
-#include "drivers/UDMXDriver.h"
 
 namespace {
 
@@ -39,47 +35,73 @@ const DetectedDevice* match_of(const std::vector<DetectedDevice>& devices, const
 std::optional<QString> open_usb_driver(BaseDMXDriver& driver)
 {
     driver.open();
-    if (const auto* udmx = dynamic_cast<const UDMXDriver*>(&driver))
-        return udmx->open_error();
-    return std::nullopt;
+    return driver.open_refusal();
+}
+
+// The mode `device` is driven in: a uDMX's own, else `mode`; nullptr for an unknown mode.
+const DriverMode* mode_of(const DetectedDevice& device, const QString& mode)
+{
+    return driver_mode(is_udmx(device) ? QString::fromLatin1(DRIVER_UDMX) : mode);
+}
+
+// The output's name in console lines: "Open DMX FTDI".
+QString output_name(const DetectedDevice& device, const QString& mode)
+{
+    const DriverMode* found = mode_of(device, mode);
+    return found ? QString::fromLatin1(found->console) : QString();
 }
 
 } // namespace
 
-std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices() { return scan_usb_dmx_devices(log_); }
+UsbOutput::UsbOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports, Monitor& monitor, Owner owner)
+    : control_(control), platform_(platform), reports_(reports), monitor_(monitor), owner_(std::move(owner))
+{
+}
 
-std::vector<DetectedDevice> OutputConfig::scan_usb_dmx_devices(const LogSink& log)
+void UsbOutput::go_quiet()
+{
+    settings_changed = nullptr;
+    if (poll_)
+        poll_->stop();
+    if (watcher_)
+        watcher_->stop();
+    watcher_.reset();
+}
+
+std::vector<DetectedDevice> UsbOutput::scan() { return scan(reports_.log); }
+
+std::vector<DetectedDevice> UsbOutput::scan(const LogSink& log)
 {
     return ::scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
                                   platform_.has_usb() ? platform_.usb.get() : nullptr, log);
 }
 
-const DetectedDevice* OutputConfig::chosen_device() const
+const DetectedDevice* UsbOutput::chosen_device() const
 {
     for (const DetectedDevice& device : detected_devices)
-        if (device.label == selected_usb_device)
+        if (device.label == selected_device)
             return &device;
     return nullptr;
 }
 
-void OutputConfig::show_usb_settings()
+void UsbOutput::show_settings()
 {
     update_polling();
-    if (usb_settings_changed)
-        usb_settings_changed();
+    if (settings_changed)
+        settings_changed();
 }
 
-void OutputConfig::refresh_usb_devices(bool initial)
+void UsbOutput::refresh(bool initial)
 {
-    std::vector<DetectedDevice> found = scan_usb_dmx_devices();
+    std::vector<DetectedDevice> found = scan();
     const std::size_t count = found.size();
     const auto refreshed = [&] {
         if (!initial)
-            log_(QStringLiteral("Devices refreshed: %1 device(s) found").arg(count), false);
+            reports_.log(QStringLiteral("Devices refreshed: %1 device(s) found").arg(count), false);
     };
     const DetectedDevice* chosen = chosen_device();
     const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
-    if (chosen_missing_ && main_category == QLatin1String(MODE_USB_DMX)) {
+    if (chosen_missing_ && owner_.chosen()) {
         // The chosen interface is away: found again, it is reopened; else it stays chosen, quietly.
         follow_interfaces(std::move(found));
         refreshed();
@@ -87,130 +109,136 @@ void OutputConfig::refresh_usb_devices(bool initial)
     }
     set_device_list(std::move(found));
     if (detected_devices.empty()) {
-        selected_usb_device = device_entries.first();
-        show_usb_settings();
-        apply_driver_config();
+        selected_device = device_entries.first();
+        show_settings();
+        owner_.apply();
         if (!initial)
-            log_(QStringLiteral("No USB DMX devices found. Connect hardware and click \u21BB Refresh"), false);
+            reports_.log(QStringLiteral("No USB DMX devices found. Connect hardware and click \u21BB Refresh"), false);
         return;
     }
     if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
         // The same interface, maybe under another name: the mode in use stays.
-        selected_usb_device = same->label;
-        show_usb_settings();
-        apply_driver_config();
+        selected_device = same->label;
+        show_settings();
+        owner_.apply();
     } else {
-        selected_usb_device = device_entries.first();
-        on_usb_device_selected();
+        selected_device = device_entries.first();
+        on_device_selected();
     }
     refreshed();
 }
 
-void OutputConfig::take_mode(const DetectedDevice& device, const QString& driver_mode)
+void UsbOutput::take_mode(const DetectedDevice& device, const QString& driver_mode)
 {
     driver_list_enabled = device.type != QLatin1String(DEVICE_UDMX);
     selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
 }
 
-void OutputConfig::on_usb_device_selected()
+void UsbOutput::on_device_selected()
 {
     if (const DetectedDevice* device = chosen_device())
         take_mode(*device, device->suggested_driver);
-    show_usb_settings();
-    apply_driver_config();
+    show_settings();
+    owner_.apply();
 }
 
-const DriverMode* OutputConfig::mode_of(const DetectedDevice& device, const QString& mode)
-{
-    return driver_mode(is_udmx(device) ? QString::fromLatin1(DRIVER_UDMX) : mode);
-}
-
-QString OutputConfig::usb_output_name(const DetectedDevice& device, const QString& mode)
-{
-    const DriverMode* found = mode_of(device, mode);
-    return found ? QString::fromLatin1(found->console) : QString();
-}
-
-std::unique_ptr<BaseDMXDriver> OutputConfig::usb_driver(const DetectedDevice& device, const QString& mode, QString& name) const
-{
-    const DriverMode* found = mode_of(device, mode);
-    name = found ? QString::fromLatin1(found->console) : QString();
-    if (!found)
-        return nullptr;
-    if (found->serial && !platform_.make_serial_port)
-        throw DMXError("serial ports are not available on this system");
-    return found->make(platform_, device.port);
-}
-
-void OutputConfig::apply_usb()
+void UsbOutput::apply()
 {
     const DetectedDevice* device = chosen_device();
     if (!device) {
-        log_(QStringLiteral("No USB DMX device selected"), false);
+        reports_(OutputOutcome::nothing_chosen());
         return;
     }
-    open_usb(*device);
+    open(*device);
 }
 
-bool OutputConfig::monitor_offered() const
+void UsbOutput::choose(const DetectedDevice& given, const QString& driver_mode)
 {
-    if (main_category == QLatin1String(MODE_ARTNET) || main_category == QLatin1String(MODE_SACN))
-        return true;
-    const DetectedDevice* device = chosen_device();
-    return main_category == QLatin1String(MODE_USB_DMX) && device && !is_udmx(*device) &&
-           selected_driver == QLatin1String(DRIVER_ENTTEC_PRO);
+    DetectedDevice device = given;
+    if (device.identity.isEmpty() && device.type == QLatin1String(DEVICE_SERIAL)) {
+        // A port named by hand: the interface behind it, if the listing knows the port.
+        for (const DetectedDevice& listed : scan())
+            if (listed.port == device.port) {
+                device.identity = listed.identity;
+                device.twin = listed.twin;
+            }
+    }
+    const auto known = std::find_if(detected_devices.begin(), detected_devices.end(),
+                                    [&](const DetectedDevice& d) { return d.label == device.label; });
+    if (known == detected_devices.end())
+        detected_devices.push_back(device);
+    else
+        *known = device;
+    selected_device = device.label;
+    take_mode(device, driver_mode);
+    show_settings();
 }
 
-void OutputConfig::start_input()
+bool UsbOutput::reads_input() const
+{
+    const DetectedDevice* device = chosen_device();
+    const DriverMode* mode = device ? mode_of(*device, selected_driver) : nullptr;
+    return mode && mode->reads_input;
+}
+
+void UsbOutput::start_input()
 {
     const DetectedDevice* device = chosen_device();
     if (!device) {
-        log_(QStringLiteral("No USB DMX device selected"), false);
+        reports_(OutputOutcome::nothing_chosen());
         return;
     }
     monitor_.start_input(device->port);
-    log_(QStringLiteral("Monitoring the DMX input of the %1 on %2").arg(usb_output_name(*device, selected_driver), device->port), false);
+    reports_.log(QStringLiteral("Monitoring the DMX input of the %1 on %2").arg(output_name(*device, selected_driver), device->port), false);
 }
 
-void OutputConfig::on_input_ended(const QString& reason, bool gone)
+void UsbOutput::on_input_ended(const QString& reason, bool gone)
 {
     const DetectedDevice* device = chosen_device();
     if (gone && device) {
-        log_(disconnected_line(*device), true);
+        reports_.log(disconnected_line(*device), true);
         mark_chosen_missing();
     } else {
-        log_(QStringLiteral("Error reading the DMX input: ") + reason, true);
+        reports_.log(QStringLiteral("Error reading the DMX input: ") + reason, true);
     }
-    if (applied)
-        applied();
+    if (owner_.applied)
+        owner_.applied();
 }
 
-void OutputConfig::open_usb(const DetectedDevice& device)
+void UsbOutput::open(const DetectedDevice& device)
 {
-    QString name;
-    std::unique_ptr<BaseDMXDriver> driver = usb_driver(device, selected_driver, name);
-    if (!driver) {
-        log_("Unknown driver mode: " + selected_driver, true);
+    const QString where = is_udmx(device) ? QString() : device.port;
+    const DriverMode* mode = mode_of(device, selected_driver);
+    if (!mode) {
+        reports_(OutputOutcome::unknown_mode(selected_driver));
+        return;
+    }
+    if (mode->serial && !platform_.make_serial_port) {
+        reports_(OutputOutcome::failed(QStringLiteral("serial ports are not available on this system"), where));
         return;
     }
     // An output that cannot be opened stays active all the same, and its next frame tries again.
-    const bool udmx = dynamic_cast<const UDMXDriver*>(driver.get()) != nullptr;
-    control_.set_driver(std::move(driver));
+    control_.set_driver(mode->make(platform_, device.port));
     std::optional<QString> refused;
-    control_.with_driver([&refused](BaseDMXDriver& opening) { refused = open_usb_driver(opening); });
-    if (udmx) {
-        log_(QStringLiteral("uDMX (Anyma) connected successfully via Native USB"), false);
-        // Found but not to be opened (most often: no access right): said now, not at the first level.
-        if (refused)
-            log_("Error initializing controller: " + *refused, true);
+    try {
+        control_.with_driver([&refused](BaseDMXDriver& opening) { refused = open_usb_driver(opening); });
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error), where));
         return;
     }
-    log_(QStringLiteral("%1 connected on %2").arg(name, device.port), false);
+    if (is_udmx(device)) {
+        reports_(OutputOutcome::enabled(QStringLiteral("uDMX (Anyma) connected successfully via Native USB")));
+        // Found but not to be opened (most often: no access right): said now, not at the first level.
+        if (refused)
+            reports_(OutputOutcome::failed(*refused));
+        return;
+    }
+    reports_(OutputOutcome::enabled(QStringLiteral("%1 connected on %2").arg(QString::fromLatin1(mode->console), device.port), where));
 }
 
 // --- Interfaces plugged in and pulled out ----------------------------------------------------
 
-void OutputConfig::set_device_list(std::vector<DetectedDevice> devices)
+void UsbOutput::set_device_list(std::vector<DetectedDevice> devices)
 {
     detected_devices = std::move(devices);
     device_entries.clear();
@@ -220,7 +248,7 @@ void OutputConfig::set_device_list(std::vector<DetectedDevice> devices)
         device_entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
 }
 
-void OutputConfig::start_following(std::shared_ptr<DeviceWatcher> watcher)
+void UsbOutput::start_following(std::shared_ptr<DeviceWatcher> watcher)
 {
     if (!poll_) {
         poll_ = std::make_unique<QTimer>();
@@ -234,12 +262,12 @@ void OutputConfig::start_following(std::shared_ptr<DeviceWatcher> watcher)
     update_polling();
 }
 
-bool OutputConfig::waiting_for_device() const
+bool UsbOutput::waiting_for_device() const
 {
     return chosen_missing_ || device_entries == QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
 }
 
-void OutputConfig::update_polling()
+void UsbOutput::update_polling()
 {
     if (!poll_)
         return;
@@ -250,18 +278,18 @@ void OutputConfig::update_polling()
 }
 
 // The frame that found the interface gone has said so; the list says it too from now on.
-void OutputConfig::mark_chosen_missing()
+void UsbOutput::mark_chosen_missing()
 {
     if (chosen_missing_)
         return;
     for (DetectedDevice& device : detected_devices) {
-        if (device.label != selected_usb_device)
+        if (device.label != selected_device)
             continue;
         chosen_missing_ = true;
         device.label += QString::fromLatin1(MISSING_MARK);
-        selected_usb_device = device.label;
+        selected_device = device.label;
         set_device_list(std::move(detected_devices));
-        show_usb_settings();
+        show_settings();
         return;
     }
 }
@@ -269,20 +297,21 @@ void OutputConfig::mark_chosen_missing()
 // Opens `found`, the chosen interface back under whatever name, in the mode it had; the current
 // levels go out at once. A device that cannot be opened yet (its rights not set this early) stays
 // missing, without a word, for the next scan.
-bool OutputConfig::reopen_chosen(const DetectedDevice& found)
+bool UsbOutput::reopen_chosen(const DetectedDevice& found)
 {
     control_.close_driver();
-    QString name;
-    const bool reading = monitoring && monitor_offered(); // an Enttec Pro's input, read again
+    const DriverMode* mode = mode_of(found, selected_driver);
+    if (!mode)
+        return false;
+    const QString name = QString::fromLatin1(mode->console);
+    const bool reading = owner_.reading(); // an Enttec Pro's input, read again
     try {
         if (reading) {
-            name = usb_output_name(found, selected_driver);
             monitor_.start_input(found.port);
         } else {
-            std::unique_ptr<BaseDMXDriver> driver = usb_driver(found, selected_driver, name);
-            if (!driver)
-                return false;
-            control_.set_driver(std::move(driver));
+            if (mode->serial && !platform_.make_serial_port)
+                throw DMXError("serial ports are not available on this system");
+            control_.set_driver(mode->make(platform_, found.port));
             control_.with_driver([](BaseDMXDriver& opening) {
                 if (const std::optional<QString> refused = open_usb_driver(opening))
                     throw DMXError(*refused);
@@ -294,29 +323,29 @@ bool OutputConfig::reopen_chosen(const DetectedDevice& found)
         return false;
     }
     chosen_missing_ = false;
-    selected_usb_device = found.label;
-    log_(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
-                        : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
-         false);
+    selected_device = found.label;
+    reports_.log(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
+                                 : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
+                 false);
     if (!reading)
         control_.send_current_frame();
-    else if (applied)
-        applied();
+    else if (owner_.applied)
+        owner_.applied();
     return true;
 }
 
 // "Open DMX FTDI disconnected from /dev/ttyUSB0", "uDMX (Anyma) disconnected"
-QString OutputConfig::disconnected_line(const DetectedDevice& device) const
+QString UsbOutput::disconnected_line(const DetectedDevice& device) const
 {
-    const QString name = usb_output_name(device, selected_driver);
+    const QString name = output_name(device, selected_driver);
     return is_udmx(device) ? name + QStringLiteral(" disconnected") : QStringLiteral("%1 disconnected from %2").arg(name, device.port);
 }
 
-void OutputConfig::follow_interfaces() { follow_interfaces(scan_usb_dmx_devices([](const QString&, bool) {})); }
+void UsbOutput::follow_interfaces() { follow_interfaces(scan([](const QString&, bool) {})); }
 
-void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
+void UsbOutput::follow_interfaces(std::vector<DetectedDevice> found)
 {
-    const bool usb_output = main_category == QLatin1String(MODE_USB_DMX);
+    const bool usb_output = owner_.chosen();
     const DetectedDevice* chosen = chosen_device();
     const DetectedDevice* back = chosen ? match_of(found, *chosen) : nullptr;
     // A port named by hand that the listing does not show cannot be seen leaving it.
@@ -329,27 +358,27 @@ void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
             control_.output_gone();
             const bool was_reading = monitor_.active();
             monitor_.stop();
-            log_(disconnected_line(*chosen), true);
+            reports_.log(disconnected_line(*chosen), true);
             mark_chosen_missing();
             chosen = chosen_device();
-            if (was_reading && applied)
-                applied();
+            if (was_reading && owner_.applied)
+                owner_.applied();
         }
         const DetectedDevice missing = *chosen;
         if (back) {
             const DetectedDevice device = *back;
             set_device_list(found);
-            selected_usb_device = device.label;
+            selected_device = device.label;
             if (reopen_chosen(device)) {
-                show_usb_settings();
+                show_settings();
                 return;
             }
         }
         // Still away: it stays chosen, first in the list, marked missing.
         found.insert(found.begin(), missing);
-        selected_usb_device = missing.label;
+        selected_device = missing.label;
         set_device_list(std::move(found));
-        show_usb_settings();
+        show_settings();
         return;
     }
 
@@ -359,15 +388,15 @@ void OutputConfig::follow_interfaces(std::vector<DetectedDevice> found)
     const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
     set_device_list(std::move(found));
     if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
-        selected_usb_device = same->label;
-        show_usb_settings();
+        selected_device = same->label;
+        show_settings();
         return;
     }
     // Nothing chosen any more: the first interface, as the start-up scan would take it.
-    selected_usb_device = device_entries.first();
+    selected_device = device_entries.first();
     if (const DetectedDevice* first = chosen_device())
         take_mode(*first, first->suggested_driver);
-    show_usb_settings();
+    show_settings();
     if (usb_output && was_empty && !detected_devices.empty())
-        apply_driver_config();
+        owner_.apply();
 }

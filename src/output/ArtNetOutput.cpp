@@ -1,0 +1,72 @@
+#include "ArtNetOutput.h"
+
+#include "config/ArtNetTargets.h"
+#include "config/UniverseText.h"
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+#include "drivers/ArtNetDriver.h"
+
+ArtNetOutput::ArtNetOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports)
+    : control_(control), platform_(platform), reports_(reports)
+{
+}
+
+ArtNetChoice ArtNetOutput::choice() const { return {artnet_target_address(target), read_artnet_universe(universe)}; }
+
+void ArtNetOutput::apply()
+{
+    ArtNetChoice chosen;
+    try {
+        chosen = choice();
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error), artnet_target_address(target)));
+        return;
+    }
+    apply(chosen);
+}
+
+void ArtNetOutput::apply(const ArtNetChoice& chosen)
+{
+    auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, chosen.target, chosen.universe);
+    driver->send_broadcasts_through(platform_.interfaces);
+    ArtNetDriver& artnet = *driver;
+    control_.set_driver(std::move(driver));
+    const OutputOutcome enabled =
+        OutputOutcome::enabled(QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(chosen.target).arg(chosen.universe), chosen.target);
+    try {
+        artnet.open(); // a datagram output sends on this thread: it is ours to open here
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error), chosen.target));
+        return;
+    }
+    if (!artnet.target_pending()) {
+        reports_(enabled);
+        return;
+    }
+    // A host name: the line comes when the resolver answers; the window goes on meanwhile.
+    artnet.when_target_answers([reports = reports_, enabled](const QString& error) {
+        reports(error.isEmpty() ? enabled : OutputOutcome::failed(error, enabled.where));
+    });
+}
+
+void ArtNetOutput::universe_stepped()
+{
+    BaseDMXDriver* live = control_.driver();
+    if (!live || !live->sending_universe())
+        return;
+    try {
+        live->move_to_universe(read_artnet_universe(universe));
+    } catch (const DMXError&) {
+        // A step always leaves a universe of the range in the box; nothing to change otherwise.
+    }
+}
+
+std::optional<std::uint32_t> ArtNetOutput::card_named() const
+{
+    const QString address = artnet_target_address(target);
+    std::optional<std::uint32_t> card;
+    for (const Ipv4Interface& usable : usable_cards(platform_.interfaces.get()))
+        if (dotted_ipv4(usable.address) == address || dotted_ipv4(directed_broadcast(usable)) == address)
+            card = usable.address;
+    return card;
+}

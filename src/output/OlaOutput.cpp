@@ -1,0 +1,74 @@
+#include "OlaOutput.h"
+
+#include "config/UniverseText.h"
+#include "core/DMXError.h"
+
+OlaOutput::OlaOutput(ChannelControl& control, const OutputReports& reports) : control_(control), reports_(reports)
+{
+    lister_.answered = [this](const std::vector<OlaUniverse>& universes, const std::optional<QString>& error) {
+        if (report_)
+            reports_.log(error ? QStringLiteral("Error listing OLA universes: ") + *error
+                               : QStringLiteral("OLA universes refreshed: %1 universe(s) found").arg(universes.size()),
+                         error.has_value());
+        universes_ = universes;
+        if (universes_changed)
+            universes_changed();
+    };
+}
+
+void OlaOutput::go_quiet()
+{
+    universes_changed = nullptr;
+    lister_.answered = nullptr;
+}
+
+OlaChoice OlaOutput::choice() const { return {server, read_ola_universe(universe)}; }
+
+void OlaOutput::apply()
+{
+    OlaChoice chosen;
+    try {
+        chosen = choice();
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error)));
+        return;
+    }
+    apply(chosen);
+}
+
+void OlaOutput::apply(const OlaChoice& chosen)
+{
+#ifndef TESTER_DMX_HAS_OLA
+    (void)chosen;
+    (void)control_;
+    reports_(OutputOutcome::failed(QStringLiteral("this build has no OLA support")));
+#else
+    auto driver = std::make_unique<OlaDriver>(chosen.server, chosen.universe);
+    OlaDriver& ola = *driver;
+    control_.set_driver(std::move(driver));
+    try {
+        // Connecting runs on the output's own thread, within its time limit.
+        control_.with_driver([](BaseDMXDriver& opening) { opening.open(); });
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error)));
+        return;
+    }
+    const QString name = ola.universe_name();
+    reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(chosen.universe)
+                                                   : QStringLiteral("OLA enabled on universe %1 (%2)").arg(chosen.universe).arg(name)));
+#endif
+}
+
+void OlaOutput::refresh_universes(bool report)
+{
+    report_ = report;
+    lister_.fetch(server);
+}
+
+QStringList OlaOutput::entries() const
+{
+    QStringList entries;
+    for (const OlaUniverse& listed : universes_)
+        entries << ola_universe_entry(listed);
+    return entries;
+}

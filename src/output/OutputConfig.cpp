@@ -1,0 +1,222 @@
+#include "OutputConfig.h"
+
+#include "core/Ipv4.h"
+
+OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
+    : control_(control), platform_(platform), reports_{log, nullptr}, nodes_(platform, log), monitor_(platform, log),
+      artnet_(control, platform, reports_), sacn_(control, platform, reports_), ola_(control, reports_),
+      usb_(control, platform, reports_, monitor_,
+           {[this] { apply_driver_config(); }, [this] { return main_category == OutputKind::UsbCom; },
+            [this] { return monitoring && monitor_offered(); }, [this] {
+                if (applied)
+                    applied();
+            }})
+{
+    nodes_.changed = [this] {
+        if (artnet_nodes_changed)
+            artnet_nodes_changed();
+    };
+    monitor_.universes_changed = [this] { say_universes(); };
+    monitor_.input_ended = [this](const QString& reason, bool gone) { usb_.on_input_ended(reason, gone); };
+}
+
+// The channel control may be gone already (its owner closes its output itself).
+OutputConfig::~OutputConfig() { go_quiet(); }
+
+void OutputConfig::go_quiet()
+{
+    artnet_nodes_changed = nullptr;
+    applied = nullptr;
+    universes_changed = nullptr;
+    reports_.log = [](const QString&, bool) {};
+    reports_.outcome = nullptr;
+    ola_.go_quiet();
+    nodes_.stop_quietly();
+    monitor_.levels_changed = nullptr;
+    monitor_.sources_changed = nullptr;
+    monitor_.universes_changed = nullptr;
+    monitor_.input_ended = nullptr;
+    monitor_.stop();
+    usb_.go_quiet();
+}
+
+void OutputConfig::shut_down()
+{
+    go_quiet();
+    control_.on_output_gone = nullptr;
+    control_.close_driver();
+}
+
+bool OutputConfig::on_artnet_entry_chosen()
+{
+    const std::optional<int> only = nodes_.single_universe(artnet_.target);
+    if (!only || artnet_.universe == QString::number(*only))
+        return false;
+    artnet_.universe = QString::number(*only);
+    return true;
+}
+
+void OutputConfig::apply_driver_config()
+{
+    apply_with([this] {
+        switch (main_category) {
+        case OutputKind::ArtNet: return artnet_.apply();
+        case OutputKind::UsbCom: return usb_.apply();
+        case OutputKind::Sacn: return sacn_.apply();
+        case OutputKind::Ola: return ola_.apply();
+        }
+    });
+}
+
+void OutputConfig::apply_with(const std::function<void()>& make)
+{
+    usb_.forget_missing();
+    control_.close_driver();
+    monitor_.stop();
+    const bool listen = monitoring && monitor_offered();
+    // The monitor of Art-Net runs its own discovery, on the same port.
+    nodes_.look(find_nodes && main_category == OutputKind::ArtNet && !listen);
+    if (listen) {
+        try {
+            start_monitor();
+        } catch (const std::exception& error) {
+            reports_.log(QStringLiteral("Error starting the monitor: ") + error_message(error), true);
+        }
+    } else {
+        make();
+    }
+    usb_.update_polling();
+    if (applied)
+        applied();
+}
+
+void OutputConfig::choose_artnet(const QString& target, const QString& universe_text)
+{
+    main_category = OutputKind::ArtNet;
+    artnet_.target = target;
+    artnet_.universe = universe_text;
+    apply_driver_config();
+}
+
+void OutputConfig::choose_artnet(const ArtNetChoice& choice)
+{
+    main_category = OutputKind::ArtNet;
+    artnet_.target = choice.target;
+    artnet_.universe = QString::number(choice.universe);
+    apply_with([&] { artnet_.apply(choice); });
+}
+
+void OutputConfig::choose_sacn(const QString& target, const QString& universe_text, int priority)
+{
+    main_category = OutputKind::Sacn;
+    sacn_.target = target;
+    sacn_.universe = universe_text;
+    sacn_.priority = priority;
+    apply_driver_config();
+}
+
+void OutputConfig::choose_sacn(const SacnChoice& choice)
+{
+    main_category = OutputKind::Sacn;
+    sacn_.universe = QString::number(choice.universe);
+    sacn_.priority = choice.priority;
+    apply_with([&] { sacn_.apply(choice); });
+}
+
+void OutputConfig::choose_ola(const QString& universe_text)
+{
+    main_category = OutputKind::Ola;
+    ola_.universe = universe_text;
+    apply_driver_config();
+}
+
+void OutputConfig::choose_ola(const OlaChoice& choice)
+{
+    main_category = OutputKind::Ola;
+    ola_.server = choice.server;
+    ola_.universe = QString::number(choice.universe);
+    apply_with([&] { ola_.apply(choice); });
+}
+
+void OutputConfig::choose_device(const DetectedDevice& device, const QString& driver_mode)
+{
+    main_category = OutputKind::UsbCom;
+    usb_.choose(device, driver_mode);
+    apply_driver_config();
+}
+
+void OutputConfig::on_universe_change()
+{
+    if (monitor_active())
+        return apply_driver_config(); // the monitor moves to the new universe
+    if (main_category == OutputKind::ArtNet)
+        artnet_.universe_stepped();
+}
+
+void OutputConfig::on_sacn_universe_change()
+{
+    if (monitor_active())
+        return apply_driver_config();
+    if (main_category == OutputKind::Sacn)
+        sacn_.universe_stepped();
+}
+
+bool OutputConfig::output_pending() const { return control_.driver() && control_.driver()->target_pending(); }
+
+bool OutputConfig::monitor_offered() const
+{
+    switch (main_category) {
+    case OutputKind::ArtNet:
+    case OutputKind::Sacn: return true;
+    case OutputKind::UsbCom: return usb_.reads_input();
+    case OutputKind::Ola: return false;
+    }
+    return false;
+}
+
+// "Universes on the network: 1 (Console A), 5 (Console A, Stage Left Node)"
+void OutputConfig::say_universes()
+{
+    std::vector<AnnouncedUniverse> universes = monitor_.universes();
+    if (universes == universes_said_)
+        return;
+    universes_said_ = universes;
+    if (universes_changed)
+        universes_changed();
+    if (universes.empty())
+        return;
+    QStringList entries;
+    for (const AnnouncedUniverse& announced : universes)
+        entries << QStringLiteral("%1 (%2)").arg(announced.universe).arg(announced.by.join(QStringLiteral(", ")));
+    reports_.log(QStringLiteral("Universes on the network: ") + entries.join(QStringLiteral(", ")), false);
+}
+
+void OutputConfig::monitor_universe(int number)
+{
+    (main_category == OutputKind::Sacn ? sacn_.universe : artnet_.universe) = QString::number(number);
+    apply_driver_config();
+}
+
+void OutputConfig::start_monitor()
+{
+    universes_said_.clear();
+    if (main_category == OutputKind::UsbCom)
+        return usb_.start_input();
+    const bool artnet = main_category == OutputKind::ArtNet;
+    const int number = artnet ? artnet_.choice().universe : sacn_.choice().universe;
+    // A card's own broadcast or address names the card; any other target: every card.
+    const std::optional<std::uint32_t> via = artnet ? artnet_.card_named() : sacn_.card_named();
+    monitor_.start(artnet ? MonitorProtocol::ArtNet : MonitorProtocol::Sacn, number, via);
+    const QString protocol = artnet ? QStringLiteral("Art-Net") : QStringLiteral("sACN");
+    reports_.log(QStringLiteral("Monitoring %1 universe %2 %3")
+                     .arg(protocol)
+                     .arg(monitor_.universe())
+                     .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card")),
+                 false);
+    if (monitor_.port_shared())
+        reports_.log(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
+                                    "addresses are seen")
+                         .arg(protocol)
+                         .arg(artnet ? ARTNET_PORT : SACN_PORT),
+                     true);
+}

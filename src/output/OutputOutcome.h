@@ -1,0 +1,47 @@
+#pragma once
+// What applying an output did, as a value. The window's console line is made from it; dmxcheck
+// decides from it what to print, never from a console line.
+
+#include <QString>
+#include <functional>
+
+#include "core/LogSink.h"
+
+struct OutputOutcome {
+    enum class Kind {
+        Enabled,       // open and ready to send: `text` is its line ("Art-Net enabled on ...")
+        Failed,        // could not be opened: `text` is why; the output stays chosen and its next frame tries again
+        NothingChosen, // the USB / COM category with no device to drive
+        UnknownMode,   // a driver mode the table does not know: `text` is the mode
+    };
+    Kind kind = Kind::Enabled;
+    QString text;
+    // The port or the host the output was being opened on, where it has one.
+    QString where;
+
+    static OutputOutcome enabled(QString line, QString where = {}) { return {Kind::Enabled, std::move(line), std::move(where)}; }
+    static OutputOutcome failed(QString why, QString where = {}) { return {Kind::Failed, std::move(why), std::move(where)}; }
+    static OutputOutcome nothing_chosen() { return {Kind::NothingChosen, {}, {}}; }
+    static OutputOutcome unknown_mode(QString mode) { return {Kind::UnknownMode, std::move(mode), {}}; }
+
+    bool is_error() const { return kind == Kind::Failed || kind == Kind::UnknownMode; }
+    // The window's line: "Art-Net enabled on ...", "Error initializing controller: ...", ...
+    QString console_line() const;
+};
+
+inline constexpr const char* OPEN_ERROR = "Error initializing controller: ";
+
+// Where the appliers say what happened: outcomes go to `outcome` where someone takes them (dmxcheck),
+// else to the console as their lines; every other line goes to `log`.
+struct OutputReports {
+    LogSink log = [](const QString&, bool) {};
+    std::function<void(const OutputOutcome&)> outcome;
+
+    void operator()(const OutputOutcome& happened) const
+    {
+        if (outcome)
+            outcome(happened);
+        else
+            log(happened.console_line(), happened.is_error());
+    }
+};

@@ -1,0 +1,92 @@
+#include "SacnOutput.h"
+
+#include "config/SacnTargets.h"
+#include "config/UniverseText.h"
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+#include "platform/SourceIdentity.h"
+
+SacnOutput::SacnOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports)
+    : control_(control), platform_(platform), reports_(reports)
+{
+}
+
+SacnChoice SacnOutput::choice() const
+{
+    const int number = read_sacn_universe(universe);
+    return {read_sacn_target(target, platform_.interfaces.get()), number, priority};
+}
+
+void SacnOutput::apply()
+{
+    SacnChoice chosen;
+    try {
+        chosen = choice();
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error)));
+        return;
+    }
+    apply(chosen);
+}
+
+void SacnOutput::apply(const SacnChoice& chosen)
+{
+    SacnSource source{platform_.source_cid, QString::fromLatin1(SOURCE_PROGRAM)};
+    try {
+        if (platform_.host_info)
+            source.name += QStringLiteral(" (%1)").arg(platform_.host_info->host_name());
+    } catch (const DMXError&) {
+        // A host without a name: the program's name alone.
+    }
+    auto driver = std::make_unique<SacnDriver>(platform_.open_datagram_socket, source, chosen.destination, chosen.universe,
+                                               chosen.priority);
+    SacnDriver& sacn = *driver;
+    control_.set_driver(std::move(driver));
+    live_ = chosen;
+    const QString where = chosen.destination.unicast ? dotted_ipv4(*chosen.destination.unicast) : QString();
+    try {
+        sacn.open();
+    } catch (const std::exception& error) {
+        reports_(OutputOutcome::failed(error_message(error), where));
+        return;
+    }
+    reports_(OutputOutcome::enabled(enabled_line(chosen), where));
+}
+
+QString SacnOutput::enabled_line(const SacnChoice& chosen)
+{
+    const SacnDestination& to = chosen.destination;
+    QString where = dotted_ipv4(to.unicast ? *to.unicast : sacn_multicast_group(chosen.universe));
+    if (!to.unicast) {
+        where = QStringLiteral("multicast ") + where;
+        if (to.via)
+            where += QStringLiteral(" via ") + dotted_ipv4(*to.via);
+    }
+    QString universe = QStringLiteral("Universe %1").arg(chosen.universe);
+    if (chosen.priority != SACN_DEFAULT_PRIORITY)
+        universe += QStringLiteral(", Priority %1").arg(chosen.priority);
+    return QStringLiteral("sACN enabled on %1 (%2)").arg(where, universe);
+}
+
+void SacnOutput::universe_stepped()
+{
+    BaseDMXDriver* live = control_.driver();
+    if (!live || !live->sending_universe())
+        return;
+    int number = 0;
+    try {
+        number = read_sacn_universe(universe);
+    } catch (const DMXError&) {
+        return; // a step always leaves a number in the box
+    }
+    if (number == *live->sending_universe())
+        return;
+    live->move_to_universe(number);
+    live_.universe = number;
+    reports_.log(enabled_line(live_), false);
+    control_.send_current_frame();
+}
+
+QStringList SacnOutput::targets() const { return sacn_target_list(platform_.interfaces.get()); }
+
+std::optional<std::uint32_t> SacnOutput::card_named() const { return read_sacn_target(target, platform_.interfaces.get()).via; }
