@@ -122,16 +122,16 @@ const OptionRule OPTIONS[] = {
          a.artnet = host;
      }},
     {"--universe", nullptr, SET | SWEEP, "N",
-     "the Art-Net universe, 1 to 32768 (default 1), which is Port-Address N-1",
+     "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1",
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
     {"--sacn", nullptr, SET | SWEEP, "UNIVERSE",
-     "sACN (E1.31) universe 1 to 63999, to its multicast group 239.255.hi.lo", read_sacn},
+     "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo", read_sacn},
     {"--to", nullptr, SET | SWEEP, "ADDRESS", "sACN to this one receiver instead of the multicast group",
      [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
     {"--via", nullptr, SET | SWEEP, "ADDRESS", "sACN multicast through the card that has this address", read_via},
-    {"--priority", nullptr, SET | SWEEP, "N", "the sACN priority, 0 to 200 (default 100)",
+    {"--priority", nullptr, SET | SWEEP, "N", "the sACN priority, {priorities}",
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
@@ -182,8 +182,8 @@ const OptionRule OPTIONS[] = {
     {"--passes", nullptr, SWEEP, "N", "how many times to sweep, 1 to 1000000 (default 1)",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
-    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, 1 to 63999", read_sacn},
-    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, 1 to 32768",
+    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}", read_sacn},
+    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}",
      [](CheckArguments& a, const QString& text) {
          a.artnet_universe = whole_number(text, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
@@ -462,10 +462,17 @@ std::vector<OptionHelp> dmxcheck_options()
 {
     std::vector<OptionHelp> rows;
     for (const OptionRule& rule : OPTIONS) {
-        // The mode names come from the driver-mode table, never typed again here.
+        // Mode names and ranges come from their tables and the protocols, never typed again here.
         const QString text = QString::fromLatin1(rule.text)
                                  .replace(QLatin1String("{modes}"), mode_option_names())
-                                 .replace(QLatin1String("{reading modes}"), mode_option_names(true));
+                                 .replace(QLatin1String("{reading modes}"), mode_option_names(true))
+                                 .replace(QLatin1String("{artnet universes}"),
+                                          QStringLiteral("%1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{sacn universes}"),
+                                          QStringLiteral("%1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{priorities}"), QStringLiteral("0 to %1 (default %2)")
+                                                                             .arg(SACN_MAX_PRIORITY)
+                                                                             .arg(SACN_DEFAULT_PRIORITY));
         OptionHelp row{QLatin1String(rule.name), QLatin1String(rule.short_name), QLatin1String(rule.value), {}, text};
         for (const CheckCommand command : COMMANDS)
             if (rule.commands & command_bit(command))

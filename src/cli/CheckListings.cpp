@@ -1,0 +1,185 @@
+// dmxcheck's listings: devices, nodes, sources and universes, each as tab-separated lines or as
+// one JSON value.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "CheckSession.h"
+#include "config/DeviceDiscovery.h"
+#include "core/Ipv4.h"
+#include "drivers/OlaDriver.h"
+#include "monitor/ArtNetDiscovery.h"
+#include "monitor/Monitor.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class Listing final : public CheckSession {
+public:
+    using CheckSession::CheckSession;
+
+    int run()
+    {
+        switch (args_.command) {
+        case CheckCommand::Devices: return list_devices();
+        case CheckCommand::Nodes: return list_nodes();
+        case CheckCommand::Sources: return list_sources();
+        default: return list_universes();
+        }
+    }
+
+private:
+    // One thing found: its JSON object and its tab-separated columns.
+    struct Entry {
+        QJsonObject json;
+        QStringList columns;
+    };
+
+    // The entries as --json asks: one JSON array, or a line each (and `none` on stderr for none).
+    void print(const std::vector<Entry>& entries, const QString& none)
+    {
+        if (args_.json) {
+            QJsonArray list;
+            for (const Entry& entry : entries)
+                list.append(entry.json);
+            io_.out(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+            return;
+        }
+        for (const Entry& entry : entries)
+            io_.out(entry.columns.join(QLatin1Char('\t')));
+        if (entries.empty())
+            io_.err(none);
+    }
+
+    // What a listing that listens ends with: the interruption's status, else whether it found any.
+    int listened(bool found_any) const
+    {
+        if (stop_ != Interruption::None)
+            return static_cast<int>(stop_);
+        return found_any ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+    }
+
+    static QJsonArray json_numbers(const auto& numbers)
+    {
+        QJsonArray list;
+        for (const int number : numbers)
+            list.append(number);
+        return list;
+    }
+
+    static QString text_numbers(const auto& numbers)
+    {
+        QStringList list;
+        for (const int number : numbers)
+            list << QString::number(number);
+        return list.join(QLatin1Char(','));
+    }
+
+    int list_devices()
+    {
+        const std::vector<DetectedDevice> devices =
+            scan_usb_dmx_devices(platform_.has_serial() ? platform_.port_lister.get() : nullptr,
+                                 platform_.has_usb() ? platform_.usb.get() : nullptr, sink());
+        std::vector<Entry> entries;
+        for (const DetectedDevice& device : devices) {
+            const QString mode = mode_option_name(device.suggested_driver);
+            entries.push_back({{{QStringLiteral("label"), device.label},
+                                {QStringLiteral("type"), device.type},
+                                {QStringLiteral("port"), device.port},
+                                {QStringLiteral("suggested_driver"), device.suggested_driver},
+                                {QStringLiteral("identity"), device.identity},
+                                {QStringLiteral("mode"), mode.isEmpty() ? QJsonValue() : QJsonValue(mode)}},
+                               {device.label, device.port, device.suggested_driver, mode.isEmpty() ? QStringLiteral("-") : mode}});
+        }
+        print(entries, QStringLiteral("No USB DMX devices found"));
+        return failed_ ? EXIT_OUTPUT_ERROR : EXIT_DONE;
+    }
+
+    // Polls for Art-Net nodes and lists those that answered while it listened.
+    int list_nodes()
+    {
+        // Polled from this loop alone: its waits run the event loop, where a timer would poll too.
+        if (args_.via.isEmpty() && usable_cards(platform_.interfaces.get()).empty())
+            return fail_command(QStringLiteral("no network card to poll through; only the loopback is up "
+                                               "(--via 127.0.0.1 polls programs on this machine)"));
+        ArtNetDiscovery discovery(platform_, io_.now, ArtNetDiscovery::Schedule::Caller);
+        try {
+            discovery.start(via_address());
+        } catch (const DMXError& error) {
+            return fail_command(QStringLiteral("Error polling for Art-Net nodes: ") + error.message());
+        }
+        if (discovery.port_shared())
+            io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
+        const auto end = io_.now() + args_.wait;
+        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now()) {
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, discovery.next_poll()) - now));
+            discovery.poll_when_due();
+        }
+        std::vector<Entry> entries;
+        for (const FoundNode& found : discovery.nodes()) {
+            const ArtNode& node = found.node;
+            entries.push_back({{{QStringLiteral("ip"), dotted_ipv4(found.address)},
+                                {QStringLiteral("short_name"), node.short_name},
+                                {QStringLiteral("long_name"), node.long_name},
+                                {QStringLiteral("report"), node.report},
+                                {QStringLiteral("universes"), json_numbers(node.universes)},
+                                {QStringLiteral("mac"), mac_text(node.mac)},
+                                {QStringLiteral("firmware"), node.firmware}},
+                               {dotted_ipv4(found.address), node.short_name, node.long_name, text_numbers(node.universes),
+                                mac_text(node.mac), QString::number(node.firmware)}});
+        }
+        print(entries, QStringLiteral("No Art-Net node answered"));
+        return listened(!entries.empty());
+    }
+
+    // Listens to sACN universe discovery and lists the sources that announced themselves.
+    int list_sources()
+    {
+        Monitor listening(platform_, [](const QString&, bool) {}, io_.now, Monitor::Schedule::Caller);
+        try {
+            listening.start_discovery(via_address());
+        } catch (const DMXError& error) {
+            return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
+        }
+        if (listening.port_shared())
+            io_.err(QStringLiteral("sACN port 5568 is in use by another program: only announcements to the discovery group are heard"));
+        const auto end = io_.now() + args_.wait;
+        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(end - now));
+        std::vector<Entry> entries;
+        for (const auto& [cid, source] : listening.announcers())
+            entries.push_back({{{QStringLiteral("name"), source.name},
+                                {QStringLiteral("address"), dotted_ipv4(source.address)},
+                                {QStringLiteral("cid"), cid_text(cid)},
+                                {QStringLiteral("universes"), json_numbers(source.universes)}},
+                               {source.name, dotted_ipv4(source.address), cid_text(cid), text_numbers(source.universes)}});
+        print(entries, QStringLiteral("No sACN source announced itself"));
+        return listened(!entries.empty());
+    }
+
+    // Lists the universes of the OLA daemon: number and name, tab-separated, or as JSON.
+    int list_universes()
+    {
+        std::vector<OlaUniverse> universes;
+        try {
+            universes = fetch_ola_universes(args_.ola_server);
+        } catch (const DMXError& error) {
+            return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message());
+        }
+        std::vector<Entry> entries;
+        for (const OlaUniverse& universe : universes)
+            entries.push_back({{{QStringLiteral("universe"), universe.id}, {QStringLiteral("name"), universe.name}},
+                               {QString::number(universe.id), universe.name}});
+        print(entries, QStringLiteral("OLA has no universe: patch a port to one in OLA first"));
+        return EXIT_DONE;
+    }
+};
+
+} // namespace
+
+int run_listing(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
+{
+    return Listing(arguments, platform, io).run();
+}

@@ -1,0 +1,262 @@
+// dmxcheck set and sweep: the output opened through the window's own settings and lines, levels
+// set and held or swept, and the rig left dark however the run ends.
+
+#include <algorithm>
+
+#include "CheckSession.h"
+#include "control/ChannelControl.h"
+#include "core/Ipv4.h"
+#include "output/OutputConfig.h"
+
+namespace {
+
+// Holds and sweep steps this long and longer show their progress on a terminal.
+constexpr std::chrono::seconds PROGRESS_FROM{2};
+// How often a wait looks whether a target's name has been looked up.
+constexpr std::chrono::milliseconds LOOKUP_POLL{10};
+
+using std::chrono::milliseconds;
+
+class OutputRun final : public CheckSession {
+public:
+    OutputRun(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
+        : CheckSession(arguments, platform, io),
+          control_(sink(), {ChannelControl::KeepAliveTimer::Caller, io.now, platform.output_threads}),
+          config_(control_, platform, sink())
+    {
+        config_.take_outcomes([this](const OutputOutcome& outcome) { take(outcome); });
+    }
+
+    int run()
+    {
+        if (open_output()) {
+            if (args_.command == CheckCommand::Set)
+                set_levels();
+            else
+                sweep();
+        }
+        if (failed_ || control_.output_missing())
+            return EXIT_OUTPUT_ERROR;
+        return stop_ != Interruption::None ? static_cast<int>(stop_) : EXIT_DONE;
+    }
+
+private:
+    // An interface pulled out is waited for: it fails the run only if it stays away.
+    bool error_is_awaited() const override { return control_.output_missing(); }
+
+    // What opening the output did. A failure names the port or host it was opened on:
+    // "Error initializing controller: /dev/ttyUSB9: No such file or directory".
+    void take(const OutputOutcome& outcome)
+    {
+        if (outcome.kind != OutputOutcome::Kind::Failed || outcome.where.isEmpty())
+            return sink()(outcome.console_line(), outcome.is_error());
+        sink()(QLatin1String(OPEN_ERROR) + outcome.where + QStringLiteral(": ") + outcome.text, true);
+    }
+
+    // Opens the output through the window's own settings, with the window's lines; false when it
+    // failed, or the run was ended before it was open.
+    bool open_output()
+    {
+        if (!args_.artnet.isEmpty()) {
+            config_.choose_artnet(ArtNetChoice{args_.artnet, args_.universe});
+        } else if (args_.ola) {
+            config_.choose_ola(OlaChoice{args_.ola_server, *args_.ola});
+        } else if (args_.sacn) {
+            // --via was checked to be an address of this machine before anything opened.
+            SacnDestination destination;
+            if (!args_.to.isEmpty())
+                destination.unicast = parse_dotted_ipv4(args_.to);
+            else if (!args_.via.isEmpty())
+                destination.via = parse_dotted_ipv4(args_.via);
+            config_.choose_sacn(SacnChoice{destination, *args_.sacn, args_.priority});
+        } else {
+            DetectedDevice device;
+            if (!args_.port.isEmpty()) {
+                device = {args_.port, DEVICE_SERIAL, args_.port, args_.mode};
+            } else if (args_.udmx) {
+                device = {UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX};
+            } else {
+                const std::vector<DetectedDevice> found = config_.usb().scan();
+                const auto match = std::find_if(found.begin(), found.end(),
+                                                [&](const DetectedDevice& d) { return d.label == args_.device; });
+                if (match == found.end()) {
+                    take(OutputOutcome::failed(QStringLiteral("no device \"%1\" found (dmxcheck devices lists them)").arg(args_.device)));
+                    return false;
+                }
+                device = *match;
+            }
+            config_.choose_device(device, args_.mode.isEmpty() ? device.suggested_driver : args_.mode);
+            // Pulled out and plugged back during a hold or a sweep: the run rides through it.
+            if (!failed_)
+                config_.usb().start_following(platform_.device_watcher);
+        }
+        // A target given by name is looked up in the background; its line (or error) comes then.
+        while (!failed_ && config_.output_pending()) {
+            if ((stop_ = io_.wait(LOOKUP_POLL)) != Interruption::None)
+                return false;
+        }
+        return !failed_;
+    }
+
+    void set_levels()
+    {
+        if (ended_early()) { // before the look went out: it never does
+            end_dark();
+            return;
+        }
+        if (args_.all) {
+            send_all(*args_.all);
+        } else {
+            for (const auto& [index, level] : args_.levels)
+                control_.channel_values[std::size_t(index)] = static_cast<std::uint8_t>(level);
+            if (send_frame())
+                for (const auto& [index, level] : args_.levels)
+                    io_.out(ChannelControl::channel_line(index, level));
+        }
+        if (failed_)
+            return;
+        if (!args_.hold || args_.leave_on)
+            say_what_stays();
+        if (!args_.hold)
+            return;
+        // Left on only when the hold has run its time; any early end goes dark.
+        if (keep_alive_for(*args_.hold) && args_.leave_on)
+            return;
+        end_dark();
+    }
+
+    // A sweep's place and the time it has left, in place on a terminal.
+    void show_sweep_progress(int pass, int channel)
+    {
+        if (!io_.progress)
+            return;
+        const int per_pass = args_.last_channel - args_.first_channel + 1;
+        const long long steps_left = (args_.passes - pass - 1) * per_pass + (args_.last_channel - channel + 1);
+        const long long seconds_left = (steps_left * args_.delay.count() + 999) / 1000;
+        progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_pass);
+        if (args_.passes > 1)
+            progress_ += QStringLiteral(", pass %1 of %2").arg(pass + 1).arg(args_.passes);
+        io_.progress(QStringLiteral("%1, %2 s left").arg(progress_).arg(seconds_left));
+    }
+
+    // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
+    // Pro, a uDMX and OLA go on sending the last frame by themselves: nothing to say there.
+    void say_what_stays()
+    {
+        QString note;
+        if (args_.sacn)
+            note = QStringLiteral("sACN receivers let go of this look as dmxcheck ends (it terminates its stream)");
+        else if (!args_.artnet.isEmpty())
+            note = QStringLiteral("Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
+                                  "(most hold the last frame, some go dark after a few seconds)");
+        else if (control_.time_to_keep_alive())
+            note = QStringLiteral("no frame reaches the line once dmxcheck ends: fixtures keep this look only as long "
+                                  "as their loss-of-signal setting says");
+        if (note.isEmpty())
+            return;
+        io_.err(QStringLiteral("Note: ") + note +
+                (args_.hold ? QString() : QStringLiteral("; --hold SECONDS keeps it on that long")));
+    }
+
+    void sweep()
+    {
+        for (int pass = 0; pass < args_.passes; ++pass) {
+            if (args_.passes > 1)
+                io_.out(QStringLiteral("pass %1 of %2").arg(pass + 1).arg(args_.passes));
+            for (int channel = args_.first_channel; channel <= args_.last_channel; ++channel) {
+                if (ended_early())
+                    return end_dark();
+                show_sweep_progress(pass, channel);
+                auto& levels = control_.channel_values;
+                levels.fill(0);
+                levels[std::size_t(channel - 1)] = MAX_LEVEL;
+                if (send_frame())
+                    io_.out(ChannelControl::channel_line(channel - 1, MAX_LEVEL));
+                else if (!control_.output_missing())
+                    return end_dark();
+                if (!keep_alive_for(args_.delay))
+                    return end_dark();
+            }
+        }
+        end_dark();
+    }
+
+    // Every channel at `level`: one frame, then its line in the window's words (ALL ON, ALL OFF, and
+    // ALL AT N for a level between); only the error line if it failed.
+    void send_all(int level)
+    {
+        control_.channel_values.fill(static_cast<std::uint8_t>(level));
+        if (!send_frame(QStringLiteral("Error: ")))
+            return;
+        io_.out(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
+                : level == 0       ? QStringLiteral("ALL OFF executed")
+                                   : QStringLiteral("ALL AT %1 executed").arg(level));
+    }
+
+    // Hands the current levels to the output and waits until their frame has left: a line is
+    // printed only for what is on the wire, and no early end is answered before its frame is out.
+    // False when the frame failed (its error line printed) or the output is missing.
+    bool send_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "))
+    {
+        control_.send_current_frame(error_prefix);
+        return control_.finish_frames();
+    }
+
+    // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
+    void end_dark()
+    {
+        if (io_.progress)
+            io_.progress(QString());
+        fresh_line_after_interrupt();
+        send_all(0);
+    }
+
+    // Whether the run is to end now: an interruption that has come meanwhile.
+    bool ended_early()
+    {
+        if (stop_ == Interruption::None)
+            stop_ = io_.wait(milliseconds(0));
+        return stop_ != Interruption::None;
+    }
+
+    // Waits `duration`, keeping the output alive by its own rule meanwhile. False when the run
+    // was ended early, or a keep-alive failed (with its error line).
+    bool keep_alive_for(milliseconds duration)
+    {
+        const auto end = io_.now() + duration;
+        for (;;) {
+            const auto now = io_.now();
+            if (now >= end)
+                return true;
+            auto until = end;
+            if (const auto due = control_.time_to_keep_alive())
+                until = std::min(end, now + *due);
+            if (io_.progress && duration >= PROGRESS_FROM) { // the time left, once a second
+                const long long left = std::chrono::ceil<std::chrono::seconds>(end - now).count();
+                io_.progress(progress_.isEmpty() ? QStringLiteral("%1 s left").arg(left)
+                                                 : QStringLiteral("%1, %2 s left").arg(progress_).arg(left));
+                until = std::min(until, now + std::chrono::seconds(1));
+            }
+            if (control_.output_missing()) // looked for meanwhile: its keep-alives start again with it
+                until = std::min(until, now + DEVICE_POLL_INTERVAL);
+            if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
+                return false;
+            if (const auto error = control_.keep_alive()) {
+                sink()(QStringLiteral("Error sending DMX: ") + *error, true);
+                if (!control_.output_missing())
+                    return false;
+            }
+        }
+    }
+
+    QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
+    ChannelControl control_;
+    OutputConfig config_;
+};
+
+} // namespace
+
+int run_output(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
+{
+    return OutputRun(arguments, platform, io).run();
+}

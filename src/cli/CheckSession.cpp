@@ -1,0 +1,85 @@
+#include "CheckSession.h"
+
+#include "core/Ipv4.h"
+#include "drivers/UDMXDriver.h"
+
+CheckSession::CheckSession(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
+    : args_(arguments), io_(io), platform_(platform)
+{
+}
+
+LogSink CheckSession::sink()
+{
+    return [this](const QString& message, bool is_error) {
+        if (!is_error) {
+            io_.out(message);
+            return;
+        }
+        if (!error_is_awaited())
+            failed_ = true;
+        say_error(message);
+    };
+}
+
+void CheckSession::say_error(const QString& message)
+{
+    QString next_step;
+    if (message.endsWith(QLatin1String(UDMX_NOT_DETECTED)))
+        next_step = QStringLiteral("; plug it in ('dmxcheck devices' lists what is seen)");
+    else if (args_.sacn && args_.to.isEmpty() && args_.via.isEmpty() && message.endsWith(QLatin1String("Network is unreachable")))
+        next_step = QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)")
+                        .arg(machine_addresses(platform_, true));
+    io_.err(QStringLiteral("dmxcheck: ") + message + next_step);
+}
+
+int CheckSession::fail_command(const QString& message)
+{
+    say_error(message);
+    if (args_.json)
+        io_.out(json_error(message, EXIT_OUTPUT_ERROR));
+    return EXIT_OUTPUT_ERROR;
+}
+
+std::optional<std::uint32_t> CheckSession::via_address() const
+{
+    if (args_.via.isEmpty())
+        return std::nullopt;
+    return parse_dotted_ipv4(args_.via);
+}
+
+void CheckSession::fresh_line_after_interrupt()
+{
+    if (stop_ != Interruption::Interrupt || !io_.terminal || fresh_line_)
+        return;
+    fresh_line_ = true;
+    io_.out(QString());
+}
+
+QString machine_addresses(const Platform& platform, bool up_only)
+{
+    QStringList own;
+    if (platform.interfaces)
+        for (const Ipv4Interface& card : platform.interfaces->ipv4_interfaces())
+            if (card.up || !up_only)
+                own << dotted_ipv4(card.address);
+    return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
+}
+
+QString cid_text(const std::array<std::uint8_t, 16>& cid)
+{
+    QString text;
+    for (std::size_t i = 0; i < cid.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += QLatin1Char('-');
+        text += QStringLiteral("%1").arg(cid[i], 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QString mac_text(const std::array<std::uint8_t, 6>& mac)
+{
+    QStringList parts;
+    for (const std::uint8_t byte : mac)
+        parts << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    return parts.join(QLatin1Char(':'));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What every dmxcheck command of one run shares: its arguments, where it writes, the machine, how
+// it ends, and error lines in one shape. Each command is a class of its own on this base: the
+// listings (CheckListings.cpp), the monitor (CheckMonitor.cpp) and the output run (CheckOutput.cpp).
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "cli/DmxCheck.h"
+#include "core/LogSink.h"
+
+class CheckSession {
+public:
+    CheckSession(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+    virtual ~CheckSession() = default;
+
+protected:
+    // Normal lines on stdout; an error line on stderr in dmxcheck's shape, and the run fails.
+    LogSink sink();
+    // An error the run can ride through (an interface pulled out, awaited): it fails nothing yet.
+    virtual bool error_is_awaited() const { return false; }
+
+    // Every error on stderr in one shape, "dmxcheck: " and the window's own words, with the next
+    // step a technician can take from a shell where there is one.
+    void say_error(const QString& message);
+    // An error that ends a command whose output is JSON: said on stderr, and on stdout as the one
+    // JSON value a script reads, `{"error": …, "exit": 1}`.
+    int fail_command(const QString& message);
+    // The card --via names; none without --via.
+    std::optional<std::uint32_t> via_address() const;
+    // Ctrl+C on a terminal leaves "^C" where the next line starts: the closing lines start on a
+    // line of their own ("^CALL OFF executed" would read as "CALL OFF").
+    void fresh_line_after_interrupt();
+
+    const CheckArguments& args_;
+    const CheckIo& io_;
+    const Platform& platform_;
+    bool failed_ = false;
+    Interruption stop_ = Interruption::None;
+    bool fresh_line_ = false;
+};
+
+// This machine's addresses, "10.0.0.2, 127.0.0.1", of the cards that are up or of every card;
+// "none" for none.
+QString machine_addresses(const Platform& platform, bool up_only);
+// A CID as a UUID: "6fa1c2d0-…".
+QString cid_text(const std::array<std::uint8_t, 16>& cid);
+// "a0:a1:a2:a3:a4:a5"
+QString mac_text(const std::array<std::uint8_t, 6>& mac);
+
+// The commands, each run to its end; the exit status.
+int run_listing(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+int run_monitor(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+int run_output(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
