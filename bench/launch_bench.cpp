@@ -176,7 +176,7 @@ int startup_once(int argc, char* argv[])
 
     // The console is painted with the rest of the window, after the regions above it.
     PaintCounter painted;
-    window->console_text->installEventFilter(&painted);
+    window->widgets().console_text->installEventFilter(&painted);
     mark = Clock::now();
     window->show();
     while (painted.paints == 0)

@@ -115,14 +115,14 @@ void bench_monitor(int seconds)
         socket->send_to(LOOPBACK, SACN_PORT, frame(c, std::uint8_t(n), 5, level));
         bool painted = false;
         PaintCounter paints;
-        window->scrollable_frame->installEventFilter(&paints);
+        window->widgets().scrollable_frame->installEventFilter(&paints);
         QElapsedTimer waited;
         waited.start();
         while (!painted && waited.elapsed() < 1000) {
             QApplication::processEvents(QEventLoop::AllEvents, 1);
-            painted = window->scrollable_frame->value_label_text(5) == QString::number(level) && paints.paints > 0;
+            painted = window->widgets().scrollable_frame->value_label_text(5) == QString::number(level) && paints.paints > 0;
         }
-        window->scrollable_frame->removeEventFilter(&paints);
+        window->widgets().scrollable_frame->removeEventFilter(&paints);
         if (painted)
             to_screen.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     }

@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
 
     // Sending: sACN to 127.0.0.1, chosen as the operator chooses it, and a look on the first
     // channels, each change sent and logged.
-    ConfigPanel* panel = window->config_panel;
+    ConfigPanel* panel = window->widgets().config_panel;
     panel->build_network_rows();
     panel->sacn_combo->setEditText(QStringLiteral("127.0.0.1"));
     QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);

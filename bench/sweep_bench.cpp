@@ -94,7 +94,7 @@ void bench_sweep(int)
     {
         SweepNode node(STEPS + 1);
         DMXTester* window = open_art_net_window();
-        window->scan_delay_entry->setText(QStringLiteral("10"));
+        window->widgets().scan_delay_entry->setText(QStringLiteral("10"));
         window->toggle_scan();
         while (!node.done())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -95,7 +95,7 @@ void bench_window(int)
     constexpr int CHANGES = 20000;
     int before = node.drain(200);
     PaintCounter pictures;
-    window->scrollable_frame->installEventFilter(&pictures);
+    window->widgets().scrollable_frame->installEventFilter(&pictures);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < CHANGES; ++i) {

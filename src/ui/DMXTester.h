@@ -3,7 +3,6 @@
 // the output settings and every widget, and routes the operator's actions to the objects in
 // control/ and config/.
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
@@ -12,6 +11,8 @@
 #include "output/OutputConfig.h"
 #include "control/ChannelControl.h"
 #include "control/ChannelSweep.h"
+#include "ui/OutputBinding.h"
+#include "ui/PaintPacer.h"
 #include "platform/Platform.h"
 
 class QComboBox;
@@ -25,6 +26,7 @@ class ChannelOverview;
 class ConfigPanel;
 class FaderStrip;
 class InputRouter;
+
 class OutputConsole;
 class UniverseSpinBox;
 
@@ -41,15 +43,12 @@ public:
     void log_output(const QString& msg, bool is_error = false);
 
     // Output settings.
+    // The configuration box is bound to the settings by OutputBinding; these are its operations.
     QStringList get_local_ips() const;
-    void update_control_states();
-    void on_category_change();
-    void bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe);
-    // Offers the Art-Net targets: the defaults, each card's broadcast and the nodes that answer,
-    // keeping what the field holds.
-    void show_artnet_targets();
-    // Offers the sACN targets of the machine as it is now, keeping what the field holds.
-    void show_sacn_targets();
+    void update_control_states() { binding_->update_control_states(); }
+    void on_category_change() { binding_->on_category_change(); }
+    void show_artnet_targets() { binding_->show_artnet_targets(); }
+    void show_sacn_targets() { binding_->show_sacn_targets(); }
     void apply_driver_config() { config_.apply_driver_config(); }
 
     // Send or Monitor, for the Art-Net and sACN categories and an Enttec Pro. Monitoring stops the
@@ -112,31 +111,35 @@ public:
     OutputConfig& config() { return config_; }
     const Platform& platform() const { return platform_; }
 
-    // The channel overview panel.
-    QFrame* numbers_container = nullptr;
-    CanvasView* numbers_canvas = nullptr;
-    QScrollBar* numbers_scroll = nullptr;
-    QScrollBar* numbers_xscroll = nullptr;
-    ChannelOverview* numbers_frame = nullptr;
-    // The configuration panel.
-    ConfigPanel* config_panel = nullptr;
-    // The fader strip.
-    QFrame* faders_frame = nullptr;
-    CanvasView* faders_canvas = nullptr;
-    QScrollBar* scrollbar = nullptr;
-    FaderStrip* scrollable_frame = nullptr;
-    // The console and the control bar.
-    QFrame* main_frame = nullptr;
-    OutputConsole* console_text = nullptr;
-    QPushButton* scan_btn = nullptr;
-    QPushButton* all_off_btn = nullptr;
-    QPushButton* all_on_btn = nullptr;
-    QLineEdit* scan_delay_entry = nullptr;
-    QPushButton* about_btn = nullptr;
+    // The widgets, by the names the operator's regions have; what tests and benchmarks reach.
+    struct Widgets {
+        // The channel overview panel.
+        QFrame* numbers_container = nullptr;
+        CanvasView* numbers_canvas = nullptr;
+        QScrollBar* numbers_scroll = nullptr;
+        QScrollBar* numbers_xscroll = nullptr;
+        ChannelOverview* numbers_frame = nullptr;
+        // The configuration panel.
+        ConfigPanel* config_panel = nullptr;
+        // The fader strip.
+        QFrame* faders_frame = nullptr;
+        CanvasView* faders_canvas = nullptr;
+        QScrollBar* scrollbar = nullptr;
+        FaderStrip* scrollable_frame = nullptr;
+        // The console and the control bar.
+        QFrame* main_frame = nullptr;
+        OutputConsole* console_text = nullptr;
+        QPushButton* scan_btn = nullptr;
+        QPushButton* all_off_btn = nullptr;
+        QPushButton* all_on_btn = nullptr;
+        QLineEdit* scan_delay_entry = nullptr;
+        QPushButton* about_btn = nullptr;
+    };
+    const Widgets& widgets() const { return ui_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Paints at most once per frame of the screen; see the definition.
+    // Paints at most once per frame of the screen (PaintPacer).
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -148,27 +151,21 @@ private:
     void create_widgets();
     QWidget* create_overview_panel();
     QWidget* create_config_panel();
-    void bind_network_rows();
-    void show_usb_settings();
     QWidget* create_fader_strip();
     QWidget* create_console_region();
     QWidget* create_control_bar();
     void sweep_step(int index);
     void show_scan_state();
     void show_monitoring();
-    void show_sources();
-    void show_live_universes();
-    void show_ola_universes();
 
+    PaintPacer paint_pacer_;
     Platform platform_;
     ChannelControl control_;
     OutputConfig config_;
-    QTimer artnet_targets_timer_;
-    QTimer levels_received_timer_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
     std::unique_ptr<InputRouter> input_router_;
-    QElapsedTimer since_paint_;
-    QTimer paint_timer_;
+    std::unique_ptr<OutputBinding> binding_;
     bool updating_scrollbars_ = false;
+    Widgets ui_;
 };

@@ -35,8 +35,8 @@ inline void choose_entry(QComboBox* list, int entry)
 inline QStringList console_lines(const DMXTester& window)
 {
     QStringList lines;
-    for (qsizetype i = 0; i < window.console_text->line_count(); ++i)
-        lines << (window.console_text->line_is_error(i) ? "red: " : "green: ") + window.console_text->line_text(i);
+    for (qsizetype i = 0; i < window.widgets().console_text->line_count(); ++i)
+        lines << (window.widgets().console_text->line_is_error(i) ? "red: " : "green: ") + window.widgets().console_text->line_text(i);
     return lines;
 }
 

@@ -18,7 +18,7 @@ class TestAbout : public QObject {
 
     AboutDialog* open_about()
     {
-        QTest::mouseClick(window->about_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().about_btn, Qt::LeftButton);
         return dynamic_cast<AboutDialog*>(QApplication::activeModalWidget());
     }
 
@@ -74,7 +74,7 @@ private slots:
 
         // The main window takes no input while the box is open.
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          point_in(window->all_on_btn, window->all_on_btn->rect().center(), window));
+                          point_in(window->widgets().all_on_btn, window->widgets().all_on_btn->rect().center(), window));
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         QVERIFY(lines_after_start(*window).isEmpty());
         QCOMPARE(int(window->channel_values()[0]), 0);
@@ -100,7 +100,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(about.isNull());
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
-                          point_in(window->all_on_btn, window->all_on_btn->rect().center(), window)); // input is back
+                          point_in(window->widgets().all_on_btn, window->widgets().all_on_btn->rect().center(), window)); // input is back
         QCOMPARE(lines_after_start(*window), QStringList({"green: ALL ON executed"}));
     }
 };

@@ -43,7 +43,7 @@ class TestConfigPanel : public QObject {
         platform.open_datagram_listener = fake_listener_factory(listener);
         window = open_tester(std::move(platform));
         QVERIFY(window);
-        panel = window->config_panel;
+        panel = window->widgets().config_panel;
     }
 
     ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(window->driver()); }
@@ -290,7 +290,7 @@ private slots:
                  QStringList{"green: sACN enabled on multicast 239.255.0.1 via 10.0.0.2 (Universe 1)"});
         QCOMPARE(sockets->multicast_interface, std::optional<std::uint32_t>(0x0A000002));
 
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         const std::size_t before = sockets->datagrams.size();
         panel->sacn_universe_spin->setFocus();
         QTest::keyClick(panel->sacn_universe_spin, Qt::Key_Up);

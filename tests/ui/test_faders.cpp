@@ -37,7 +37,7 @@ private slots:
     {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
-        strip = window->scrollable_frame;
+        strip = window->widgets().scrollable_frame;
         frames = std::make_shared<DriverLog>();
         window->control().set_driver(std::make_unique<RecordingDriver>(frames));
     }
@@ -105,13 +105,13 @@ private slots:
         QFETCH(int, level);
         window->channel_values()[5] = static_cast<std::uint8_t>(start);
         window->update_faders();
-        const int view = window->faders_canvas->view_x();
+        const int view = window->widgets().faders_canvas->view_x();
         wheel_at(*window, point_in(strip, on_fader(5, 75), window), delta);
         QCOMPARE(int(window->channel_values()[5]), level);
         QCOMPARE(strip->slider_value(5), level);
         QCOMPARE(lines_after_start(*window), QStringList({QString("green: Channel 006 = %1").arg(level)}));
         QCOMPARE(int(frames->frames.size()), 1);
-        QCOMPARE(window->faders_canvas->view_x(), view); // the strip itself does not scroll
+        QCOMPARE(window->widgets().faders_canvas->view_x(), view); // the strip itself does not scroll
     }
 
     void colour_rule_after_all_on_and_all_off()
@@ -154,23 +154,23 @@ private slots:
 
     void arrow_keys_scroll_a_tenth_of_the_view_from_anywhere()
     {
-        const int unit = window->faders_canvas->width() / 10;
+        const int unit = window->widgets().faders_canvas->width() / 10;
         QTest::keyClick(window->windowHandle(), Qt::Key_Left);
-        QCOMPARE(window->faders_canvas->view_x(), 0); // already at the far left
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0); // already at the far left
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
-        QCOMPARE(window->faders_canvas->view_x(), unit);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), unit);
 
-        window->scan_delay_entry->setFocus(); // an entry keeps its own use of the key as well
-        window->scan_delay_entry->setCursorPosition(3);
+        window->widgets().scan_delay_entry->setFocus(); // an entry keeps its own use of the key as well
+        window->widgets().scan_delay_entry->setCursorPosition(3);
         QTest::keyClick(window->windowHandle(), Qt::Key_Left);
-        QCOMPARE(window->faders_canvas->view_x(), 0);
-        QCOMPARE(window->scan_delay_entry->cursorPosition(), 2);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
+        QCOMPARE(window->widgets().scan_delay_entry->cursorPosition(), 2);
 
         window->center_fader(511);
-        const int far_right = window->faders_canvas->view_x();
-        QCOMPARE(far_right, strip->width() - window->faders_canvas->width());
+        const int far_right = window->widgets().faders_canvas->view_x();
+        QCOMPARE(far_right, strip->width() - window->widgets().faders_canvas->width());
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
-        QCOMPARE(window->faders_canvas->view_x(), far_right);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), far_right);
     }
 
     // A fast wheel spin: every turn sends its frame at once, while the strip is painted at most
@@ -212,7 +212,7 @@ private slots:
         platform.output_threads = true;
         window = open_tester(std::move(platform));
         QVERIFY(window);
-        strip = window->scrollable_frame;
+        strip = window->widgets().scrollable_frame;
         auto wire = std::make_shared<Wire>();
         window->control().set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
         wire->hold();

@@ -72,7 +72,7 @@ private slots:
         open_window();
         QCOMPARE(window->windowTitle(), QString("ZELQO DMX Tester 1.0"));
         QCOMPARE(window->size(), QSize(1200, 820));
-        QCOMPARE(window->scan_delay_entry->text(), QString("100"));
+        QCOMPARE(window->widgets().scan_delay_entry->text(), QString("100"));
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // the start-up scan found nothing
         QVERIFY(!window->driver());
         QVERIFY(std::all_of(window->channel_values().begin(), window->channel_values().end(), [](auto v) { return v == 0; }));
@@ -86,7 +86,7 @@ private slots:
     void hidden_rows_after_the_first_picture()
     {
         window = new DMXTester(test_platform(resources.path()));
-        ConfigPanel* panel = window->config_panel;
+        ConfigPanel* panel = window->widgets().config_panel;
         QVERIFY(!panel->network_rows_built());
         const int row_height = panel->params_frame->height();
         window->show();
@@ -109,11 +109,11 @@ private slots:
     void regions_stack_with_their_gaps()
     {
         open_window();
-        const QRect numbers = in_window(window->numbers_container, window);
-        const QRect config = in_window(window->config_panel, window);
-        const QRect faders = in_window(window->faders_frame, window);
-        const QRect console = in_window(window->console_text->parentWidget(), window);
-        const QRect bar = in_window(window->scan_btn->parentWidget(), window);
+        const QRect numbers = in_window(window->widgets().numbers_container, window);
+        const QRect config = in_window(window->widgets().config_panel, window);
+        const QRect faders = in_window(window->widgets().faders_frame, window);
+        const QRect console = in_window(window->widgets().console_text->parentWidget(), window);
+        const QRect bar = in_window(window->widgets().scan_btn->parentWidget(), window);
 
         QCOMPARE(numbers.top(), 4);
         QCOMPARE(config.top() - numbers.bottom() - 1, 14);
@@ -129,31 +129,31 @@ private slots:
 
         // Taller: every region keeps its place, the bar follows the bottom edge. Wider: stretch.
         window->resize(1400, 1000);
-        QTRY_COMPARE(in_window(window->scan_btn->parentWidget(), window).bottom(), 1000 - 12 - 1);
-        QCOMPARE(in_window(window->console_text->parentWidget(), window).top(), console.top());
-        QCOMPARE(window->console_text->parentWidget()->height(), console.height());
-        QCOMPARE(window->numbers_container->width(), 1380);
-        const QRect wide_bar = in_window(window->scan_btn->parentWidget(), window);
+        QTRY_COMPARE(in_window(window->widgets().scan_btn->parentWidget(), window).bottom(), 1000 - 12 - 1);
+        QCOMPARE(in_window(window->widgets().console_text->parentWidget(), window).top(), console.top());
+        QCOMPARE(window->widgets().console_text->parentWidget()->height(), console.height());
+        QCOMPARE(window->widgets().numbers_container->width(), 1380);
+        const QRect wide_bar = in_window(window->widgets().scan_btn->parentWidget(), window);
         QVERIFY(std::abs(wide_bar.left() - (1400 - wide_bar.right() - 1)) <= 1);
     }
 
     void control_bar_items_in_order()
     {
         open_window();
-        auto* label = window->scan_btn->parentWidget()->findChild<QLabel*>();
+        auto* label = window->widgets().scan_btn->parentWidget()->findChild<QLabel*>();
         QVERIFY(label);
         QCOMPARE(label->text(), QString("Scan Delay (ms):"));
         QList<QWidget*> order;
-        order << window->scan_btn << window->all_off_btn << window->all_on_btn << label << window->scan_delay_entry
-              << window->about_btn;
+        order << window->widgets().scan_btn << window->widgets().all_off_btn << window->widgets().all_on_btn << label << window->widgets().scan_delay_entry
+              << window->widgets().about_btn;
         const QStringList texts{"SCAN", "ALL OFF", "ALL ON"};
         for (int i = 0; i < 3; ++i)
             QCOMPARE(static_cast<QPushButton*>(order[i])->text(), texts[i]);
-        QCOMPARE(window->about_btn->text(), QString("?"));
+        QCOMPARE(window->widgets().about_btn->text(), QString("?"));
         for (int i = 1; i < order.size(); ++i)
             QVERIFY(order[i]->x() > order[i - 1]->x() + order[i - 1]->width());
-        QCOMPARE(window->all_off_btn->x() - window->scan_btn->x() - window->scan_btn->width(), 24);
-        QCOMPARE(window->all_on_btn->width(), window->scan_btn->width());
+        QCOMPARE(window->widgets().all_off_btn->x() - window->widgets().scan_btn->x() - window->widgets().scan_btn->width(), 24);
+        QCOMPARE(window->widgets().all_on_btn->width(), window->widgets().scan_btn->width());
     }
 
     void icon_lookup_data()
@@ -180,7 +180,7 @@ private slots:
         }
         open_window();
         // Shown right after the window's first picture.
-        QTRY_VERIFY(window->config_panel->network_rows_built());
+        QTRY_VERIFY(window->widgets().config_panel->network_rows_built());
         QCOMPARE(!window->windowIcon().availableSizes().isEmpty(), has_icon);
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // and no line about icons
     }
@@ -192,20 +192,20 @@ private slots:
     {
         open_window();
         const auto background = [](QWidget* widget) { return widget->grab().toImage().pixelColor(2, 2); };
-        QCOMPARE(background(window->all_off_btn), color(BTN_BG));
-        QTest::mouseMove(window->all_off_btn);
-        QTRY_COMPARE(background(window->all_off_btn), color(BTN_HOVER));
-        QTest::mouseMove(window->scan_delay_entry);
-        QTRY_COMPARE(background(window->all_off_btn), color(BTN_BG));
+        QCOMPARE(background(window->widgets().all_off_btn), color(BTN_BG));
+        QTest::mouseMove(window->widgets().all_off_btn);
+        QTRY_COMPARE(background(window->widgets().all_off_btn), color(BTN_HOVER));
+        QTest::mouseMove(window->widgets().scan_delay_entry);
+        QTRY_COMPARE(background(window->widgets().all_off_btn), color(BTN_BG));
         window->control().set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
-        QTest::mouseMove(window->scan_delay_entry);
-        QTRY_COMPARE(background(window->scan_btn), color(ACCENT_GREEN));
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
-        QTest::mouseMove(window->scan_delay_entry);
-        QTRY_COMPARE(background(window->scan_btn), color(BTN_BG));
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
+        QTest::mouseMove(window->widgets().scan_delay_entry);
+        QTRY_COMPARE(background(window->widgets().scan_btn), color(ACCENT_GREEN));
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
+        QTest::mouseMove(window->widgets().scan_delay_entry);
+        QTRY_COMPARE(background(window->widgets().scan_btn), color(BTN_BG));
 
-        ConfigPanel* panel = window->config_panel;
+        ConfigPanel* panel = window->widgets().config_panel;
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         UniverseSpinBox* box = panel->universe_spin;
         const QPoint up(box->width() - 6, box->height() / 4);
@@ -218,9 +218,9 @@ private slots:
         QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
         QCOMPARE(box->text(), QString("2"));
 
-        QCOMPARE(window->scrollbar->value(), 0);
-        QTest::mouseClick(window->scrollbar, Qt::LeftButton, {}, QPoint(window->scrollbar->width() - 6, 6));
-        QVERIFY(window->scrollbar->value() > 0);
+        QCOMPARE(window->widgets().scrollbar->value(), 0);
+        QTest::mouseClick(window->widgets().scrollbar, Qt::LeftButton, {}, QPoint(window->widgets().scrollbar->width() - 6, 6));
+        QVERIFY(window->widgets().scrollbar->value() > 0);
     }
 
     void all_on_and_all_off_through_the_buttons()
@@ -228,9 +228,9 @@ private slots:
         open_window();
         auto log = std::make_shared<DriverLog>();
         window->control().set_driver(std::make_unique<RecordingDriver>(log));
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         log->send_error = "Network is unreachable";
-        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
         QCOMPARE(lines_after_start(*window),
                  QStringList({"green: ALL ON executed", "red: Error: Network is unreachable", "green: ALL OFF executed"}));
         QCOMPARE(int(log->frames.size()), 1);
@@ -265,7 +265,7 @@ private slots:
         open_window();
         auto port = std::make_shared<SerialLog>();
         window->control().set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
         close_window();
         QVERIFY(window.isNull());
@@ -317,7 +317,7 @@ private slots:
         platform.resolver = resolver;
         window = open_tester(std::move(platform));
         QVERIFY(window);
-        ConfigPanel* panel = window->config_panel;
+        ConfigPanel* panel = window->widgets().config_panel;
 
         if (state == "artnet-node") {
             QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
@@ -331,9 +331,9 @@ private slots:
             QCOMPARE(window->config().artnet_node_entries().size(), 1);
         } else if (state == "sacn") {
             QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
-            QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+            QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         } else if (state == "sweep") {
-            QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+            QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
             QTRY_VERIFY(serial->count("write") >= 1);
         } else if (state == "lookup") {
             QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);

@@ -91,8 +91,8 @@ private slots:
         platform.open_datagram_listener = fake_listener_factory(listener);
         window = open_tester(std::move(platform));
         QVERIFY(window);
-        panel = window->config_panel;
-        strip = window->scrollable_frame;
+        panel = window->widgets().config_panel;
+        strip = window->widgets().scrollable_frame;
     }
     void cleanup() { delete window.data(); }
 
@@ -112,8 +112,8 @@ private slots:
         platform.device_watcher = watcher;
         window = open_tester(std::move(platform));
         QVERIFY(window);
-        panel = window->config_panel;
-        strip = window->scrollable_frame;
+        panel = window->widgets().config_panel;
+        strip = window->widgets().scrollable_frame;
         QCOMPARE(panel->usb_driver_combo->currentText(), QString(DRIVER_ENTTEC_PRO));
         QVERIFY(panel->mode_frame->isVisible());
 
@@ -178,13 +178,13 @@ private slots:
         const QList<QPair<int, int>> terminated(3, qMakePair(int(SACN_STREAM_TERMINATED), 127));
         QCOMPARE(packets.mid(packets.size() - 3), terminated);
         QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universe 1 on every card"));
-        QVERIFY(!window->all_on_btn->isEnabled());
+        QVERIFY(!window->widgets().all_on_btn->isEnabled());
         QCOMPARE(int(strip->value_label_text(2).toInt()), 0); // nothing heard yet
 
         listener->current->on_datagram(CONSOLE, console_frame(1, 7, 200));
         QTRY_COMPARE(strip->value_label_text(7), QString("200")); // once the datagrams waiting are read
         QCOMPARE(strip->value_label_color(7), color(ACCENT_RECEIVED));
-        QCOMPARE(window->numbers_frame->label_color(7), color(ACCENT_RECEIVED));
+        QCOMPARE(window->widgets().numbers_frame->label_color(7), color(ACCENT_RECEIVED));
         QCOMPARE(int(window->channel_values()[7]), 0); // the operator's own levels stay as they were
         QVERIFY(lines_after_start(*window).contains("green: sACN source found: Console A (10.0.0.5) priority 100"));
         QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A (10.0.0.5) \u00b7 priority 100 \u00b7")));
@@ -206,8 +206,8 @@ private slots:
         QCOMPARE(console_lines(*window), before);
 
         // Ctrl+C on the overview copies the levels shown.
-        QTest::mouseClick(window->numbers_frame, Qt::LeftButton, {}, window->numbers_frame->cell_rect(0).center());
-        QTest::keyClick(window->numbers_frame, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(window->widgets().numbers_frame, Qt::LeftButton, {}, window->widgets().numbers_frame->cell_rect(0).center());
+        QTest::keyClick(window->widgets().numbers_frame, Qt::Key_C, Qt::ControlModifier);
         QStringList expected(CHANNELS, "0");
         expected[7] = "200";
         QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(' '));
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(strip->value_label_text(2), QString("127"));
         QCOMPARE(strip->value_label_color(2), color(ACCENT_GREEN));
         QCOMPARE(strip->value_label_text(7), QString("0"));
-        QVERIFY(window->all_on_btn->isEnabled());
+        QVERIFY(window->widgets().all_on_btn->isEnabled());
         QCOMPARE(own_packets(2).last(), qMakePair(0, 127)); // the own levels go out again at once
         QVERIFY(panel->sources_label->text().isEmpty());
     }

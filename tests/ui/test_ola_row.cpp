@@ -23,7 +23,7 @@ class TestOlaRow : public QObject {
     {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
-        panel = window->config_panel;
+        panel = window->widgets().config_panel;
         window->config().ola().server = server;
         QVERIFY(panel->ola_radio);
         QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
@@ -50,7 +50,7 @@ private slots:
         QTRY_COMPARE(panel->ola_combo->count(), 1);
         QCOMPARE(panel->ola_combo->itemText(0), QString::fromUtf8("1 \u2014 Stage Left"));
 
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000);
 
         type_universe("7");
@@ -62,10 +62,10 @@ private slots:
         // The daemon goes away: one red line, however many changes follow; back, it gets the next.
         daemon.stop();
         const QString away = "red: Error: OLA daemon on " + daemon.server().text() + " has gone away"; // ALL OFF's own prefix
-        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
         QTRY_VERIFY(lines_after_start(*window).contains(away));
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
-        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
         window->control().finish_frames();
         QCOMPARE(lines_after_start(*window).filter("red:").size(), 2); // universe 7, and the daemon gone
         QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
@@ -74,7 +74,7 @@ private slots:
 
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 1), 255, 15000);
         QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
@@ -86,7 +86,7 @@ private slots:
         open(daemon.server());
         QCOMPARE(lines_after_start(*window),
                  QStringList{"red: Error initializing controller: OLA daemon not running on " + daemon.server().text()});
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         window->control().finish_frames();
         QCOMPARE(lines_after_start(*window).filter("red:").size(), 1); // said once, at the start
     }

@@ -20,15 +20,15 @@ class TestOverview : public QObject {
     // Makes the overview canvas exactly `width` pixels wide by resizing the window.
     void set_canvas_width(int width)
     {
-        for (int attempt = 0; attempt < 4 && window->numbers_canvas->width() != width; ++attempt) {
-            window->resize(window->width() + width - window->numbers_canvas->width(), window->height());
+        for (int attempt = 0; attempt < 4 && window->widgets().numbers_canvas->width() != width; ++attempt) {
+            window->resize(window->width() + width - window->widgets().numbers_canvas->width(), window->height());
             QApplication::processEvents();
         }
-        QCOMPARE(window->numbers_canvas->width(), width);
+        QCOMPARE(window->widgets().numbers_canvas->width(), width);
     }
 
     // The middle of the strip's view, in strip coordinates.
-    int view_centre() const { return window->faders_canvas->view_x() + window->faders_canvas->width() / 2; }
+    int view_centre() const { return window->widgets().faders_canvas->view_x() + window->widgets().faders_canvas->width() / 2; }
 
 private slots:
     void init()
@@ -53,7 +53,7 @@ private slots:
         QFETCH(int, channel);
         QFETCH(int, row);
         QFETCH(int, column);
-        const ChannelOverview* grid = window->numbers_frame;
+        const ChannelOverview* grid = window->widgets().numbers_frame;
         const QRect cell = grid->cell_rect(channel);
         QCOMPARE(cell.top(), row * grid->row_height());
         QCOMPARE(cell.left(), grid->cell_rect(column).left()); // the same column as in the first row
@@ -64,10 +64,10 @@ private slots:
     {
         window->channel_values()[9] = 1;
         window->update_channel_labels();
-        QCOMPARE(window->numbers_frame->label_color(9), color(ACCENT_GREEN));
-        QCOMPARE(window->numbers_frame->label_color(10), color(TEXT_MUTED));
+        QCOMPARE(window->widgets().numbers_frame->label_color(9), color(ACCENT_GREEN));
+        QCOMPARE(window->widgets().numbers_frame->label_color(10), color(TEXT_MUTED));
         window->on_fader_move(9, 0);
-        QCOMPARE(window->numbers_frame->label_color(9), color(TEXT_MUTED));
+        QCOMPARE(window->widgets().numbers_frame->label_color(9), color(TEXT_MUTED));
     }
 
     void inner_width_and_horizontal_bar_data()
@@ -86,11 +86,11 @@ private slots:
         QFETCH(int, inner);
         QFETCH(bool, bar);
         set_canvas_width(canvas);
-        QCOMPARE(window->numbers_frame->width(), inner);
-        QCOMPARE(window->numbers_xscroll->isVisible(), bar);
+        QCOMPARE(window->widgets().numbers_frame->width(), inner);
+        QCOMPARE(window->widgets().numbers_xscroll->isVisible(), bar);
         // Eleven rows do not fit in 195 pixels: the vertical bar shows.
-        QCOMPARE(window->numbers_scroll->isVisible(),
-                 window->numbers_frame->height() > window->numbers_canvas->height() + 2);
+        QCOMPARE(window->widgets().numbers_scroll->isVisible(),
+                 window->widgets().numbers_frame->height() > window->widgets().numbers_canvas->height() + 2);
     }
 
     void bars_stay_hidden_before_the_panel_is_on_screen()
@@ -98,32 +98,32 @@ private slots:
         DMXTester hidden(test_platform(resources.path()));
         hidden.resize(700, 820);
         hidden.update_numbers_scrollbars();
-        QVERIFY(!hidden.numbers_scroll->isVisibleTo(&hidden));
-        QVERIFY(!hidden.numbers_xscroll->isVisibleTo(&hidden));
+        QVERIFY(!hidden.widgets().numbers_scroll->isVisibleTo(&hidden));
+        QVERIFY(!hidden.widgets().numbers_xscroll->isVisibleTo(&hidden));
     }
 
     void pressing_a_number_centres_its_fader()
     {
         const auto press = [this](int channel) {
-            QTest::mouseClick(window->numbers_frame, Qt::LeftButton, {}, window->numbers_frame->cell_rect(channel).center());
+            QTest::mouseClick(window->widgets().numbers_frame, Qt::LeftButton, {}, window->widgets().numbers_frame->cell_rect(channel).center());
         };
-        const int column = window->scrollable_frame->column_width();
+        const int column = window->widgets().scrollable_frame->column_width();
         press(255);
         QVERIFY(std::abs(view_centre() - (255 * column + column / 2)) <= 1);
         press(0);
-        QCOMPARE(window->faders_canvas->view_x(), 0);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
         press(511);
-        QCOMPARE(window->faders_canvas->view_x(), window->scrollable_frame->width() - window->faders_canvas->width());
+        QCOMPARE(window->widgets().faders_canvas->view_x(), window->widgets().scrollable_frame->width() - window->widgets().faders_canvas->width());
         QVERIFY(lines_after_start(*window).isEmpty()); // no level changes, nothing sent
         QCOMPARE(int(window->channel_values()[511]), 0);
     }
 
     void centring_does_nothing_when_the_whole_strip_is_in_view()
     {
-        window->resize(window->scrollable_frame->width() + 10, window->height());
+        window->resize(window->widgets().scrollable_frame->width() + 10, window->height());
         QApplication::processEvents();
         window->center_fader(400);
-        QCOMPARE(window->faders_canvas->view_x(), 0);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
     }
 
     void one_notch_scrolls_what_lies_under_the_pointer_data()
@@ -147,77 +147,77 @@ private slots:
         QFETCH(int, panel_units);
         QFETCH(int, strip_units);
         DMXTester& w = *window;
-        const FaderStrip* strip = w.scrollable_frame;
+        const FaderStrip* strip = w.widgets().scrollable_frame;
         const std::map<QString, QPoint> points{
-            {"number", point_in(w.numbers_frame, w.numbers_frame->cell_rect(100).center(), &w)},
-            {"numbers bar", point_in(w.numbers_scroll, w.numbers_scroll->rect().center(), &w)},
-            {"numbers border", point_in(w.numbers_container, QPoint(w.numbers_container->width() / 2, 0), &w)},
+            {"number", point_in(w.widgets().numbers_frame, w.widgets().numbers_frame->cell_rect(100).center(), &w)},
+            {"numbers bar", point_in(w.widgets().numbers_scroll, w.widgets().numbers_scroll->rect().center(), &w)},
+            {"numbers border", point_in(w.widgets().numbers_container, QPoint(w.widgets().numbers_container->width() / 2, 0), &w)},
             {"value label", point_in(strip, QPoint(strip->column_rect(1).center().x(), 3), &w)},
             {"column gap", point_in(strip, QPoint(strip->column_rect(1).left() + 1, strip->slider_rect(1).center().y()), &w)},
-            {"strip canvas", point_in(w.faders_canvas, QPoint(50, w.faders_canvas->height() - 3), &w)},
-            {"strip bar", point_in(w.scrollbar, w.scrollbar->rect().center(), &w)},
-            {"console", point_in(w.console_text, w.console_text->rect().center(), &w)},
-            {"config", point_in(w.config_panel, QPoint(w.config_panel->width() - 20, 10), &w)},
+            {"strip canvas", point_in(w.widgets().faders_canvas, QPoint(50, w.widgets().faders_canvas->height() - 3), &w)},
+            {"strip bar", point_in(w.widgets().scrollbar, w.widgets().scrollbar->rect().center(), &w)},
+            {"console", point_in(w.widgets().console_text, w.widgets().console_text->rect().center(), &w)},
+            {"config", point_in(w.widgets().config_panel, QPoint(w.widgets().config_panel->width() - 20, 10), &w)},
         };
         for (int i = 0; i < 30; ++i)
             w.log_output(QString("line %1").arg(i));
-        const qsizetype console_top = w.console_text->first_visible_line();
+        const qsizetype console_top = w.widgets().console_text->first_visible_line();
 
         // One notch towards the operator: down, or right; the panel has less than a unit of room.
-        const int panel_room = w.numbers_frame->height() - w.numbers_canvas->height();
+        const int panel_room = w.widgets().numbers_frame->height() - w.widgets().numbers_canvas->height();
         wheel_at(w, points.at(place), -120);
-        QCOMPARE(w.numbers_canvas->view_y(), panel_units * std::min(panel_room, w.numbers_canvas->height() / 10));
-        QCOMPARE(w.faders_canvas->view_x(), strip_units * (w.faders_canvas->width() / 10));
+        QCOMPARE(w.widgets().numbers_canvas->view_y(), panel_units * std::min(panel_room, w.widgets().numbers_canvas->height() / 10));
+        QCOMPARE(w.widgets().faders_canvas->view_x(), strip_units * (w.widgets().faders_canvas->width() / 10));
 
         wheel_at(w, points.at(place), 120); // and back
-        QCOMPARE(w.numbers_canvas->view_y(), 0);
-        QCOMPARE(w.faders_canvas->view_x(), 0);
+        QCOMPARE(w.widgets().numbers_canvas->view_y(), 0);
+        QCOMPARE(w.widgets().faders_canvas->view_x(), 0);
         // Only the console scrolls itself (its view was at the end).
-        QCOMPARE(w.console_text->first_visible_line() < console_top, place == "console");
+        QCOMPARE(w.widgets().console_text->first_visible_line() < console_top, place == "console");
     }
 
     void less_than_a_notch_scrolls_nothing()
     {
-        const QPoint number = point_in(window->numbers_frame, window->numbers_frame->cell_rect(100).center(), window);
-        const QPoint strip = point_in(window->faders_canvas, QPoint(50, window->faders_canvas->height() - 3), window);
+        const QPoint number = point_in(window->widgets().numbers_frame, window->widgets().numbers_frame->cell_rect(100).center(), window);
+        const QPoint strip = point_in(window->widgets().faders_canvas, QPoint(50, window->widgets().faders_canvas->height() - 3), window);
         for (int delta : {-119, -60, 60, 119}) {
             wheel_at(*window, number, delta);
             wheel_at(*window, strip, delta);
         }
-        QCOMPARE(window->numbers_canvas->view_y(), 0);
-        QCOMPARE(window->faders_canvas->view_x(), 0);
+        QCOMPARE(window->widgets().numbers_canvas->view_y(), 0);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
         wheel_at(*window, strip, -240); // two notches: two units
-        QCOMPARE(window->faders_canvas->view_x(), 2 * (window->faders_canvas->width() / 10));
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 2 * (window->widgets().faders_canvas->width() / 10));
     }
 
     void wheel_deltas_of_any_size()
     {
         const QList<int> deltas{-2'000'000'000, INT_MIN, 2'000'000'000, INT_MAX};
         // Over a fader: one step per event, down, down, up, up from 0.
-        const QPoint fader = point_in(window->scrollable_frame, window->scrollable_frame->slider_rect(1).center(), window);
+        const QPoint fader = point_in(window->widgets().scrollable_frame, window->widgets().scrollable_frame->slider_rect(1).center(), window);
         for (int delta : deltas)
             wheel_at(*window, fader, delta);
         QCOMPARE(lines_after_start(*window), QStringList({"green: Channel 002 = 0", "green: Channel 002 = 0",
                                                       "green: Channel 002 = 1", "green: Channel 002 = 2"}));
         // Over the regions: as far as each can go, and back.
-        const QPoint number = point_in(window->numbers_frame, window->numbers_frame->cell_rect(100).center(), window);
-        const QPoint strip = point_in(window->faders_canvas, QPoint(50, window->faders_canvas->height() - 3), window);
+        const QPoint number = point_in(window->widgets().numbers_frame, window->widgets().numbers_frame->cell_rect(100).center(), window);
+        const QPoint strip = point_in(window->widgets().faders_canvas, QPoint(50, window->widgets().faders_canvas->height() - 3), window);
         for (int delta : deltas) {
             wheel_at(*window, number, delta);
             wheel_at(*window, strip, delta);
             const bool down = delta < 0;
-            QCOMPARE(window->numbers_canvas->view_y(), down ? window->numbers_scroll->maximum() : 0);
-            QCOMPARE(window->faders_canvas->view_x(), down ? window->scrollbar->maximum() : 0);
+            QCOMPARE(window->widgets().numbers_canvas->view_y(), down ? window->widgets().numbers_scroll->maximum() : 0);
+            QCOMPARE(window->widgets().faders_canvas->view_x(), down ? window->widgets().scrollbar->maximum() : 0);
         }
     }
 
     void wheel_over_a_fader_changes_only_its_level()
     {
-        const FaderStrip* strip = window->scrollable_frame;
+        const FaderStrip* strip = window->widgets().scrollable_frame;
         wheel_at(*window, point_in(strip, strip->slider_rect(0).center(), window), 120);
         QCOMPARE(int(window->channel_values()[0]), 1);
-        QCOMPARE(window->faders_canvas->view_x(), 0);
-        QCOMPARE(window->numbers_canvas->view_y(), 0);
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
+        QCOMPARE(window->widgets().numbers_canvas->view_y(), 0);
     }
 };
 

@@ -26,14 +26,14 @@ class TestSweep : public QObject {
         QVERIFY(window);
         frames = std::make_shared<DriverLog>();
         window->control().set_driver(std::make_unique<RecordingDriver>(frames));
-        window->scan_delay_entry->setText(delay);
+        window->widgets().scan_delay_entry->setText(delay);
     }
 
     static QString step_line(int channel) { return QString("green: Channel %1 = 255").arg(channel, 3, 10, QChar('0')); }
 
     QColor button_colour() const
     {
-        const QImage image = window->scan_btn->grab().toImage();
+        const QImage image = window->widgets().scan_btn->grab().toImage();
         return image.pixelColor(2, 2);
     }
 
@@ -43,7 +43,7 @@ private slots:
     void steps_one_channel_at_a_time_then_switches_off()
     {
         open("20");
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QVERIFY(window->scan_active());
         QCOMPARE(button_colour(), color(ACCENT_GREEN));
         QTRY_VERIFY(lines_after_start(*window).size() >= 4);
@@ -54,9 +54,9 @@ private slots:
         QVERIFY(lit != levels.end());
         QCOMPARE(std::count(levels.begin(), levels.end(), 0), CHANNELS - 1);
         const int index = int(lit - levels.begin());
-        QCOMPARE(window->scrollable_frame->value_label_text(index), QString("255"));
+        QCOMPARE(window->widgets().scrollable_frame->value_label_text(index), QString("255"));
 
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QVERIFY(!window->scan_active());
         QCOMPARE(button_colour(), color(BTN_BG));
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
@@ -73,7 +73,7 @@ private slots:
         if (late_steps == 1)
             QCOMPARE(lines[stopped + 1], step_line(stopped));
         QVERIFY(std::all_of(levels.begin(), levels.end(), [](auto v) { return v == 0; }));
-        QCOMPARE(window->scrollable_frame->value_label_text(index), QString("0"));
+        QCOMPARE(window->widgets().scrollable_frame->value_label_text(index), QString("0"));
 
         // One frame per step, each with its channel alone at 255, and the final ALL OFF frame.
         QCOMPARE(int(frames->frames.size()), stopped + late_steps);
@@ -96,10 +96,10 @@ private slots:
         auto wire = std::make_shared<Wire>();
         wire->bytes_per_second = BREAK_FRAMED_BYTES_PER_SECOND;
         window->control().set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
-        window->scan_delay_entry->setText("10");
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        window->widgets().scan_delay_entry->setText("10");
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(wire->frames().size() >= 20, 10000); // the steps run on this thread
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
         window->control().progress()->wait_until_out();
 
@@ -127,7 +127,7 @@ private slots:
         QTRY_VERIFY(frames->frames.size() >= from + 5);
         QVERIFY(timer.elapsed() >= 40); // five steps with at least 10 ms each (less the one under way)
         window->toggle_scan();
-        QCOMPARE(window->scan_delay_entry->text(), QString("-3"));
+        QCOMPARE(window->widgets().scan_delay_entry->text(), QString("-3"));
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
     }
 
@@ -151,7 +151,7 @@ private slots:
         open("30");
         window->toggle_scan();
         QTRY_VERIFY(lines_after_start(*window).size() >= 2);
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QVERIFY(lines_after_start(*window).contains("green: ALL ON executed"));
         const int lines = int(lines_after_start(*window).size());
         QTRY_VERIFY(lines_after_start(*window).size() > lines); // the sweep goes on
@@ -177,9 +177,9 @@ private slots:
             window = open_tester(test_platform(resources.path()), QSize(400, 300));
             QVERIFY(window);
             window->control().set_driver(std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1));
-            window->scan_delay_entry->setText(round % 3 == 0 ? "10" : "1000");
+            window->widgets().scan_delay_entry->setText(round % 3 == 0 ? "10" : "1000");
             window->toggle_scan();
-            QTRY_VERIFY(window->console_text->line_count() >= 2);
+            QTRY_VERIFY(window->widgets().console_text->line_count() >= 2);
             window->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(window.isNull());

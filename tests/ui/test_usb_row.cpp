@@ -77,7 +77,7 @@ class TestUsbRow : public QObject {
 
     void act(const QString& step)
     {
-        ConfigPanel* panel = window->config_panel;
+        ConfigPanel* panel = window->widgets().config_panel;
         const QString what = step.section(':', 0, 0);
         const QString arg = step.section(':', 1);
         if (what == "device")
@@ -87,7 +87,7 @@ class TestUsbRow : public QObject {
         else if (what == "refresh")
             QTest::mouseClick(panel->refresh_btn, Qt::LeftButton);
         else if (what == "all-on")
-            QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+            QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         else if (what == "notice") // the system's word that something came or went
             watcher->fire();
         else if (what == "wait") // real time for the periodic scan
@@ -334,7 +334,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        const ConfigPanel* panel = window->config_panel;
+        const ConfigPanel* panel = window->widgets().config_panel;
         QCOMPARE(console_lines(*window), lines);
         QStringList shown_entries;
         for (int i = 0; i < panel->usb_device_combo->count(); ++i)
@@ -352,8 +352,8 @@ private slots:
     {
         attach_ports({FTDI_PORT});
         open_window();
-        window->scan_delay_entry->setText("10");
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        window->widgets().scan_delay_entry->setText("10");
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QTRY_VERIFY(serial->writes.size() >= 3);
         change_machine("pull", "/dev/ttyUSB0");
         QTRY_VERIFY(console_lines(*window).contains(red("Error sending DMX: Input/output error")));
@@ -363,7 +363,7 @@ private slots:
         act("notice");
         const std::size_t back = serial->writes.size();
         QTRY_VERIFY(serial->writes.size() >= back + 3);
-        QTest::mouseClick(window->scan_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QTRY_VERIFY(console_lines(*window).last() == green("ALL OFF executed"));
         QCOMPARE(console_lines(*window).filter("red: ").size(), 1);
         QCOMPARE(console_lines(*window).filter("reconnected").size(), 1);
@@ -393,7 +393,7 @@ private slots:
     {
         attach_ports({FTDI_PORT});
         open_window();
-        const ConfigPanel* panel = window->config_panel;
+        const ConfigPanel* panel = window->widgets().config_panel;
         QStringList modes;
         for (int i = 0; i < panel->usb_driver_combo->count(); ++i)
             modes << panel->usb_driver_combo->itemText(i);
@@ -414,7 +414,7 @@ private slots:
     void lists_show_their_field_dark_while_idle()
     {
         open_window();
-        ConfigPanel* panel = window->config_panel;
+        ConfigPanel* panel = window->widgets().config_panel;
         for (QComboBox* list : {panel->usb_device_combo, panel->usb_driver_combo, panel->artnet_combo}) {
             const QImage image = list->grab().toImage();
             QCOMPARE(image.pixelColor(list->width() / 2, 2), color(CONSOLE_BG)); // above the text, inside the outline
@@ -427,12 +427,12 @@ private slots:
         attach_ports({FTDI_PORT});
         usb->attached = 1;
         open_window();
-        QTest::mouseClick(window->all_on_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QCOMPARE(serial->writes.size(), std::size_t(1));
         QCOMPARE(serial->writes[0].size(), std::size_t(513));
-        choose_entry(window->config_panel->usb_device_combo, 1);
+        choose_entry(window->widgets().config_panel->usb_device_combo, 1);
         QCOMPARE(serial->events.last(), QString("close")); // the adapter's port let go
-        QTest::mouseClick(window->all_off_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
         QCOMPARE(usb->transfers.size(), std::size_t(1));
         QCOMPARE(usb->transfers[0].data, std::vector<std::uint8_t>(CHANNELS, 0));
     }

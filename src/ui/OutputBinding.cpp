@@ -1,0 +1,209 @@
+#include "OutputBinding.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ConfigPanel.h"
+#include "config/ArtNetTargets.h"
+
+OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window)
+    : panel_(panel), config_(config), platform_(platform), window_(std::move(window))
+{
+    for (const OutputKind kind : {OutputKind::UsbCom, OutputKind::ArtNet, OutputKind::Sacn, OutputKind::Ola}) {
+        QRadioButton* radio = panel_.radio(kind);
+        if (!radio)
+            continue;
+        radio->setChecked(config_.main_category == kind);
+        connect(radio, &QRadioButton::clicked, this, [this, kind] {
+            config_.main_category = kind;
+            on_category_change();
+        });
+    }
+
+    QComboBox* devices = panel_.usb_device_combo;
+    connect(devices, &QComboBox::activated, this, [this, devices](int index) {
+        config_.usb().selected_device = devices->itemText(index);
+        config_.usb().on_device_selected();
+    });
+    connect(panel_.refresh_btn, &QPushButton::clicked, this, [this] { config_.usb().refresh(); });
+    QComboBox* modes = panel_.usb_driver_combo;
+    connect(modes, &QComboBox::activated, this, [this, modes](int index) {
+        config_.usb().selected_driver = modes->itemText(index);
+        config_.apply_driver_config();
+    });
+    config_.usb().settings_changed = [this] { show_usb_settings(); };
+    show_usb_settings();
+
+    // Nodes come and go in bursts: the list is rebuilt once the burst is over.
+    artnet_targets_timer_.setSingleShot(true);
+    artnet_targets_timer_.setInterval(100);
+    artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
+    config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
+    config_.find_nodes = true;
+    connect(panel_.send_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(false); });
+    connect(panel_.monitor_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(true); });
+    config_.applied = [this] { window_.show_monitoring(); };
+    // Levels received come in bursts of datagrams: shown once the burst has been read.
+    levels_received_timer_.setSingleShot(true);
+    levels_received_timer_.setInterval(0);
+    levels_received_timer_.callOnTimeout(this, [this] { window_.show_levels(); });
+    Monitor& monitor = config_.monitor();
+    monitor.levels_changed = [this] {
+        if (!levels_received_timer_.isActive())
+            levels_received_timer_.start();
+    };
+    monitor.sources_changed = [this] { show_sources(); };
+    config_.universes_changed = [this] { show_live_universes(); };
+    panel_.on_address_return = [this] { config_.apply_driver_config(); };
+    panel_.on_sacn_target_return = [this] { config_.apply_driver_config(); };
+    panel_.on_ola_universe_return = [this] { config_.apply_driver_config(); };
+    config_.ola().universes_changed = [this] { show_ola_universes(); };
+    panel_.on_network_rows_built = [this] { bind_network_rows(); };
+
+    update_control_states();
+}
+
+void OutputBinding::stop()
+{
+    artnet_targets_timer_.stop();
+    levels_received_timer_.stop();
+}
+
+// The list and the box show `target` and `universe` and write back what is typed; a choice from
+// the list applies.
+void OutputBinding::bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe)
+{
+    targets->setEditText(target);
+    connect(targets, &QComboBox::editTextChanged, this, [&target](const QString& text) { target = text; });
+    connect(targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
+    universes->lineEdit()->setText(universe);
+    connect(universes->lineEdit(), &QLineEdit::textChanged, this, [&universe](const QString& text) { universe = text; });
+}
+
+void OutputBinding::bind_network_rows()
+{
+    show_artnet_targets();
+    // A node's entry brings the node's one universe with it, before the apply that follows (a
+    // choice's slots run in the order they were connected).
+    connect(panel_.artnet_combo, &QComboBox::activated, this, [this] {
+        if (config_.on_artnet_entry_chosen())
+            panel_.universe_spin->lineEdit()->setText(config_.artnet().universe);
+    });
+    bind_target_row(panel_.artnet_combo, config_.artnet().target, panel_.universe_spin, config_.artnet().universe);
+    panel_.universe_spin->on_step = [this] { window_.universe_stepped(); };
+    // The sACN targets list the machine's interfaces as they are when the category is chosen.
+    bind_target_row(panel_.sacn_combo, config_.sacn().target, panel_.sacn_universe_spin, config_.sacn().universe);
+    panel_.sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
+    if (QComboBox* ola = panel_.ola_combo) {
+        ola->setEditText(config_.ola().universe);
+        connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola().universe = text; });
+        connect(ola, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
+        connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
+    }
+    // A universe picked from those announced: the monitor moves there.
+    for (auto [list, box] : {std::pair{panel_.artnet_live_combo, panel_.universe_spin},
+                             std::pair{panel_.sacn_live_combo, panel_.sacn_universe_spin}}) {
+        connect(list, &QComboBox::activated, this, [this, list, box](int index) {
+            const int number = list->itemData(index).toInt();
+            box->lineEdit()->setText(QString::number(number));
+            config_.monitor_universe(number);
+        });
+    }
+    show_live_universes();
+}
+
+void OutputBinding::update_control_states()
+{
+    panel_.show_category(config_.main_category);
+    panel_.show_mode(config_.monitor_offered(), config_.monitoring);
+}
+
+void OutputBinding::on_category_change()
+{
+    update_control_states(); // builds the row of a category shown first
+    if (config_.main_category == OutputKind::Sacn)
+        show_sacn_targets();
+    if (config_.main_category == OutputKind::Ola)
+        config_.ola().refresh_universes(false);
+    config_.apply_driver_config();
+}
+
+void OutputBinding::show_artnet_targets()
+{
+    QComboBox* targets = panel_.artnet_combo;
+    if (!targets)
+        return; // listed when the row is built
+    const QString typed = config_.artnet().target;
+    const QSignalBlocker quiet(targets);
+    targets->clear();
+    targets->addItems(::get_local_ips(platform_.interfaces.get()) + config_.artnet_node_entries());
+    targets->setEditText(typed);
+    ConfigPanel::fit_popup(targets);
+}
+
+void OutputBinding::show_sacn_targets()
+{
+    QComboBox* targets = panel_.sacn_combo;
+    if (!targets)
+        return; // listed when the row is built
+    const QString typed = config_.sacn().target;
+    const QSignalBlocker quiet(targets);
+    targets->clear();
+    targets->addItems(config_.sacn().targets());
+    targets->setEditText(typed);
+    ConfigPanel::fit_popup(targets);
+}
+
+void OutputBinding::show_usb_settings()
+{
+    panel_.show_usb_settings(config_.usb());
+    panel_.show_mode(config_.monitor_offered(), config_.monitoring);
+}
+
+// "5 — Console A, Stage Left Node" for each universe announced on the network, the one monitored
+// shown; the list only while the category's monitor listens and something is announced.
+void OutputBinding::show_live_universes()
+{
+    if (!panel_.network_rows_built())
+        return;
+    const bool sacn = config_.main_category == OutputKind::Sacn;
+    const bool artnet = config_.main_category == OutputKind::ArtNet;
+    const bool listening = config_.monitor_active() && (sacn || artnet);
+    const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
+    for (auto [list, frame, mine] : {std::tuple{panel_.artnet_live_combo, panel_.artnet_live_frame, artnet},
+                                     std::tuple{panel_.sacn_live_combo, panel_.sacn_live_frame, sacn}}) {
+        const bool shown = listening && mine && !announced.empty();
+        frame->setVisible(shown);
+        if (!shown)
+            continue;
+        list->clear();
+        for (const AnnouncedUniverse& universe : announced)
+            list->addItem(QStringLiteral("%1 \u2014 %2").arg(universe.universe).arg(universe.by.join(QStringLiteral(", "))),
+                          universe.universe);
+        list->setCurrentIndex(list->findData(config_.monitor().universe()));
+        ConfigPanel::fit_popup(list);
+    }
+}
+
+void OutputBinding::show_sources()
+{
+    if (!config_.monitor_active())
+        return;
+    panel_.sources_label->setText(monitor_sources_line(config_.monitor().sources(), std::chrono::steady_clock::now()));
+}
+
+// The daemon's universes as entries; what the field shows stays as it is.
+void OutputBinding::show_ola_universes()
+{
+    QComboBox* list = panel_.ola_combo;
+    if (!list)
+        return;
+    const QString typed = list->currentText();
+    list->clear();
+    list->addItems(config_.ola().entries());
+    list->setEditText(typed);
+    ConfigPanel::fit_popup(list);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Binds the configuration box to the output settings: each field shows its setting and writes back
+// what the operator types or picks, a choice applies, and the lists (targets, nodes, the daemon's
+// universes, the universes announced on the network, the sources heard) follow the settings.
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+#include "output/OutputConfig.h"
+#include "platform/Platform.h"
+
+class ConfigPanel;
+class QComboBox;
+class UniverseSpinBox;
+
+class OutputBinding final : public QObject {
+public:
+    // What the window does around the settings.
+    struct Window {
+        std::function<void(bool on)> set_monitoring;
+        // After every apply: Send or Monitor shown, the faders and buttons to match.
+        std::function<void()> show_monitoring;
+        // Levels received while monitoring, once a burst has been read.
+        std::function<void()> show_levels;
+        // The Art-Net universe box was stepped.
+        std::function<void()> universe_stepped;
+    };
+
+    OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window);
+    // Nothing waits to be shown any more.
+    void stop();
+
+    void update_control_states();
+    void on_category_change();
+    // Offers the Art-Net targets: the defaults, each card's broadcast and the nodes that answer,
+    // keeping what the field holds.
+    void show_artnet_targets();
+    // Offers the sACN targets of the machine as it is now, keeping what the field holds.
+    void show_sacn_targets();
+    void show_usb_settings();
+    void show_live_universes();
+    void show_sources();
+    void show_ola_universes();
+
+private:
+    void bind_network_rows();
+    void bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe);
+
+    ConfigPanel& panel_;
+    OutputConfig& config_;
+    const Platform& platform_;
+    Window window_;
+    QTimer artnet_targets_timer_;
+    QTimer levels_received_timer_;
+};

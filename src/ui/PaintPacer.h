@@ -1,0 +1,26 @@
+#pragma once
+// Paints a window at most once per frame of its screen. A fast drag changes a level, sends a frame
+// and writes a line hundreds of times a second; painting each change would make every one of them
+// wait for the display server, while the screen shows only one picture per refresh. Frames and
+// lines go out at once; the picture follows at the screen's rate, showing the latest levels.
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+class QEvent;
+class QWidget;
+
+class PaintPacer {
+public:
+    explicit PaintPacer(QWidget& window);
+
+    // Whether `event`, when it asks the window to paint, is held back until a frame of the screen
+    // has passed since the last picture; the window then paints when the pacer asks again.
+    bool hold(QEvent* event);
+    void stop() { timer_.stop(); }
+
+private:
+    QWidget& window_;
+    QElapsedTimer since_paint_;
+    QTimer timer_;
+};
