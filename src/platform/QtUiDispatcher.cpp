@@ -1,7 +1,5 @@
 #include "QtUiDispatcher.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <condition_variable>
 #include <mutex>
@@ -12,21 +10,10 @@ struct QtUiDispatcher::Hub {
     bool shut = false;
 };
 
-QtUiDispatcher::QtUiDispatcher() : hub_(std::make_shared<Hub>()), context_(new QObject) {}
+QtUiDispatcher::QtUiDispatcher() : hub_(std::make_shared<Hub>()), ui_thread_(QThread::currentThread()) {}
 
-QtUiDispatcher::~QtUiDispatcher()
-{
-    {
-        std::lock_guard lock(hub_->mutex);
-        hub_->shut = true;
-    }
-    hub_->changed.notify_all();
-    // The last owner may be a worker thread; the context belongs to the UI thread.
-    if (context_->thread() == QThread::currentThread())
-        delete context_;
-    else
-        context_->deleteLater();
-}
+// The last owner may be a worker thread: the mailbox closes wherever it is.
+QtUiDispatcher::~QtUiDispatcher() { shut_down(); }
 
 void QtUiDispatcher::shut_down()
 {
@@ -39,7 +26,7 @@ void QtUiDispatcher::shut_down()
 
 bool QtUiDispatcher::run_on_ui(std::function<void()> task)
 {
-    if (context_->thread() == QThread::currentThread()) {
+    if (ui_thread_ == QThread::currentThread()) {
         task();
         return true;
     }
@@ -56,22 +43,19 @@ bool QtUiDispatcher::run_on_ui(std::function<void()> task)
     }
     // Runs on the UI thread, which is also the only thread that shuts the hub: a task either runs
     // before the shut-down or never.
-    QMetaObject::invokeMethod(
-        context_,
-        [call, hub] {
-            {
-                std::lock_guard lock(hub->mutex);
-                if (hub->shut)
-                    return;
-            }
-            call->task();
-            {
-                std::lock_guard lock(hub->mutex);
-                call->done = true;
-            }
-            hub->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    mailbox_.post([call, hub] {
+        {
+            std::lock_guard lock(hub->mutex);
+            if (hub->shut)
+                return;
+        }
+        call->task();
+        {
+            std::lock_guard lock(hub->mutex);
+            call->done = true;
+        }
+        hub->changed.notify_all();
+    });
 
     std::unique_lock lock(hub->mutex);
     hub->changed.wait(lock, [&] { return call->done || hub->shut; });

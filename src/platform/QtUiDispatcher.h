@@ -1,12 +1,13 @@
 #pragma once
-// The real UiDispatcher: queues the task to the thread that created the dispatcher (the UI thread)
-// and waits until it has run.
+// The real UiDispatcher: posts the task to the mailbox of the thread that created the dispatcher
+// (the UI thread) and waits until it has run.
 
-#include <QObject>
-#include <QPointer>
 #include <memory>
 
+#include "Mailbox.h"
 #include "UiDispatcher.h"
+
+class QThread;
 
 class QtUiDispatcher final : public UiDispatcher {
 public:
@@ -21,5 +22,6 @@ public:
 private:
     struct Hub;
     std::shared_ptr<Hub> hub_;
-    QObject* context_;
+    QThread* ui_thread_;
+    Mailbox mailbox_;
 };

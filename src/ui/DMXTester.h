@@ -32,7 +32,7 @@ class UniverseSpinBox;
 
 class DMXTester final : public QMainWindow {
 public:
-    static constexpr const char* TITLE = "ZELQO DMX Tester 1.0";
+    static constexpr const char* TITLE = "ZELQO DMX Tester " TESTER_DMX_VERSION_SHORT;
     static constexpr int WIDTH = 1200;
     static constexpr int HEIGHT = 820;
 
