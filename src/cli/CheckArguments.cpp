@@ -63,7 +63,6 @@ constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,  
                                      CheckCommand::Universes};
 constexpr int MAX_WAIT_SECONDS = 60;
 
-
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
 std::chrono::milliseconds time_in_seconds(const QString& text, const char* option, int most)
 {

@@ -15,14 +15,7 @@ ArtNetChoice ArtNetOutput::choice() const { return {artnet_target_address(target
 
 void ArtNetOutput::apply()
 {
-    ArtNetChoice chosen;
-    try {
-        chosen = choice();
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error), artnet_target_address(target)));
-        return;
-    }
-    apply(chosen);
+    apply_read(reports_, [this] { return choice(); }, [this](const auto& chosen) { apply(chosen); }, artnet_target_address(target));
 }
 
 void ArtNetOutput::apply(const ArtNetChoice& chosen)

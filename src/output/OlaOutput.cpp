@@ -26,14 +26,7 @@ OlaChoice OlaOutput::choice() const { return {server, read_ola_universe(universe
 
 void OlaOutput::apply()
 {
-    OlaChoice chosen;
-    try {
-        chosen = choice();
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error)));
-        return;
-    }
-    apply(chosen);
+    apply_read(reports_, [this] { return choice(); }, [this](const auto& chosen) { apply(chosen); });
 }
 
 void OlaOutput::apply(const OlaChoice& chosen)

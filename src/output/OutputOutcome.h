@@ -3,6 +3,7 @@
 // decides from it what to print, never from a console line.
 
 #include <QString>
+#include <exception>
 #include <functional>
 
 #include "core/LogSink.h"
@@ -45,3 +46,18 @@ struct OutputReports {
             log(happened.console_line(), happened.is_error());
     }
 };
+
+// Reads an applier's settings with `read` and applies what it read with `apply`; settings that
+// cannot be read are reported as a failure to open, in the reader's words.
+template <class Read, class Apply>
+void apply_read(const OutputReports& reports, Read read, Apply apply, const QString& where = {})
+{
+    decltype(read()) chosen;
+    try {
+        chosen = read();
+    } catch (const std::exception& error) {
+        reports(OutputOutcome::failed(QString::fromUtf8(error.what()), where));
+        return;
+    }
+    apply(chosen);
+}

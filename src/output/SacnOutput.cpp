@@ -19,14 +19,7 @@ SacnChoice SacnOutput::choice() const
 
 void SacnOutput::apply()
 {
-    SacnChoice chosen;
-    try {
-        chosen = choice();
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error)));
-        return;
-    }
-    apply(chosen);
+    apply_read(reports_, [this] { return choice(); }, [this](const auto& chosen) { apply(chosen); });
 }
 
 void SacnOutput::apply(const SacnChoice& chosen)

@@ -193,7 +193,6 @@ QWidget* DMXTester::create_overview_panel()
     return ui_.numbers_container;
 }
 
-
 QWidget* DMXTester::create_config_panel()
 {
     ui_.config_panel = new ConfigPanel(ui_.main_frame);
@@ -295,7 +294,6 @@ void DMXTester::log_output(const QString& msg, bool is_error)
 
 QStringList DMXTester::get_local_ips() const { return ::get_local_ips(platform_.interfaces.get()); }
 
-
 void DMXTester::set_monitoring(bool on)
 {
     if (on && sweep_.scan_active())
@@ -336,13 +334,6 @@ void DMXTester::show_monitoring()
     binding_->show_sources();
     binding_->show_live_universes();
 }
-
-
-
-
-
-
-
 
 void DMXTester::on_universe_change()
 {

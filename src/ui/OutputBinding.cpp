@@ -131,30 +131,32 @@ void OutputBinding::on_category_change()
     config_.apply_driver_config();
 }
 
-void OutputBinding::show_artnet_targets()
+namespace {
+
+// Offers `entries` in a target list, keeping what its field holds; nothing before the row is built.
+void offer(QComboBox* targets, const QStringList& entries, const QString& typed)
 {
-    QComboBox* targets = panel_.artnet_combo;
     if (!targets)
-        return; // listed when the row is built
-    const QString typed = config_.artnet().target;
+        return;
     const QSignalBlocker quiet(targets);
     targets->clear();
-    targets->addItems(::get_local_ips(platform_.interfaces.get()) + config_.artnet_node_entries());
+    targets->addItems(entries);
     targets->setEditText(typed);
     ConfigPanel::fit_popup(targets);
 }
 
+} // namespace
+
+void OutputBinding::show_artnet_targets()
+{
+    if (panel_.artnet_combo)
+        offer(panel_.artnet_combo, ::get_local_ips(platform_.interfaces.get()) + config_.artnet_node_entries(), config_.artnet().target);
+}
+
 void OutputBinding::show_sacn_targets()
 {
-    QComboBox* targets = panel_.sacn_combo;
-    if (!targets)
-        return; // listed when the row is built
-    const QString typed = config_.sacn().target;
-    const QSignalBlocker quiet(targets);
-    targets->clear();
-    targets->addItems(config_.sacn().targets());
-    targets->setEditText(typed);
-    ConfigPanel::fit_popup(targets);
+    if (panel_.sacn_combo)
+        offer(panel_.sacn_combo, config_.sacn().targets(), config_.sacn().target);
 }
 
 void OutputBinding::show_usb_settings()

@@ -4,9 +4,10 @@
 #include <QtTest>
 #include <functional>
 
-#include "support/SerialKinds.h"
+#include "config/DriverModes.h"
 #include "protocol/EnttecProMessages.h"
 #include "support/FakeSerial.h"
+#include "support/SerialKinds.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ QByteArray bytes_of(const Levels& levels)
 {
     return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS);
 }
-
 
 const QStringList BREAK_FRAME{"break on", "sleep 100", "break off", "sleep 12", "write 513", "drain"};
 const QStringList PRO_FRAME{"write 518", "drain"};
@@ -96,20 +96,28 @@ private slots:
         QCOMPARE(bytes_of(log->writes.at(1)), expected);
     }
 
-    void both_break_framed_classes_are_one_behaviour()
+    // The Open DMX and the generic RS-485 modes differ in name only: the mode table makes the same
+    // break-framed line of both, and neither is the Enttec Pro's.
+    void both_break_framed_modes_are_one_behaviour()
     {
         const Levels levels = ramp();
         auto open_dmx = std::make_shared<SerialLog>();
         auto generic = std::make_shared<SerialLog>();
-        BreakFramedDriver first(fake_serial_factory(open_dmx), "/dev/ttyUSB0", recording_sleep(open_dmx));
-        BreakFramedDriver second(fake_serial_factory(generic), "/dev/ttyUSB0", recording_sleep(generic));
-        first.send(levels);
-        second.send(levels);
-        first.close();
-        second.close();
+        Platform first_platform;
+        first_platform.make_serial_port = fake_serial_factory(open_dmx);
+        Platform second_platform;
+        second_platform.make_serial_port = fake_serial_factory(generic);
+        const auto first = driver_mode(DRIVER_OPENDMX)->make(first_platform, "/dev/ttyUSB0");
+        const auto second = driver_mode(DRIVER_SERIAL_GENERIC)->make(second_platform, "/dev/ttyUSB0");
+        first->send(levels);
+        second->send(levels);
+        first->close();
+        second->close();
         QCOMPARE(open_dmx->events, generic->events);
         QCOMPARE(open_dmx->writes, generic->writes);
-        QCOMPARE(first.keepalive_interval(), second.keepalive_interval());
+        QCOMPARE(bytes_of(open_dmx->writes.at(0)).size(), 513); // start code and levels, no widget message
+        QCOMPARE(first->keepalive_interval(), KeepAlive(BREAK_FRAMED_KEEPALIVE));
+        QCOMPARE(second->keepalive_interval(), KeepAlive(BREAK_FRAMED_KEEPALIVE));
     }
 
     void open_is_explicit_too_data() { add_kinds(); }
