@@ -166,7 +166,7 @@ std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server)
     return link.universes();
 }
 
-OlaDriver::OlaDriver(OlaServer server_, int universe_) : server(std::move(server_)), universe(universe_) {}
+OlaDriver::OlaDriver(OlaServer server, int universe) : server_(std::move(server)), universe_(universe) {}
 
 OlaDriver::~OlaDriver() { close(); }
 
@@ -174,12 +174,12 @@ void OlaDriver::open()
 {
     close();
     try {
-        auto link = std::make_unique<OlaLink>(server);
+        auto link = std::make_unique<OlaLink>(server_);
         const std::vector<OlaUniverse> universes = link->universes();
         const auto found =
-            std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe; });
+            std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe_; });
         if (found == universes.end())
-            throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe));
+            throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe_));
         name_ = found->name;
         link_ = std::move(link);
         away_ = false;
@@ -195,7 +195,7 @@ void OlaDriver::send(DMXFrame channels)
     try {
         if (!link_)
             open(); // the universe is looked for again: a daemon back may have lost its patch
-        link_->send(universe, channels);
+        link_->send(universe_, channels);
     } catch (const DMXError&) {
         link_.reset();
         away_ = true;

@@ -68,10 +68,9 @@ public:
     // The universe's name in OLA, as open() found it; may be empty.
     QString universe_name() const { return name_; }
 
-    const OlaServer server;
-    const int universe;
-
 private:
+    const OlaServer server_;
+    const int universe_;
     std::unique_ptr<OlaLink> link_;
     QString name_;
     bool away_ = false; // a failure has been reported: the next ones pass quietly

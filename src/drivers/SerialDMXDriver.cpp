@@ -2,8 +2,8 @@
 
 #include "core/DMXError.h"
 
-SerialDMXDriver::SerialDMXDriver(SerialPortFactory make_port, QString port_name_, const SerialSettings& settings)
-    : port_name(std::move(port_name_)), make_port_(std::move(make_port)), settings_(settings)
+SerialDMXDriver::SerialDMXDriver(SerialPortFactory make_port, QString port_name, const SerialSettings& settings)
+    : port_name_(std::move(port_name)), make_port_(std::move(make_port)), settings_(settings)
 {
 }
 
@@ -12,10 +12,10 @@ SerialDMXDriver::~SerialDMXDriver() { close(); }
 void SerialDMXDriver::open()
 {
     close();
-    if (port_name.isEmpty())
+    if (port_name_.isEmpty())
         return;
     auto opened = make_port_();
-    opened->open(port_name, settings_);
+    opened->open(port_name_, settings_);
     port = std::move(opened);
 }
 

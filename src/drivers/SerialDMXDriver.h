@@ -19,8 +19,6 @@ public:
     void send(DMXFrame channels) override;
     void close() noexcept override;
 
-    // The port as discovery named it; may be empty.
-    const QString port_name;
 
     bool is_open() const { return port && port->is_open(); }
 
@@ -31,6 +29,8 @@ protected:
     virtual void transmit(SerialPort& port, DMXFrame channels) = 0;
 
 private:
+    // The port as discovery named it; may be empty.
+    const QString port_name_;
     SerialPortFactory make_port_;
     SerialSettings settings_;
     std::unique_ptr<SerialPort> port;
