@@ -1,5 +1,6 @@
 #include "OutputConfig.h"
 
+#include "core/DMXError.h"
 #include "core/Ipv4.h"
 
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
@@ -83,7 +84,13 @@ void OutputConfig::apply_with(const std::function<void()>& make)
             reports_.log(QStringLiteral("Error starting the monitor: ") + error_message(error), true);
         }
     } else {
-        make();
+        try {
+            make();
+        } catch (const std::exception& error) {
+            // What an applier did not foresee (no thread to be had for a sender, say) still comes
+            // out as the output's failure, never out of an event handler.
+            reports_(OutputOutcome::failed(error_message(error)));
+        }
     }
     usb_.update_polling();
     if (applied)

@@ -99,6 +99,12 @@ private slots:
         } catch (const DMXError& error) {
             QCOMPARE(error.message(), QString("10.10.0.1 is the address of eth1, which is down"));
         }
+        try {
+            monitor->start(MonitorProtocol::ArtNet, 1, 0x0A0A0001);
+            QFAIL("a card that is down was listened through");
+        } catch (const DMXError& error) {
+            QCOMPARE(error.message(), QString("10.10.0.1 is the address of eth1, which is down"));
+        }
         QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, 64000));
         QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::ArtNet, 32769));
         listener->join_error = "No such device";
