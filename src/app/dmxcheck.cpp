@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -17,6 +18,8 @@ namespace {
 
 // Whether a progress line stands on the terminal, to be wiped before the next line.
 bool progress_shown = false;
+// Why a line could not be written to stdout (a full disk, a device error); 0 while none failed.
+int lost_output = 0;
 constexpr char WIPE[] = "\r\x1b[K";
 
 // A line to `stream`, at once. A stream whose reader has gone (`| head -1`) ends the run early,
@@ -33,6 +36,8 @@ std::function<void(const QString&)> line_printer(std::FILE* stream)
             return;
         if (errno == EPIPE)
             note_output_closed();
+        else if (stream == stdout && !lost_output)
+            lost_output = errno ? errno : EIO;
         std::clearerr(stream);
     };
 }
@@ -67,5 +72,10 @@ int main(int argc, char* argv[])
 #endif
     if (progress_to_terminal)
         io.progress = show_progress;
-    return run_dmxcheck(arguments, machine_platform(), io);
+    const int status = run_dmxcheck(arguments, machine_platform(), io);
+    if (!lost_output)
+        return status;
+    // What a script was to read never reached it: the run did not succeed, whatever it did.
+    io.err(QStringLiteral("dmxcheck: cannot write to standard output: ") + QString::fromLocal8Bit(std::strerror(lost_output)));
+    return status == EXIT_DONE ? EXIT_OUTPUT_ERROR : status;
 }

@@ -206,6 +206,21 @@ private slots:
     }
 
     // `| head -1`: the reader goes away after the first line; the run ends there, dark.
+    // Output that never reached its reader is no success.
+    void lost_output_fails_the_run()
+    {
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("no /dev/full here");
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(DMXCHECK_PATH), {"devices", "--json"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QString("dmxcheck: cannot write to standard output: No space left on device\n"));
+    }
+
     void a_closed_output_pipe_ends_the_run_dark_data()
     {
         QTest::addColumn<QString>("command");
