@@ -21,6 +21,7 @@
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
+#include "core/PlainText.h"
 
 bool ola_supported() { return true; }
 
@@ -82,7 +83,7 @@ private:
         }
         std::vector<OlaUniverse> list;
         for (const ola::client::OlaUniverse& universe : found)
-            list.push_back({int(universe.Id()), QString::fromStdString(universe.Name())});
+            list.push_back({int(universe.Id()), plain_name(QString::fromStdString(universe.Name()))});
         std::sort(list.begin(), list.end(), [](const OlaUniverse& a, const OlaUniverse& b) { return a.id < b.id; });
         reply_->universes = std::move(list);
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ByteFields.h"
+#include "core/PlainText.h"
 
 namespace sacn_layout {
 
@@ -62,12 +63,7 @@ QString read_source_name(std::span<const std::uint8_t> datagram)
 {
     const auto field = datagram.subspan(SACN_SOURCE_NAME_AT, SACN_SOURCE_NAME_SIZE);
     const auto end = std::find(field.begin(), field.end(), 0);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(field.data()), end - field.begin());
-    QString name;
-    for (const QChar c : text)
-        if (c.category() != QChar::Other_Control)
-            name += c;
-    return name.trimmed();
+    return plain_name(QString::fromUtf8(reinterpret_cast<const char*>(field.data()), end - field.begin()));
 }
 
 } // namespace sacn_layout

@@ -320,6 +320,10 @@ private slots:
         const Finished missing = dmxcheck({"set", "--ola", "7", "--ola-server", server, "--all", "1"});
         QCOMPARE(missing.status, 1);
         QVERIFY(missing.err.contains("Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
+
+        // A name with a tab or a line break in it keeps the columns whole.
+        QVERIFY(daemon.patch(1, "Stage\tLeft\n"));
+        QCOMPARE(dmxcheck({"universes", "--ola-server", server}).out, QString("1\tStageLeft\n"));
     }
 #endif
 
