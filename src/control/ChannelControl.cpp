@@ -87,6 +87,7 @@ int ChannelControl::report_failures(std::optional<QString>* quiet)
         if (!failure.keep_alive) {
             log_(failure.error_prefix + failure.message, true);
             ++failed;
+            ++failed_unfinished_;
         } else if (quiet) {
             *quiet = failure.message;
         } else if (failure.gone) {
@@ -123,8 +124,11 @@ bool ChannelControl::finish_frames()
 {
     if (sender_)
         sender_->wait_until_idle();
-    const bool failed = report_failures() > 0;
+    report_failures();
     arm_timer();
+    // A frame sent on this thread has failed already, its line written as it was handed over.
+    const bool failed = failed_unfinished_ > 0;
+    failed_unfinished_ = 0;
     return !failed && !missing_;
 }
 
@@ -176,6 +180,7 @@ void ChannelControl::output_gone() noexcept
 void ChannelControl::close_driver() noexcept
 {
     missing_ = false;
+    failed_unfinished_ = 0;
     if (timer_)
         timer_->stop();
     auto old = std::move(sender_);

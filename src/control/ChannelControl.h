@@ -117,4 +117,6 @@ private:
     std::unique_ptr<Mailbox> mailbox_;
     std::atomic<bool> report_queued_{false};
     bool missing_ = false;
+    // Operator frames that failed since finish_frames() last asked.
+    int failed_unfinished_ = 0;
 };

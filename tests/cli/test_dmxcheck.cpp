@@ -478,24 +478,43 @@ private slots:
         QCOMPARE(waits.size(), 0); // said at once, not after the wait
     }
 
-    // Only the error is printed for a frame that did not go out.
+    // Only the error is printed for a frame that did not go out: on an output with a thread of its
+    // own (serial) and on one that sends at once (a datagram to a network with no route).
     void a_failing_frame_exits_1_data()
     {
-        QTest::addColumn<QString>("levels");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("list") << "5@5" << "Error sending DMX: Input/output error";
-        QTest::newRow("all on") << "--all=255" << "Error: Input/output error";
-        QTest::newRow("all off") << "--all=0" << "Error: Input/output error";
-        QTest::newRow("all at one level") << "--all=9" << "Error: Input/output error";
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("errors");
+        const QStringList serial{"set", "--port", "COM3", "--mode", "open-dmx"};
+        const QString open_dmx = "Open DMX FTDI connected on COM3";
+        QTest::newRow("list") << serial + QStringList{"5@5"} << open_dmx << QStringList{"Error sending DMX: Input/output error"};
+        QTest::newRow("all on") << serial + QStringList{"--all", "255"} << open_dmx << QStringList{"Error: Input/output error"};
+        QTest::newRow("all off") << serial + QStringList{"--all", "0"} << open_dmx << QStringList{"Error: Input/output error"};
+        QTest::newRow("all at one level") << serial + QStringList{"--all", "9"} << open_dmx << QStringList{"Error: Input/output error"};
+        const QStringList artnet{"--artnet", "10.1.2.3"};
+        const QString enabled = "Art-Net enabled on 10.1.2.3 (Universe 1)";
+        QTest::newRow("Art-Net, all at one level") << QStringList{"set"} + artnet + QStringList{"--all", "1"} << enabled
+                                                   << QStringList{"Error: Network is unreachable"};
+        QTest::newRow("Art-Net, list") << QStringList{"set"} + artnet + QStringList{"1@9"} << enabled
+                                       << QStringList{"Error sending DMX: Network is unreachable"};
+        QTest::newRow("Art-Net, sweep") << QStringList{"sweep"} + artnet + QStringList{"--channels", "1-3"} << enabled
+                                        << QStringList{"Error sending DMX: Network is unreachable", "Error: Network is unreachable"};
+        QTest::newRow("sACN unicast") << QStringList{"set", "--sacn", "1", "--to", "10.1.2.3", "1@5"}
+                                      << "sACN enabled on 10.1.2.3 (Universe 1)"
+                                      << QStringList{"Error sending DMX: Network is unreachable"};
     }
     void a_failing_frame_exits_1()
     {
-        QFETCH(QString, levels);
-        QFETCH(QString, error);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
+        QFETCH(QStringList, errors);
         serial->write_error = "Input/output error";
-        QCOMPARE(run(QStringList{"set", "--port", "COM3", "--mode", "open-dmx"} + levels.split('=')), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{"dmxcheck: " + error});
-        QCOMPARE(out, QStringList{"Open DMX FTDI connected on COM3"});
+        sockets->send_error = "Network is unreachable";
+        QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
+        for (QString& error : errors)
+            error.prepend("dmxcheck: ");
+        QCOMPARE(err, errors);
+        QCOMPARE(out, QStringList{opened});
     }
 
     void a_name_that_has_no_address_is_named_in_its_error()
