@@ -120,14 +120,16 @@ private:
         std::vector<Entry> entries;
         for (const FoundNode& found : discovery.nodes()) {
             const ArtNode& node = found.node;
+            // Where a controller sends: the universes the node's outputs take.
+            const QList<int> universes = node_output_universes(node);
             entries.push_back({{{QStringLiteral("ip"), dotted_ipv4(found.address)},
                                 {QStringLiteral("short_name"), node.short_name},
                                 {QStringLiteral("long_name"), node.long_name},
                                 {QStringLiteral("report"), node.report},
-                                {QStringLiteral("universes"), json_numbers(node.universes)},
+                                {QStringLiteral("universes"), json_numbers(universes)},
                                 {QStringLiteral("mac"), mac_text(node.mac)},
                                 {QStringLiteral("firmware"), node.firmware}},
-                               {dotted_ipv4(found.address), node.short_name, node.long_name, text_numbers(node.universes),
+                               {dotted_ipv4(found.address), node.short_name, node.long_name, text_numbers(universes),
                                 mac_text(node.mac), QString::number(node.firmware)}});
         }
         print(entries, QStringLiteral("No Art-Net node answered"));

@@ -156,10 +156,10 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
 
 namespace {
 
-QString universe_list(const ArtNode& node)
+QString universe_list(const QList<int>& universes)
 {
     QStringList numbers;
-    for (const int universe : node.universes)
+    for (const int universe : universes)
         numbers << QString::number(universe);
     return numbers.join(QStringLiteral(", "));
 }
@@ -169,15 +169,15 @@ QString universe_list(const ArtNode& node)
 QString node_entry(const FoundNode& found)
 {
     QString entry = dotted_ipv4(found.address) + QStringLiteral(" \u2014 ") + node_name(found.node);
-    if (!found.node.universes.isEmpty())
-        entry += QStringLiteral(" (%1)").arg(universe_list(found.node));
+    if (const QList<int> universes = node_output_universes(found.node); !universes.isEmpty())
+        entry += QStringLiteral(" (%1)").arg(universe_list(universes));
     return entry;
 }
 
 QString node_description(const FoundNode& found)
 {
     QString text = named_address(node_name(found.node), found.address);
-    if (!found.node.universes.isEmpty())
-        text += QStringLiteral(", Universe%1 %2").arg(found.node.universes.size() > 1 ? "s" : "", universe_list(found.node));
+    if (const QList<int> universes = node_output_universes(found.node); !universes.isEmpty())
+        text += QStringLiteral(", Universe%1 %2").arg(universes.size() > 1 ? "s" : "", universe_list(universes));
     return text;
 }

@@ -54,7 +54,9 @@ std::optional<int> ArtNetNodes::single_universe(const QString& entry) const
 {
     if (discovery_)
         for (const FoundNode& found : discovery_->nodes())
-            if (node_entry(found) == entry.trimmed() && found.node.universes.size() == 1)
-                return found.node.universes.first();
+            if (node_entry(found) == entry.trimmed()) {
+                const QList<int> universes = node_output_universes(found.node);
+                return universes.size() == 1 ? std::optional(universes.first()) : std::nullopt;
+            }
     return std::nullopt;
 }

@@ -153,6 +153,8 @@ void Monitor::stop()
     artnet_.reset();
     dmx_in_.reset();
     announcers_.clear();
+    artdmx_heard_.clear();
+    artdmx_senders_ = 0;
 }
 
 bool Monitor::port_shared() const
@@ -192,8 +194,10 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
             take_discovery(sender, datagram);
         }
     } else if (artnet_) {
-        if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram))
+        if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram)) {
+            note_artdmx(dmx->port_address.universe(), sender);
             frame = changed = artnet_->take(*dmx, sender, now_(), lines);
+        }
     }
     frames_ += frame ? 1 : 0;
     say(lines);
@@ -227,6 +231,25 @@ void Monitor::take_discovery(std::uint32_t sender, std::span<const std::uint8_t>
         universes_changed();
 }
 
+void Monitor::note_artdmx(int universe, std::uint32_t sender)
+{
+    auto& senders = artdmx_heard_[universe];
+    const auto known = senders.find(sender);
+    if (known != senders.end()) {
+        known->second = now_();
+        return;
+    }
+    if (artdmx_senders_ >= MAX_ANNOUNCERS) { // a flood of made-up universes costs nothing
+        if (senders.empty())
+            artdmx_heard_.erase(universe);
+        return;
+    }
+    senders.emplace(sender, now_());
+    ++artdmx_senders_;
+    if (universes_changed)
+        universes_changed();
+}
+
 void Monitor::name_nodes()
 {
     if (!discovery_ || !artnet_)
@@ -253,14 +276,18 @@ void Monitor::tick()
         changed = artnet_->expire(now, lines);
     else if (dmx_in_)
         changed = dmx_in_->expire(now, lines);
-    const auto before = announcers_.size();
+    const auto before = announcers_.size() + artdmx_senders_;
     std::erase_if(announcers_, [&](const auto& entry) { return now - entry.second.seen >= ANNOUNCEMENT_TIMEOUT; });
+    for (auto universe = artdmx_heard_.begin(); universe != artdmx_heard_.end();) {
+        artdmx_senders_ -= std::erase_if(universe->second, [&](const auto& sender) { return now - sender.second >= ARTNET_SOURCE_TIMEOUT; });
+        universe = universe->second.empty() ? artdmx_heard_.erase(universe) : std::next(universe);
+    }
     say(lines);
     if (changed && levels_changed)
         levels_changed();
     if (sources_changed && (!sources().empty() || changed))
         sources_changed();
-    if (announcers_.size() != before && universes_changed)
+    if (announcers_.size() + artdmx_senders_ != before && universes_changed)
         universes_changed();
 }
 
@@ -270,12 +297,23 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
     for (const auto& [cid, announcer] : announcers_)
         for (const int universe : announcer.universes)
             by[universe] << announcer.name;
+    // A node by its name where it gives one, else its address.
+    const auto node_called = [this](std::uint32_t address) {
+        if (discovery_)
+            for (const FoundNode& found : discovery_->nodes())
+                if (found.address == address && !node_name(found.node).isEmpty())
+                    return node_name(found.node);
+        return dotted_ipv4(address);
+    };
+    // Art-Net: what nodes send (their enabled inputs), and what is heard sent.
     if (discovery_)
         for (const FoundNode& found : discovery_->nodes())
-            for (const int universe : found.node.universes) {
-                const QString name = node_name(found.node);
-                by[universe] << (name.isEmpty() ? dotted_ipv4(found.address) : name);
-            }
+            for (const int universe : node_input_universes(found.node))
+                by[universe] << node_called(found.address);
+    for (const auto& [universe, senders] : artdmx_heard_)
+        for (const auto& [sender, seen] : senders)
+            if (const QString name = node_called(sender); !by[universe].contains(name))
+                by[universe] << name;
     std::vector<AnnouncedUniverse> list;
     for (auto& [universe, names] : by)
         list.push_back({universe, names});

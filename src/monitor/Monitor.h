@@ -99,6 +99,8 @@ public:
         Clock::time_point seen{};
     };
     const std::map<std::array<std::uint8_t, 16>, Announcer>& announcers() const { return announcers_; }
+    // Art-Net universes heard in ArtDmx, on any Port-Address: who sent each, and when last.
+    const std::map<int, std::map<std::uint32_t, Clock::time_point>>& artdmx_heard() const { return artdmx_heard_; }
     // Frames taken into the levels since start().
     long long frames() const { return frames_; }
 
@@ -118,6 +120,8 @@ private:
     // Listens on sACN's port to `groups`, through `via` or every card that is up.
     void listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
+    // An ArtDmx on any universe: the universe is live, sent by `sender`.
+    void note_artdmx(int universe, std::uint32_t sender);
     // What the DMX input received since the last take.
     void take_input();
     void start_ticking();
@@ -142,6 +146,8 @@ private:
     std::optional<DmxInputMerge> dmx_in_;
     // sACN sources' announcements, by CID.
     std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
+    std::map<int, std::map<std::uint32_t, Clock::time_point>> artdmx_heard_;
+    std::size_t artdmx_senders_ = 0; // pairs of universe and sender in artdmx_heard_
 };
 
 // The sources as the line under the configuration lists them: "Console A 10.0.0.5 · priority 100 ·

@@ -9,8 +9,27 @@ namespace {
 constexpr int SHORT_NAME_AT = 26, SHORT_NAME_SIZE = 18;
 constexpr int LONG_NAME_AT = 44, LONG_NAME_SIZE = 64;
 constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
-constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, GOOD_OUTPUT_AT = 182, SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
+constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, GOOD_INPUT_AT = 178, GOOD_OUTPUT_AT = 182, SW_IN_AT = 186,
+              SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
+constexpr std::uint8_t PORT_CAN_INPUT = 0x40;
+constexpr std::uint8_t INPUT_DISABLED = 0x08; // GoodInput bit 3
+
+// The universes of the ports `chosen` picks, at the Port-Address `field` gives; each once (nodes
+// report unpatched ports on the same Port-Address as a patched one: OLA does).
+template <typename Chosen, typename Field>
+QList<int> port_universes(const ArtNode& node, Chosen chosen, Field field)
+{
+    QList<int> universes;
+    for (const ArtPort& port : node.ports) {
+        if (!chosen(port))
+            continue;
+        const int universe = PortAddress::from_parts(node.net, node.sub_net, field(port)).universe();
+        if (!universes.contains(universe))
+            universes << universe;
+    }
+    return universes;
+}
 
 // A fixed-size text field: up to its first NUL (or its end), control characters left out.
 QString text_field(std::span<const std::uint8_t> datagram, int at, int size)
@@ -55,19 +74,28 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     node.short_name = text_field(datagram, SHORT_NAME_AT, SHORT_NAME_SIZE);
     node.long_name = text_field(datagram, LONG_NAME_AT, LONG_NAME_SIZE);
     node.report = text_field(datagram, REPORT_AT, REPORT_SIZE);
-    const unsigned net = datagram[18], sub_net = datagram[19];
+    node.net = datagram[18] & 0x7F;
+    node.sub_net = datagram[19] & 0x0F;
     const int ports = std::min(4, datagram[NUM_PORTS_AT] << 8 | datagram[NUM_PORTS_AT + 1]);
-    for (int port = 0; port < ports; ++port) {
-        if (!(datagram[std::size_t(PORT_TYPES_AT + port)] & PORT_CAN_OUTPUT))
-            continue;
-        const int universe = PortAddress::from_parts(net, sub_net, datagram[std::size_t(SW_OUT_AT + port)]).universe();
-        // Nodes report unpatched ports on the same Port-Address as a patched one (OLA does).
-        if (!node.universes.contains(universe))
-            node.universes << universe;
-    }
+    for (std::size_t port = 0; port < std::size_t(ports); ++port)
+        node.ports.push_back({datagram[PORT_TYPES_AT + port], datagram[GOOD_INPUT_AT + port], std::uint8_t(datagram[SW_IN_AT + port] & 0x0F),
+                              std::uint8_t(datagram[SW_OUT_AT + port] & 0x0F)});
     node.style = datagram[STYLE_AT];
     std::copy_n(datagram.begin() + MAC_AT, 6, node.mac.begin());
     return node;
+}
+
+QList<int> node_output_universes(const ArtNode& node)
+{
+    return port_universes(
+        node, [](const ArtPort& port) { return (port.type & PORT_CAN_OUTPUT) != 0; }, [](const ArtPort& port) { return port.sw_out; });
+}
+
+QList<int> node_input_universes(const ArtNode& node)
+{
+    return port_universes(
+        node, [](const ArtPort& port) { return (port.type & PORT_CAN_INPUT) && !(port.good_input & INPUT_DISABLED); },
+        [](const ArtPort& port) { return port.sw_in; });
 }
 
 std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<PortAddress> output)

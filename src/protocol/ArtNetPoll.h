@@ -22,12 +22,22 @@ inline constexpr int ARTPOLLREPLY_SIZE = 239;
 inline constexpr int ARTPOLLREPLY_MAX_SIZE = 1024;
 inline constexpr std::uint8_t ARTNET_STYLE_CONTROLLER = 0x01;
 
+// One of a node's DMX ports as its reply describes it (PortTypes, GoodInput, SwIn, SwOut).
+struct ArtPort {
+    std::uint8_t type = 0;
+    std::uint8_t good_input = 0;
+    std::uint8_t sw_in = 0, sw_out = 0; // the low 4 bits of its Port-Addresses
+
+    friend bool operator==(const ArtPort&, const ArtPort&) = default;
+};
+
 // What a node says of itself. Names are plain text: control characters removed, cut at their field.
 struct ArtNode {
     std::uint32_t ip = 0;           // as the reply gives it
     QString short_name, long_name;  // 17 and 63 characters at most
     QString report;                 // the node report
-    QList<int> universes;           // its output ports' Port-Addresses + 1, as the tester counts universes; each once
+    std::uint8_t net = 0, sub_net = 0;
+    std::vector<ArtPort> ports;     // at most 4
     std::array<std::uint8_t, 6> mac{};
     int firmware = 0;               // VersInfo
     int style = 0;
@@ -37,6 +47,14 @@ struct ArtNode {
 
 // What a node is called: its short name, else its long name; empty when it gives neither.
 inline QString node_name(const ArtNode& node) { return node.short_name.isEmpty() ? node.long_name : node.short_name; }
+
+// A node's universes, each direction apart, as the tester counts universes (Port-Address + 1), each
+// once in the order of its ports:
+// - the universes it takes from the network and puts out on DMX (its output ports' SwOut), where
+//   a controller sends;
+QList<int> node_output_universes(const ArtNode& node);
+// - the universes it sends onto the network (its enabled input ports' SwIn), what a monitor hears.
+QList<int> node_input_universes(const ArtNode& node);
 
 // ArtPoll, protocol 14: 14 bytes.
 std::vector<std::uint8_t> encode_artpoll();

@@ -11,66 +11,13 @@
 #include "output/OutputConfig.h"
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPoll.h"
+#include "support/ArtPollReplies.h"
 #include "support/FakeInterfaces.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-namespace {
-
-// An ArtPollReply written field by field at the offsets Art-Net gives them.
-struct Reply {
-    int size = 239;
-    QByteArray id = QByteArray("Art-Net\0", 8);
-    int opcode = 0x2100;
-    std::uint32_t ip = 0x0200000A; // 2.0.0.10
-    int net = 0, sub_net = 0;
-    int ports = 1;
-    std::array<int, 4> types{0x80, 0x80, 0x80, 0x80};
-    std::array<int, 4> sw_out{0, 1, 2, 3};
-    QByteArray short_name = "Stage Left Node";
-    QByteArray long_name = "Stage Left Node, four universes";
-    int style = 0;
-
-    Bytes bytes() const
-    {
-        Bytes packet(std::size_t(size), 0);
-        const auto put = [&](int at, const QByteArray& data, int limit) {
-            for (int i = 0; i < std::min<int>(int(data.size()), limit) && at + i < size; ++i)
-                packet[std::size_t(at + i)] = std::uint8_t(data[i]);
-        };
-        const auto set = [&](int at, int value) {
-            if (at < size)
-                packet[std::size_t(at)] = std::uint8_t(value);
-        };
-        put(0, id, 8);
-        set(8, opcode & 0xFF);
-        set(9, opcode >> 8);
-        for (int i = 0; i < 4; ++i)
-            set(10 + i, int(ip >> (24 - 8 * i)) & 0xFF);
-        set(16, 0x01);
-        set(17, 0x23); // firmware 0x0123
-        set(18, net);
-        set(19, sub_net);
-        put(26, short_name, 18);
-        put(44, long_name, 64);
-        put(108, "#0001 [0042] Power On Tests successful", 64);
-        set(172, 0);
-        set(173, ports);
-        for (int i = 0; i < 4; ++i) {
-            set(174 + i, types[std::size_t(i)]);
-            set(190 + i, sw_out[std::size_t(i)]);
-        }
-        set(200, style);
-        for (int i = 0; i < 6; ++i)
-            set(201 + i, 0xA0 + i);
-        return packet;
-    }
-};
-
-} // namespace
 
 Q_DECLARE_METATYPE(Reply)
 
@@ -122,66 +69,86 @@ private slots:
         QCOMPARE(int(reply[200]), 1); // a controller
     }
 
+    // Each direction from its own fields: where a controller sends (output ports, SwOut) and what
+    // a node sends (input ports that are not disabled, SwIn).
     void replies_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<bool>("read");
-        QTest::addColumn<QList<int>>("universes");
+        QTest::addColumn<QList<int>>("takes");
+        QTest::addColumn<QList<int>>("sends");
         QTest::addColumn<QString>("short_name");
         Reply one;
-        QTest::newRow("one port") << one << true << QList<int>{1} << "Stage Left Node";
+        QTest::newRow("one port") << one << true << QList<int>{1} << QList<int>{} << "Stage Left Node";
         Reply four = one;
         four.ports = 4;
-        QTest::newRow("four ports") << four << true << QList<int>{1, 2, 3, 4} << "Stage Left Node";
+        QTest::newRow("four ports") << four << true << QList<int>{1, 2, 3, 4} << QList<int>{} << "Stage Left Node";
         Reply switches = four;
         switches.net = 1;
         switches.sub_net = 2;
         switches.sw_out = {5, 6, 0x17, 8}; // only the low nibble counts
         QTest::newRow("Net 1, Sub-Net 2") << switches << true << QList<int>{0x125 + 1, 0x126 + 1, 0x127 + 1, 0x128 + 1}
-                                          << "Stage Left Node";
+                                          << QList<int>{} << "Stage Left Node";
         Reply inputs = four;
         inputs.types = {0x80, 0x40, 0x80, 0x00}; // input only, and nothing
-        QTest::newRow("outputs only") << inputs << true << QList<int>{1, 3} << "Stage Left Node";
-        Reply unpatched = four; // OLA: four ports reported, one patched, all on the same Port-Address
-        unpatched.types = {0xC0, 0xC0, 0xC0, 0xC0};
-        unpatched.sw_out = {0, 0, 0, 0};
-        QTest::newRow("the same universe on every port") << unpatched << true << QList<int>{1} << "Stage Left Node";
+        inputs.sw_in = {9, 4, 9, 9};
+        QTest::newRow("an input port among outputs") << inputs << true << QList<int>{1, 3} << QList<int>{5} << "Stage Left Node";
+        Reply disabled = inputs;
+        disabled.good_input = {0, 0x08, 0, 0}; // its input disabled
+        QTest::newRow("a disabled input sends nothing") << disabled << true << QList<int>{1, 3} << QList<int>{} << "Stage Left Node";
+        // OLA's node, as olad answers with universe 2 patched to its first input port: four
+        // ports, each both ways, the other three inputs disabled, every output unpatched at 0.
+        Reply ola = four;
+        ola.types = {0xC0, 0xC0, 0xC0, 0xC0};
+        ola.good_input = {0x00, 0x08, 0x08, 0x08};
+        ola.sw_in = {1, 0, 0, 0};
+        ola.sw_out = {0, 0, 0, 0};
+        QTest::newRow("OLA: sends universe 2, outputs unpatched") << ola << true << QList<int>{1} << QList<int>{2} << "Stage Left Node";
+        Reply ola_sub = ola; // OLA's SwIn carries its Sub-Net in the high nibble too
+        ola_sub.sub_net = 1;
+        ola_sub.sw_in = {0x13, 0x10, 0x10, 0x10};
+        ola_sub.sw_out = {0x10, 0x10, 0x10, 0x10};
+        QTest::newRow("OLA on Sub-Net 1") << ola_sub << true << QList<int>{0x11} << QList<int>{0x14} << "Stage Left Node";
         Reply fewer = four;
         fewer.ports = 2; // the other two entries are no ports
-        QTest::newRow("only the ports that exist") << fewer << true << QList<int>{1, 2} << "Stage Left Node";
+        fewer.types = {0xC0, 0xC0, 0xC0, 0xC0};
+        fewer.sw_in = {7, 8, 9, 10};
+        QTest::newRow("only the ports that exist") << fewer << true << QList<int>{1, 2} << QList<int>{8, 9} << "Stage Left Node";
         Reply no_nul = one;
         no_nul.short_name = QByteArray(18, 'N');
-        QTest::newRow("a name without its NUL") << no_nul << true << QList<int>{1} << QString(18, 'N');
+        QTest::newRow("a name without its NUL") << no_nul << true << QList<int>{1} << QList<int>{} << QString(18, 'N');
         Reply control = one;
         control.short_name = "Node\x01<b>\x1b[31m";
-        QTest::newRow("control characters left out, markup as text") << control << true << QList<int>{1} << "Node<b>[31m";
+        QTest::newRow("control characters left out, markup as text") << control << true << QList<int>{1} << QList<int>{} << "Node<b>[31m";
         Reply short_packet = one;
         short_packet.size = 206;
-        QTest::newRow("too short") << short_packet << false << QList<int>{} << "";
+        QTest::newRow("too short") << short_packet << false << QList<int>{} << QList<int>{} << "";
         Reply wrong_id = one;
         wrong_id.id = QByteArray("Art-Nat\0", 8);
-        QTest::newRow("wrong ID") << wrong_id << false << QList<int>{} << "";
+        QTest::newRow("wrong ID") << wrong_id << false << QList<int>{} << QList<int>{} << "";
         Reply wrong_op = one;
         wrong_op.opcode = 0x5000;
-        QTest::newRow("an ArtDmx") << wrong_op << false << QList<int>{} << "";
+        QTest::newRow("an ArtDmx") << wrong_op << false << QList<int>{} << QList<int>{} << "";
         Reply oversize = one;
         oversize.size = 1500;
-        QTest::newRow("oversize") << oversize << false << QList<int>{} << "";
+        QTest::newRow("oversize") << oversize << false << QList<int>{} << QList<int>{} << "";
         Reply minimal = one;
         minimal.size = 207;
-        QTest::newRow("an older, shorter reply") << minimal << true << QList<int>{1} << "Stage Left Node";
+        QTest::newRow("an older, shorter reply") << minimal << true << QList<int>{1} << QList<int>{} << "Stage Left Node";
     }
     void replies()
     {
         QFETCH(Reply, reply);
         QFETCH(bool, read);
-        QFETCH(QList<int>, universes);
+        QFETCH(QList<int>, takes);
+        QFETCH(QList<int>, sends);
         QFETCH(QString, short_name);
         const std::optional<ArtNode> node = parse_artpollreply(reply.bytes());
         QCOMPARE(node.has_value(), read);
         if (!node)
             return;
-        QCOMPARE(node->universes, universes);
+        QCOMPARE(node_output_universes(*node), takes);
+        QCOMPARE(node_input_universes(*node), sends);
         QCOMPARE(node->short_name, short_name);
         QCOMPARE(node->ip, std::uint32_t(0x0200000A));
         QCOMPARE(node->firmware, 0x0123);

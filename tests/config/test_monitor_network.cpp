@@ -9,6 +9,7 @@
 #include "protocol/SacnDiscovery.h"
 #include "platform/DatagramListener.h"
 #include "platform/UdpSocket.h"
+#include "support/ArtPollReplies.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeSockets.h"
 
@@ -166,6 +167,34 @@ private slots:
         QCOMPARE(changes, 2);
     }
 
+    // Art-Net: the universes a node sends (its enabled inputs, not its unpatched outputs) and those
+    // heard in ArtDmx, named by the node where it gave a name; a sender silent for 10 s goes.
+    void artnet_universes_that_are_sent()
+    {
+        monitor->start(MonitorProtocol::ArtNet, 1);
+        Reply desk; // OLA's node with universe 2 patched to its first input
+        desk.ip = NODE;
+        desk.ports = 4;
+        desk.short_name = "Desk Node";
+        desk.types = {0xC0, 0xC0, 0xC0, 0xC0};
+        desk.good_input = {0x00, 0x08, 0x08, 0x08};
+        desk.sw_in = {1, 0, 0, 0};
+        desk.sw_out = {0, 0, 0, 0};
+        hand_in(NODE, desk.bytes());
+        QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{2, {"Desk Node"}}}));
+
+        int changes = 0;
+        monitor->universes_changed = [&] { ++changes; };
+        hand_in(NODE, encode_artdmx(2, Bytes(CHANNELS, 0)));
+        hand_in(CONSOLE, encode_artdmx(7, Bytes(CHANNELS, 0)));
+        hand_in(CONSOLE, encode_artdmx(7, Bytes(CHANNELS, 0)));
+        QCOMPARE(changes, 2); // each sender of a universe once
+        QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{2, {"Desk Node"}}, {7, {"10.0.0.5"}}}));
+        now += 10s;
+        monitor->tick();
+        QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{2, {"Desk Node"}}}));
+    }
+
     // Art-Net: heard through node discovery, whose reply now announces the monitored universe as
     // an output port; ArtDmx of other universes changes nothing.
     void artnet_through_discovery()
@@ -179,7 +208,7 @@ private slots:
         QVERIFY(reply != listener->sent.end());
         const std::optional<ArtNode> tester = parse_artpollreply(reply->second);
         QVERIFY(tester);
-        QCOMPARE(tester->universes, QList<int>{5});
+        QCOMPARE(node_output_universes(*tester), QList<int>{5});
 
         Bytes levels(CHANNELS, 0);
         levels[2] = 77;
