@@ -14,7 +14,7 @@
 #include "platform/LibUsbBus.h"
 #endif
 
-Platform machine_platform()
+Platform machine_platform(const QString& program)
 {
     Platform platform;
     platform.open_datagram_socket = open_udp_socket;
@@ -30,6 +30,6 @@ Platform machine_platform()
     platform.resolver = std::make_shared<SystemHostResolver>();
     platform.interfaces = std::make_shared<SystemNetworkInterfaces>();
     platform.device_watcher = make_system_device_watcher();
-    platform.source_cid = machine_source_cid(QString::fromLatin1(SOURCE_PROGRAM));
+    platform.source_cid = [program] { return machine_source_cid(program); };
     return platform;
 }

@@ -19,4 +19,6 @@ inline constexpr bool HAS_USB = true;
 inline constexpr bool HAS_USB = false;
 #endif
 
-Platform machine_platform();
+// `program` tells the window and dmxcheck apart where each needs an identity of its own (its sACN
+// CID).
+Platform machine_platform(const QString& program);

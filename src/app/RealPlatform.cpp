@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/QtUiDispatcher.h"
+#include "platform/SourceIdentity.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ QString default_resource_dir() { return resource_dir_for(QCoreApplication::appli
 
 Platform real_platform()
 {
-    Platform platform = machine_platform();
+    Platform platform = machine_platform(QString::fromLatin1(SOURCE_PROGRAM));
     platform.links = std::make_shared<DesktopLinkOpener>();
     platform.ui_dispatcher = std::make_shared<QtUiDispatcher>();
     platform.resource_dir = default_resource_dir();

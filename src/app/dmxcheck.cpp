@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
 #endif
     if (progress_to_terminal)
         io.progress = show_progress;
-    const int status = run_dmxcheck(arguments, machine_platform(), io);
+    const int status = run_dmxcheck(arguments, machine_platform(QStringLiteral("dmxcheck")), io);
     if (!lost_output)
         return status;
     // What a script was to read never reached it: the run did not succeed, whatever it did.

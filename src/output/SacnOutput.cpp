@@ -24,7 +24,7 @@ void SacnOutput::apply()
 
 void SacnOutput::apply(const SacnChoice& chosen)
 {
-    SacnSource source{platform_.source_cid, QString::fromLatin1(SOURCE_PROGRAM)};
+    SacnSource source{platform_.source_cid ? platform_.source_cid() : std::array<std::uint8_t, 16>{}, QString::fromLatin1(SOURCE_PROGRAM)};
     try {
         if (platform_.host_info)
             source.name += QStringLiteral(" (%1)").arg(platform_.host_info->host_name());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "DatagramListener.h"
@@ -33,8 +34,9 @@ struct Platform {
     std::shared_ptr<HostInfo> host_info;
     // The interfaces that sACN multicast can be sent through.
     std::shared_ptr<NetworkInterfaces> interfaces;
-    // This program's sACN component identifier for this machine and user (machine_source_cid()).
-    std::array<std::uint8_t, 16> source_cid{};
+    // This running program's sACN component identifier (machine_source_cid()), asked for when an
+    // sACN output is made; may be empty (an identifier of zeros).
+    std::function<std::array<std::uint8_t, 16>()> source_cid;
     // Art-Net targets given by name are looked up through this, in the background.
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;

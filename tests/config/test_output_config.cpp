@@ -363,7 +363,7 @@ private slots:
     {
         FakeHostInfo host;
         platform.host_info = std::shared_ptr<HostInfo>(&host, [](HostInfo*) {});
-        platform.source_cid = {0xde, 0xad, 0xbe, 0xef};
+        platform.source_cid = [] { return std::array<std::uint8_t, 16>{0xde, 0xad, 0xbe, 0xef}; };
         config->choose_sacn("Multicast", "1");
         control->all_on();
         const auto& packet = sockets->datagrams.back();

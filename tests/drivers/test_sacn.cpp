@@ -3,6 +3,7 @@
 // Stream_Terminated packets on leaving a universe and nothing after close, and one real unicast
 // frame on loopback.
 
+#include <QUuid>
 #include <QtTest>
 
 #include "drivers/SacnDriver.h"
@@ -262,6 +263,24 @@ private slots:
         QVERIFY(source_cid("99999999", "tech", SOURCE_PROGRAM) != cid);
         QCOMPARE(cid[6] >> 4, 5); // a name-based (version 5) UUID
         QVERIFY(source_cid("", "tech", SOURCE_PROGRAM) != source_cid("", "tech", SOURCE_PROGRAM)); // random
+        QCOMPARE(source_cid("4d2c8e0f", "tech", SOURCE_PROGRAM, 0), cid); // the first instance keeps it
+        QVERIFY(source_cid("4d2c8e0f", "tech", SOURCE_PROGRAM, 1) != cid);
+        QVERIFY(source_cid("4d2c8e0f", "tech", "dmxcheck") != cid);
+    }
+
+    // Two senders running at once hold different slots, so different identifiers; a slot let go is
+    // the first one taken again.
+    void each_running_sender_has_a_slot_of_its_own()
+    {
+        const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces); // apart from any other run
+        auto first = claim_instance_slot(key);
+        auto second = claim_instance_slot(key);
+        QVERIFY(first && second);
+        QCOMPARE(first->number(), 0);
+        QCOMPARE(second->number(), 1);
+        QCOMPARE(claim_instance_slot(QUuid::createUuid().toString())->number(), 0); // another program's slots
+        first.reset();
+        QCOMPARE(claim_instance_slot(key)->number(), 0);
     }
 
     void one_frame_to_a_receiver_on_loopback()
