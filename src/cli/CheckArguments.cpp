@@ -93,6 +93,8 @@ struct OptionRule {
     void (*read)(CheckArguments&, const QString& value);
 };
 
+void read_wait(CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }
+
 void read_via(CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }
 
 void read_sacn(CheckArguments& a, const QString& text)
@@ -190,8 +192,9 @@ const OptionRule OPTIONS[] = {
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
      read_via},
-    {"--wait", nullptr, NODES | SOURCES, "SECONDS", "how long to wait for answers, up to 60 (default 3)",
-     [](CheckArguments& a, const QString& text) { a.wait = time_in_seconds(text, "--wait", MAX_WAIT_SECONDS); }},
+    {"--wait", nullptr, NODES, "SECONDS", "how long to wait for answers, up to 60 (default 3)", read_wait},
+    {"--wait", nullptr, SOURCES, "SECONDS",
+     "how long to listen, up to 60 (default 11: a source announces itself every 10 s)", read_wait},
     {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, nullptr,

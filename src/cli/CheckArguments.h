@@ -51,8 +51,8 @@ struct CheckArguments {
     std::optional<std::chrono::milliseconds> hold;
     bool leave_on = false;
 
-    // nodes, sources: how long to listen for answers
-    std::chrono::milliseconds wait{3000};
+    // nodes, sources: how long to listen for answers; none: the command's own default
+    std::optional<std::chrono::milliseconds> wait;
 
     // monitor: the Art-Net universe listened to (the sACN one is `sacn`), and for how long; none:
     // until the run is ended.
@@ -64,6 +64,11 @@ struct CheckArguments {
     int first_channel = 1, last_channel = CHANNELS;
     int passes = 1;
 };
+
+// How long nodes waits for replies by default (a poll is answered at once), and sources for
+// announcements (E1.31 sources announce their universes every 10 s).
+inline constexpr std::chrono::milliseconds NODES_WAIT{3000};
+inline constexpr std::chrono::milliseconds SOURCES_WAIT{11000};
 
 // Reads and checks a command line (without the program name). Throws UsageError saying what is
 // wrong. With --help the rest is not checked.

@@ -112,7 +112,7 @@ private:
         }
         if (discovery.port_shared())
             io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
-        const auto end = io_.now() + args_.wait;
+        const auto end = io_.now() + args_.wait.value_or(NODES_WAIT);
         for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now()) {
             stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, discovery.next_poll()) - now));
             discovery.poll_when_due();
@@ -147,7 +147,8 @@ private:
         }
         if (listening.port_shared())
             io_.err(QStringLiteral("sACN port 5568 is in use by another program: only announcements to the discovery group are heard"));
-        const auto end = io_.now() + args_.wait;
+        const auto start = io_.now();
+        const auto end = start + args_.wait.value_or(SOURCES_WAIT);
         for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())
             stop_ = io_.wait(std::chrono::ceil<milliseconds>(end - now));
         std::vector<Entry> entries;
@@ -157,7 +158,7 @@ private:
                                 {QStringLiteral("cid"), cid_text(cid)},
                                 {QStringLiteral("universes"), json_numbers(source.universes)}},
                                {source.name, dotted_ipv4(source.address), cid_text(cid), text_numbers(source.universes)}});
-        print(entries, QStringLiteral("No sACN source announced itself"));
+        print(entries, QStringLiteral("No sACN source announced itself in ") + seconds_text(io_.now() - start));
         return listened(!entries.empty());
     }
 

@@ -55,38 +55,76 @@ public:
                                    "addresses are seen")
                         .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
                         .arg(sacn ? SACN_PORT : ARTNET_PORT));
+        // Every frame that changes the merged levels shows each channel it changed, as it comes.
         std::array<std::uint8_t, CHANNELS> shown{};
-        const auto start = io_.now();
+        if (!args_.json)
+            listening.levels_changed = [&] {
+                const auto& levels = listening.levels();
+                for (int channel = 0; channel < CHANNELS; ++channel)
+                    if (levels[std::size_t(channel)] != shown[std::size_t(channel)])
+                        io_.out(ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
+                shown = levels;
+            };
+        start_ = io_.now();
         while (stop_ == Interruption::None && !input_lost) {
             auto wait = std::chrono::duration_cast<milliseconds>(MONITOR_TICK);
             if (args_.duration) {
-                const auto left = std::chrono::ceil<milliseconds>(start + *args_.duration - io_.now());
+                const auto left = std::chrono::ceil<milliseconds>(start_ + *args_.duration - io_.now());
                 if (left.count() <= 0)
                     break;
                 wait = std::min(wait, left);
             }
             stop_ = io_.wait(wait);
             listening.tick();
-            if (args_.json)
-                continue;
-            const auto& levels = listening.levels();
-            for (int channel = 0; channel < CHANNELS; ++channel)
-                if (levels[std::size_t(channel)] != shown[std::size_t(channel)])
-                    io_.out(ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
-            shown = levels;
         }
+        listening.levels_changed = nullptr;
         fresh_line_after_interrupt();
         if (args_.json)
             io_.out(monitor_json(listening));
-        return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+        if (listening.frames() > 0)
+            return EXIT_DONE;
+        if (!input_lost)
+            say_error(heard_nothing(listening));
+        return EXIT_OUTPUT_ERROR;
     }
 
 private:
-    static QString monitor_json(const Monitor& listening)
+    // A run that heard no frame says so, and where to look next: the universe (naming those heard
+    // on the network), the card, the firewall; for a DMX input, the line.
+    QString heard_nothing(const Monitor& listening) const
+    {
+        const QString waited = seconds_text(io_.now() - start_);
+        if (listening.protocol() == MonitorProtocol::DmxInput)
+            return QStringLiteral("no DMX frame arrived at the input on %1 in %2: check that the cable reaches the widget's "
+                                  "DMX in and that the console sends")
+                .arg(listening.input_port(), waited);
+        const bool sacn = listening.protocol() == MonitorProtocol::Sacn;
+        QString text = QStringLiteral("no %1 frame heard on universe %2 in %3")
+                           .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+                           .arg(listening.universe())
+                           .arg(waited);
+        QStringList heard;
+        for (const AnnouncedUniverse& universe : listening.universes())
+            heard << QStringLiteral("%1 (%2)").arg(universe.universe).arg(universe.by.join(QStringLiteral(", ")));
+        if (!heard.isEmpty())
+            text += QStringLiteral("; universes on the network: ") + heard.join(QStringLiteral(", "));
+        text += QStringLiteral(": check the universe the console sends");
+        if (args_.via.isEmpty())
+            text += QStringLiteral(", the card it reaches (--via ADDRESS; this machine's: %1)").arg(machine_addresses(platform_, true));
+        else
+            text += QStringLiteral(", that it reaches the card %1").arg(args_.via);
+        return text + QStringLiteral(" and that the firewall lets UDP port %1 in").arg(sacn ? SACN_PORT : ARTNET_PORT);
+    }
+
+    // Every source heard during the run: those still sending, then those lost, each with when it
+    // was last heard (seconds into the run) and, once lost, why.
+    QString monitor_json(const Monitor& listening) const
     {
         const bool input = listening.protocol() == MonitorProtocol::DmxInput;
+        std::vector<MonitorSource> heard = listening.sources();
+        heard.insert(heard.end(), listening.lost_sources().begin(), listening.lost_sources().end());
         QJsonArray sources;
-        for (const MonitorSource& source : listening.sources()) {
+        for (const MonitorSource& source : heard) {
             QJsonObject entry{{QStringLiteral("frames"), double(source.frames)},
                               {QStringLiteral("fps"), std::round(source.fps * 10) / 10}};
             if (input) {
@@ -101,6 +139,10 @@ private:
                 entry.insert(QStringLiteral("cid"), cid_text(*source.cid));
             if (source.priority)
                 entry.insert(QStringLiteral("priority"), *source.priority);
+            entry.insert(QStringLiteral("last_heard"),
+                         std::round(std::chrono::duration<double>(source.last_frame - start_).count() * 10) / 10);
+            if (!source.lost.isEmpty())
+                entry.insert(QStringLiteral("lost"), source.lost);
             sources.append(entry);
         }
         QJsonArray levels;
@@ -117,6 +159,8 @@ private:
         }
         return QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
     }
+
+    std::chrono::steady_clock::time_point start_{};
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "CheckSession.h"
 
+#include <cmath>
+
 #include "core/Ipv4.h"
 #include "drivers/UDMXDriver.h"
 
@@ -63,6 +65,12 @@ QString machine_addresses(const Platform& platform, bool up_only)
             if (card.up || !up_only)
                 own << dotted_ipv4(card.address);
     return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
+}
+
+QString seconds_text(std::chrono::steady_clock::duration duration)
+{
+    const double seconds = std::round(std::chrono::duration<double>(duration).count() * 10) / 10;
+    return QString::number(seconds) + QStringLiteral(" s");
 }
 
 QString cid_text(const std::array<std::uint8_t, 16>& cid)

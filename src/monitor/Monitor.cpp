@@ -174,6 +174,11 @@ const std::vector<MonitorSource>& Monitor::sources() const
     return sacn_ ? sacn_->sources() : artnet_ ? artnet_->sources() : dmx_in_ ? dmx_in_->sources() : NO_SOURCES;
 }
 
+const std::vector<MonitorSource>& Monitor::lost_sources() const
+{
+    return sacn_ ? sacn_->lost_sources() : artnet_ ? artnet_->lost_sources() : dmx_in_ ? dmx_in_->lost_sources() : NO_SOURCES;
+}
+
 void Monitor::say(const std::vector<MonitorLine>& lines)
 {
     for (const MonitorLine& line : lines)

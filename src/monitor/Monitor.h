@@ -89,6 +89,8 @@ public:
     const std::array<std::uint8_t, CHANNELS>& levels() const;
     // The sources on the universe, in the order they were found.
     const std::vector<MonitorSource>& sources() const;
+    // The sources that have gone since start(), each with why, oldest first.
+    const std::vector<MonitorSource>& lost_sources() const;
     // The universes announced on the network, in ascending order.
     std::vector<AnnouncedUniverse> universes() const;
     // The sACN sources that announce their universes.

@@ -66,23 +66,54 @@ const char* count_word(std::size_t count)
 
 QString network_label(const MonitorSource& source) { return named_address(source.name, source.address); }
 
-// Takes out the sources silent for `timeout` at `now`, each with its line.
+// "sACN source lost: Console A (10.0.0.5) (stream terminated)", from "sACN source lost: %1".
+QString lost_line(const QString& said, const QString& label, const QString& reason)
+{
+    return QStringLiteral("%1 (%2)").arg(said.arg(label), reason);
+}
+
+// Takes out the sources silent for `timeout` at `now`, each with its line ("… %1", `reason`), into
+// `lost`.
 template <class Label>
-bool drop_silent(std::vector<MonitorSource>& sources, Clock::time_point now, Clock::duration timeout, const QString& lost,
-                 Label label, std::vector<MonitorLine>& lines)
+bool drop_silent(std::vector<MonitorSource>& sources, Clock::time_point now, Clock::duration timeout, const QString& said,
+                 const QString& reason, Label label, std::vector<MonitorLine>& lines, LostSources& lost)
 {
     const auto silent = [&](const MonitorSource& source) { return now - source.last_frame >= timeout; };
     bool dropped = false;
     for (const MonitorSource& source : sources)
         if (silent(source)) {
-            lines.push_back({lost.arg(label(source)), true});
+            lines.push_back({lost_line(said, label(source), reason), true});
+            lost.add(source, reason);
             dropped = true;
         }
     std::erase_if(sources, silent);
     return dropped;
 }
 
+bool same_source(const MonitorSource& a, const MonitorSource& b)
+{
+    if (a.cid || b.cid)
+        return a.cid == b.cid;
+    if (!a.port.isEmpty() || !b.port.isEmpty())
+        return a.port == b.port;
+    return a.address == b.address;
+}
+
 } // namespace
+
+void LostSources::add(MonitorSource source, const QString& reason)
+{
+    heard_again(source);
+    if (lost_.size() >= std::size_t(MONITOR_MAX_SOURCES))
+        lost_.erase(lost_.begin());
+    source.lost = reason;
+    lost_.push_back(std::move(source));
+}
+
+void LostSources::heard_again(const MonitorSource& source)
+{
+    std::erase_if(lost_, [&](const MonitorSource& gone) { return same_source(gone, source); });
+}
 
 QString monitor_source_label(const MonitorSource& source)
 {
@@ -117,13 +148,16 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
         found.name = packet.source_name;
         found.cid = packet.cid;
         found.priority = packet.priority;
+        lost_.heard_again(found);
         sources_.push_back(found);
         source = sources_.end() - 1;
         lines.push_back({QStringLiteral("sACN source found: %1 priority %2").arg(network_label(*source)).arg(packet.priority)});
     }
     source->address = sender;
     if (terminated) {
-        lines.push_back({QStringLiteral("sACN source lost: %1 (stream terminated)").arg(network_label(*source)), true});
+        const QString reason = QStringLiteral("stream terminated");
+        lines.push_back({lost_line(QStringLiteral("sACN source lost: %1"), network_label(*source), reason), true});
+        lost_.add(*source, reason);
         sources_.erase(source);
         merge(lines);
         return true;
@@ -146,8 +180,8 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
 
 bool SacnMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
-    if (!drop_silent(sources_, now, SACN_SOURCE_TIMEOUT, QStringLiteral("sACN source lost: %1 (no data for 2.5 s)"),
-                     network_label, lines))
+    if (!drop_silent(sources_, now, SACN_SOURCE_TIMEOUT, QStringLiteral("sACN source lost: %1"),
+                     QStringLiteral("no data for 2.5 s"), network_label, lines, lost_))
         return false;
     merge(lines);
     return true;
@@ -198,6 +232,7 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
                 found.name = name;
         found.merged = std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }) <
                        ARTNET_MERGED_SOURCES;
+        lost_.heard_again(found);
         sources_.push_back(found);
         source = sources_.end() - 1;
         if (source->merged)
@@ -225,8 +260,8 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
 
 bool ArtNetMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
-    if (!drop_silent(sources_, now, ARTNET_SOURCE_TIMEOUT, QStringLiteral("Art-Net source lost: %1 (no data for 10 s)"),
-                     network_label, lines))
+    if (!drop_silent(sources_, now, ARTNET_SOURCE_TIMEOUT, QStringLiteral("Art-Net source lost: %1"),
+                     QStringLiteral("no data for 10 s"), network_label, lines, lost_))
         return false;
     // A source kept out while two others sent takes a freed place.
     int merged = int(std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }));
@@ -267,6 +302,7 @@ bool DmxInputMerge::take(const DmxInputBatch& batch, Clock::time_point now, std:
     if (sources_.empty()) {
         MonitorSource line;
         line.port = port_;
+        lost_.heard_again(line);
         sources_.push_back(line);
         lines.push_back({QStringLiteral("DMX input found on %1").arg(port_), false});
     }
@@ -292,8 +328,8 @@ bool DmxInputMerge::take(const DmxInputBatch& batch, Clock::time_point now, std:
 
 bool DmxInputMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
-    if (!drop_silent(sources_, now, DMX_INPUT_TIMEOUT, QStringLiteral("DMX input lost on %1 (no data for 1.5 s)"),
-                     [](const MonitorSource& source) { return source.port; }, lines))
+    if (!drop_silent(sources_, now, DMX_INPUT_TIMEOUT, QStringLiteral("DMX input lost on %1"),
+                     QStringLiteral("no data for 1.5 s"), [](const MonitorSource& source) { return source.port; }, lines, lost_))
         return false;
     levels_ = {};
     return true;

@@ -53,6 +53,7 @@ struct MonitorSource {
     double fps = 0;                  // frames a second over the last full second
     Clock::time_point last_frame{};
     bool merged = true;              // Art-Net: false for a source beyond the two merged
+    QString lost;                    // a source that has gone: why ("no data for 2.5 s")
     std::array<std::uint8_t, CHANNELS> levels{};
 
     // For the rate and the sequence check.
@@ -69,6 +70,18 @@ struct MonitorLine {
     friend bool operator==(const MonitorLine&, const MonitorLine&) = default;
 };
 
+// The sources that have gone, oldest first, each with why; one that is heard again leaves the list.
+// The newest MONITOR_MAX_SOURCES are kept.
+class LostSources {
+public:
+    void add(MonitorSource source, const QString& reason);
+    void heard_again(const MonitorSource& source);
+    const std::vector<MonitorSource>& list() const { return lost_; }
+
+private:
+    std::vector<MonitorSource> lost_;
+};
+
 class SacnMerge {
 public:
     using Clock = MonitorSource::Clock;
@@ -83,6 +96,7 @@ public:
     bool expire(Clock::time_point now, std::vector<MonitorLine>& lines);
 
     const std::vector<MonitorSource>& sources() const { return sources_; }
+    const std::vector<MonitorSource>& lost_sources() const { return lost_.list(); }
     const std::array<std::uint8_t, CHANNELS>& levels() const { return levels_; }
     // Packets not counted for any source: ignored before their source was known, or beyond the cap.
     long long ignored() const { return ignored_; }
@@ -92,6 +106,7 @@ private:
 
     int universe_;
     std::vector<MonitorSource> sources_;
+    LostSources lost_;
     std::array<std::uint8_t, CHANNELS> levels_{};
     long long ignored_ = 0;
     bool conflict_said_ = false;
@@ -111,6 +126,7 @@ public:
     void name_source(std::uint32_t address, const QString& name);
 
     const std::vector<MonitorSource>& sources() const { return sources_; }
+    const std::vector<MonitorSource>& lost_sources() const { return lost_.list(); }
     const std::array<std::uint8_t, CHANNELS>& levels() const { return levels_; }
 
 private:
@@ -118,6 +134,7 @@ private:
 
     PortAddress port_address_;
     std::vector<MonitorSource> sources_;
+    LostSources lost_;
     std::vector<std::pair<std::uint32_t, QString>> names_;
     std::array<std::uint8_t, CHANNELS> levels_{};
     bool cap_said_ = false;
@@ -137,11 +154,13 @@ public:
     bool expire(Clock::time_point now, std::vector<MonitorLine>& lines);
 
     const std::vector<MonitorSource>& sources() const { return sources_; }
+    const std::vector<MonitorSource>& lost_sources() const { return lost_.list(); }
     const std::array<std::uint8_t, CHANNELS>& levels() const { return levels_; }
 
 private:
     QString port_;
     std::vector<MonitorSource> sources_;
+    LostSources lost_;
     std::array<std::uint8_t, CHANNELS> levels_{};
     bool overflow_said_ = false;
     bool overrun_said_ = false;

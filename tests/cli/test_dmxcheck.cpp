@@ -15,6 +15,7 @@
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
 #include "support/WireFakes.h"
+#include "protocol/ArtNetPacket.h"
 #include "protocol/SacnDiscovery.h"
 #include "protocol/EnttecProMessages.h"
 
@@ -639,7 +640,8 @@ private slots:
     }
 
     // A console heard on the universe while the monitor listens: its line, then each channel whose
-    // level changes, as text; or one object at the end, as JSON.
+    // level changes, every frame's change in order even when several come within one wait, as
+    // text; or one object at the end with every source heard, the one that ended its stream too.
     void monitor_shows_what_the_network_carries_data()
     {
         QTest::addColumn<bool>("json");
@@ -652,16 +654,31 @@ private slots:
         SacnSource console;
         console.cid.fill(0xAB);
         console.name = "Console A";
+        SacnSource desk;
+        desk.cid.fill(0xCD);
+        desk.name = "Desk B";
         SacnPacket packet(console, 100);
+        SacnPacket other(desk, 90);
         std::vector<std::uint8_t> levels(CHANNELS, 0);
-        int heard = 0;
-        meanwhile = [&] {
-            if (!listener->current || heard >= 2)
-                return;
-            levels[0] = heard == 0 ? 200 : 10;
-            const auto& bytes = packet.encode(1, std::uint8_t(heard), 0, levels);
+        int waited = 0;
+        const auto send = [&](SacnPacket& from, std::uint8_t sequence, std::uint8_t options = 0) {
+            const auto& bytes = from.encode(1, sequence, options, levels);
             listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-            ++heard;
+        };
+        meanwhile = [&] {
+            if (!listener->current || waited++ > 0)
+                return;
+            // Within the first wait: three frames, each changing channel 1 or 2, and a second
+            // source that comes and ends its stream.
+            levels[0] = 200;
+            send(packet, 0);
+            levels[1] = 7;
+            send(packet, 1);
+            levels[0] = 10;
+            send(packet, 2);
+            send(other, 0, SACN_STREAM_TERMINATED); // unknown yet: passed over
+            send(other, 1);
+            send(other, 2, SACN_STREAM_TERMINATED);
         };
         QStringList arguments{"monitor", "--sacn", "1", "--duration", "1"};
         if (json)
@@ -671,7 +688,9 @@ private slots:
         QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFFFAD6}));
         QVERIFY(!listener->current); // the port let go of at the end
         if (!json) {
-            QCOMPARE(out, (QStringList{"sACN source found: Console A (10.0.0.5) priority 100", "Channel 001 = 200", "Channel 001 = 10"}));
+            QCOMPARE(out, (QStringList{"sACN source found: Console A (10.0.0.5) priority 100", "Channel 001 = 200", "Channel 002 = 7",
+                                       "Channel 001 = 10", "sACN source found: Desk B (10.0.0.5) priority 90"}));
+            QCOMPARE(err, (QStringList{"sACN source lost: Desk B (10.0.0.5) (stream terminated)"}));
             return;
         }
         QCOMPARE(out.size(), 1);
@@ -680,12 +699,20 @@ private slots:
         QCOMPARE(result["universe"].toInt(), 1);
         QCOMPARE(result["levels"].toArray().size(), CHANNELS);
         QCOMPARE(result["levels"].toArray()[0].toInt(), 10);
-        const QJsonObject source = result["sources"].toArray()[0].toObject();
+        const QJsonArray sources = result["sources"].toArray();
+        QCOMPARE(sources.size(), 2);
+        const QJsonObject source = sources[0].toObject();
         QCOMPARE(source["name"].toString(), QString("Console A"));
         QCOMPARE(source["address"].toString(), QString("10.0.0.5"));
         QCOMPARE(source["cid"].toString(), QString("abababab-abab-abab-abab-abababababab"));
         QCOMPARE(source["priority"].toInt(), 100);
-        QCOMPARE(source["frames"].toInt(), 2);
+        QCOMPARE(source["frames"].toInt(), 3);
+        QCOMPARE(source["last_heard"].toDouble(), 0.0); // in the first wait
+        QVERIFY(!source.contains("lost"));
+        const QJsonObject lost = sources[1].toObject();
+        QCOMPARE(lost["name"].toString(), QString("Desk B"));
+        QCOMPARE(lost["lost"].toString(), QString("stream terminated"));
+        QCOMPARE(lost["frames"].toInt(), 1);
     }
 
     // An Enttec Pro's DMX input: its frames as text or as one object; the widget pulled out ends
@@ -744,10 +771,43 @@ private slots:
         QCOMPARE(source["receive_errors"].toInt(), 0);
     }
 
-    void monitor_that_hears_nothing_fails()
+    // Silence says so, with the next step: the universe (and those heard instead), the card, the
+    // firewall.
+    void monitor_that_hears_nothing_says_so_data()
     {
-        QCOMPARE(run({"monitor", "--artnet", "5", "--duration", "0.5"}), EXIT_OUTPUT_ERROR);
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Art-Net") << QStringList{"monitor", "--artnet", "5", "--duration", "0.5"}
+                                 << "no Art-Net frame heard on universe 5 in 0.5 s: check the universe the console sends, "
+                                    "the card it reaches (--via ADDRESS; this machine's: 10.0.0.2) and that the firewall lets "
+                                    "UDP port 6454 in";
+        QTest::newRow("sACN, through a card") << QStringList{"monitor", "--sacn", "9", "--via", "10.0.0.2", "--duration", "2"}
+                                              << "no sACN frame heard on universe 9 in 2 s: check the universe the console "
+                                                 "sends, that it reaches the card 10.0.0.2 and that the firewall lets UDP port "
+                                                 "5568 in";
+    }
+    void monitor_that_hears_nothing_says_so()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
         QVERIFY(out.isEmpty());
+        QCOMPARE(err, QStringList{"dmxcheck: " + error});
+    }
+
+    // Another universe heard while the one asked for is silent is named.
+    void monitor_names_the_universes_heard_instead()
+    {
+        meanwhile = [&] {
+            if (listener->current)
+                listener->current->on_datagram(0x0A000005, encode_artdmx(2, std::vector<std::uint8_t>(CHANNELS, 0)));
+        };
+        QCOMPARE(run({"monitor", "--artnet", "1", "--duration", "1", "--json"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err.size(), 1);
+        QVERIFY2(err.first().startsWith("dmxcheck: no Art-Net frame heard on universe 1 in 1 s; universes on the network: "
+                                        "2 (10.0.0.5): check the universe"),
+                 qPrintable(err.first()));
+        QCOMPARE(QJsonDocument::fromJson(out.first().toUtf8()).object()["sources"].toArray().size(), 0);
     }
 
     // The sources that announce their universes on the discovery group.
@@ -765,8 +825,11 @@ private slots:
         QCOMPARE(out, QStringList{"Console A\t10.0.0.5\tabababab-abab-abab-abab-abababababab\t1,5"});
         meanwhile = nullptr;
         out.clear();
-        QCOMPARE(run({"sources", "--wait", "1"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err.last(), QString("No sACN source announced itself"));
+        waits.clear();
+        // By default past one announcement interval (10 s), so that every live source is heard.
+        QCOMPARE(run({"sources"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(waits, QList<std::chrono::milliseconds>{11s});
+        QCOMPARE(err.last(), QString("No sACN source announced itself in 11 s"));
     }
 
     // Over three seconds of the event loop running, one poll at the start and one 2.5 s later:
