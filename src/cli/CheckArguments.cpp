@@ -97,8 +97,26 @@ void read_wait(CheckArguments& a, const QString& text) { a.wait = time_in_second
 
 void read_via(CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }
 
+// An address typed where a universe goes: what the option takes, and the option the address was for.
+void refuse_address(const QString& text, const char* option, int last, const QString& address_option)
+{
+    if (const QString typed = text.trimmed(); parse_dotted_ipv4(typed))
+        throw UsageError(QStringLiteral("%1 takes a universe, 1 to %2, not an address: %3 %4")
+                             .arg(QLatin1String(option))
+                             .arg(last)
+                             .arg(address_option, typed));
+}
+
 void read_sacn(CheckArguments& a, const QString& text)
 {
+    refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("one receiver is --to"));
+    a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+}
+
+// monitor: the universe listened to; a card is --via.
+void read_sacn_listened(CheckArguments& a, const QString& text)
+{
+    refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
     a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
 }
 
@@ -116,8 +134,12 @@ const OptionRule OPTIONS[] = {
                  throw UsageError(QStringLiteral("Art-Net always uses port 6454; give the address alone (--artnet %1)").arg(host.left(colon)));
          }
          // Digits and dots are an address, never a name for the resolver.
-         if (looks_dotted(host) && !parse_dotted_ipv4(host))
-             throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address").arg(host));
+         if (looks_dotted(host) && !parse_dotted_ipv4(host)) {
+             bool number = false;
+             host.toUInt(&number);
+             throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address%2")
+                                  .arg(host, number ? QStringLiteral(": the universe is --universe ") + host : QString()));
+         }
          if (parse_dotted_ipv4(host) == std::optional<std::uint32_t>(0))
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
@@ -183,9 +205,10 @@ const OptionRule OPTIONS[] = {
     {"--passes", nullptr, SWEEP, "N", "how many times to sweep, 1 to 1000000 (default 1)",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
-    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}", read_sacn},
+    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}", read_sacn_listened},
     {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}",
      [](CheckArguments& a, const QString& text) {
+         refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
          a.artnet_universe = whole_number(text, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
     {"--via", nullptr, NODES | SOURCES | MONITOR, "ADDRESS",

@@ -48,7 +48,9 @@ public:
                 listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet,
                                 sacn ? *args_.sacn : *args_.artnet_universe, via_address());
         } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
+            // A DMX input's error names its port, as an output's does.
+            return fail_command(QStringLiteral("Error starting the monitor: ") + (input ? args_.port + QStringLiteral(": ") : QString()) +
+                                error.message());
         }
         if (listening.port_shared())
             io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "

@@ -28,6 +28,10 @@ void CheckSession::say_error(const QString& message)
     QString next_step;
     if (message.endsWith(QLatin1String(UDMX_NOT_DETECTED)))
         next_step = QStringLiteral("; plug it in ('dmxcheck devices' lists what is seen)");
+    else if (!args_.port.isEmpty() && message.endsWith(QLatin1String("No such file or directory")))
+        next_step = QStringLiteral("; 'dmxcheck devices' lists the interfaces found");
+    else if (message.contains(QLatin1String("OLA daemon not running on")))
+        next_step = QStringLiteral("; start it ('olad -f' starts it in the background, from the ola package)");
     else if (args_.sacn && args_.to.isEmpty() && args_.via.isEmpty() && message.endsWith(QLatin1String("Network is unreachable")))
         next_step = QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)")
                         .arg(machine_addresses(platform_, true));

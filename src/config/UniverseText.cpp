@@ -65,9 +65,11 @@ int read_sacn_universe(const QString& text)
     return int(*universe);
 }
 
-int read_ola_universe(const QString& text)
+std::optional<int> read_ola_universe(const QString& text)
 {
     const QString number = text.section(QChar(0x2014), 0, 0).trimmed();
+    if (number.isEmpty())
+        return std::nullopt;
     bool ok = false;
     const long long universe = number.toLongLong(&ok);
     if (!ok || universe < 0 || universe > OLA_MAX_UNIVERSE)

@@ -16,8 +16,9 @@ int read_artnet_universe(const QString& text);
 // An sACN universe as typed: a whole number from 1 to 63999. Throws DMXError otherwise.
 int read_sacn_universe(const QString& text);
 // An OLA universe as typed or as its list entry shows it ("1 — Stage Left"): a whole number
-// from 0 up. Throws DMXError otherwise.
-int read_ola_universe(const QString& text);
+// from 0 up; nothing for a field left empty (the daemon's first universe). Throws DMXError
+// otherwise.
+std::optional<int> read_ola_universe(const QString& text);
 
 // How a universe box of one kind reads its text when it is stepped: the range it steps within,
 // and the number its reader sees in the text (in the range or not; nothing where it sees none).

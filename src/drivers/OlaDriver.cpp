@@ -31,6 +31,14 @@ using Clock = std::chrono::steady_clock;
 
 QString not_running(const OlaServer& server) { return QStringLiteral("OLA daemon not running on %1").arg(server.text()); }
 
+// How a universe comes to be: a port of one of OLA's devices patched to it.
+QString patch_hint(int universe)
+{
+    return QStringLiteral("patch a port to universe %1 in OLA first (ola_patch --device D --port P --universe %1, or OLA's "
+                          "web page on port 9090)")
+        .arg(universe);
+}
+
 // A TCP connection to `server` made within OLA_CONNECT_LIMIT, or -1.
 int connect_within(const OlaServer& server)
 {
@@ -111,7 +119,31 @@ public:
     ~OlaLink()
     {
         select_.RemoveReadDescriptor(socket_.get());
+        finish();
         client_->Stop();
+    }
+
+    // Ends the connection so that the daemon has taken everything written to it: our side is shut
+    // for writing, then what the daemon still says is read until it closes its side too (it has
+    // read every frame before that end), within OLA_REPLY_LIMIT. Closing with anything unread
+    // would reset the connection instead, and the daemon may drop the frames it had not yet read:
+    // the last look of a run lost while it said it was sent.
+    void finish() noexcept
+    {
+        const int fd = socket_->ReadDescriptor();
+        if (::shutdown(fd, SHUT_WR) != 0)
+            return;
+        const auto give_up = Clock::now() + OLA_REPLY_LIMIT;
+        char discard[4096];
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now()).count();
+            pollfd readable{fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&readable, 1, int(left)) <= 0)
+                return;
+            const ssize_t got = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                return;
+        }
     }
 
     // Whether the daemon has closed its end: read without waiting.
@@ -167,7 +199,7 @@ std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server)
     return link.universes();
 }
 
-OlaDriver::OlaDriver(OlaServer server, int universe) : server_(std::move(server)), universe_(universe) {}
+OlaDriver::OlaDriver(OlaServer server, std::optional<int> universe) : server_(std::move(server)), universe_(universe) {}
 
 OlaDriver::~OlaDriver() { close(); }
 
@@ -177,10 +209,20 @@ void OlaDriver::open()
     try {
         auto link = std::make_unique<OlaLink>(server_);
         const std::vector<OlaUniverse> universes = link->universes();
+        if (universes.empty())
+            throw DMXError(QStringLiteral("OLA has no universe: %1").arg(patch_hint(universe_.value_or(1))));
+        const int wanted = universe_.value_or(universes.front().id); // listed in ascending order
         const auto found =
-            std::find_if(universes.begin(), universes.end(), [this](const OlaUniverse& u) { return u.id == universe_; });
-        if (found == universes.end())
-            throw DMXError(QStringLiteral("OLA has no universe %1: patch a port to it in OLA first").arg(universe_));
+            std::find_if(universes.begin(), universes.end(), [wanted](const OlaUniverse& u) { return u.id == wanted; });
+        if (found == universes.end()) {
+            QStringList listed;
+            for (const OlaUniverse& universe : universes)
+                listed << ola_universe_entry(universe);
+            throw DMXError(QStringLiteral("OLA has no universe %1 (its universes: %2): choose one of them, or %3")
+                               .arg(wanted)
+                               .arg(listed.join(QStringLiteral(", ")), patch_hint(wanted)));
+        }
+        universe_ = wanted;
         name_ = found->name;
         link_ = std::move(link);
         away_ = false;
@@ -196,7 +238,7 @@ void OlaDriver::send(DMXFrame channels)
     try {
         if (!link_)
             open(); // the universe is looked for again: a daemon back may have lost its patch
-        link_->send(universe_, channels);
+        link_->send(*universe_, channels);
     } catch (const DMXError&) {
         link_.reset();
         away_ = true;

@@ -54,12 +54,14 @@ class OlaLink;
 
 class OlaDriver final : public BaseDMXDriver {
 public:
-    OlaDriver(OlaServer server, int universe);
+    // Nothing for `universe`: the first one the daemon lists when it first opens, kept after.
+    OlaDriver(OlaServer server, std::optional<int> universe);
     ~OlaDriver() override;
 
     // Connects and makes sure the daemon has the universe. Throws DMXError: "OLA daemon not running
-    // on …", "OLA has no universe 7: patch a port to it in OLA first"; the frames after it then
-    // try again quietly.
+    // on …", "OLA has no universe 7 (its universes: 1 — Stage Left): choose one of them, or patch
+    // a port to universe 7 in OLA first", "OLA has no universe: …"; the frames after it then try
+    // again quietly.
     void open() override;
     // Sends one frame; opens first where no link is open. A daemon that has gone away fails this
     // one frame; while it stays away (or lacks the universe), later frames pass quietly.
@@ -67,10 +69,12 @@ public:
     void close() noexcept override;
     // The universe's name in OLA, as open() found it; may be empty.
     QString universe_name() const { return name_; }
+    // The universe it sends to: as chosen, or as the first open() took; -1 before that.
+    int universe() const { return universe_.value_or(-1); }
 
 private:
     const OlaServer server_;
-    const int universe_;
+    std::optional<int> universe_;
     std::unique_ptr<OlaLink> link_;
     QString name_;
     bool away_ = false; // a failure has been reported: the next ones pass quietly

@@ -47,8 +47,14 @@ void OlaOutput::apply(const OlaChoice& chosen)
         return;
     }
     const QString name = ola.universe_name();
-    reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(chosen.universe)
-                                                   : QStringLiteral("OLA enabled on universe %1 (%2)").arg(chosen.universe).arg(name)));
+    const int taken = ola.universe();
+    if (!chosen.universe) { // the field shows the universe the daemon's list gave
+        universe = QString::number(taken);
+        if (universes_changed)
+            universes_changed();
+    }
+    reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(taken)
+                                                   : QStringLiteral("OLA enabled on universe %1 (%2)").arg(taken).arg(name)));
 #endif
 }
 

@@ -15,7 +15,8 @@
 // OLA as dmxcheck gives it, already read.
 struct OlaChoice {
     OlaServer server;
-    int universe = 1;
+    // Nothing: the first universe the daemon lists.
+    std::optional<int> universe;
 };
 
 class OlaOutput {
@@ -23,7 +24,8 @@ public:
     OlaOutput(ChannelControl& control, const OutputReports& reports);
 
     // The universe as typed or chosen, on the daemon of this machine unless told otherwise.
-    QString universe = QStringLiteral("1");
+    // Empty: the daemon's first universe; once the output has opened, the universe it took.
+    QString universe;
     OlaServer server;
 
     // The fields read. Throws DMXError in the operator's words.

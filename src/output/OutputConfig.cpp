@@ -141,7 +141,7 @@ void OutputConfig::choose_ola(const OlaChoice& choice)
 {
     main_category = OutputKind::Ola;
     ola_.server = choice.server;
-    ola_.universe = QString::number(choice.universe);
+    ola_.universe = choice.universe ? QString::number(*choice.universe) : QString();
     apply_with([&] { ola_.apply(choice); });
 }
 

@@ -197,15 +197,16 @@ void OutputBinding::show_sources()
     panel_.sources_label->setText(monitor_sources_line(config_.monitor().sources(), std::chrono::steady_clock::now()));
 }
 
-// The daemon's universes as entries; what the field shows stays as it is.
+// The daemon's universes as entries; the field shows the universe the settings hold (as typed, or
+// the one the output took).
 void OutputBinding::show_ola_universes()
 {
     QComboBox* list = panel_.ola_combo;
     if (!list)
         return;
-    const QString typed = list->currentText();
+    const QString shown = config_.ola().universe; // filling the list moves the field to its first entry
     list->clear();
     list->addItems(config_.ola().entries());
-    list->setEditText(typed);
+    list->setEditText(shown);
     ConfigPanel::fit_popup(list);
 }

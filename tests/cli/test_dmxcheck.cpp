@@ -301,8 +301,17 @@ private slots:
                                             << "--channels takes one range such as 1-16, not \"1,3,5\"";
         QTest::newRow("via for a port") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--via", "10.0.0.2"}
                                         << "--via goes with --sacn or --artnet";
+        // An address where a universe goes, and a universe where an address goes: the option meant.
         QTest::newRow("monitor of a host") << QStringList{"monitor", "--artnet", "10.0.0.5"}
-                                           << "--artnet takes a whole number from 1 to 32768, not \"10.0.0.5\"";
+                                           << "--artnet takes a universe, 1 to 32768, not an address: the card to listen "
+                                              "through is --via 10.0.0.5";
+        QTest::newRow("sACN monitor of a host") << QStringList{"monitor", "--sacn", "127.0.0.1"}
+                                                << "--sacn takes a universe, 1 to 63999, not an address: the card to listen "
+                                                   "through is --via 127.0.0.1";
+        QTest::newRow("sACN to a host") << QStringList{"set", "--sacn", "127.0.0.1", "--all", "1"}
+                                        << "--sacn takes a universe, 1 to 63999, not an address: one receiver is --to 127.0.0.1";
+        QTest::newRow("Art-Net to a universe") << QStringList{"set", "--artnet", "2", "--all", "1"}
+                                               << "--artnet \"2\" is not an IPv4 address: the universe is --universe 2";
         QTest::newRow("duration for set") << QStringList{"set", "--udmx", "--all", "1", "--duration", "1"}
                                           << "--duration does not go with set";
     }
@@ -460,6 +469,28 @@ private slots:
         QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
         QCOMPARE(err, QStringList{"dmxcheck: " + error});
         QVERIFY(serial->writes.empty() && usb->transfers.empty());
+    }
+
+    // An interface named that is not there points to the list of those that are, for an output
+    // and for a DMX input alike.
+    void a_port_that_is_not_there_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("set") << QStringList{"set", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--all", "1"}
+                             << "Error initializing controller: /dev/ttyUSB0: No such file or directory; 'dmxcheck devices' "
+                                "lists the interfaces found";
+        QTest::newRow("monitor") << QStringList{"monitor", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro"}
+                                 << "Error starting the monitor: /dev/ttyUSB0: No such file or directory; 'dmxcheck devices' "
+                                    "lists the interfaces found";
+    }
+    void a_port_that_is_not_there()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        serial->open_error = "No such file or directory";
+        QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{"dmxcheck: " + error});
     }
 
     // Errors that say the next step from a shell: multicast with no route, and no card to poll.

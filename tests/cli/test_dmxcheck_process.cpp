@@ -300,7 +300,8 @@ private slots:
         const QString server = daemon.server().text();
         const Finished none = dmxcheck({"universes", "--ola-server", server});
         QCOMPARE(none.status, 1);
-        QCOMPARE(none.err, "dmxcheck: Error listing OLA universes: OLA daemon not running on " + server + "\n");
+        QCOMPARE(none.err, "dmxcheck: Error listing OLA universes: OLA daemon not running on " + server +
+                               "; start it ('olad -f' starts it in the background, from the ola package)\n");
         const Finished none_json = dmxcheck({"universes", "--ola-server", server, "--json"});
         QCOMPARE(none_json.status, 1);
         QCOMPARE(none_json.out, "{\"error\":\"Error listing OLA universes: OLA daemon not running on " + server + "\",\"exit\":1}\n");
@@ -317,9 +318,19 @@ private slots:
         QCOMPARE(sent.status, 0);
         QVERIFY(sent.out.startsWith("OLA enabled on universe 1 (Stage Left)\n"));
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 3), 200, 15000);
+        // A run ends only once the daemon has its last look: asked at once, it holds the all-0
+        // frame, every time.
+        for (int run = 0; run < 10; ++run) {
+            QCOMPARE(dmxcheck({"sweep", "--ola", "1", "--ola-server", server, "--channels", "1-3", "--delay", "10"}).status, 0);
+            QCOMPARE(daemon.level(1, 3), 0);
+            QCOMPARE(dmxcheck({"set", "--ola", "1", "--ola-server", server, "3@99"}).status, 0);
+            QCOMPARE(daemon.level(1, 3), 99);
+        }
         const Finished missing = dmxcheck({"set", "--ola", "7", "--ola-server", server, "--all", "1"});
         QCOMPARE(missing.status, 1);
-        QVERIFY(missing.err.contains("Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
+        QVERIFY2(missing.err.contains(QString::fromUtf8("Error initializing controller: OLA has no universe 7 (its universes: 1 \u2014 "
+                                                        "Stage Left): choose one of them, or patch a port to universe 7")),
+                 qPrintable(missing.err));
 
         // A name with a tab or a line break in it keeps the columns whole.
         QVERIFY(daemon.patch(1, "Stage\tLeft\n"));

@@ -71,7 +71,9 @@ private slots:
         QCOMPARE(ola_universe_entry({1, "Stage Left"}), QString::fromUtf8("1 \u2014 Stage Left"));
 
         OlaDriver missing(daemon.server(), 7);
-        QCOMPARE(error_of([&] { missing.open(); }), QString("OLA has no universe 7: patch a port to it in OLA first"));
+        QCOMPARE(error_of([&] { missing.open(); }),
+                 QString::fromUtf8("OLA has no universe 7 (its universes: 1 \u2014 Stage Left): choose one of them, or "
+                                   "%1").arg("patch a port to universe 7 in OLA first (ola_patch --device D --port P --universe 7, or OLA\'s web page on port 9090)"));
 
         OlaDriver output(daemon.server(), 1);
         output.open();
@@ -90,6 +92,23 @@ private slots:
         QVERIFY(daemon.patch(1, "Stage Left"));
         output.send(look(2, 99));
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 3), 99, 15000);
+    }
+
+    // No universe chosen: the first the daemon lists, kept once taken; a daemon with none says
+    // how to patch one.
+    void the_daemons_first_universe()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        OlaDriver first(daemon.server(), std::nullopt);
+        QCOMPARE(error_of([&] { first.open(); }), QString("OLA has no universe: patch a port to universe 1 in OLA first (ola_patch --device D --port P --universe 1, or OLA's web page on port 9090)"));
+        QVERIFY(daemon.patch(5, "Truss"));
+        QVERIFY(daemon.patch(9, "Floor"));
+        first.open();
+        QCOMPARE(first.universe(), 5);
+        QCOMPARE(first.universe_name(), QString("Truss"));
+        first.send(look(0, 42));
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(5, 1), 42, 15000);
     }
 };
 

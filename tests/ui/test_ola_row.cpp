@@ -54,8 +54,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000);
 
         type_universe("7");
-        QCOMPARE(lines_after_start(*window).last(),
-                 QString("red: Error initializing controller: OLA has no universe 7: patch a port to it in OLA first"));
+        QVERIFY(lines_after_start(*window).last().startsWith(
+            QString::fromUtf8("red: Error initializing controller: OLA has no universe 7 (its universes: 1 \u2014 Stage Left)")));
         choose_entry(panel->ola_combo, 0);
         QCOMPARE(lines_after_start(*window).last(), QString("green: OLA enabled on universe 1 (Stage Left)"));
 
@@ -78,6 +78,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 1), 255, 15000);
         QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
+    }
+
+    // Chosen with the field left as it starts: the daemon's first universe, shown in the field.
+    void a_daemon_without_universe_1()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(5, "Truss"));
+        open(daemon.server());
+        QCOMPARE(lines_after_start(*window), QStringList{"green: OLA enabled on universe 5 (Truss)"});
+        QTRY_COMPARE(panel->ola_combo->count(), 1);
+        QCOMPARE(panel->ola_combo->currentText(), QString("5"));
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(5, 1), 255, 15000);
     }
 
     void no_daemon()
