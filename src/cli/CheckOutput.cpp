@@ -199,7 +199,36 @@ private:
     bool send_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "))
     {
         control_.send_current_frame(error_prefix);
-        return control_.finish_frames();
+        if (!control_.finish_frames())
+            return false;
+        // A receiver away (olad stopped) lets the frames after its first failure pass quietly:
+        // none of them reached it.
+        if (const std::optional<QString> away = control_.output_away()) {
+            sink()(error_prefix + *away + QStringLiteral(" and is not back"), true);
+            return false;
+        }
+        return true;
+    }
+
+    // A keep-alive that failed because the receiver is away (olad stopped or restarting) is said
+    // once, and the hold goes on: the look is sent again as soon as it is back. True when the
+    // failure was that.
+    bool ride_out(const QString& error)
+    {
+        if (!control_.output_away())
+            return false;
+        away_ = true;
+        say_error(QStringLiteral("Error sending DMX: ") + error + QStringLiteral("; the look is sent again when it is back"));
+        return true;
+    }
+
+    // Says once that a receiver that was away takes the look again.
+    void notice_return()
+    {
+        if (!away_ || control_.output_away())
+            return;
+        away_ = false;
+        io_.out(QStringLiteral("OLA daemon on %1 is back: the look is sent again").arg(args_.ola_server.text()));
     }
 
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
@@ -242,14 +271,18 @@ private:
             if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
                 return false;
             if (const auto error = control_.keep_alive()) {
+                if (ride_out(*error))
+                    continue;
                 sink()(QStringLiteral("Error sending DMX: ") + *error, true);
                 if (!control_.output_missing())
                     return false;
             }
+            notice_return();
         }
     }
 
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
+    bool away_ = false; // the receiver has gone away during the run, and not yet come back
     ChannelControl control_;
     OutputConfig config_;
 };

@@ -149,6 +149,13 @@ std::optional<std::chrono::milliseconds> ChannelControl::time_to_keep_alive() co
     return sender_->time_to_keep_alive();
 }
 
+std::optional<QString> ChannelControl::output_away()
+{
+    std::optional<QString> away;
+    with_driver([&away](BaseDMXDriver& driver) { away = driver.away(); });
+    return away;
+}
+
 void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
 {
     if (hand_over(SEND_ERROR) && log_monitor)

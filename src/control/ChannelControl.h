@@ -92,6 +92,8 @@ public:
     // back until the slot gets a new driver. Never fails.
     void output_gone() noexcept;
     bool output_missing() const { return missing_; }
+    // The active output's receiver is away but may come back (BaseDMXDriver::away()): why.
+    std::optional<QString> output_away();
 
     // "Channel 007 = 128"
     static QString channel_line(int channel, int value);

@@ -185,8 +185,13 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
         keeper_.frame_sent(driver_->keepalive_interval());
     } else {
         // A failed frame stops the keep-alives until one goes out again: a pulled interface is
-        // not hammered, and the operator's next change says whether the failure lasts.
-        keeper_.stop();
+        // not hammered, and the operator's next change says whether the failure lasts. A receiver
+        // that is away but may come back by itself (a daemon restarting) is tried again at each
+        // interval instead, so that it gets the look as soon as it is back.
+        if (driver_->away())
+            keeper_.frame_sent(driver_->keepalive_interval());
+        else
+            keeper_.stop();
         failure->error_prefix = keep_alive ? QString() : look.error_prefix;
         if (failure->gone) {
             gone_ = true;

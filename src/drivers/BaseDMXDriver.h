@@ -32,6 +32,10 @@ public:
     virtual void move_to_universe(int universe) { (void)universe; }
     // It cannot send yet: its target's name is still being looked up.
     virtual bool target_pending() const { return false; }
+    // What the output sends to is away but may come back by itself (a daemon restarted): why. Its
+    // failures after the first are quiet, and each frame or keep-alive tries again. Nothing while
+    // frames reach it.
+    virtual std::optional<QString> away() const { return std::nullopt; }
     // An interface found but not to be used (most often: no access right), as the last open()
     // found it; it tries again at every frame. Nothing when it could be opened.
     virtual std::optional<QString> open_refusal() const { return std::nullopt; }

@@ -30,6 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QString not_running(const OlaServer& server) { return QStringLiteral("OLA daemon not running on %1").arg(server.text()); }
+QString gone_away(const OlaServer& server) { return QStringLiteral("OLA daemon on %1 has gone away").arg(server.text()); }
 
 // How a universe comes to be: a port of one of OLA's devices patched to it.
 QString patch_hint(int universe)
@@ -168,7 +169,7 @@ public:
             if (Clock::now() >= give_up)
                 throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
             if (closed())
-                throw DMXError(QStringLiteral("OLA daemon on %1 has gone away").arg(server_.text()));
+                throw DMXError(gone_away(server_));
             select_.RunOnce(ola::TimeInterval(0, 20000));
         }
         if (reply->error)
@@ -180,7 +181,7 @@ public:
     void send(int universe, DMXFrame levels)
     {
         if (closed())
-            throw DMXError(QStringLiteral("OLA daemon on %1 has gone away").arg(server_.text()));
+            throw DMXError(gone_away(server_));
         ola::DmxBuffer buffer;
         buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
         client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
@@ -226,7 +227,9 @@ void OlaDriver::open()
         name_ = found->name;
         link_ = std::move(link);
         away_ = false;
-    } catch (const DMXError&) {
+    } catch (const DMXError& error) {
+        if (!away_)
+            away_reason_ = error.message();
         away_ = true; // whoever opened says why
         throw;
     }
@@ -236,15 +239,30 @@ void OlaDriver::send(DMXFrame channels)
 {
     const bool was_away = away_;
     try {
-        if (!link_)
-            open(); // the universe is looked for again: a daemon back may have lost its patch
+        bool lost = false;
+        if (link_ && link_->closed()) { // gone since the last frame, and perhaps back already
+            link_.reset();
+            lost = true;
+        }
+        if (!link_) {
+            try {
+                open(); // the universe is looked for again: a daemon back may have lost its patch
+            } catch (const DMXError& error) {
+                // Said as what happened to the link it had; a daemon never reached says why.
+                throw lost ? DMXError(gone_away(server_)) : error;
+            }
+        }
         link_->send(*universe_, channels);
-    } catch (const DMXError&) {
+    } catch (const DMXError& error) {
         link_.reset();
         away_ = true;
-        if (!was_away)
+        if (!was_away) {
+            away_reason_ = error.message(); // what happened first, not each retry's refusal
             throw; // said once; the frames after try again, quietly
+        }
     }
 }
+
+std::optional<QString> OlaDriver::away() const { return away_ ? std::optional(away_reason_) : std::nullopt; }
 
 void OlaDriver::close() noexcept { link_.reset(); }

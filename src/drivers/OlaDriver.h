@@ -4,9 +4,11 @@
 // only it knows, other machines of the rig). Built where OLA's client library was found
 // (TESTER_DMX_HAS_OLA); the server address and its parsing are there in every build.
 //
-// The daemon holds and repeats the last frame itself, so no keep-alive is needed. Connecting runs
-// on the output's own thread and gives up after OLA_CONNECT_LIMIT; a daemon that goes away fails
-// one frame, and each later frame tries to connect again, quietly, until it is back.
+// The daemon holds and repeats the last frame itself; the look is still sent again every
+// OLA_WATCH_INTERVAL, so that a daemon gone is noticed and one restarted gets the look back.
+// Connecting runs on the output's own thread and gives up after OLA_CONNECT_LIMIT; a daemon that
+// goes away fails one frame, and each later frame tries to connect again, quietly, until it is
+// back; away() says meanwhile that it is away.
 
 #include <QString>
 #include <chrono>
@@ -20,6 +22,7 @@
 inline constexpr std::uint16_t OLA_DEFAULT_PORT = 9010;
 inline constexpr std::chrono::milliseconds OLA_CONNECT_LIMIT{1500};
 inline constexpr std::chrono::milliseconds OLA_REPLY_LIMIT{2000};
+inline constexpr std::chrono::milliseconds OLA_WATCH_INTERVAL{1000};
 inline constexpr int OLA_MAX_UNIVERSE = 0x7FFFFFFF;
 
 struct OlaServer {
@@ -67,6 +70,10 @@ public:
     // one frame; while it stays away (or lacks the universe), later frames pass quietly.
     void send(DMXFrame channels) override;
     void close() noexcept override;
+    // Sent again every OLA_WATCH_INTERVAL: a daemon gone is noticed, and one back (restarted,
+    // its levels lost) gets the look again.
+    KeepAlive keepalive_interval() const override { return OLA_WATCH_INTERVAL; }
+    std::optional<QString> away() const override;
     // The universe's name in OLA, as open() found it; may be empty.
     QString universe_name() const { return name_; }
     // The universe it sends to: as chosen, or as the first open() took; -1 before that.
@@ -78,4 +85,5 @@ private:
     std::unique_ptr<OlaLink> link_;
     QString name_;
     bool away_ = false; // a failure has been reported: the next ones pass quietly
+    QString away_reason_;
 };

@@ -336,6 +336,59 @@ private slots:
         QVERIFY(daemon.patch(1, "Stage\tLeft\n"));
         QCOMPARE(dmxcheck({"universes", "--ola-server", server}).out, QString("1\tStageLeft\n"));
     }
+
+    // A hold through OLA while olad is stopped and started again: said when it goes, the look sent
+    // again once it is back, and the run succeeds; a daemon still away at the end fails the run.
+    void an_ola_hold_rides_through_a_daemon_restart()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        const QString server = daemon.server().text();
+        QProcess hold;
+        hold.start(QStringLiteral(DMXCHECK_PATH), {"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"});
+        QString out, err;
+        const auto read = [&] {
+            hold.waitForReadyRead(50);
+            out += QString::fromUtf8(hold.readAllStandardOutput());
+            err += QString::fromUtf8(hold.readAllStandardError());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("Channel 005 = 77\n")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000);
+
+        daemon.stop();
+        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("has gone away")), 15000);
+        QCOMPARE(err, "dmxcheck: Error sending DMX: OLA daemon on " + server +
+                          " has gone away; the look is sent again when it is back\n");
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("is back")), 15000);
+        QVERIFY(out.endsWith("OLA daemon on " + server + " is back: the look is sent again\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000); // the restarted daemon has the look again
+
+        ::kill(pid_t(hold.processId()), SIGINT); // the hold ended early: dark, as always
+        QVERIFY(hold.waitForFinished(10000));
+        read();
+        QCOMPARE(hold.exitCode(), 130);
+        QVERIFY(out.endsWith("ALL OFF executed\n"));
+        QCOMPARE(daemon.level(1, 5), 0);
+
+        // Still away when the hold ends: the all-0 frame never reached a daemon, and the run fails.
+        QProcess lost;
+        lost.start(QStringLiteral(DMXCHECK_PATH), {"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"});
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000);
+        daemon.stop();
+        QString lost_err;
+        QTRY_VERIFY_WITH_TIMEOUT((lost.waitForReadyRead(50), lost_err += QString::fromUtf8(lost.readAllStandardError()),
+                                  lost_err.contains("has gone away")),
+                                 15000);
+        ::kill(pid_t(lost.processId()), SIGINT);
+        QVERIFY(lost.waitForFinished(10000));
+        QCOMPARE(lost.exitCode(), 1);
+        lost_err += QString::fromUtf8(lost.readAllStandardError());
+        QVERIFY2(lost_err.endsWith("dmxcheck: Error: OLA daemon on " + server + " has gone away and is not back\n"), qPrintable(lost_err));
+        QVERIFY(!QString::fromUtf8(lost.readAllStandardOutput()).contains("ALL OFF executed"));
+    }
 #endif
 
 #ifdef TESTER_DMX_HAS_SERIAL
