@@ -95,21 +95,18 @@ zsh_offers() { PATH=$fake:$PATH zsh "$(dirname "$0")/zsh_complete.zsh" "$zsh_fun
 offers_what_help_names zsh_offers
 
 echo "-- the installed program and its icon"
-# Prints the icon sizes that the program's window offers the window manager, or "none". The
-# window takes its icon right after its first picture: a window without one is asked again for
-# two seconds.
+# Prints the icon sizes that the program's window offers the window manager once it offers one, or
+# "no window" / "no icon" when none comes within a minute (a program that is merely slow passes).
 window_icon() {
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
     pid=$!
     answer="no window"
-    asked=0
-    for _ in $(seq 150); do
+    for _ in $(seq 600); do
       if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
         answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
         [[ -n $answer ]] && break
-        answer=none
-        (( ++asked < 20 )) || break
+        answer="no icon"
       fi
       sleep 0.1
     done
@@ -120,8 +117,10 @@ window_icon() {
 shown=$(window_icon)
 echo "window icon: $shown"
 [[ $shown == *"Icon (64 x 64)"* ]] || fail "the installed program shows no window icon ($shown)"
+# Another icon, under the fallback name, in the installed data folder: the window shows that one.
 rm "$prefix/share/zelqo-dmx-tester/icono.ico"
+cp "$(dirname "$0")/fallback_8x8.ico" "$prefix/share/zelqo-dmx-tester/zelqo_logo.ico"
 shown=$(window_icon)
-echo "without the installed icon file: $shown"
-[[ $shown == none ]] || fail "the icon did not come from the installed data folder ($shown)"
+echo "with another icon file installed: $shown"
+[[ $shown == "Icon (8 x 8) " ]] || fail "the icon did not come from the installed data folder ($shown)"
 echo "install tree checked"
