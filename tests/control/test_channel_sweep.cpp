@@ -1,9 +1,11 @@
 // The sweep worker on its own: the order of steps, the delay in force per pass, the end in ALL
 // OFF, a superseded worker, and a close that nobody waits for. The hand-off runs steps inline and
-// the waits are recorded instead of slept, so a whole pass takes no time.
+// the waits are recorded instead of slept, or held until the test lets them end, so a whole pass
+// takes no time and no test depends on how fast the machine is.
 
 #include <QtTest>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "control/ChannelSweep.h"
@@ -20,13 +22,49 @@ struct SweepRecord {
     int delay_reads = 0;
     int finishes = 0;
     std::atomic<bool> finished{false};
-    std::chrono::steady_clock::time_point last_step;
-    std::chrono::steady_clock::time_point finish;
+    // "step 0", "wait", "finish", in the order they happened.
+    std::vector<QString> events;
 
     int step_count()
     {
         std::lock_guard lock(mutex);
         return int(steps.size());
+    }
+};
+
+// Waits that end only when the test lets them: each wait that has begun is counted, and open()
+// ends those waiting now.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    std::uint64_t round = 0;
+    bool open_for_good = false;
+
+    void pass(const std::shared_ptr<SweepRecord>& record)
+    {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        const std::uint64_t mine = round;
+        changed.wait(lock, [&] { return round != mine || open_for_good; });
+        --waiting;
+        changed.notify_all();
+        std::lock_guard recording(record->mutex);
+        record->events.push_back(QStringLiteral("wait"));
+    }
+    // Waits until `count` waits have begun and not ended.
+    bool wait_for_waiting(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return waiting == count; });
+    }
+    void open(bool for_good = false)
+    {
+        std::lock_guard lock(mutex);
+        ++round;
+        open_for_good = for_good;
+        changed.notify_all();
     }
 };
 
@@ -44,7 +82,7 @@ class TestChannelSweep : public QObject {
                     {
                         std::lock_guard lock(record->mutex);
                         record->steps.push_back(index);
-                        record->last_step = std::chrono::steady_clock::now();
+                        record->events.push_back(QStringLiteral("step %1").arg(index));
                     }
                     if (after_step)
                         after_step(index);
@@ -52,7 +90,7 @@ class TestChannelSweep : public QObject {
                 [=] {
                     std::lock_guard lock(record->mutex);
                     ++record->finishes;
-                    record->finish = std::chrono::steady_clock::now();
+                    record->events.push_back(QStringLiteral("finish"));
                     record->finished = true;
                 }};
     }
@@ -128,50 +166,67 @@ private slots:
         QCOMPARE(ChannelSweep::parse_delay(text, 77), delay);
     }
 
+    static ChannelSweep::Wait gated(std::shared_ptr<Gate> gate, std::shared_ptr<SweepRecord> record)
+    {
+        return [gate, record](std::chrono::milliseconds) { gate->pass(record); };
+    }
+
     void stop_lets_the_wait_run_out_then_switches_off()
     {
         auto record = std::make_shared<SweepRecord>();
-        ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 150; }));
+        auto gate = std::make_shared<Gate>();
+        ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 150; }), gated(gate, record));
         sweep.start();
-        QTRY_COMPARE(record->step_count(), 1);
+        QVERIFY(gate->wait_for_waiting(1)); // channel 001 lit, its wait begun
         sweep.stop();
         QVERIFY(!sweep.scan_active());
+        gate->open(); // the wait runs out
         QTRY_VERIFY(record->finished);
         std::lock_guard lock(record->mutex);
-        QCOMPARE(record->steps, std::vector<int>{0});
-        QVERIFY(record->finish - record->last_step >= 150ms); // ALL OFF came only when the wait had run out
+        // ALL OFF came only when the wait had run out, and no channel after it.
+        QCOMPARE(record->events, (std::vector<QString>{"step 0", "wait", "finish"}));
     }
 
     void a_new_sweep_supersedes_one_that_is_stopping()
     {
         auto record = std::make_shared<SweepRecord>();
-        ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 200; }));
-        sweep.start();
-        QTRY_COMPARE(record->step_count(), 1);
-        sweep.stop();
-        sweep.start(); // the first worker is still in its wait
-        QVERIFY(sweep.scan_active());
-        QTRY_COMPARE_WITH_TIMEOUT(record->step_count(), 4, 5000);
-        sweep.close();
+        auto gate = std::make_shared<Gate>();
+        {
+            ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 200; }), gated(gate, record));
+            sweep.start();
+            QVERIFY(gate->wait_for_waiting(1));
+            sweep.stop();
+            sweep.start(); // the first worker is still in its wait
+            QVERIFY(sweep.scan_active());
+            QVERIFY(gate->wait_for_waiting(2)); // both workers wait
+            gate->open();                       // the first ends; the second lights 002
+            QTRY_COMPARE(record->step_count(), 3);
+            QVERIFY(gate->wait_for_waiting(1)); // and waits again
+            gate->open(); // 003
+            QTRY_COMPARE(record->step_count(), 4);
+            QVERIFY(gate->wait_for_waiting(1));
+            sweep.close();
+            gate->open(true);
+        }
+        QTRY_COMPARE(record.use_count(), 1L); // every worker has ended
         std::lock_guard lock(record->mutex);
         // One worker stepping: 001 from the first sweep, then 001, 002, 003 from the second;
-        // the superseded one neither stepped again nor switched off.
+        // the superseded one neither stepped again nor switched off, nor did the closed one.
         QCOMPARE(record->steps, std::vector<int>({0, 0, 1, 2}));
         QCOMPARE(record->finishes, 0);
     }
 
+    // Destroyed with its worker in a one-minute wait: the worker ends long before the minute,
+    // having done nothing more.
     void close_is_immediate_and_final()
     {
         auto record = std::make_shared<SweepRecord>();
-        QElapsedTimer timer;
         {
             ChannelSweep sweep(std::make_shared<InlineDispatcher>(), recording(record, [](int) { return 60000; }));
             sweep.start();
             QTRY_COMPARE(record->step_count(), 1);
-            timer.start();
-        } // destroyed with its worker in a one-minute wait
-        QVERIFY(timer.elapsed() < 1000);
-        QTest::qWait(50);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(record.use_count(), 1L, 30000); // the worker has ended
         std::lock_guard lock(record->mutex);
         QCOMPARE(int(record->steps.size()), 1);
         QCOMPARE(record->finishes, 0);

@@ -479,7 +479,7 @@ private slots:
         wire->feed(received(ENTTEC_PRO_QUEUE_OVERFLOW, 0, Bytes{}));
         QTRY_COMPARE(ready.load(), 2);
         wire->feed(received(0, 0, Bytes{7}));
-        QTest::qWait(150);
+        QVERIFY(wire->wait_until_taken()); // read and published
         QCOMPARE(ready.load(), 2);
         batch = input.take();
         QCOMPARE(batch.overflows, 1LL);
@@ -491,10 +491,9 @@ private slots:
         batch = input.take();
         QVERIFY(batch.ended);
         QVERIFY(batch.gone);
-        QTest::qWait(200);
-        QCOMPARE(wire->failed_reads(), 1); // no storm: the reading has ended
+        input.stop(); // joins the reading thread, which had ended by itself
+        QCOMPARE(wire->failed_reads(), 1); // no storm: the reading ended at the first
         QVERIFY(wire->events().contains("close"));
-        input.stop();
         QVERIFY(!input.running());
     }
 

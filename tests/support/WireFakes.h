@@ -85,6 +85,13 @@ public:
         }
         changed_.notify_all();
     }
+    // Waits (up to `limit`) until the reader has taken every byte fed and come back for more, so
+    // that all it made of them is done; whether it has.
+    bool wait_until_taken(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return incoming_.empty() && reads_ > reads_at_drain_; });
+    }
     // Reads made, and those that failed because the interface had gone.
     int reads() const
     {
@@ -158,6 +165,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         ++reads_;
+        changed_.notify_all(); // a reader back for more
         changed_.wait_for(lock, wait, [&] { return !incoming_.empty() || gone_; });
         if (gone_) {
             ++failed_reads_;
@@ -166,6 +174,8 @@ public:
         const std::size_t count = std::min(into.size(), incoming_.size());
         std::copy_n(incoming_.begin(), count, into.begin());
         incoming_.erase(incoming_.begin(), incoming_.begin() + std::ptrdiff_t(count));
+        if (count > 0 && incoming_.empty())
+            reads_at_drain_ = reads_;
         return count;
     }
     void note(const QString& event)
@@ -212,6 +222,7 @@ private:
     QStringList events_;
     std::vector<std::uint8_t> incoming_;
     int reads_ = 0;
+    int reads_at_drain_ = 0; // the read that took the last byte fed
     int failed_reads_ = 0;
     SerialSettings settings_;
 };
