@@ -762,15 +762,20 @@ private slots:
         QFETCH(bool, pulled);
         auto wire = std::make_shared<Wire>();
         serial_ports = wire_serial_factory(wire);
-        real_time = true; // the frames are read on the input's own thread
+        real_time = true; // the frames are read on the input's own thread, and handed over through the event loop
         int fed = 0;
+        // One frame before each wait, read and handed over before the wait begins: the wait's event
+        // loop takes it, however slow the machine.
         meanwhile = [&] {
             std::vector<std::uint8_t> data(2 + 3, 0);
             data[2] = fed == 0 ? 200 : 10;
-            if (fed < 2)
+            if (fed < 2) {
                 wire->feed(encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data));
-            else if (pulled)
+                QVERIFY(wire->wait_until_taken());
+            } else if (pulled && fed == 2) {
                 wire->pull();
+                QVERIFY(wire->wait_for_failed_reads(1));
+            }
             ++fed;
         };
         QStringList arguments{"monitor", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--duration", pulled ? "5" : "1.5"};

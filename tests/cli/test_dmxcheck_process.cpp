@@ -12,6 +12,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -43,6 +44,22 @@ Finished dmxcheck(const QStringList& arguments, int timeout_ms = 10000)
 }
 
 QByteArray levels_of(const QByteArray& datagram) { return datagram.mid(18); }
+
+constexpr int SACN_PORT_NUMBER = 5568;
+
+// Whether a socket of this machine is bound to UDP `port` (as /proc/net/udp lists them: the
+// local address as HEX_ADDRESS:HEX_PORT).
+bool udp_port_bound(int port)
+{
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray suffix = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& row : table.readAll().split('\n'))
+        if (row.simplified().split(' ').value(1).endsWith(suffix))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -142,10 +159,10 @@ private slots:
         ::kill(pid, signals_sent.first());
         if (signals_sent.size() > 1 && signals_sent[1] == signals_sent[0])
             ::kill(pid, signals_sent[1]); // the same at once
-        QCOMPARE(levels_of(node.next(2000).bytes), QByteArray(512, 0));
+        QCOMPARE(levels_of(node.next(10000).bytes), QByteArray(512, 0));
         if (signals_sent.size() > 1 && signals_sent[1] != signals_sent[0])
             ::kill(pid, signals_sent[1]); // another while the run winds down (sent together, two signals come in any order)
-        QVERIFY(process.waitForFinished(2000));
+        QVERIFY(process.waitForFinished(10000)); // long before the 30 s
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), status);
         QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).endsWith("ALL OFF executed\n"));
@@ -180,13 +197,16 @@ private slots:
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_ends[1]);
 
-        const auto waiting_in = [pid] {
-            QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
-            return wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        // Blocked in the system call that writes its first line (the call's number is the first
+        // field, whatever the kernel names its wait).
+        const auto in_write = [pid] {
+            QFile syscall(QStringLiteral("/proc/%1/syscall").arg(pid));
+            return syscall.open(QIODevice::ReadOnly) && syscall.readAll().startsWith(QByteArray::number(SYS_write) + ' ');
         };
-        QTRY_VERIFY_WITH_TIMEOUT(waiting_in().endsWith("pipe_write"), 5000); // its first line
+        QTRY_VERIFY_WITH_TIMEOUT(in_write(), 30000);
+        // The signal is pending before kill() returns, so the blocked write is interrupted before
+        // the pipe is read below.
         ::kill(pid, SIGINT);
-        QTest::qWait(100);
 
         QByteArray read_back;
         char buffer[4096];
@@ -277,7 +297,7 @@ private slots:
         QProcess monitor;
         monitor.start(QStringLiteral(DMXCHECK_PATH), {"monitor", "--sacn", "7", "--duration", "3"});
         QVERIFY(monitor.waitForStarted());
-        QTest::qWait(300); // listening
+        QTRY_VERIFY_WITH_TIMEOUT(udp_port_bound(SACN_PORT_NUMBER), 30000); // listening
         const Finished sent = dmxcheck({"set", "--sacn", "7", "--to", "127.0.0.1", "1@123", "--hold", "1"});
         QCOMPARE(sent.status, 0);
         QVERIFY(monitor.waitForFinished(10000));

@@ -125,7 +125,7 @@ private slots:
         const LineSettings line = pty.line_settings();
         const QByteArray expected = kind == Kind::EnttecPro ? QByteArray::fromHex("7E06010200") + bytes_of(levels) + '\xE7'
                                                             : QByteArray(1, '\0') + bytes_of(levels);
-        QCOMPARE(pty.read(int(expected.size()) + 1, 500), expected);
+        QCOMPARE(pty.read(int(expected.size())), expected); // a byte too many would show in the next frame
         QCOMPARE(line.baud_rate, kind == Kind::EnttecPro ? 57600u : 250000u);
         QCOMPARE(line.data_bits, 8);
         QCOMPARE(line.parity, 'N');
@@ -205,7 +205,7 @@ private slots:
         EnttecProInput input(make_qt_serial_port, pty.port_name());
         std::atomic<int> ready{0};
         input.start([&ready] { ++ready; });
-        QCOMPARE(pty.read(6, 1000), QByteArray::fromHex("7E08010000E7"));
+        QCOMPARE(pty.read(6), QByteArray::fromHex("7E08010000E7"));
         QCOMPARE(pty.line_settings().baud_rate, 57600u);
         QCOMPARE(descriptors_on(pty.port_name()), held + 2); // Qt's, to write, and ours, to read
 

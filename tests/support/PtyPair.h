@@ -26,7 +26,7 @@ public:
     // "/dev/pts/N"
     QString port_name() const { return port_name_; }
     // Up to `count` bytes that the port wrote, waiting at most `timeout_ms` for them.
-    QByteArray read(int count, int timeout_ms = 2000);
+    QByteArray read(int count, int timeout_ms = 10000);
     // Bytes for the port to read, as an interface would send them; whether all were taken.
     bool write(const QByteArray& bytes);
     // What the line settings of the port end are now (baud rate as set, even when non-standard).

@@ -92,6 +92,12 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, [this] { return incoming_.empty() && reads_ > reads_at_drain_; });
     }
+    // Waits (up to `limit`) until `count` reads have found the interface gone; whether they have.
+    bool wait_for_failed_reads(int count, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return failed_reads_ >= count; });
+    }
     // Reads made, and those that failed because the interface had gone.
     int reads() const
     {
@@ -169,6 +175,7 @@ public:
         changed_.wait_for(lock, wait, [&] { return !incoming_.empty() || gone_; });
         if (gone_) {
             ++failed_reads_;
+            changed_.notify_all();
             throw DeviceGone(QStringLiteral("Input/output error"));
         }
         const std::size_t count = std::min(into.size(), incoming_.size());

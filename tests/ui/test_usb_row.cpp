@@ -90,8 +90,8 @@ class TestUsbRow : public QObject {
             QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         else if (what == "notice") // the system's word that something came or went
             watcher->fire();
-        else if (what == "wait") // real time for the periodic scan
-            QTest::qWait(arg.toInt());
+        else if (what == "until") // the console line that the keep-alive or the periodic scan writes
+            QTRY_VERIFY_WITH_TIMEOUT(console_lines(*window).join('\n').contains(arg), 30000);
         else
             change_machine(what, arg);
     }
@@ -238,7 +238,7 @@ private slots:
             << QStringList{opendmx_on_0, all_on, red("Error: Input/output error"), all_on, all_on}
             << QStringList{FTDI_MISSING} << FTDI_MISSING << OPEN_DMX << true << 1;
         QTest::newRow("pulled while idle: the keep-alive finds it gone")
-            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "wait:1400"}
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "until:Error sending DMX"}
             << QStringList{opendmx_on_0, all_on, red("Error sending DMX: Input/output error")}
             << QStringList{FTDI_MISSING} << FTDI_MISSING << OPEN_DMX << true << 1;
         QTest::newRow("plugged back under the same name")
@@ -276,7 +276,7 @@ private slots:
                            green("Open DMX FTDI reconnected on COM3")}
             << QStringList{TWIN_4, TWIN_3} << TWIN_3 << OPEN_DMX << true << 2;
         QTest::newRow("found again by the periodic scan, without word from the system")
-            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "all-on", "plug:" + FTDI_ON_1, "wait:800"}
+            << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "pull:/dev/ttyUSB0", "all-on", "plug:" + FTDI_ON_1, "until:reconnected"}
             << QStringList{opendmx_on_0, all_on, red("Error: Input/output error"), all_on,
                            green("Open DMX FTDI reconnected on /dev/ttyUSB1")}
             << QStringList{FTDI_1} << FTDI_1 << OPEN_DMX << true << 2;
@@ -284,7 +284,7 @@ private slots:
             << QStringList{} << 0 << QStringList{"plug:" + FTDI_PORT, "notice"} << QStringList{nothing_selected, opendmx_on_0}
             << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
         QTest::newRow("... or found by the periodic scan")
-            << QStringList{} << 0 << QStringList{"plug:" + FTDI_PORT, "wait:800"} << QStringList{nothing_selected, opendmx_on_0}
+            << QStringList{} << 0 << QStringList{"plug:" + FTDI_PORT, "until:connected on"} << QStringList{nothing_selected, opendmx_on_0}
             << QStringList{FTDI} << FTDI << OPEN_DMX << true << 0;
         QTest::newRow("a new adapter while another works: only listed")
             << QStringList{FTDI_PORT} << 0 << QStringList{"all-on", "plug:" + CH340_PORT, "notice", "all-on"}
