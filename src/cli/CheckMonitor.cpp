@@ -81,6 +81,8 @@ public:
         }
         listening.levels_changed = nullptr;
         fresh_line_after_interrupt();
+        if (stop_ == Interruption::OutputClosed) // what it found never reached its reader
+            return static_cast<int>(stop_);
         if (args_.json)
             io_.out(monitor_json(listening));
         if (listening.frames() > 0)

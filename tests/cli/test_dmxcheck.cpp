@@ -98,6 +98,13 @@ class TestDmxCheck : public QObject {
         return run_dmxcheck(arguments, platform, io);
     }
 
+    // The one JSON value an error leaves on stdout, written out by hand: {"error":"…","exit":N}.
+    static QString error_object(QString message, int status)
+    {
+        message.replace("\\", "\\\\").replace("\"", "\\\"");
+        return QStringLiteral("{\"error\":\"%1\",\"exit\":%2}").arg(message).arg(status);
+    }
+
     bool nothing_opened() const { return serial->ports_made == 0 && usb->finds == 0 && sockets->created == 0; }
 
 private slots:
@@ -321,7 +328,10 @@ private slots:
         QFETCH(QString, error);
         QCOMPARE(run(arguments), EXIT_USAGE);
         // Asked for JSON, stdout holds the error as the one JSON value.
-        QCOMPARE(out, arguments.contains("--json") ? QStringList{json_error(error, EXIT_USAGE)} : QStringList{});
+        if (arguments.contains("--json"))
+            QCOMPARE(out, QStringList{error_object(error, EXIT_USAGE)});
+        else
+            QCOMPARE(out, QStringList{});
         QCOMPARE(err.size(), 2);
         QCOMPARE(err[0], "dmxcheck: " + error);
         // The help offered is that of the command being given, when the line names one.
@@ -506,7 +516,7 @@ private slots:
         QCOMPARE(run({"nodes", "--json"}), EXIT_OUTPUT_ERROR);
         const QString none = "no network card to poll through; only the loopback is up (--via 127.0.0.1 polls programs on this machine)";
         QCOMPARE(err, QStringList{"dmxcheck: " + none});
-        QCOMPARE(out, QStringList{json_error(none, EXIT_OUTPUT_ERROR)});
+        QCOMPARE(out, QStringList{error_object(none, EXIT_OUTPUT_ERROR)});
         QCOMPARE(waits.size(), 0); // said at once, not after the wait
     }
 
@@ -547,6 +557,18 @@ private slots:
             error.prepend("dmxcheck: ");
         QCOMPARE(err, errors);
         QCOMPARE(out, QStringList{opened});
+    }
+
+    // A target given by name: looked up in the background, its line once the address is known,
+    // and the frames to that address.
+    void a_name_is_looked_up_before_the_first_frame()
+    {
+        meanwhile = [this] { resolver->answer("10.0.0.7"); };
+        QCOMPARE(run({"set", "--artnet", "stage-node", "--all", "128"}), EXIT_DONE);
+        QCOMPARE(resolver->names(), QStringList{"stage-node"});
+        QCOMPARE(out, (QStringList{"Art-Net enabled on stage-node (Universe 1)", "ALL AT 128 executed"}));
+        QCOMPARE(sockets->hosts, std::vector<QString>{"10.0.0.7"});
+        QCOMPARE(sockets->datagrams.size(), std::size_t(1));
     }
 
     void a_name_that_has_no_address_is_named_in_its_error()

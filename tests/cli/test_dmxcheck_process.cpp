@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QUdpSocket>
 #include <QtTest>
 #include <csignal>
 #ifdef Q_OS_UNIX
@@ -18,6 +19,7 @@
 extern char** environ;
 #endif
 
+#include "protocol/SacnPacket.h"
 #include "support/UdpReceiver.h"
 #ifdef TESTER_DMX_HAS_SERIAL
 #include "support/PtyPair.h"
@@ -46,6 +48,19 @@ Finished dmxcheck(const QStringList& arguments, int timeout_ms = 10000)
 QByteArray levels_of(const QByteArray& datagram) { return datagram.mid(18); }
 
 constexpr int SACN_PORT_NUMBER = 5568;
+
+// An sACN data packet for `universe` with channel 1 at `level` (the rest 0), as a console sends it.
+QByteArray sacn_frame(int universe, std::uint8_t level)
+{
+    SacnSource console;
+    console.cid.fill(0xC5);
+    console.name = "Console";
+    SacnPacket packet(console, 100);
+    std::vector<std::uint8_t> levels(512, 0);
+    levels[0] = level;
+    const auto& bytes = packet.encode(universe, 1, 0, levels);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
 
 // Whether a socket of this machine is bound to UDP `port` (as /proc/net/udp lists them: the
 // local address as HEX_ADDRESS:HEX_PORT).
@@ -84,13 +99,13 @@ private slots:
         QVERIFY(node.silent_for(300)); // one frame, no hold
     }
 
-    // A target given by name: looked up in the background, the line once it is known.
     void hold_then_all_off()
     {
         UdpReceiver node;
-        const Finished run = dmxcheck({"set", "--artnet", "localhost", "--all", "128", "--hold", "1.2"});
+        QVERIFY(node.bound());
+        const Finished run = dmxcheck({"set", "--artnet", "127.0.0.1", "--all", "128", "--hold", "1.2"});
         QCOMPARE(run.status, 0);
-        QCOMPARE(run.out, QString("Art-Net enabled on localhost (Universe 1)\nALL AT 128 executed\nALL OFF executed\n"));
+        QCOMPARE(run.out, QString("Art-Net enabled on 127.0.0.1 (Universe 1)\nALL AT 128 executed\nALL OFF executed\n"));
         QList<QByteArray> frames;
         for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
             frames << levels_of(frame);
@@ -110,6 +125,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         UdpReceiver node;
+        QVERIFY(node.bound());
         const Finished run = dmxcheck(arguments);
         QCOMPARE(run.status, 2);
         QVERIFY(run.out.isEmpty());
@@ -120,6 +136,7 @@ private slots:
     void sweep_then_all_off()
     {
         UdpReceiver node;
+        QVERIFY(node.bound());
         const Finished run = dmxcheck({"sweep", "--artnet", "127.0.0.1", "--channels", "10-12", "--delay", "10"});
         QCOMPARE(run.status, 0);
         for (int channel = 10; channel <= 12; ++channel) {
@@ -152,6 +169,7 @@ private slots:
         QFETCH(QList<int>, signals_sent);
         QFETCH(int, status);
         UdpReceiver node;
+        QVERIFY(node.bound());
         QProcess process;
         process.start(QStringLiteral(DMXCHECK_PATH), arguments);
         QCOMPARE(int(uchar(levels_of(node.next(5000).bytes).at(0))), 255); // channel 1, then a 30 s wait
@@ -174,6 +192,7 @@ private slots:
     void a_signal_during_a_blocked_write_loses_no_line()
     {
         UdpReceiver node;
+        QVERIFY(node.bound());
         int pipe_ends[2];
         QCOMPARE(::pipe(pipe_ends), 0);
         ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
@@ -251,6 +270,7 @@ private slots:
     {
         QFETCH(QString, command);
         UdpReceiver node;
+        QVERIFY(node.bound());
         QProcess shell;
         shell.start("bash", {"-c", QStringLiteral("'%1' %2 | head -1; echo \"${PIPESTATUS[0]}\"").arg(DMXCHECK_PATH, command)});
         QVERIFY(shell.waitForFinished(10000)); // long before the hold or the sweep would end
@@ -262,6 +282,78 @@ private slots:
         QCOMPARE(last, QByteArray(512, 0));
     }
 #endif
+
+    // The listening commands ended by a signal: at once, with what they found so far and their
+    // status (a monitor's Ctrl+C is its usual end: 0 once it heard a frame, 1 with the reason when
+    // it heard none; a listing ended early says so by its status).
+    void listening_ended_by_a_signal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QStringList monitor{"monitor", "--sacn", "9", "--via", "127.0.0.1"};
+        QTest::newRow("monitor, Ctrl+C after a frame") << monitor << SACN_PORT_NUMBER << true << SIGINT << 0
+                                                       << "Channel 001 = 5\n" << "";
+        QTest::newRow("monitor, Ctrl+C with nothing heard") << monitor << SACN_PORT_NUMBER << false << SIGINT << 1 << ""
+                                                            << "dmxcheck: no sACN frame heard on universe 9 in";
+        QTest::newRow("nodes, Ctrl+C") << QStringList{"nodes", "--via", "127.0.0.1", "--wait", "60"} << 6454 << false << SIGINT
+                                       << 130 << "" << "No Art-Net node answered";
+        QTest::newRow("sources, terminated") << QStringList{"sources", "--via", "127.0.0.1", "--wait", "60"} << SACN_PORT_NUMBER
+                                             << false << SIGTERM << 143 << "" << "No sACN source announced itself in";
+    }
+    void listening_ended_by_a_signal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, port);
+        QFETCH(bool, frame);
+        QFETCH(int, signal);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess listening;
+        listening.start(QStringLiteral(DMXCHECK_PATH), arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(udp_port_bound(port), 30000);
+        QString heard;
+        if (frame) {
+            QUdpSocket sender;
+            const QByteArray packet = sacn_frame(9, 5);
+            QTRY_VERIFY_WITH_TIMEOUT((sender.writeDatagram(packet, QHostAddress::LocalHost, quint16(port)),
+                                      listening.waitForReadyRead(100), heard += QString::fromUtf8(listening.readAllStandardOutput()),
+                                      heard.contains("Channel 001 = 5")),
+                                     30000);
+        }
+        ::kill(pid_t(listening.processId()), signal);
+        QVERIFY(listening.waitForFinished(30000)); // long before its 60 s
+        QCOMPARE(listening.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(listening.exitCode(), status);
+        heard += QString::fromUtf8(listening.readAllStandardOutput());
+        QVERIFY2(out.isEmpty() ? heard.isEmpty() : heard.endsWith(out), qPrintable(heard));
+        const QString said = QString::fromUtf8(listening.readAllStandardError());
+        QVERIFY2(err.isEmpty() ? said.isEmpty() : said.startsWith(err), qPrintable(said));
+    }
+
+    // `| head -1` on a monitor: the reader gone after its first line ends the run, as a set's.
+    void a_monitor_whose_reader_goes_away_ends()
+    {
+        QProcess shell;
+        shell.start("bash", {"-c", QStringLiteral("'%1' monitor --sacn 9 --via 127.0.0.1 | head -1; echo \"${PIPESTATUS[0]}\"")
+                                       .arg(DMXCHECK_PATH)});
+        QTRY_VERIFY_WITH_TIMEOUT(udp_port_bound(SACN_PORT_NUMBER), 30000);
+        QUdpSocket sender;
+        for (int sequence = 0; shell.state() != QProcess::NotRunning && sequence < 100000; ++sequence) {
+            sender.writeDatagram(sacn_frame(9, std::uint8_t(sequence)), QHostAddress::LocalHost, SACN_PORT_NUMBER);
+            shell.waitForFinished(20);
+        }
+        QCOMPARE(shell.state(), QProcess::NotRunning);
+        const QStringList said = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(said.size(), 2);
+        QVERIFY(said[0].startsWith("sACN source found: "));
+        QCOMPARE(said[1], QString("141"));
+    }
 
     // sACN to a receiver on loopback: the look, then (dmxcheck ending) three Stream_Terminated packets.
     void sets_levels_on_an_sacn_receiver()

@@ -223,6 +223,9 @@ private slots:
             answer(0x02010000 + i, reply.bytes());
         QCOMPARE(nodes->nodes().size(), MAX_NODES);
         QCOMPARE(nodes->nodes()[0].address, std::uint32_t(0x0200000A));
+        for (const FoundNode& node : nodes->nodes()) // the stranger and the tester itself are none of them
+            QVERIFY(node.address != 0x0A000009 && node.address != 0x02000001);
+        QVERIFY(found.filter("10.0.0.9").isEmpty() && found.filter("2.0.0.1)").isEmpty());
     }
 
     // Polled itself, the tester answers the poller with its own reply, from the card on its network.

@@ -220,6 +220,44 @@ private slots:
         QCOMPARE(first_levels(), QList<int>{7});
     }
 
+    // A keep-alive on the output's own thread (Open DMX, every 800 ms) that finds the adapter
+    // pulled says so once and follows it; one that fails on an adapter still there is quiet, and
+    // the keep-alives stop until a change goes out again.
+    void a_keep_alive_on_the_outputs_thread_that_fails_data()
+    {
+        QTest::addColumn<bool>("pulled");
+        QTest::newRow("the adapter pulled") << true;
+        QTest::newRow("the adapter wedged") << false;
+    }
+    void a_keep_alive_on_the_outputs_thread_that_fails()
+    {
+        QFETCH(bool, pulled);
+        use("Open DMX");
+        int followed = 0;
+        control->on_output_gone = [&] { ++followed; };
+        change(0, 9);
+        QVERIFY(wire->wait_for_frames(1));
+        if (pulled) {
+            wire->pull();
+            QTRY_VERIFY(control->output_missing());
+            QCOMPARE(error_lines(), QStringList{"Error sending DMX: Input/output error"});
+            QCOMPARE(followed, 1);
+            QVERIFY(wire->events().endsWith("close"));
+            return;
+        }
+        wire->hold();
+        wire->wedge();
+        QVERIFY(wire->wait_for_frame_on_line(2)); // the keep-alive
+        wire->let_go();                            // ... times out
+        QTRY_VERIFY(!control->time_to_keep_alive()); // stopped
+        QVERIFY(error_lines().isEmpty());
+        QVERIFY(!control->output_missing());
+        wire->wedge(false);
+        change(0, 10);
+        QVERIFY(wire->wait_for_frames(3)); // the change, then keep-alives again
+        QCOMPARE(first_levels().mid(0, 3), (QList<int>{9, 10, 10}));
+    }
+
     // In the window nobody asks for keep-alives: the output's thread repeats the current look by
     // itself, and stops with the output.
     void the_outputs_thread_keeps_the_line_alive()

@@ -142,6 +142,7 @@ private slots:
     void universe_change_reaches_the_next_frame_on_the_same_socket()
     {
         UdpReceiver receiver;
+        QVERIFY(receiver.bound());
         auto sockets = std::make_shared<int>(0);
         ArtNetDriver driver(counting_factory(open_udp_socket, sockets), resolver, "127.0.0.1", 1);
         driver.open();
@@ -348,6 +349,7 @@ private slots:
     void close_never_fails_and_send_reopens()
     {
         UdpReceiver receiver;
+        QVERIFY(receiver.bound());
         auto sockets = std::make_shared<int>(0);
         ArtNetDriver driver(counting_factory(open_udp_socket, sockets), resolver, "127.0.0.1", 1);
         driver.close(); // before any open

@@ -497,6 +497,49 @@ private slots:
         QVERIFY(!input.running());
     }
 
+    // Art-Net counts 1 to 255 and round to 1; 0 says the sender does not count, and is always taken.
+    void artnet_sequence_data()
+    {
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the next") << 10 << 11 << true;
+        QTest::newRow("the same again") << 10 << 10 << false;
+        QTest::newRow("one late") << 10 << 9 << false;
+        QTest::newRow("20 back: a new start") << 30 << 10 << true;
+        QTest::newRow("round the top to 1") << 255 << 1 << true;
+        QTest::newRow("a sender that does not count") << 0 << 0 << true;
+        QTest::newRow("counting after not counting") << 0 << 7 << true;
+        QTest::newRow("not counting any more") << 10 << 0 << true;
+    }
+    void artnet_sequence()
+    {
+        QFETCH(int, last);
+        QFETCH(int, next);
+        QFETCH(bool, taken);
+        ArtNetMerge merge(PortAddress::from_bits(0));
+        const auto numbered = [](int sequence, std::uint8_t level) {
+            Bytes packet = encode_artdmx(1, levels_of({level}));
+            packet[12] = std::uint8_t(sequence);
+            return *parse_artdmx(packet);
+        };
+        merge.take(numbered(last, 1), CONSOLE_A, now, lines);
+        QCOMPARE(merge.take(numbered(next, 2), CONSOLE_A, now, lines), taken);
+        QCOMPARE(int(merge.levels()[0]), taken ? 2 : 1);
+        QCOMPARE(merge.sources()[0].sequence_errors, taken ? 0 : 1);
+    }
+
+    // A flood of made-up Art-Net senders: the list stops at its cap and says so once.
+    void artnet_sources_are_capped()
+    {
+        ArtNetMerge merge(PortAddress::from_bits(0));
+        for (std::uint32_t i = 0; i < 1000; ++i)
+            merge.take(*parse_artdmx(encode_artdmx(1, levels_of({1}))), 0x0A010000 + i, now, lines);
+        QCOMPARE(int(merge.sources().size()), MONITOR_MAX_SOURCES);
+        QCOMPARE(texts(lines).count("warning: More than 64 Art-Net sources on universe 1: the others are ignored"), 1);
+        QCOMPARE(merge.sources()[0].address, std::uint32_t(0x0A010000)); // the first keep their place
+    }
+
     void artnet_two_sources()
     {
         ArtNetMerge merge(PortAddress::from_bits(4));

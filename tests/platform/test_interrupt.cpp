@@ -17,8 +17,9 @@ class TestInterrupt : public QObject {
 private slots:
     void initTestCase() { catch_interrupts(); }
 
-    // Runs first: the interrupt below stays noted for the rest of the process.
-    void a_wait_lasts_its_time_and_runs_the_event_loop()
+    // One function, in this order: an interruption stays noted for the rest of the process. The
+    // waits cut short are an hour long: that they return at all shows they ended early.
+    void a_wait_lasts_its_time_until_an_interrupt_ends_it_and_every_later_one()
     {
         bool answered = false;
         QMetaObject::invokeMethod(this, [&] { answered = true; }, Qt::QueuedConnection);
@@ -26,27 +27,20 @@ private slots:
         QCOMPARE(wait_unless_interrupted(120ms), Interruption::None);
         QVERIFY(Clock::now() - start >= 119ms);
         QVERIFY(answered);
-    }
-
 #ifndef _WIN32
-    void an_interrupt_ends_the_wait_at_once_and_every_later_one()
-    {
         QTimer::singleShot(50, [] { std::raise(SIGINT); });
-        const auto start = Clock::now();
-        QCOMPARE(wait_unless_interrupted(10s), Interruption::Interrupt);
-        QVERIFY(Clock::now() - start < 5s);
+        QCOMPARE(wait_unless_interrupted(1h), Interruption::Interrupt);
         // More signals and a closed output: the program lives on, and the first reason stands.
         std::raise(SIGTERM);
         std::raise(SIGHUP);
         std::raise(SIGINT);
         note_output_closed();
-        QCOMPARE(wait_unless_interrupted(10s), Interruption::Interrupt); // at once
+        QCOMPARE(wait_unless_interrupted(1h), Interruption::Interrupt); // at once
         // A wait off the main thread (no event loop there) knows it too.
-        auto elsewhere = std::async(std::launch::async, [] { return wait_unless_interrupted(10s); });
+        auto elsewhere = std::async(std::launch::async, [] { return wait_unless_interrupted(1h); });
         QCOMPARE(elsewhere.get(), Interruption::Interrupt);
-        QVERIFY(Clock::now() - start < 5s);
-    }
 #endif
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInterrupt)

@@ -2,6 +2,7 @@
 // Drivers that record what reaches them, or fail on demand.
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@
 // What a RecordingDriver saw; outlives the driver so that a test can read it after a close.
 struct DriverLog {
     std::vector<std::vector<std::uint8_t>> frames;
+    // When each frame of `frames` was sent.
+    std::vector<std::chrono::steady_clock::time_point> times;
     int opens = 0;
     int closes = 0;
     bool destroyed = false;
@@ -38,6 +41,7 @@ public:
         if (log_->send_error)
             throw DMXError(*log_->send_error);
         log_->frames.emplace_back(channels.begin(), channels.end());
+        log_->times.push_back(std::chrono::steady_clock::now());
     }
     void close() noexcept override { ++log_->closes; }
     KeepAlive keepalive_interval() const override { return log_->keepalive; }

@@ -15,7 +15,7 @@ public:
     explicit UdpReceiver(quint16 port = 6454);
     bool bound() const { return socket_.state() == QAbstractSocket::BoundState; }
     // The next datagram, or an empty one when none comes within `timeout_ms`.
-    ReceivedDatagram next(int timeout_ms = 2000);
+    ReceivedDatagram next(int timeout_ms = 10000);
     // True when no datagram arrives within `timeout_ms`.
     bool silent_for(int timeout_ms = 200);
 

@@ -209,6 +209,7 @@ private slots:
     void universe_step_retargets_the_live_driver()
     {
         UdpReceiver receiver;
+        QVERIFY(receiver.bound());
         open(true);
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         type_address("127.0.0.1");

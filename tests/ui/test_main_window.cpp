@@ -241,6 +241,7 @@ private slots:
     void all_on_reaches_an_art_net_node()
     {
         UdpReceiver receiver;
+        QVERIFY(receiver.bound());
         open_window();
         window->control().set_driver(std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1));
         window->all_on();

@@ -120,13 +120,11 @@ private slots:
     {
         open("-3");
         window->toggle_scan();
-        QTRY_VERIFY(frames->frames.size() >= 2);
-        QElapsedTimer timer;
-        timer.start();
-        const std::size_t from = frames->frames.size();
-        QTRY_VERIFY(frames->frames.size() >= from + 5);
-        QVERIFY(timer.elapsed() >= 40); // five steps with at least 10 ms each (less the one under way)
+        QTRY_VERIFY(frames->frames.size() >= 6);
         window->toggle_scan();
+        // Each step came at least 10 ms after the one before (a delay taken as 0 would not wait).
+        for (std::size_t step = 1; step < 6; ++step)
+            QVERIFY(frames->times[step] - frames->times[step - 1] >= std::chrono::milliseconds(10));
         QCOMPARE(window->widgets().scan_delay_entry->text(), QString("-3"));
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
     }
