@@ -5,12 +5,15 @@
 #include "config/OutputModes.h"
 #include "drivers/UDMXDriver.h"
 #include "core/DMXError.h"
+#include "core/PlainText.h"
 
 namespace {
 
+// The name a device gives itself (its USB product string) is outside input: shown plain.
 QString shown_description(const SerialPortInfo& port)
 {
-    return port.description.isEmpty() ? QString::fromLatin1(UNKNOWN_SERIAL_PORT) : port.description;
+    const QString description = plain_name(port.description);
+    return description.isEmpty() ? QString::fromLatin1(UNKNOWN_SERIAL_PORT) : description;
 }
 
 } // namespace

@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("built-in port") << "/dev/ttyS1" << "ttyS1" << "" << "n/a" << "[/dev/ttyS1] ttyS1 (Serial COM)" << DRIVER_OPENDMX << "PORT /dev/ttyS1";
         QTest::newRow("no description, FTDI maker") << "COM10" << "" << "FTDI" << "n/a"
                                                     << "[COM10] Unknown Serial Port (" + ftdi + ")" << DRIVER_OPENDMX << "PORT COM10";
+        QTest::newRow("a description with a tab and a line break") << "COM12" << "USB\tSerial\n\x1b[31m" << "" << "n/a"
+                                                                   << "[COM12] USBSerial[31m (Serial COM)" << DRIVER_OPENDMX << "PORT COM12";
         QTest::newRow("no description, no sign") << "COM11" << "" << "" << "n/a"
                                                  << "[COM11] Unknown Serial Port (Serial COM)" << DRIVER_OPENDMX << "PORT COM11";
     }

@@ -278,31 +278,52 @@ private slots:
         QCOMPARE(int(merge.sources().size()), 2);
     }
 
-    void sacn_sequence_data()
+    // A packet within the 20 before the last one is out of order: dropped and counted. Art-Net
+    // counts 1 to 255 and round to 1; its 0 says the sender does not count, and is always taken.
+    void sequence_data()
     {
+        QTest::addColumn<bool>("is_sacn");
         QTest::addColumn<int>("last");
         QTest::addColumn<int>("next");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("the next") << 10 << 11 << true;
-        QTest::newRow("a jump ahead") << 10 << 200 << true;
-        QTest::newRow("the same again") << 10 << 10 << false;
-        QTest::newRow("one late") << 10 << 9 << false;
-        QTest::newRow("19 late") << 30 << 11 << false;
-        QTest::newRow("20 back: a new start") << 30 << 10 << true;
-        QTest::newRow("round the top") << 255 << 0 << true;
-        QTest::newRow("late across the top") << 2 << 250 << false;
+        for (const bool is_sacn : {true, false}) {
+            const char* kind = is_sacn ? "sACN" : "Art-Net";
+            QTest::addRow("%s: the next", kind) << is_sacn << 10 << 11 << true;
+            QTest::addRow("%s: a jump ahead", kind) << is_sacn << 10 << 200 << true;
+            QTest::addRow("%s: the same again", kind) << is_sacn << 10 << 10 << false;
+            QTest::addRow("%s: one late", kind) << is_sacn << 10 << 9 << false;
+            QTest::addRow("%s: 19 late", kind) << is_sacn << 30 << 11 << false;
+            QTest::addRow("%s: 20 back: a new start", kind) << is_sacn << 30 << 10 << true;
+            QTest::addRow("%s: late across the top", kind) << is_sacn << 2 << 250 << false;
+        }
+        QTest::newRow("sACN: round the top") << true << 255 << 0 << true;
+        QTest::newRow("Art-Net: round the top to 1") << false << 255 << 1 << true;
+        QTest::newRow("Art-Net: a sender that does not count") << false << 0 << 0 << true;
+        QTest::newRow("Art-Net: counting after not counting") << false << 0 << 7 << true;
+        QTest::newRow("Art-Net: not counting any more") << false << 10 << 0 << true;
     }
-    void sacn_sequence()
+    void sequence()
     {
+        QFETCH(bool, is_sacn);
         QFETCH(int, last);
         QFETCH(int, next);
         QFETCH(bool, taken);
-        SacnMerge merge(1);
+        SacnMerge sacn_merge(1);
+        ArtNetMerge artnet_merge(PortAddress::from_bits(0));
         const auto a = source_named("Console A", 1);
-        merge.take(*parse_sacn_data(sacn(a, 100, 1, std::uint8_t(last), levels_of({1}))), CONSOLE_A, now, lines);
-        QCOMPARE(merge.take(*parse_sacn_data(sacn(a, 100, 1, std::uint8_t(next), levels_of({2}))), CONSOLE_A, now, lines), taken);
-        QCOMPARE(int(merge.levels()[0]), taken ? 2 : 1);
-        QCOMPARE(merge.sources()[0].sequence_errors, taken ? 0 : 1);
+        const auto take = [&](int sequence, std::uint8_t level) {
+            if (is_sacn)
+                return sacn_merge.take(*parse_sacn_data(sacn(a, 100, 1, std::uint8_t(sequence), levels_of({level}))), CONSOLE_A, now, lines);
+            Bytes packet = encode_artdmx(1, levels_of({level}));
+            packet[12] = std::uint8_t(sequence);
+            return artnet_merge.take(*parse_artdmx(packet), CONSOLE_A, now, lines);
+        };
+        take(last, 1);
+        QCOMPARE(take(next, 2), taken);
+        const auto& levels = is_sacn ? sacn_merge.levels() : artnet_merge.levels();
+        const auto& sources = is_sacn ? sacn_merge.sources() : artnet_merge.sources();
+        QCOMPARE(int(levels[0]), taken ? 2 : 1);
+        QCOMPARE(sources[0].sequence_errors, taken ? 0 : 1);
     }
 
     // Preview data and other start codes change nothing and are counted; a silent source goes
@@ -495,38 +516,6 @@ private slots:
         QCOMPARE(wire->failed_reads(), 1); // no storm: the reading ended at the first
         QVERIFY(wire->events().contains("close"));
         QVERIFY(!input.running());
-    }
-
-    // Art-Net counts 1 to 255 and round to 1; 0 says the sender does not count, and is always taken.
-    void artnet_sequence_data()
-    {
-        QTest::addColumn<int>("last");
-        QTest::addColumn<int>("next");
-        QTest::addColumn<bool>("taken");
-        QTest::newRow("the next") << 10 << 11 << true;
-        QTest::newRow("the same again") << 10 << 10 << false;
-        QTest::newRow("one late") << 10 << 9 << false;
-        QTest::newRow("20 back: a new start") << 30 << 10 << true;
-        QTest::newRow("round the top to 1") << 255 << 1 << true;
-        QTest::newRow("a sender that does not count") << 0 << 0 << true;
-        QTest::newRow("counting after not counting") << 0 << 7 << true;
-        QTest::newRow("not counting any more") << 10 << 0 << true;
-    }
-    void artnet_sequence()
-    {
-        QFETCH(int, last);
-        QFETCH(int, next);
-        QFETCH(bool, taken);
-        ArtNetMerge merge(PortAddress::from_bits(0));
-        const auto numbered = [](int sequence, std::uint8_t level) {
-            Bytes packet = encode_artdmx(1, levels_of({level}));
-            packet[12] = std::uint8_t(sequence);
-            return *parse_artdmx(packet);
-        };
-        merge.take(numbered(last, 1), CONSOLE_A, now, lines);
-        QCOMPARE(merge.take(numbered(next, 2), CONSOLE_A, now, lines), taken);
-        QCOMPARE(int(merge.levels()[0]), taken ? 2 : 1);
-        QCOMPARE(merge.sources()[0].sequence_errors, taken ? 0 : 1);
     }
 
     // A flood of made-up Art-Net senders: the list stops at its cap and says so once.
