@@ -281,7 +281,6 @@ private slots:
             last = levels_of(frame);
         QCOMPARE(last, QByteArray(512, 0));
     }
-#endif
 
     // The listening commands ended by a signal: at once, with what they found so far and their
     // status (a monitor's Ctrl+C is its usual end: 0 once it heard a frame, 1 with the reason when
@@ -354,6 +353,8 @@ private slots:
         QVERIFY(said[0].startsWith("sACN source found: "));
         QCOMPARE(said[1], QString("141"));
     }
+
+#endif
 
     // sACN to a receiver on loopback: the look, then (dmxcheck ending) three Stream_Terminated packets.
     void sets_levels_on_an_sacn_receiver()
