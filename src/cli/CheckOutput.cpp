@@ -149,7 +149,7 @@ private:
         else if (!args_.artnet.isEmpty())
             note = QStringLiteral("Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
                                   "(most hold the last frame, some go dark after a few seconds)");
-        else if (control_.time_to_keep_alive())
+        else if (!args_.ola && control_.time_to_keep_alive()) // OLA's watch is no line to keep alive
             note = QStringLiteral("no frame reaches the line once dmxcheck ends: fixtures keep this look only as long "
                                   "as their loss-of-signal setting says");
         if (note.isEmpty())
@@ -193,14 +193,21 @@ private:
                                    : QStringLiteral("ALL AT %1 executed").arg(level));
     }
 
-    // Hands the current levels to the output and waits until their frame has left: a line is
-    // printed only for what is on the wire, and no early end is answered before its frame is out.
-    // False when the frame failed (its error line printed) or the output is missing.
+    // Hands the current levels to the output and waits until their frame has left, and been taken
+    // by a receiver that queues frames (olad): a line is printed only for what is on the wire, and
+    // no early end is answered before its frame is out. False when the frame failed (its error line
+    // printed) or the output is missing.
     bool send_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "))
     {
         control_.send_current_frame(error_prefix);
         if (!control_.finish_frames())
             return false;
+        try {
+            control_.settle_output();
+        } catch (const DMXError& error) {
+            sink()(error_prefix + error.message(), true);
+            return false;
+        }
         // A receiver away (olad stopped) lets the frames after its first failure pass quietly:
         // none of them reached it.
         if (const std::optional<QString> away = control_.output_away()) {

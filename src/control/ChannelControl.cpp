@@ -149,6 +149,11 @@ std::optional<std::chrono::milliseconds> ChannelControl::time_to_keep_alive() co
     return sender_->time_to_keep_alive();
 }
 
+void ChannelControl::settle_output()
+{
+    with_driver([](BaseDMXDriver& driver) { driver.settle(); });
+}
+
 std::optional<QString> ChannelControl::output_away()
 {
     std::optional<QString> away;

@@ -92,6 +92,9 @@ public:
     // back until the slot gets a new driver. Never fails.
     void output_gone() noexcept;
     bool output_missing() const { return missing_; }
+    // Returns once the active output's receiver has taken every frame (BaseDMXDriver::settle());
+    // throws DMXError when it cannot say so.
+    void settle_output();
     // The active output's receiver is away but may come back (BaseDMXDriver::away()): why.
     std::optional<QString> output_away();
 

@@ -32,6 +32,9 @@ public:
     virtual void move_to_universe(int universe) { (void)universe; }
     // It cannot send yet: its target's name is still being looked up.
     virtual bool target_pending() const { return false; }
+    // Returns once the receiver has taken every frame sent (one that queues them, as a daemon
+    // does); throws DMXError when it cannot say so. Nothing to wait for on most outputs.
+    virtual void settle() {}
     // What the output sends to is away but may come back by itself (a daemon restarted): why. Its
     // failures after the first are quiet, and each frame or keep-alive tries again. Nothing while
     // frames reach it.

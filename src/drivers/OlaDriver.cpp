@@ -117,34 +117,27 @@ public:
         select_.AddReadDescriptor(socket_.get());
     }
 
+    // Closes only once the daemon has taken every frame: olad drops what it has not yet read of a
+    // connection whose far end has closed, so the last look of a run would be lost.
     ~OlaLink()
     {
+        try {
+            settle();
+        } catch (...) {
+            // Gone already: nothing more to lose.
+        }
         select_.RemoveReadDescriptor(socket_.get());
-        finish();
         client_->Stop();
     }
 
-    // Ends the connection so that the daemon has taken everything written to it: our side is shut
-    // for writing, then what the daemon still says is read until it closes its side too (it has
-    // read every frame before that end), within OLA_REPLY_LIMIT. Closing with anything unread
-    // would reset the connection instead, and the daemon may drop the frames it had not yet read:
-    // the last look of a run lost while it said it was sent.
-    void finish() noexcept
+    // Returns once the daemon has taken every frame streamed so far: it answers requests in the
+    // order they come, so its answer to one asked after them says so. Throws DMXError when it
+    // cannot say.
+    void settle()
     {
-        const int fd = socket_->ReadDescriptor();
-        if (::shutdown(fd, SHUT_WR) != 0)
+        if (!unsettled_)
             return;
-        const auto give_up = Clock::now() + OLA_REPLY_LIMIT;
-        char discard[4096];
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now()).count();
-            pollfd readable{fd, POLLIN, 0};
-            if (left <= 0 || ::poll(&readable, 1, int(left)) <= 0)
-                return;
-            const ssize_t got = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                return;
-        }
+        universes();
     }
 
     // Whether the daemon has closed its end: read without waiting.
@@ -174,6 +167,7 @@ public:
         }
         if (reply->error)
             throw DMXError(*reply->error);
+        unsettled_ = false;
         return *reply->universes;
     }
 
@@ -185,6 +179,7 @@ public:
         ola::DmxBuffer buffer;
         buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
         client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
+        unsettled_ = true;
     }
 
 private:
@@ -192,6 +187,7 @@ private:
     ola::io::SelectServer select_;
     std::unique_ptr<ola::network::TCPSocket> socket_;
     std::unique_ptr<ola::client::OlaClient> client_;
+    bool unsettled_ = false; // frames streamed since the daemon last answered
 };
 
 std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server)
@@ -260,6 +256,21 @@ void OlaDriver::send(DMXFrame channels)
             away_reason_ = error.message(); // what happened first, not each retry's refusal
             throw; // said once; the frames after try again, quietly
         }
+    }
+}
+
+void OlaDriver::settle()
+{
+    if (!link_)
+        return;
+    try {
+        link_->settle();
+    } catch (const DMXError& error) {
+        link_.reset();
+        if (!away_)
+            away_reason_ = error.message();
+        away_ = true;
+        throw;
     }
 }
 

@@ -49,6 +49,16 @@ QByteArray levels_of(const QByteArray& datagram) { return datagram.mid(18); }
 
 constexpr int SACN_PORT_NUMBER = 5568;
 
+#ifdef Q_OS_UNIX
+// Sends `signal` to `process` while it runs; false, and nothing sent, once it has ended (a pid of 0
+// would signal the test itself).
+bool signal_running(const QProcess& process, int signal)
+{
+    const qint64 pid = process.processId();
+    return process.state() == QProcess::Running && pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+#endif
+
 // An sACN data packet for `universe` with channel 1 at `level` (the rest 0), as a console sends it.
 QByteArray sacn_frame(int universe, std::uint8_t level)
 {
@@ -325,7 +335,7 @@ private slots:
                                       heard.contains("Channel 001 = 5")),
                                      30000);
         }
-        ::kill(pid_t(listening.processId()), signal);
+        QVERIFY(signal_running(listening, signal));
         QVERIFY(listening.waitForFinished(30000)); // long before its 60 s
         QCOMPARE(listening.exitStatus(), QProcess::NormalExit);
         QCOMPARE(listening.exitCode(), status);
@@ -430,9 +440,10 @@ private slots:
         const Finished sent = dmxcheck({"set", "--ola", "1", "--ola-server", server, "1-3@200"});
         QCOMPARE(sent.status, 0);
         QVERIFY(sent.out.startsWith("OLA enabled on universe 1 (Stage Left)\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 3), 200, 15000);
-        // A run ends only once the daemon has its last look: asked at once, it holds the all-0
-        // frame, every time.
+        QCOMPARE(sent.err, QString()); // olad holds the look: no note of a line to keep alive
+        QCOMPARE(daemon.level(1, 3), 200);
+        // A run ends only once the daemon has taken its last look (olad drops what it had not read
+        // of a connection closed meanwhile): asked at once, it holds it, every time.
         for (int run = 0; run < 10; ++run) {
             QCOMPARE(dmxcheck({"sweep", "--ola", "1", "--ola-server", server, "--channels", "1-3", "--delay", "10"}).status, 0);
             QCOMPARE(daemon.level(1, 3), 0);
@@ -467,7 +478,7 @@ private slots:
             err += QString::fromUtf8(hold.readAllStandardError());
         };
         QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("Channel 005 = 77\n")), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000);
+        QCOMPARE(daemon.level(1, 5), 77); // said once olad has it
 
         daemon.stop();
         QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("has gone away")), 15000);
@@ -479,7 +490,7 @@ private slots:
         QVERIFY(out.endsWith("OLA daemon on " + server + " is back: the look is sent again\n"));
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000); // the restarted daemon has the look again
 
-        ::kill(pid_t(hold.processId()), SIGINT); // the hold ended early: dark, as always
+        QVERIFY2(signal_running(hold, SIGINT), qPrintable(out + err)); // the hold ended early: dark, as always
         QVERIFY(hold.waitForFinished(10000));
         read();
         QCOMPARE(hold.exitCode(), 130);
@@ -489,18 +500,21 @@ private slots:
         // Still away when the hold ends: the all-0 frame never reached a daemon, and the run fails.
         QProcess lost;
         lost.start(QStringLiteral(DMXCHECK_PATH), {"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"});
-        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000);
+        QString lost_out, lost_err;
+        const auto read_lost = [&] {
+            lost.waitForReadyRead(50);
+            lost_out += QString::fromUtf8(lost.readAllStandardOutput());
+            lost_err += QString::fromUtf8(lost.readAllStandardError());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((read_lost(), lost_out.contains("Channel 005 = 77\n")), 15000); // taken by olad
         daemon.stop();
-        QString lost_err;
-        QTRY_VERIFY_WITH_TIMEOUT((lost.waitForReadyRead(50), lost_err += QString::fromUtf8(lost.readAllStandardError()),
-                                  lost_err.contains("has gone away")),
-                                 15000);
-        ::kill(pid_t(lost.processId()), SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT((read_lost(), lost_err.contains("has gone away")), 15000);
+        QVERIFY2(signal_running(lost, SIGINT), qPrintable(lost_out + lost_err));
         QVERIFY(lost.waitForFinished(10000));
         QCOMPARE(lost.exitCode(), 1);
-        lost_err += QString::fromUtf8(lost.readAllStandardError());
+        read_lost();
         QVERIFY2(lost_err.endsWith("dmxcheck: Error: OLA daemon on " + server + " has gone away and is not back\n"), qPrintable(lost_err));
-        QVERIFY(!QString::fromUtf8(lost.readAllStandardOutput()).contains("ALL OFF executed"));
+        QVERIFY(!lost_out.contains("ALL OFF executed"));
     }
 #endif
 
