@@ -171,11 +171,9 @@ public:
         return *reply->universes;
     }
 
-    // Streams one frame: the daemon sends no reply.
+    // Streams one frame: the daemon sends no reply. The caller has looked whether it is still there.
     void send(int universe, DMXFrame levels)
     {
-        if (closed())
-            throw DMXError(gone_away(server_));
         ola::DmxBuffer buffer;
         buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
         client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
