@@ -49,6 +49,21 @@ QByteArray levels_of(const QByteArray& datagram) { return datagram.mid(18); }
 
 constexpr int SACN_PORT_NUMBER = 5568;
 
+// A dmxcheck left running, and what it has said so far.
+struct Running {
+    explicit Running(const QStringList& arguments) { process.start(QStringLiteral(DMXCHECK_PATH), arguments); }
+    // Takes what it has said since the last look (waiting a moment for more).
+    Running& read()
+    {
+        process.waitForReadyRead(50);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        err += QString::fromUtf8(process.readAllStandardError());
+        return *this;
+    }
+    QProcess process;
+    QString out, err;
+};
+
 #ifdef Q_OS_UNIX
 // Sends `signal` to `process` while it runs; false, and nothing sent, once it has ended (a pid of 0
 // would signal the test itself).
@@ -469,52 +484,39 @@ private slots:
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
         const QString server = daemon.server().text();
-        QProcess hold;
-        hold.start(QStringLiteral(DMXCHECK_PATH), {"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"});
-        QString out, err;
-        const auto read = [&] {
-            hold.waitForReadyRead(50);
-            out += QString::fromUtf8(hold.readAllStandardOutput());
-            err += QString::fromUtf8(hold.readAllStandardError());
-        };
-        QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("Channel 005 = 77\n")), 15000);
+        const QStringList hold_look{"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"};
+        Running hold(hold_look);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.read().out.contains("Channel 005 = 77\n"), 15000);
         QCOMPARE(daemon.level(1, 5), 77); // said once olad has it
 
         daemon.stop();
-        QTRY_VERIFY_WITH_TIMEOUT((read(), err.contains("has gone away")), 15000);
-        QCOMPARE(err, "dmxcheck: Error sending DMX: OLA daemon on " + server +
-                          " has gone away; the look is sent again when it is back\n");
+        QTRY_VERIFY_WITH_TIMEOUT(hold.read().err.contains("has gone away"), 15000);
+        QCOMPARE(hold.err, "dmxcheck: Error sending DMX: OLA daemon on " + server +
+                               " has gone away; the look is sent again when it is back\n");
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
-        QTRY_VERIFY_WITH_TIMEOUT((read(), out.contains("is back")), 15000);
-        QVERIFY(out.endsWith("OLA daemon on " + server + " is back: the look is sent again\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(hold.read().out.contains("is back"), 15000);
+        QVERIFY(hold.out.endsWith("OLA daemon on " + server + " is back: the look is sent again\n"));
         QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 5), 77, 15000); // the restarted daemon has the look again
 
-        QVERIFY2(signal_running(hold, SIGINT), qPrintable(out + err)); // the hold ended early: dark, as always
-        QVERIFY(hold.waitForFinished(10000));
-        read();
-        QCOMPARE(hold.exitCode(), 130);
-        QVERIFY(out.endsWith("ALL OFF executed\n"));
+        QVERIFY2(signal_running(hold.process, SIGINT), qPrintable(hold.out + hold.err)); // ended early: dark, as always
+        QVERIFY(hold.process.waitForFinished(10000));
+        hold.read();
+        QCOMPARE(hold.process.exitCode(), 130);
+        QVERIFY(hold.out.endsWith("ALL OFF executed\n"));
         QCOMPARE(daemon.level(1, 5), 0);
 
         // Still away when the hold ends: the all-0 frame never reached a daemon, and the run fails.
-        QProcess lost;
-        lost.start(QStringLiteral(DMXCHECK_PATH), {"set", "--ola", "1", "--ola-server", server, "5@77", "--hold", "600"});
-        QString lost_out, lost_err;
-        const auto read_lost = [&] {
-            lost.waitForReadyRead(50);
-            lost_out += QString::fromUtf8(lost.readAllStandardOutput());
-            lost_err += QString::fromUtf8(lost.readAllStandardError());
-        };
-        QTRY_VERIFY_WITH_TIMEOUT((read_lost(), lost_out.contains("Channel 005 = 77\n")), 15000); // taken by olad
+        Running lost(hold_look);
+        QTRY_VERIFY_WITH_TIMEOUT(lost.read().out.contains("Channel 005 = 77\n"), 15000); // taken by olad
         daemon.stop();
-        QTRY_VERIFY_WITH_TIMEOUT((read_lost(), lost_err.contains("has gone away")), 15000);
-        QVERIFY2(signal_running(lost, SIGINT), qPrintable(lost_out + lost_err));
-        QVERIFY(lost.waitForFinished(10000));
-        QCOMPARE(lost.exitCode(), 1);
-        read_lost();
-        QVERIFY2(lost_err.endsWith("dmxcheck: Error: OLA daemon on " + server + " has gone away and is not back\n"), qPrintable(lost_err));
-        QVERIFY(!lost_out.contains("ALL OFF executed"));
+        QTRY_VERIFY_WITH_TIMEOUT(lost.read().err.contains("has gone away"), 15000);
+        QVERIFY2(signal_running(lost.process, SIGINT), qPrintable(lost.out + lost.err));
+        QVERIFY(lost.process.waitForFinished(10000));
+        QCOMPARE(lost.process.exitCode(), 1);
+        lost.read();
+        QVERIFY2(lost.err.endsWith("dmxcheck: Error: OLA daemon on " + server + " has gone away and is not back\n"), qPrintable(lost.err));
+        QVERIFY(!lost.out.contains("ALL OFF executed"));
     }
 #endif
 
