@@ -1,6 +1,7 @@
 #include "ConfigPanel.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -112,6 +113,13 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
         categories->addSpacing(12 + 12);
         categories->addWidget(ola_radio);
     }
+    // Each set in a group of its own: radio buttons that only share a parent are grouped with
+    // every radio button below it, so a click on the marked category could clear it while Send
+    // stayed marked.
+    auto* category_group = new QButtonGroup(this);
+    for (QRadioButton* radio : {usb_radio, artnet_radio, sacn_radio, ola_radio})
+        if (radio)
+            category_group->addButton(radio);
     // Send or Monitor, for the network categories and an Enttec Pro: radio buttons of their own (a
     // frame of their own keeps them apart from the categories').
     mode_frame = make_frame(PANEL_BG, category_row);
@@ -121,6 +129,9 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     send_radio = category_radio(SEND_MODE, mode_frame);
     monitor_radio = category_radio(MONITOR_MODE, mode_frame);
     send_radio->setChecked(true);
+    auto* mode_group = new QButtonGroup(this);
+    mode_group->addButton(send_radio);
+    mode_group->addButton(monitor_radio);
     modes->addWidget(send_radio);
     modes->addSpacing(12);
     modes->addWidget(monitor_radio);

@@ -87,6 +87,7 @@ private slots:
         QVERIFY(panel->artnet_frame->isVisible());
         QVERIFY(!panel->usb_frame->isVisible());
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton); // already chosen: applies again
+        QVERIFY(panel->artnet_radio->isChecked());
         QCOMPARE(lines_after_start(*window), QStringList({"green: Art-Net enabled on 192.168.1.255 (Universe 1)",
                                                       "green: Art-Net enabled on 192.168.1.255 (Universe 1)"}));
         QCOMPARE(sockets->created, 2);
