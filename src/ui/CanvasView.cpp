@@ -65,6 +65,14 @@ void CanvasView::move_x_to(int x)
         horizontal_->setValue(x);
 }
 
+void CanvasView::show_x_range(int left, int right)
+{
+    if (right > x_ + width())
+        move_x_to(right - width());
+    if (left < x_ || right - left > width())
+        move_x_to(left);
+}
+
 void CanvasView::place_content()
 {
     if (content_)

@@ -24,6 +24,9 @@ public:
     void scroll_y_units(int units);
     // Puts the view's left edge at `x` pixels into the content, kept within the content.
     void move_x_to(int x);
+    // Moves the view as little as it takes to show the content's columns `left` to `right`
+    // (pixels, right exclusive); where they are wider than the view, their left edge.
+    void show_x_range(int left, int right);
     int view_x() const { return x_; }
     int view_y() const { return y_; }
 

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
@@ -28,6 +29,7 @@
 #include "OutputBinding.h"
 #include "OutputConsole.h"
 #include "Palette.h"
+#include "RegionHeights.h"
 #include "ui/FaderRules.h"
 #include "config/ArtNetTargets.h"
 #include "core/DMXError.h"
@@ -35,7 +37,8 @@
 namespace {
 
 constexpr int NUMBERS_CANVAS_HEIGHT = 195;
-constexpr int FADERS_CANVAS_HEIGHT = 220;
+// On a small screen the overview scrolls over as few as three rows.
+constexpr int NUMBERS_CANVAS_MIN = 3 * 19;
 
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
 QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
@@ -71,7 +74,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(TITLE));
-    resize(WIDTH, HEIGHT);
+    resize(opening_size());
     set_colour(this, QPalette::Window, BG_DARK);
     FlatStyle::install();
 
@@ -86,7 +89,8 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         [this](QWidget* under, const QPoint& global) {
             return under == ui_.scrollable_frame && ui_.scrollable_frame->fader_at(ui_.scrollable_frame->mapFromGlobal(global)) >= 0;
         },
-        [this](int units) { ui_.numbers_canvas->scroll_y_units(units); }, [this](int units) { scroll_faders(units); }});
+        [this](int units) { ui_.numbers_canvas->scroll_y_units(units); }, [this](int units) { scroll_faders(units); },
+        [this] { return ui_.scrollable_frame->hasFocus(); }});
 
     // The first output: the first interface found, with the driver mode it suggests. From then on
     // interfaces plugged in and pulled out are followed without a click.
@@ -101,6 +105,35 @@ DMXTester::~DMXTester() { on_closing(); }
 LogSink DMXTester::console_sink()
 {
     return [this](const QString& message, bool is_error) { log_output(message, is_error); };
+}
+
+// The window's own size where the screen has room for it, else the largest that fits the screen's
+// free area (what the desktop's panels leave).
+QSize DMXTester::opening_size() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {WIDTH, HEIGHT};
+    const QSize room = screen->availableSize();
+    return {std::min(WIDTH, room.width()), std::min(HEIGHT, room.height())};
+}
+
+// A window manager puts its frame around the window, whose size is not known before the window is
+// on screen: where the window and a frame might not fit, it opens maximised, which the manager
+// fits to the free area, frame and all. A size asked for before the window is shown stands.
+void DMXTester::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_before_)
+        return;
+    shown_before_ = true;
+    constexpr QSize FRAME_ALLOWANCE(16, 48);
+    const QScreen* screen = this->screen();
+    if (!screen || size() != opening_size() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize room = screen->availableSize();
+    if (room.width() < WIDTH + FRAME_ALLOWANCE.width() || room.height() < HEIGHT + FRAME_ALLOWANCE.height())
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 QString DMXTester::resource_path(const QString& relative_path) const
@@ -135,7 +168,7 @@ void DMXTester::create_widgets()
     ui_.main_frame = make_frame(BG_DARK, this);
     ui_.main_frame->setMinimumSize(1, 1); // the window may be made as small as the operator likes
     setCentralWidget(ui_.main_frame);
-    ui_.main_frame->installEventFilter(this); // after its first paint: the icon and the rows not shown
+    ui_.main_frame->installEventFilter(this); // its size shares out the heights; after its first paint, the icon and the rows not shown
 
     auto* column = new QVBoxLayout(ui_.main_frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -157,6 +190,36 @@ void DMXTester::create_widgets()
 
     update_faders();
     update_channel_labels();
+}
+
+// The overview, the faders and the console share what the control rows leave of the height.
+void DMXTester::fit_regions_to_height()
+{
+    // Heights set while the window is hidden would stay out of the layouts' cached sizes.
+    if (fitting_heights_ || !ui_.main_frame->isVisible())
+        return;
+    fitting_heights_ = true;
+    QLayout* column = ui_.main_frame->layout();
+    CanvasView* overview = ui_.numbers_canvas;
+    CanvasView* faders = ui_.faders_canvas;
+    OutputConsole* console = ui_.console_text;
+    const int shared = overview->minimumHeight() + faders->minimumHeight() + console->minimumHeight(); // each fixed
+    // The heights just set are in no cached size yet: every layout below is asked afresh.
+    for (QLayout* layout : ui_.main_frame->findChildren<QLayout*>())
+        layout->invalidate();
+    column->invalidate();
+    const int fixed = column->sizeHint().height() - shared;
+    const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
+                                               .overview_min = NUMBERS_CANVAS_MIN,
+                                               .overview_natural = NUMBERS_CANVAS_HEIGHT,
+                                               .strip_labels = ui_.scrollable_frame->labels_height(),
+                                               .console_line = console->line_height(),
+                                               .console_frame = console->height_for_lines(0)});
+    overview->setFixedHeight(heights.overview);
+    ui_.scrollable_frame->set_fader_length(heights.fader_length);
+    faders->setFixedHeight(ui_.scrollable_frame->height());
+    console->setFixedHeight(console->height_for_lines(heights.console_lines));
+    fitting_heights_ = false;
 }
 
 QWidget* DMXTester::create_overview_panel()
@@ -215,7 +278,7 @@ QWidget* DMXTester::create_fader_strip()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ui_.faders_canvas = new CanvasView(BG_DARK, ui_.faders_frame);
-    ui_.faders_canvas->setFixedHeight(FADERS_CANVAS_HEIGHT);
+    ui_.faders_canvas->setFixedHeight(FADER_LENGTH);
     ui_.faders_canvas->setMinimumWidth(1);
     ui_.scrollbar = new QScrollBar(Qt::Horizontal, ui_.faders_frame);
     layout->addWidget(ui_.faders_canvas);
@@ -227,6 +290,8 @@ QWidget* DMXTester::create_fader_strip()
     ui_.scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
     ui_.scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };
     ui_.scrollable_frame->on_wheel = [this](int index, int delta) { on_fader_scroll(index, delta); };
+    ui_.scrollable_frame->on_key = [this](int index, int key) { on_fader_key(index, key); };
+    ui_.scrollable_frame->on_current = [this](int index) { show_fader(index); };
     return ui_.faders_frame;
 }
 
@@ -240,6 +305,7 @@ QWidget* DMXTester::create_console_region()
     layout->addWidget(make_label(QStringLiteral("OUTPUT CONSOLE"), ui_font(9, true), TEXT_HEADER, region), 0, Qt::AlignLeft);
 
     ui_.console_text = new OutputConsole(region);
+    ui_.console_text->setFixedHeight(ui_.console_text->height_for_lines(OutputConsole::VISIBLE_LINES));
     layout->addWidget(ui_.console_text);
     region->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return region;
@@ -359,7 +425,7 @@ void DMXTester::on_fader_move(int idx, double val)
 
 void DMXTester::on_fader_click(int idx, double y)
 {
-    const int level = level_for_click(y);
+    const int level = level_for_click(y, ui_.scrollable_frame->fader_length());
     ui_.scrollable_frame->set_slider(idx, level);
     on_fader_move(idx, level);
 }
@@ -369,6 +435,21 @@ void DMXTester::on_fader_scroll(int idx, int delta, std::optional<int> direction
     const int level = level_after_wheel(ui_.scrollable_frame->slider_value(idx), delta, direction);
     ui_.scrollable_frame->set_slider(idx, level);
     on_fader_move(idx, level);
+}
+
+void DMXTester::on_fader_key(int idx, int key)
+{
+    const std::optional<int> level = level_after_key(ui_.scrollable_frame->slider_value(idx), key);
+    if (!level)
+        return;
+    ui_.scrollable_frame->set_slider(idx, *level);
+    on_fader_move(idx, *level);
+}
+
+void DMXTester::show_fader(int idx)
+{
+    const QRect column = ui_.scrollable_frame->column_rect(idx);
+    ui_.faders_canvas->show_x_range(column.left(), column.right() + 1);
 }
 
 void DMXTester::scroll_faders(int units) { ui_.faders_canvas->scroll_x_units(units); }
@@ -395,7 +476,8 @@ void DMXTester::update_numbers_scrollbars()
     const QSize visible = ui_.numbers_canvas->isVisible() ? ui_.numbers_canvas->size() : QSize(1, 1);
     const QSize content = ui_.numbers_frame->size();
     ui_.numbers_scroll->setVisible(visible.height() > 1 && content.height() > visible.height() + 2);
-    ui_.numbers_xscroll->setVisible(visible.width() > 1 && content.width() > visible.width() + 2);
+    const bool across = visible.width() > 1 && content.width() > visible.width() + 2;
+    ui_.numbers_xscroll->setVisible(across);
     updating_scrollbars_ = false;
 }
 
@@ -468,8 +550,11 @@ bool DMXTester::event(QEvent* event) { return paint_pacer_.hold(event) || QMainW
 // The first picture is on its way: the rows that it does not show are built right after it.
 bool DMXTester::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui_.main_frame && event->type() == QEvent::Paint) {
-        ui_.main_frame->removeEventFilter(this);
+    // A new size, or a row that changed its height (the network rows built, a scroll bar shown).
+    if (watched == ui_.main_frame && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fit_regions_to_height();
+    if (watched == ui_.main_frame && event->type() == QEvent::Paint && !first_picture_) {
+        first_picture_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {

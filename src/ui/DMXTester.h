@@ -81,6 +81,10 @@ public:
     void on_fader_move(int idx, double val);
     void on_fader_click(int idx, double y);
     void on_fader_scroll(int idx, int delta, std::optional<int> direction = std::nullopt);
+    // A level key on the fader with the focus: one step, sent and logged as a wheel notch is.
+    void on_fader_key(int idx, int key);
+    // Brings fader `idx` into the strip's view, moving it as little as that takes.
+    void show_fader(int idx);
     // One scroll unit (a tenth of the visible width) towards channel 512 for positive units.
     void scroll_faders(int units);
 
@@ -139,6 +143,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // Paints at most once per frame of the screen (PaintPacer).
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +152,8 @@ private:
     // Where control/ and config/ report: this window's console.
     LogSink console_sink();
     QIcon window_icon() const;
+    QSize opening_size() const;
+    void fit_regions_to_height();
     void show_window_icon();
     void create_widgets();
     QWidget* create_overview_panel();
@@ -167,5 +174,8 @@ private:
     std::unique_ptr<InputRouter> input_router_;
     std::unique_ptr<OutputBinding> binding_;
     bool updating_scrollbars_ = false;
+    bool fitting_heights_ = false;
+    bool first_picture_ = false;
+    bool shown_before_ = false;
     Widgets ui_;
 };

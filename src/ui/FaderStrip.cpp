@@ -1,5 +1,7 @@
 #include "FaderStrip.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,20 +19,30 @@ FaderStrip::FaderStrip(QWidget* parent) : QWidget(parent), texts_(mono_font(8, t
     setFont(mono_font(8, true));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 
     const QFontMetrics metrics(font());
     label_height_ = metrics.height() + 2 * LABEL_INSET;
     const int inner = std::max(metrics.horizontalAdvance(QStringLiteral("000")) + 2 * LABEL_INSET, FADER_WIDTH);
     column_width_ = inner + 2 * COLUMN_MARGIN;
-    resize(CHANNELS * column_width_, 2 * label_height_ + FADER_LENGTH);
+    set_fader_length(FADER_LENGTH);
+}
+
+void FaderStrip::set_fader_length(int length)
+{
+    length = std::clamp(length, FADER_LENGTH, FADER_LENGTH_MAX);
+    if (length == length_)
+        return;
+    length_ = length;
+    resize(CHANNELS * column_width_, 2 * label_height_ + length_);
+    update();
 }
 
 QRect FaderStrip::column_rect(int index) const { return {index * column_width_, 0, column_width_, height()}; }
 
 QRect FaderStrip::slider_rect(int index) const
 {
-    return {index * column_width_ + (column_width_ - FADER_WIDTH) / 2, label_height_, FADER_WIDTH, FADER_LENGTH};
+    return {index * column_width_ + (column_width_ - FADER_WIDTH) / 2, label_height_, FADER_WIDTH, length_};
 }
 
 int FaderStrip::fader_at(const QPoint& point) const
@@ -49,7 +61,7 @@ int FaderStrip::handle_at(const QPoint& point) const
     if (index < 0)
         return -1;
     const QRect slider = slider_rect(index);
-    const int top = slider.top() + handle_top(slider_value(index));
+    const int top = slider.top() + handle_top(slider_value(index), length_);
     return point.y() >= top && point.y() < top + FADER_HANDLE ? index : -1;
 }
 
@@ -72,7 +84,7 @@ void FaderStrip::apply_colour_rule(int index, int level)
     const QRect column = column_rect(index);
     update(column.left(), 0, column_width_, label_height_);
     if (lit_changed) // the channel number changes colour only between 0 and lit
-        update(column.left(), label_height_ + FADER_LENGTH, column_width_, label_height_);
+        update(column.left(), label_height_ + length_, column_width_, label_height_);
 }
 
 void FaderStrip::show_levels(const std::array<std::uint8_t, CHANNELS>& levels)
@@ -131,7 +143,7 @@ void FaderStrip::paintEvent(QPaintEvent* event)
     for (int index = first; index <= last; ++index) {
         const QRect column = column_rect(index);
         const QRect value_label(column.left(), 0, column_width_, label_height_);
-        const QRect channel_label(column.left(), label_height_ + FADER_LENGTH, column_width_, label_height_);
+        const QRect channel_label(column.left(), label_height_ + length_, column_width_, label_height_);
         painter.setPen(value_label_color(index));
         texts_.draw_level(painter, value_label, labels_[static_cast<std::size_t>(index)]);
         painter.setPen(channel_label_color(index));
@@ -139,8 +151,14 @@ void FaderStrip::paintEvent(QPaintEvent* event)
 
         const QRect slider = slider_rect(index);
         painter.fillRect(slider, trough);
-        painter.fillRect(QRect(slider.left(), slider.top() + handle_top(slider_value(index)), FADER_WIDTH, FADER_HANDLE),
+        painter.fillRect(QRect(slider.left(), slider.top() + handle_top(slider_value(index), length_), FADER_WIDTH, FADER_HANDLE),
                          handle_active(index) ? handle_lit : handle);
+    }
+    // The fader that keys act on, outlined while the strip has the focus.
+    if (hasFocus() && current_ >= 0 && current_ >= first && current_ <= last) {
+        painter.setPen(color(ACCENT_GREEN));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(column_rect(current_).adjusted(1, 0, -2, -1));
     }
 }
 
@@ -151,11 +169,12 @@ void FaderStrip::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || index < 0 || received_)
         return;
     const double y = event->position().y() - slider_rect(index).top();
+    set_current(index, false); // under the pointer already: the view stays where it is
     if (on_click)
         on_click(index, y);
     // The press goes on as a drag of the handle, which now lies under the pointer.
     dragged_ = index;
-    drag_offset_ = y - handle_centre(slider_value(index));
+    drag_offset_ = y - handle_centre(slider_value(index), length_);
     update_column(index);
 }
 
@@ -164,7 +183,7 @@ void FaderStrip::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     if (dragged_ >= 0 && (event->buttons() & Qt::LeftButton)) {
         const double centre = event->position().y() - slider_rect(dragged_).top() - drag_offset_;
-        const int level = level_at_handle_centre(centre);
+        const int level = level_at_handle_centre(centre, length_);
         if (level != slider_value(dragged_)) {
             set_slider(dragged_, level);
             if (on_drag)
@@ -214,4 +233,61 @@ void FaderStrip::wheelEvent(QWheelEvent* event)
     if (index >= 0 && delta != 0 && on_wheel && !received_)
         on_wheel(index, delta);
     event->accept();
+}
+
+void FaderStrip::set_current(int index, bool bring_into_view)
+{
+    if (index != current_) {
+        if (current_ >= 0)
+            update_column(current_);
+        current_ = index;
+        update_column(current_);
+    }
+    if (bring_into_view && on_current)
+        on_current(current_);
+}
+
+// Left and Right move to the neighbouring fader; the level keys change the fader's level, each
+// as one wheel notch does.
+void FaderStrip::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int from = std::max(current_, 0);
+        // Also at either end: the fader comes back into view.
+        set_current(std::clamp(from + (key == Qt::Key_Left ? -1 : 1), 0, CHANNELS - 1), true);
+        return;
+    }
+    if (current_ >= 0 && level_after_key(slider_value(current_), key)) {
+        if (!received_ && on_key)
+            on_key(current_, key);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Tabbing in lands on the fader last used where it is still in view, else on the first one in view.
+void FaderStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    const QRect seen = visibleRegion().boundingRect();
+    if (current_ < 0 || !seen.intersects(column_rect(current_))) {
+        int first = std::clamp(seen.left() / std::max(1, column_width_), 0, CHANNELS - 1);
+        if (column_rect(first).left() < seen.left() && first + 1 < CHANNELS)
+            ++first; // the first one whole
+        set_current(first, true);
+    } else {
+        update_column(current_);
+    }
+}
+
+void FaderStrip::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (current_ >= 0)
+        update_column(current_);
 }

@@ -22,6 +22,10 @@ public:
     std::function<void(int index, double y)> on_click;    // left press, y from the slider's top
     std::function<void(int index, int level)> on_drag;    // the slider moved under the pointer
     std::function<void(int index, int delta)> on_wheel;   // a wheel event over the slider
+    // A level key (FaderRules' level_after_key) on the fader with the focus.
+    std::function<void(int index, int key)> on_key;
+    // The fader with the focus moved (Left, Right, Tab into the strip): the window brings it into view.
+    std::function<void(int index)> on_current;
 
     // Moves slider `index`; sends nothing.
     void set_slider(int index, int level);
@@ -41,6 +45,12 @@ public:
     bool handle_active(int index) const { return index == hovered_ || index == dragged_; }
 
     int column_width() const { return column_width_; }
+    // How long the faders are; the strip is as tall as its labels and a fader.
+    void set_fader_length(int length);
+    int fader_length() const { return length_; }
+    int labels_height() const { return 2 * label_height_; }
+    // The fader that keys act on: the one last clicked or moved to; -1 before any.
+    int current() const { return current_; }
     QRect column_rect(int index) const;
     QRect slider_rect(int index) const;
     // The fader whose slider lies under `point`, or -1.
@@ -55,8 +65,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void set_current(int index, bool bring_into_view);
     int handle_at(const QPoint& point) const;
     void set_hovered(int index);
     void update_column(int index) { update(column_rect(index)); }
@@ -65,6 +79,8 @@ private:
     std::array<std::uint8_t, CHANNELS> labels_{};
     int column_width_ = 0;
     int label_height_ = 0;
+    int length_ = 0;
+    int current_ = -1;
     int hovered_ = -1;
     int dragged_ = -1;
     bool received_ = false;

@@ -58,7 +58,7 @@ bool InputRouter::eventFilter(QObject* watched, QEvent* event)
         QWidget* under = regions_.window->childAt(wheel->position().toPoint());
         return route_wheel(*wheel, under ? under : regions_.window);
     }
-    if (event->type() == QEvent::KeyPress && !blocked_by_modal()) {
+    if (event->type() == QEvent::KeyPress && !blocked_by_modal() && !(regions_.strip_has_focus && regions_.strip_has_focus())) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Left)
             regions_.scroll_strip(-1);

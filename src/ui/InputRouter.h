@@ -1,7 +1,8 @@
 #pragma once
 // The window-wide input rules: a wheel turn over the channel overview or the fader strip scrolls
 // that region wherever in it the pointer is (a fader under the pointer takes the turn itself),
-// and Left and Right scroll the strip wherever the focus is. Each event is taken once, at the
+// and Left and Right scroll the strip wherever the focus is (on the strip itself they move
+// from fader to fader). Each event is taken once, at the
 // window's QWindow, before any widget sees it; nothing is routed while a modal box is open.
 
 #include <QObject>
@@ -21,6 +22,8 @@ public:
         std::function<bool(QWidget* under, const QPoint& global)> over_a_fader;
         std::function<void(int units)> scroll_overview; // units down, negative up
         std::function<void(int units)> scroll_strip;    // units towards channel 512, negative back
+        // The strip has the focus and moves between its faders with Left and Right itself.
+        std::function<bool()> strip_has_focus;
     };
 
     explicit InputRouter(Regions regions);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "Palette.h"
 
@@ -34,6 +35,8 @@ bool ConsoleKeyFilter::prevent_typing(const QKeyEvent& event)
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Control:
+    case Qt::Key_Tab: // the focus moves on: the console is no trap
+    case Qt::Key_Backtab:
         return false;
     default:
         return true;
@@ -213,6 +216,10 @@ void OutputConsole::copy() const
 
 void OutputConsole::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) { // with Control, as without
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         copy();
         return;
@@ -321,9 +328,16 @@ void OutputConsole::contextMenuEvent(QContextMenuEvent* event)
 
 void OutputConsole::resizeEvent(QResizeEvent* event)
 {
+    const int old_rows = std::max(1, (event->oldSize().height() - 2 * INSET) / line_height());
+    const bool at_end = top_ >= display_lines() - old_rows;
     QWidget::resizeEvent(event);
-    clamp_top();
+    if (at_end)
+        scroll_to_end(); // a view that followed the last line goes on following it
+    else
+        clamp_top();
 }
+
+int OutputConsole::height_for_lines(int lines) const { return lines * line_height() + 2 * INSET; }
 
 // The insertion cursor shows only while the console has the focus.
 void OutputConsole::focusInEvent(QFocusEvent* event)
@@ -389,6 +403,6 @@ void OutputConsole::paintEvent(QPaintEvent* event)
     }
 
     painter.setClipping(false);
-    painter.setPen(color(PANEL_BORDER));
+    painter.setPen(color(hasFocus() ? ACCENT_GREEN : PANEL_BORDER)); // the focus shows as a green outline
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

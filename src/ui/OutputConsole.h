@@ -25,7 +25,7 @@ protected:
 
 class OutputConsole final : public QWidget {
 public:
-    static constexpr int VISIBLE_LINES = 6;
+    static constexpr int VISIBLE_LINES = 6; // until the window gives it a height
 
     explicit OutputConsole(QWidget* parent = nullptr);
 
@@ -42,6 +42,9 @@ public:
     // The first line in view; the view also shows the empty line after the last line break.
     qsizetype first_visible_line() const { return top_; }
     int visible_rows() const;
+    int line_height() const;
+    // The height that shows `lines` lines.
+    int height_for_lines(int lines) const;
     void scroll_lines(qsizetype delta);
 
     QString selected_text() const;
@@ -73,7 +76,6 @@ private:
     // Lines on screen: every stored line, then the empty one after the final line break.
     qsizetype display_lines() const { return lines_.size() + 1; }
     QString display_text(qsizetype line) const { return line < lines_.size() ? lines_.text(line) : QString(); }
-    int line_height() const;
     int text_x(const QString& text, qsizetype column) const;
     TextPos position_at(const QPoint& point) const;
     void move_cursor(TextPos to, bool keep_anchor);

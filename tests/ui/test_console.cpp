@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(console->line_color(1), color(ACCENT_RED));
         QCOMPARE(console->line_color(2), color(ACCENT_GREEN));
 
-        const QImage image = console->grab().toImage();
+        // The text area, inside the outline (green while the console has the focus).
+        const QImage image = console->grab(console->rect().adjusted(1, 0, -1, 0)).toImage();
         const int line = QFontMetrics(console->font()).lineSpacing();
         const int row1 = 2 + line;
         QVERIFY(pixels_of(image, color(ACCENT_RED), row1, row1 + line) > 50);
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(all_lines(*console), QStringList({long_line, "next"}));
         QCOMPARE(console->height(), height);
         // The first row runs to the right edge; the second holds only "next".
-        const QImage image = console->grab().toImage();
+        // The text area, inside the outline (green while the console has the focus).
+        const QImage image = console->grab(console->rect().adjusted(1, 0, -1, 0)).toImage();
         const int line = QFontMetrics(console->font()).lineSpacing();
         QCOMPARE(console->first_visible_line(), 0);
         const QImage right_edge = image.copy(image.width() - 40, 0, 30, image.height());
@@ -141,7 +143,8 @@ private slots:
         QTest::newRow("backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << true;
         QTest::newRow("delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << true;
         QTest::newRow("enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
-        QTest::newRow("tab") << int(Qt::Key_Tab) << int(Qt::NoModifier) << true;
+        QTest::newRow("tab: the focus moves on") << int(Qt::Key_Tab) << int(Qt::NoModifier) << false;
+        QTest::newRow("shift tab") << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << false;
         QTest::newRow("shift insert") << int(Qt::Key_Insert) << int(Qt::ShiftModifier) << true;
         QTest::newRow("left") << int(Qt::Key_Left) << int(Qt::NoModifier) << false;
         QTest::newRow("shift right") << int(Qt::Key_Right) << int(Qt::ShiftModifier) << false;

@@ -43,19 +43,34 @@ private slots:
     }
     void cleanup() { delete window.data(); }
 
+    // At the window's own size, where the faders are longer than their shortest, and on a small
+    // screen, where they are FADER_LENGTH long.
     void click_sets_the_level_from_the_height_data()
     {
-        QTest::addColumn<int>("y");
+        QTest::addColumn<QSize>("window_size");
+        QTest::addColumn<int>("rows_from_bottom"); // 0: the top row
         QTest::addColumn<int>("level");
-        QTest::newRow("top row") << 0 << 255;
-        QTest::newRow("middle") << 75 << 127;
-        QTest::newRow("lowest row") << 149 << 1;
+        for (const QSize size : {QSize(DMXTester::WIDTH, DMXTester::HEIGHT), QSize(1000, 600)}) {
+            const QByteArray at = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
+            QTest::newRow("top row " + at) << size << 0 << 255;
+            QTest::newRow("middle " + at) << size << -2 << 127; // or 128, on an odd length
+            QTest::newRow("lowest row " + at) << size << 1 << 1;
+        }
     }
     void click_sets_the_level_from_the_height()
     {
-        QFETCH(int, y);
+        QFETCH(QSize, window_size);
+        QFETCH(int, rows_from_bottom);
         QFETCH(int, level);
+        window->resize(window_size);
+        QTRY_COMPARE(window->widgets().main_frame->height(), window_size.height());
+        const int length = strip->fader_length();
+        QVERIFY(length >= FADER_LENGTH && length <= FADER_LENGTH_MAX);
+        QCOMPARE(length == FADER_LENGTH, window_size.height() < DMXTester::HEIGHT);
+        const int y = rows_from_bottom > 0 ? length - rows_from_bottom : rows_from_bottom < 0 ? length / 2 : 0;
         QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2, y));
+        if (rows_from_bottom < 0 && length % 2)
+            level = 128;
         QCOMPARE(int(window->channel_values()[2]), level);
         QCOMPARE(strip->slider_value(2), level);
         QCOMPARE(strip->value_label_text(2), QString::number(level));
@@ -252,7 +267,7 @@ private slots:
         const QImage shown = strip->grab(strip->column_rect(0)).toImage();
         const QRect slider = strip->slider_rect(0);
         // The handle of 200 is dark grey where the level says, the trough elsewhere.
-        const int handle_y = slider.top() + handle_top(200) + FADER_HANDLE / 2;
+        const int handle_y = slider.top() + handle_top(200, strip->fader_length()) + FADER_HANDLE / 2;
         QCOMPARE(shown.pixelColor(slider.center().x() - strip->column_rect(0).left(), handle_y), color(SLIDER_BG));
         QCOMPARE(shown.pixelColor(slider.center().x() - strip->column_rect(0).left(), slider.bottom() - 2),
                  color(SLIDER_TROUGH));

@@ -3,6 +3,7 @@
 // in (nothing is sent once the window is gone).
 
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QLabel>
@@ -25,8 +26,11 @@
 #include "support/FakeSockets.h"
 #include "support/TestPlatform.h"
 #include "support/UdpReceiver.h"
+#include "ui/CanvasView.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
+#include "ui/FaderRules.h"
+#include "ui/FaderStrip.h"
 #include "ui/OutputConsole.h"
 #include "ui/Palette.h"
 
@@ -42,9 +46,11 @@ class TestMainWindow : public QObject {
     QTemporaryDir resources;
     QPointer<DMXTester> window;
 
-    void open_window()
+    void open_window(std::optional<QSize> size = QSize(DMXTester::WIDTH, DMXTester::HEIGHT))
     {
         window = new DMXTester(test_platform(resources.path()));
+        if (size)
+            window->resize(*size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -69,9 +75,17 @@ private slots:
 
     void title_size_and_defaults()
     {
-        open_window();
+        open_window(std::nullopt);
         QCOMPARE(window->windowTitle(), QString("ZELQO DMX Tester 1.0"));
-        QCOMPARE(window->size(), QSize(1200, 820));
+        // 1200 x 820 where the screen has room for it and a frame, else as large as fits, frame and all.
+        const QRect room = window->screen()->availableGeometry();
+        if (room.width() >= 1200 + 16 && room.height() >= 820 + 48) {
+            QCOMPARE(window->size(), QSize(1200, 820));
+        } else {
+            QTRY_VERIFY(window->isMaximized());
+            QVERIFY(window->width() <= 1200 && window->height() <= 820);
+            QVERIFY(room.contains(window->frameGeometry()));
+        }
         QCOMPARE(window->widgets().scan_delay_entry->text(), QString("100"));
         QCOMPARE(console_lines(*window), QStringList{NOTHING_FOUND_AT_START}); // the start-up scan found nothing
         QVERIFY(!window->driver());
@@ -127,14 +141,67 @@ private slots:
         QCOMPARE(console.width(), 1180);
         QVERIFY(std::abs(bar.left() - (1200 - bar.right() - 1)) <= 1); // centred
 
-        // Taller: every region keeps its place, the bar follows the bottom edge. Wider: stretch.
+        // Taller: the faders grow to their longest and the console takes the rest, so no band opens
+        // under it; the bar follows the bottom edge. Wider: stretch.
+        const int console_height = window->widgets().console_text->height();
         window->resize(1400, 1000);
         QTRY_COMPARE(in_window(window->widgets().scan_btn->parentWidget(), window).bottom(), 1000 - 12 - 1);
-        QCOMPARE(in_window(window->widgets().console_text->parentWidget(), window).top(), console.top());
-        QCOMPARE(window->widgets().console_text->parentWidget()->height(), console.height());
-        QCOMPARE(window->widgets().numbers_container->width(), 1380);
+        QCOMPARE(in_window(window->widgets().numbers_container, window), QRect(numbers.topLeft(), QSize(1380, numbers.height())));
+        QCOMPARE(window->widgets().scrollable_frame->fader_length(), FADER_LENGTH_MAX);
+        const QRect taller_console = in_window(window->widgets().console_text, window);
+        QVERIFY(taller_console.height() > console_height);
+        const int band = in_window(window->widgets().scan_btn->parentWidget(), window).top() - taller_console.bottom() - 1 - 12;
+        QVERIFY2(band >= 0 && band < window->widgets().console_text->line_height(), qPrintable(QString::number(band)));
         const QRect wide_bar = in_window(window->widgets().scan_btn->parentWidget(), window);
         QVERIFY(std::abs(wide_bar.left() - (1400 - wide_bar.right() - 1)) <= 1);
+    }
+
+    // A small laptop's screen: every control whole inside the window, the faders whole with their
+    // levels and numbers, and at least four console lines; on each category's row.
+    void fits_a_small_screen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("category");
+        for (const QSize size : {QSize(1000, 600), QSize(1366, 700)})
+            for (const char* category : {"USB / COM", "Art-Net", "sACN (E1.31)"})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), category) << size << QString(category);
+    }
+    void fits_a_small_screen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, category);
+        open_window(size);
+        ConfigPanel* panel = window->widgets().config_panel;
+        QTRY_VERIFY(panel->network_rows_built());
+        for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
+            if (radio->text() == category)
+                QTest::mouseClick(radio, Qt::LeftButton);
+        QTRY_COMPARE(window->widgets().main_frame->size(), size);
+        QApplication::processEvents();
+
+        const QRect inside(QPoint(0, 0), size);
+        int controls = 0;
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            const bool is_control = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                                    qobject_cast<QAbstractSpinBox*>(control) || control == window->widgets().scan_delay_entry;
+            if (!is_control || !control->isVisible())
+                continue;
+            ++controls;
+            QVERIFY2(inside.contains(in_window(control, window)), qPrintable(control->objectName() + " " + control->metaObject()->className()));
+        }
+        QVERIFY(controls >= 10);
+        // The strip shows its faders whole, with the levels above and the numbers below.
+        const FaderStrip* strip = window->widgets().scrollable_frame;
+        const QRect canvas = in_window(window->widgets().faders_canvas, window);
+        QVERIFY(inside.contains(canvas));
+        QCOMPARE(canvas.height(), strip->height());
+        QVERIFY(strip->fader_length() >= FADER_LENGTH);
+        QVERIFY(inside.contains(in_window(window->widgets().scrollbar, window)));
+        QVERIFY(window->widgets().console_text->visible_rows() >= 4);
+        QVERIFY(inside.contains(in_window(window->widgets().console_text, window)));
+        QVERIFY(window->widgets().numbers_canvas->height() > 2 * 19); // the overview scrolls over a few rows at least
+        // Nothing overlaps: the console ends above the control bar.
+        QVERIFY(in_window(window->widgets().console_text, window).bottom() < in_window(window->widgets().scan_btn, window).top());
     }
 
     void control_bar_items_in_order()

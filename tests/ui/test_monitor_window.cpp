@@ -65,7 +65,7 @@ class TestMonitorWindow : public QObject {
     QPoint on_fader(int index) const
     {
         const QRect slider = strip->slider_rect(index);
-        return {slider.center().x(), slider.top() + 75};
+        return {slider.center().x(), slider.top()};
     }
 
     // The tester's own sACN packets, options byte and the level of channel `channel`.
@@ -165,9 +165,9 @@ private slots:
         QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
         QVERIFY(panel->mode_frame->isVisible());
         QVERIFY(panel->send_radio->isChecked());
-        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2)); // the operator's own level: 127
-        QCOMPARE(int(window->channel_values()[2]), 127);
-        QCOMPARE(own_packets(2).last(), qMakePair(0, 127));
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2)); // the operator's own level: 255 (the top row)
+        QCOMPARE(int(window->channel_values()[2]), 255);
+        QCOMPARE(own_packets(2).last(), qMakePair(0, 255));
 
         QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
         QVERIFY(window->monitoring());
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFFFAD6}));
         // The own stream ends with three packets marked Stream_Terminated.
         const auto packets = own_packets(2);
-        const QList<QPair<int, int>> terminated(3, qMakePair(int(SACN_STREAM_TERMINATED), 127));
+        const QList<QPair<int, int>> terminated(3, qMakePair(int(SACN_STREAM_TERMINATED), 255));
         QCOMPARE(packets.mid(packets.size() - 3), terminated);
         QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universe 1 on every card"));
         QVERIFY(!window->widgets().all_on_btn->isEnabled());
@@ -215,11 +215,11 @@ private slots:
         QTest::mouseClick(panel->send_radio, Qt::LeftButton);
         QVERIFY(!window->monitoring());
         QVERIFY(!listener->current);
-        QCOMPARE(strip->value_label_text(2), QString("127"));
+        QCOMPARE(strip->value_label_text(2), QString("255"));
         QCOMPARE(strip->value_label_color(2), color(ACCENT_GREEN));
         QCOMPARE(strip->value_label_text(7), QString("0"));
         QVERIFY(window->widgets().all_on_btn->isEnabled());
-        QCOMPARE(own_packets(2).last(), qMakePair(0, 127)); // the own levels go out again at once
+        QCOMPARE(own_packets(2).last(), qMakePair(0, 255)); // the own levels go out again at once
         QVERIFY(panel->sources_label->text().isEmpty());
     }
 
