@@ -14,7 +14,7 @@ ChannelOverview::ChannelOverview(QWidget* parent) : QWidget(parent), texts_(mono
     // A label's height: its text with one pixel of padding and a two-pixel border on either side.
     row_height_ = QFontMetrics(font()).height() + 6;
     resize(MIN_WIDTH, ROWS * row_height_);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus); // Control+C copies the levels shown
 }
 
 QColor ChannelOverview::label_color(int channel) const

@@ -1,7 +1,6 @@
 #include "ConfigPanel.h"
 
 #include <QAbstractItemView>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,8 +26,32 @@ QRadioButton* category_radio(const char* text, QWidget* parent)
 {
     auto* radio = new QRadioButton(QString::fromUtf8(text), parent);
     radio->setFont(ui_font(9, true));
-    radio->setFocusPolicy(Qt::NoFocus);
+    radio->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it was
     return radio;
+}
+
+void mark_only(QRadioButton* marked, const std::vector<QRadioButton*>& set)
+{
+    for (QRadioButton* button : set)
+        if (button)
+            button->setChecked(button == marked);
+}
+
+// One button of the set is marked at any time: a click marks the button clicked, also the one
+// already marked, and clears the others. Done here rather than by Qt's exclusive groups, which
+// group every radio button under one parent (so a click on the marked category could clear it
+// while Send stayed marked) and let Tab stop only at the marked button of a group.
+void mark_one_of(std::initializer_list<QRadioButton*> set)
+{
+    std::vector<QRadioButton*> buttons;
+    for (QRadioButton* button : set)
+        if (button)
+            buttons.push_back(button);
+    for (QRadioButton* button : buttons) {
+        button->setAutoExclusive(false);
+        // Connected first: the set is marked before any other slot of the click runs.
+        QObject::connect(button, &QRadioButton::clicked, button, [button, buttons] { mark_only(button, buttons); });
+    }
 }
 
 int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }
@@ -113,13 +136,7 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
         categories->addSpacing(12 + 12);
         categories->addWidget(ola_radio);
     }
-    // Each set in a group of its own: radio buttons that only share a parent are grouped with
-    // every radio button below it, so a click on the marked category could clear it while Send
-    // stayed marked.
-    auto* category_group = new QButtonGroup(this);
-    for (QRadioButton* radio : {usb_radio, artnet_radio, sacn_radio, ola_radio})
-        if (radio)
-            category_group->addButton(radio);
+    mark_one_of({usb_radio, artnet_radio, sacn_radio, ola_radio});
     // Send or Monitor, for the network categories and an Enttec Pro: radio buttons of their own (a
     // frame of their own keeps them apart from the categories').
     mode_frame = make_frame(PANEL_BG, category_row);
@@ -129,9 +146,7 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     send_radio = category_radio(SEND_MODE, mode_frame);
     monitor_radio = category_radio(MONITOR_MODE, mode_frame);
     send_radio->setChecked(true);
-    auto* mode_group = new QButtonGroup(this);
-    mode_group->addButton(send_radio);
-    mode_group->addButton(monitor_radio);
+    mark_one_of({send_radio, monitor_radio});
     modes->addWidget(send_radio);
     modes->addSpacing(12);
     modes->addWidget(monitor_radio);
@@ -188,14 +203,33 @@ void ConfigPanel::build_network_rows()
     fit_rows();
     if (on_network_rows_built)
         on_network_rows_built();
+    if (on_rows_built)
+        on_rows_built();
+}
+
+std::vector<QWidget*> ConfigPanel::tab_order() const
+{
+    std::vector<QWidget*> order;
+    for (QWidget* widget : std::initializer_list<QWidget*>{usb_radio, artnet_radio, sacn_radio, ola_radio, send_radio, monitor_radio,
+                                                           usb_device_combo, refresh_btn, usb_driver_combo, artnet_combo,
+                                                           universe_spin, artnet_live_combo, sacn_combo, sacn_universe_spin,
+                                                           sacn_live_combo, ola_combo, ola_refresh_btn})
+        if (widget)
+            order.push_back(widget);
+    return order;
 }
 
 void ConfigPanel::show_mode(bool offered, bool monitoring)
 {
     mode_frame->setVisible(offered);
-    (monitoring ? monitor_radio : send_radio)->setChecked(true);
+    mark_only(monitoring ? monitor_radio : send_radio, {send_radio, monitor_radio});
     if (!monitoring || !offered)
         sources_label->clear();
+}
+
+void ConfigPanel::show_chosen(OutputKind category)
+{
+    mark_only(radio(category), {usb_radio, artnet_radio, sacn_radio, ola_radio});
 }
 
 QRadioButton* ConfigPanel::radio(OutputKind kind) const

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QFrame>
 #include <functional>
+#include <vector>
 
 #include "config/UniverseText.h"
 #include "output/OutputKind.h"
@@ -85,6 +86,8 @@ public:
     QFrame* sacn_live_frame = nullptr;
     QComboBox* sacn_live_combo = nullptr;
 
+    // Marks the radio button of `category` alone.
+    void show_chosen(OutputKind category);
     // Shows the settings row of `category` and hides the others.
     void show_category(OutputKind category);
     // Shows Send or Monitor where the output `offered` them (the network categories, an Enttec Pro).
@@ -93,6 +96,11 @@ public:
     void build_network_rows();
     bool network_rows_built() const { return artnet_combo != nullptr; }
     std::function<void()> on_network_rows_built;
+    // Runs after each row is built (the window sets its Tab order again).
+    std::function<void()> on_rows_built;
+    // The panel's controls in the order the eye reads them, for Tab: the categories, Send and
+    // Monitor, then each row left to right (rows not built yet left out).
+    std::vector<QWidget*> tab_order() const;
     // Shows the USB/COM settings as `usb` holds them: the device list and the chosen device,
     // the driver mode (the uDMX mode as an extra entry while the list is locked on it).
     void show_usb_settings(const UsbOutput& usb);

@@ -190,6 +190,7 @@ void DMXTester::create_widgets()
 
     update_faders();
     update_channel_labels();
+    set_tab_order();
 }
 
 // The overview, the faders and the console share what the control rows leave of the height.
@@ -253,12 +254,17 @@ QWidget* DMXTester::create_overview_panel()
     ui_.numbers_canvas->on_content_resized = [this] { on_numbers_frame_configure(); };
     ui_.numbers_frame->on_press = [this](int channel) { center_fader(channel); };
     ui_.numbers_frame->on_copy = [this] { copy_levels(); };
+    // The overview's frame shows the focus, the green outline every control shows.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        set_colour(ui_.numbers_container, QPalette::WindowText, now == ui_.numbers_frame ? ACCENT_GREEN : PANEL_BORDER);
+    });
     return ui_.numbers_container;
 }
 
 QWidget* DMXTester::create_config_panel()
 {
     ui_.config_panel = new ConfigPanel(ui_.main_frame);
+    ui_.config_panel->on_rows_built = [this] { set_tab_order(); };
     binding_ = std::make_unique<OutputBinding>(*ui_.config_panel, config_, platform_,
                                                OutputBinding::Window{[this](bool on) { set_monitoring(on); },
                                                                      [this] { show_monitoring(); },
@@ -349,6 +355,21 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
+}
+
+// Tab walks the controls as the eye reads the window: the overview, the categories and Send or
+// Monitor, the settings row left to right, the faders, the console, then the control bar.
+void DMXTester::set_tab_order()
+{
+    const ConfigPanel* panel = ui_.config_panel;
+    std::vector<QWidget*> chain{ui_.numbers_frame};
+    for (QWidget* widget : panel->tab_order())
+        chain.push_back(widget);
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
+                                                          ui_.all_on_btn, ui_.scan_delay_entry, ui_.about_btn})
+        chain.push_back(widget);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void DMXTester::log_output(const QString& msg, bool is_error)

@@ -154,6 +154,7 @@ private:
     QIcon window_icon() const;
     QSize opening_size() const;
     void fit_regions_to_height();
+    void set_tab_order();
     void show_window_icon();
     void create_widgets();
     QWidget* create_overview_panel();

@@ -59,9 +59,21 @@ QColor text_colour(const QStyleOption* option)
     return color((option->state & QStyle::State_Enabled) ? TEXT_MAIN : TEXT_MUTED);
 }
 
-void fill_box(QPainter* painter, const QRect& rect, const QColor& inside)
+// The keyboard focus shows as a green outline, on every control alike.
+bool focused(const QStyleOption* option) { return option->state & QStyle::State_HasFocus; }
+
+void outline(QPainter* painter, const QRect& rect)
 {
-    painter->fillRect(rect, color(PANEL_BORDER));
+    painter->save();
+    painter->setPen(color(ACCENT_GREEN));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+void fill_box(QPainter* painter, const QRect& rect, const QColor& inside, bool has_focus = false)
+{
+    painter->fillRect(rect, color(has_focus ? ACCENT_GREEN : PANEL_BORDER));
     painter->fillRect(rect.adjusted(BORDER, BORDER, -BORDER, -BORDER), inside);
 }
 
@@ -302,12 +314,15 @@ void FlatStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         if (inside_box(widget))
             return;
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option); frame && frame->lineWidth > 0)
-            fill_box(painter, option->rect, option->palette.color(QPalette::Base));
+            fill_box(painter, option->rect, option->palette.color(QPalette::Base), focused(option));
         else
             painter->fillRect(option->rect, option->palette.color(QPalette::Base));
         return;
     case PE_FrameLineEdit:
         return; // drawn with the panel
+    case PE_FrameFocusRect: // a category switch with the focus
+        outline(painter, option->rect);
+        return;
     case PE_PanelMenu:
         if (is_list_popup(widget)) {
             painter->fillRect(option->rect, color(CONSOLE_BG));
@@ -356,6 +371,8 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
         painter->fillRect(option->rect, active ? color(BTN_HOVER) : option->palette.color(QPalette::Button));
         painter->setPen(!enabled ? color(TEXT_MUTED) : option->palette.color(active ? QPalette::BrightText : QPalette::ButtonText));
         painter->drawText(option->rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+        if (focused(option))
+            outline(painter, option->rect);
         return;
     }
     case CE_RadioButtonLabel:
@@ -448,7 +465,7 @@ void FlatStyle::draw_combo_box(const QStyleOptionComplex* option, QPainter* pain
     if (!list)
         return;
     // A list whose text can be typed lights up under the pointer, and its button under the pointer.
-    fill_box(painter, option->rect, color(list->editable && hovered(option) ? PANEL_BG : CONSOLE_BG));
+    fill_box(painter, option->rect, color(list->editable && hovered(option) ? PANEL_BG : CONSOLE_BG), focused(option));
     const QRect button = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
     painter->fillRect(button, color(list->editable && hovered(option, SC_ComboBoxArrow) ? BTN_HOVER : BTN_BG));
     draw_arrow(painter, button, combo_down_);
@@ -456,7 +473,7 @@ void FlatStyle::draw_combo_box(const QStyleOptionComplex* option, QPainter* pain
 
 void FlatStyle::draw_spin_box(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
-    fill_box(painter, option->rect, color(CONSOLE_BG));
+    fill_box(painter, option->rect, color(CONSOLE_BG), focused(option));
     const QRect up = subControlRect(CC_SpinBox, option, SC_SpinBoxUp, widget);
     const QRect down = subControlRect(CC_SpinBox, option, SC_SpinBoxDown, widget);
     painter->fillRect(up, color(BTN_BG));

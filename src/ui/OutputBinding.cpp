@@ -16,7 +16,6 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
         QRadioButton* radio = panel_.radio(kind);
         if (!radio)
             continue;
-        radio->setChecked(config_.main_category == kind);
         connect(radio, &QRadioButton::clicked, this, [this, kind] {
             config_.main_category = kind;
             on_category_change();
@@ -117,6 +116,7 @@ void OutputBinding::bind_network_rows()
 
 void OutputBinding::update_control_states()
 {
+    panel_.show_chosen(config_.main_category);
     panel_.show_category(config_.main_category);
     panel_.show_mode(config_.monitor_offered(), config_.monitoring);
 }

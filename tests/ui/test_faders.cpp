@@ -188,6 +188,59 @@ private slots:
         QCOMPARE(window->widgets().faders_canvas->view_x(), far_right);
     }
 
+    // Keys on the fader last clicked: each step one frame and one console line, as a wheel notch;
+    // at either end too.
+    void level_keys_on_the_fader_last_clicked()
+    {
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2, 0)); // 255, and the keys' fader
+        QVERIFY(strip->hasFocus());
+        QCOMPARE(strip->current(), 2);
+        const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Up, 255},      {Qt::Key_Down, 254}, {Qt::Key_PageDown, 244},
+                                                 {Qt::Key_PageUp, 254},  {Qt::Key_PageUp, 255}, {Qt::Key_End, 0},
+                                                 {Qt::Key_Down, 0},      {Qt::Key_Plus, 1},   {Qt::Key_Home, 255}};
+        QStringList expected{"green: Channel 003 = 255"};
+        for (const auto& [key, level] : steps) {
+            QTest::keyClick(window->windowHandle(), key);
+            QCOMPARE(strip->slider_value(2), level);
+            QCOMPARE(int(window->channel_values()[2]), level);
+            QCOMPARE(last_frame_level(2), level);
+            expected << QString("green: Channel 003 = %1").arg(level);
+        }
+        QCOMPARE(lines_after_start(*window), expected);
+        QCOMPARE(int(frames->frames.size()), expected.size());
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 0); // the keys scrolled nothing
+
+        // Right: the next fader takes the keys.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QCOMPARE(strip->current(), 3);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+        QCOMPARE(int(window->channel_values()[3]), 1);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Channel 004 = 1"));
+    }
+
+    // Left and Right on the strip walk from fader to fader, the view following just far enough.
+    void left_and_right_walk_the_faders_in_view()
+    {
+        CanvasView* canvas = window->widgets().faders_canvas;
+        const int last_whole = canvas->width() / strip->column_width() - 1;
+        QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(last_whole, 0));
+        QCOMPARE(canvas->view_x(), 0);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QCOMPARE(strip->current(), last_whole + 3);
+        const QRect column = strip->column_rect(last_whole + 3);
+        QCOMPARE(canvas->view_x() + canvas->width(), column.right() + 1); // just in view, at the right edge
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QCOMPARE(canvas->view_x() + canvas->width(), column.right() + 1); // in view already: nothing moves
+
+        // Walking back past the left edge brings the view along, and stops at fader 1.
+        for (int i = 0; i < 600; ++i)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QCOMPARE(strip->current(), 0);
+        QCOMPARE(canvas->view_x(), 0);
+        QVERIFY(lines_after_start(*window).size() == 1); // the click's line only: moving sends nothing
+    }
+
     // A fast wheel spin: every turn sends its frame at once, while the strip is painted at most
     // about once per screen frame, and last with the level the turns ended on.
     void a_fast_spin_sends_every_change_and_paints_at_the_screens_rate()

@@ -3,6 +3,7 @@
 // in (nothing is sent once the window is gone).
 
 #include <QApplication>
+#include <QClipboard>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 #include "support/TestPlatform.h"
 #include "support/UdpReceiver.h"
 #include "ui/CanvasView.h"
+#include "ui/ChannelOverview.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/FaderRules.h"
@@ -202,6 +204,64 @@ private slots:
         QVERIFY(window->widgets().numbers_canvas->height() > 2 * 19); // the overview scrolls over a few rows at least
         // Nothing overlaps: the console ends above the control bar.
         QVERIFY(in_window(window->widgets().console_text, window).bottom() < in_window(window->widgets().scan_btn, window).top());
+    }
+
+    // Tab walks every control in reading order and leaves the console; Shift+Tab walks back. Each
+    // control shows the focus with a green outline.
+    void tab_walks_every_control_in_reading_order()
+    {
+        open_window();
+        ConfigPanel* panel = window->widgets().config_panel;
+        QTRY_VERIFY(panel->network_rows_built());
+        const DMXTester::Widgets& w = window->widgets();
+        QList<QWidget*> expected{w.numbers_frame, panel->usb_radio, panel->artnet_radio, panel->sacn_radio};
+        if (panel->ola_radio)
+            expected << panel->ola_radio;
+        expected << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
+                 << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.scan_delay_entry << w.about_btn
+                 << w.numbers_frame;
+        w.numbers_frame->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> walked{QApplication::focusWidget()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QCOMPARE(walked, expected);
+        QList<QWidget*> back{QApplication::focusWidget()};
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back.prepend(QApplication::focusWidget());
+        }
+        QCOMPARE(back, expected);
+
+        // The console keeps its own keys (select all, copy) and lets Control+Tab out as well.
+        w.console_text->setFocus(Qt::TabFocusReason);
+        window->log_output("a line to copy");
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->text().contains("a line to copy"));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), w.scan_btn);
+    }
+
+    // What has the focus is outlined in green: a push button, a category, a list, the console.
+    void the_focus_shows_as_a_green_outline()
+    {
+        open_window();
+        ConfigPanel* panel = window->widgets().config_panel;
+        const DMXTester::Widgets& w = window->widgets();
+        for (QWidget* control : std::initializer_list<QWidget*>{w.scan_btn, panel->artnet_radio, panel->usb_device_combo, w.console_text}) {
+            const auto green_edge = [&] {
+                const QImage image = control->grab().toImage();
+                int green = 0;
+                for (int x = 0; x < image.width(); ++x)
+                    green += image.pixelColor(x, image.height() - 1) == color(ACCENT_GREEN);
+                return green > image.width() / 2;
+            };
+            QVERIFY2(!green_edge(), control->metaObject()->className());
+            control->setFocus(Qt::TabFocusReason);
+            QVERIFY2(green_edge(), control->metaObject()->className());
+        }
     }
 
     void control_bar_items_in_order()
