@@ -293,6 +293,7 @@ QWidget* DMXTester::create_fader_strip()
     ui_.scrollable_frame = new FaderStrip;
     ui_.faders_canvas->set_content(ui_.scrollable_frame);
     ui_.faders_canvas->set_horizontal_bar(ui_.scrollbar);
+    connect(ui_.scrollbar, &QScrollBar::actionTriggered, this, [this] { sweep_followed_ = false; }); // the operator's own
     ui_.scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
     ui_.scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };
     ui_.scrollable_frame->on_wheel = [this](int index, int delta) { on_fader_scroll(index, delta); };
@@ -469,11 +470,29 @@ void DMXTester::on_fader_key(int idx, int key)
 
 void DMXTester::show_fader(int idx)
 {
+    sweep_followed_ = false;
     const QRect column = ui_.scrollable_frame->column_rect(idx);
     ui_.faders_canvas->show_x_range(column.left(), column.right() + 1);
 }
 
-void DMXTester::scroll_faders(int units) { ui_.faders_canvas->scroll_x_units(units); }
+void DMXTester::scroll_faders(int units)
+{
+    sweep_followed_ = false; // the operator looks elsewhere
+    ui_.faders_canvas->scroll_x_units(units);
+}
+
+// While SCAN runs, the strip shows the lit fader, a viewful at a time, unless the operator has
+// scrolled away from it; once it is in view again, the strip follows it again.
+void DMXTester::follow_sweep(int index)
+{
+    const QRect column = ui_.scrollable_frame->column_rect(index);
+    const int left = ui_.faders_canvas->view_x();
+    const bool in_view = column.left() >= left && column.right() < left + ui_.faders_canvas->width();
+    if (in_view)
+        sweep_followed_ = true;
+    else if (sweep_followed_)
+        ui_.faders_canvas->move_x_to(column.left());
+}
 
 // --- Channel overview and wheel routing ------------------------------------------------------
 
@@ -504,6 +523,7 @@ void DMXTester::update_numbers_scrollbars()
 
 void DMXTester::center_fader(int ch)
 {
+    sweep_followed_ = false;
     ui_.main_frame->layout()->activate();
     const int canvas_width = ui_.faders_canvas->width();
     const int inner_width = ui_.scrollable_frame->width();
@@ -537,6 +557,7 @@ void DMXTester::toggle_scan()
         log_output("Error: " + error_message(error), true);
         return;
     }
+    sweep_followed_ = true;
     show_scan_state();
     log_output(QStringLiteral("Channel sweep SCAN started"));
 }
@@ -561,6 +582,7 @@ void DMXTester::sweep_step(int index)
     control_.channel_values[static_cast<std::size_t>(index)] = MAX_LEVEL;
     update_faders();
     update_channel_labels();
+    follow_sweep(index);
     send_dmx(index, MAX_LEVEL, true);
 }
 

@@ -163,6 +163,7 @@ private:
     QWidget* create_console_region();
     QWidget* create_control_bar();
     void sweep_step(int index);
+    void follow_sweep(int index);
     void show_scan_state();
     void show_monitoring();
 
@@ -178,5 +179,6 @@ private:
     bool fitting_heights_ = false;
     bool first_picture_ = false;
     bool shown_before_ = false;
+    bool sweep_followed_ = true;
     Widgets ui_;
 };

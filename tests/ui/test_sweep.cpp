@@ -10,6 +10,7 @@
 #include "support/WireFakes.h"
 #include "drivers/BreakFramedDriver.h"
 #include "support/UdpReceiver.h"
+#include "ui/CanvasView.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
 
@@ -83,6 +84,41 @@ private slots:
             QCOMPARE(std::accumulate(frame.begin(), frame.end(), 0), 255);
         }
         QCOMPARE(frames->frames.back(), std::vector<std::uint8_t>(CHANNELS, 0));
+    }
+
+    int lit_channel() const
+    {
+        const auto& levels = window->channel_values();
+        const auto lit = std::find(levels.begin(), levels.end(), 255);
+        return lit == levels.end() ? -1 : int(lit - levels.begin());
+    }
+    bool in_view(int index) const
+    {
+        const QRect column = window->widgets().scrollable_frame->column_rect(index);
+        const CanvasView* canvas = window->widgets().faders_canvas;
+        return column.left() >= canvas->view_x() && column.right() < canvas->view_x() + canvas->width();
+    }
+
+    // The strip keeps the lit fader in view while SCAN runs, until the operator scrolls away.
+    void the_strip_follows_the_sweep_until_scrolled_away()
+    {
+        open("10");
+        const int per_view = window->widgets().faders_canvas->width() / window->widgets().scrollable_frame->column_width();
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
+        QTRY_VERIFY(lit_channel() > 2 * per_view);
+        QVERIFY(in_view(lit_channel()));
+        QVERIFY(window->widgets().faders_canvas->view_x() > 0);
+
+        // Scrolled back with the arrow key, past the lit fader: the strip stays where the operator put it.
+        for (int unit = 0; unit < 12; ++unit)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QVERIFY(!in_view(lit_channel()));
+        const int left_at = window->widgets().faders_canvas->view_x();
+        const int from = lit_channel();
+        QTRY_VERIFY(lit_channel() > from + per_view);
+        QVERIFY(!in_view(lit_channel()));
+        QCOMPARE(window->widgets().faders_canvas->view_x(), left_at);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
     }
 
     // 10 ms steps on an Open DMX line at its real 250 kbaud, where a frame takes 22.6 ms: each step
