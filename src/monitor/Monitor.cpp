@@ -325,16 +325,12 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
     return list;
 }
 
-QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now)
+QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now)
 {
     if (sources.empty())
-        return QStringLiteral("No source heard yet");
-    QStringList parts;
+        return {QStringLiteral("No source heard yet")};
+    QStringList lines;
     for (const MonitorSource& source : sources) {
-        if (parts.size() == MONITOR_SOURCES_SHOWN) {
-            parts << QStringLiteral("and %1 more").arg(sources.size() - MONITOR_SOURCES_SHOWN);
-            break;
-        }
         QStringList fields;
         if (!source.port.isEmpty())
             fields << QStringLiteral("DMX in ") + source.port;
@@ -351,7 +347,7 @@ QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor:
             fields << QStringLiteral("%1 sequence errors").arg(source.sequence_errors);
         const double ago = std::max(0.0, std::chrono::duration<double>(now - source.last_frame).count());
         fields << QStringLiteral("%1 s ago").arg(ago, 0, 'f', 1);
-        parts << fields.join(QStringLiteral(" \u00b7 "));
+        lines << fields.join(QStringLiteral(" \u00b7 "));
     }
-    return parts.join(QStringLiteral("   |   "));
+    return lines;
 }

@@ -152,8 +152,6 @@ private:
     std::size_t artdmx_senders_ = 0; // pairs of universe and sender in artdmx_heard_
 };
 
-// The sources as the line under the configuration lists them: "Console A 10.0.0.5 · priority 100 ·
-// 44.0 fps · 0 sequence errors · 0.1 s ago", one after the other, the first MONITOR_SOURCES_SHOWN
-// and then how many more; "No source heard yet" for none.
-inline constexpr int MONITOR_SOURCES_SHOWN = 4;
-QString monitor_sources_line(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);
+// The sources as the window lists them, a line each: "Console A (10.0.0.5) · priority 100 ·
+// 44.0 fps · 0 sequence errors · 0.1 s ago"; the one line "No source heard yet" for none.
+QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);

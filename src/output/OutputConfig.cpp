@@ -75,6 +75,8 @@ void OutputConfig::apply_with(const std::function<void()>& make)
     control_.close_driver();
     monitor_.stop();
     const bool listen = monitoring && monitor_offered();
+    if (!monitoring)
+        monitored_kind_.reset();
     // The monitor of Art-Net runs its own discovery, on the same port.
     nodes_.look(find_nodes && main_category == OutputKind::ArtNet && !listen);
     if (listen) {
@@ -198,6 +200,30 @@ void OutputConfig::say_universes()
     reports_.log(QStringLiteral("Universes on the network: ") + entries.join(QStringLiteral(", ")), false);
 }
 
+std::optional<std::uint32_t> OutputConfig::listen_card() const
+{
+    if (listen_chosen_)
+        return *listen_chosen_;
+    // A card's own broadcast or address names the card; any other target: every card.
+    return main_category == OutputKind::Sacn ? sacn_.card_named() : artnet_.card_named();
+}
+
+void OutputConfig::listen_on(std::optional<std::uint32_t> card)
+{
+    listen_chosen_ = card;
+    apply_driver_config();
+}
+
+std::vector<Ipv4Interface> OutputConfig::listen_cards() const
+{
+    std::vector<Ipv4Interface> cards;
+    if (platform_.interfaces)
+        for (Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
+            if (main_category == OutputKind::Sacn ? multicast_card(card) : usable_card(card))
+                cards.push_back(std::move(card));
+    return cards;
+}
+
 void OutputConfig::monitor_universe(int number)
 {
     (main_category == OutputKind::Sacn ? sacn_.universe : artnet_.universe) = QString::number(number);
@@ -211,14 +237,17 @@ void OutputConfig::start_monitor()
         return usb_.start_input();
     const bool artnet = main_category == OutputKind::ArtNet;
     const int number = artnet ? artnet_.choice().universe : sacn_.choice().universe;
-    // A card's own broadcast or address names the card; any other target: every card.
-    const std::optional<std::uint32_t> via = artnet ? artnet_.card_named() : sacn_.card_named();
+    const std::optional<std::uint32_t> via = listen_card();
+    // Monitor stays chosen when the category changes: the line says so, and how to send instead.
+    const bool kept = monitored_kind_ && *monitored_kind_ != main_category;
+    monitored_kind_ = main_category;
     monitor_.start(artnet ? MonitorProtocol::ArtNet : MonitorProtocol::Sacn, number, via);
     const QString protocol = artnet ? QStringLiteral("Art-Net") : QStringLiteral("sACN");
-    reports_.log(QStringLiteral("Monitoring %1 universe %2 %3")
+    reports_.log(QStringLiteral("Monitoring %1 universe %2 %3%4")
                      .arg(protocol)
                      .arg(monitor_.universe())
-                     .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card")),
+                     .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card"))
+                     .arg(kept ? QStringLiteral(" (Monitor kept: choose Send to send)") : QString()),
                  false);
     if (monitor_.port_shared())
         reports_.log(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "

@@ -83,6 +83,15 @@ public:
     // `universes_changed` runs when they change.
     const std::vector<AnnouncedUniverse>& announced_universes() const { return universes_said_; }
     std::function<void()> universes_changed;
+    // Where the monitor of the Art-Net or sACN category listens: through the card with this
+    // address, or every card (nothing). Until the operator picks, the card the target names (its
+    // own address or broadcast), or every card.
+    std::optional<std::uint32_t> listen_card() const;
+    // The operator's pick; applies.
+    void listen_on(std::optional<std::uint32_t> card);
+    // The cards the chosen category's monitor can listen through: Art-Net's usable cards, the
+    // cards that are up for sACN.
+    std::vector<Ipv4Interface> listen_cards() const;
     // Moves the monitor to `number`, an announced universe of the category's protocol: it becomes
     // the category's universe, and applies.
     void monitor_universe(int number);
@@ -116,4 +125,8 @@ private:
     OlaOutput ola_;
     UsbOutput usb_;
     std::vector<AnnouncedUniverse> universes_said_;
+    // The operator's pick of a card to listen through (holding nothing: every card); none yet.
+    std::optional<std::optional<std::uint32_t>> listen_chosen_;
+    // The category the monitor listened for, while Monitor stays chosen.
+    std::optional<OutputKind> monitored_kind_;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QWheelEvent>
 
 #include "Palette.h"
@@ -153,11 +154,7 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     mode_frame->hide();
     categories->addSpacing(12 + 24);
     categories->addWidget(mode_frame);
-    categories->addSpacing(24);
-    // The sources heard while monitoring, one line; the row keeps its height whatever it says.
-    sources_label = make_label(QString(), mono_font(8), TEXT_MUTED, category_row);
-    sources_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    categories->addWidget(sources_label, 1);
+    categories->addStretch(1);
     column->addWidget(category_row);
     column->addSpacing(6);
 
@@ -181,6 +178,33 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     sacn_frame->hide();
     fit_rows();
     column->addWidget(params_frame);
+
+    // "Sources:" and the sources heard, while monitoring.
+    sources_frame = make_frame(PANEL_BG, this);
+    auto* sources_row = new QHBoxLayout(sources_frame);
+    sources_row->setContentsMargins(0, 6, 0, 0);
+    sources_row->setSpacing(0);
+    sources_row->addSpacing(3);
+    sources_row->addWidget(field_label(QStringLiteral("Sources:"), sources_frame), 0, Qt::AlignTop);
+    sources_row->addSpacing(3 + 3);
+    sources_view = new QScrollArea(sources_frame);
+    sources_view->setFrameShape(QFrame::NoFrame);
+    sources_view->setWidgetResizable(true);
+    sources_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // long lines wrap
+    sources_view->setFocusPolicy(Qt::NoFocus);
+    set_colour(sources_view->viewport(), QPalette::Window, PANEL_BG);
+    sources_label = make_label(QString(), mono_font(8), TEXT_MAIN, sources_view);
+    sources_label->setTextFormat(Qt::PlainText);
+    sources_label->setWordWrap(true);
+    sources_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    sources_label->setAutoFillBackground(true);
+    set_colour(sources_label, QPalette::Window, PANEL_BG);
+    sources_view->setWidget(sources_label);
+    constexpr int SOURCE_LINES = 3;
+    sources_view->setFixedHeight(SOURCE_LINES * QFontMetrics(sources_label->font()).lineSpacing() + 2);
+    sources_row->addWidget(sources_view, 1);
+    sources_frame->hide();
+    column->addWidget(sources_frame);
 }
 
 void ConfigPanel::fit_rows()
@@ -212,8 +236,9 @@ std::vector<QWidget*> ConfigPanel::tab_order() const
     std::vector<QWidget*> order;
     for (QWidget* widget : std::initializer_list<QWidget*>{usb_radio, artnet_radio, sacn_radio, ola_radio, send_radio, monitor_radio,
                                                            usb_device_combo, refresh_btn, usb_driver_combo, artnet_combo,
-                                                           universe_spin, artnet_live_combo, sacn_combo, sacn_universe_spin,
-                                                           sacn_live_combo, ola_combo, ola_refresh_btn})
+                                                           artnet_listen_combo, universe_spin, artnet_live_combo, sacn_combo,
+                                                           sacn_listen_combo, sacn_universe_spin, sacn_live_combo, ola_combo,
+                                                           ola_refresh_btn})
         if (widget)
             order.push_back(widget);
     return order;
@@ -225,6 +250,22 @@ void ConfigPanel::show_mode(bool offered, bool monitoring)
     mark_only(monitoring ? monitor_radio : send_radio, {send_radio, monitor_radio});
     if (!monitoring || !offered)
         sources_label->clear();
+}
+
+void ConfigPanel::show_listening(bool monitoring, bool on_network)
+{
+    sources_frame->setVisible(monitoring);
+    const bool listening = monitoring && on_network;
+    if (!network_rows_built())
+        return;
+    for (auto [label, targets, listen_label, listen] :
+         {std::tuple{artnet_target_label, artnet_combo, artnet_listen_label, artnet_listen_combo},
+          std::tuple{sacn_target_label, sacn_combo, sacn_listen_label, sacn_listen_combo}}) {
+        label->setVisible(!listening);
+        targets->setVisible(!listening);
+        listen_label->setVisible(listening);
+        listen->setVisible(listening);
+    }
 }
 
 void ConfigPanel::show_chosen(OutputKind category)
@@ -346,42 +387,54 @@ void ConfigPanel::build_ola_row()
 }
 
 // "Label: [target list]   Universe: [box]   On the network: [list]", as the Art-Net and sACN rows
-// show them.
-QComboBox* ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
-                                         QFrame*& live_frame)
+// show them; while monitoring, "Listen on: [cards]" in place of the target.
+ConfigPanel::TargetRow ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets,
+                                                     UniverseSpinBox* universes)
 {
+    TargetRow parts;
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(3);
-    row->addWidget(field_label(label, frame));
+    parts.target_label = field_label(label, frame);
+    row->addWidget(parts.target_label);
+    parts.listen_label = field_label(QStringLiteral("Listen on:"), frame);
+    parts.listen_label->hide();
+    row->addWidget(parts.listen_label);
     row->addSpacing(3 + 3);
     row->addWidget(targets);
+    parts.listen = drop_down_list(targets == artnet_combo ? 20 : 26, frame);
+    parts.listen->hide();
+    row->addWidget(parts.listen);
     row->addSpacing(3 + 12);
     row->addWidget(field_label(QStringLiteral("Universe:"), frame));
     row->addSpacing(3 + 3);
     row->addWidget(universes);
-    live_frame = make_frame(PANEL_BG, frame);
-    auto* live = new QHBoxLayout(live_frame);
+    parts.live_frame = make_frame(PANEL_BG, frame);
+    auto* live = new QHBoxLayout(parts.live_frame);
     live->setContentsMargins(0, 0, 0, 0);
     live->setSpacing(0);
-    QComboBox* announced = drop_down_list(24, live_frame);
+    parts.live = drop_down_list(24, parts.live_frame);
     live->addSpacing(3 + 12);
-    live->addWidget(field_label(QStringLiteral("On the network:"), live_frame));
+    live->addWidget(field_label(QStringLiteral("On the network:"), parts.live_frame));
     live->addSpacing(3 + 3);
-    live->addWidget(announced);
-    live_frame->hide();
-    row->addWidget(live_frame);
+    live->addWidget(parts.live);
+    parts.live_frame->hide();
+    row->addWidget(parts.live_frame);
     row->addStretch(1);
-    return announced;
+    return parts;
 }
 
 void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_UNIVERSES, artnet_frame);
-    artnet_live_combo = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin,
-                                         artnet_live_frame);
+    const TargetRow row = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
+    artnet_target_label = row.target_label;
+    artnet_listen_label = row.listen_label;
+    artnet_listen_combo = row.listen;
+    artnet_live_frame = row.live_frame;
+    artnet_live_combo = row.live;
 }
 
 void ConfigPanel::fit_popup(QComboBox* list)
@@ -394,7 +447,12 @@ void ConfigPanel::build_sacn_row()
 {
     sacn_combo = target_list(26, sacn_frame);
     sacn_universe_spin = new UniverseSpinBox(SACN_UNIVERSES, sacn_frame);
-    sacn_live_combo = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, sacn_live_frame);
+    const TargetRow row = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin);
+    sacn_target_label = row.target_label;
+    sacn_listen_label = row.listen_label;
+    sacn_listen_combo = row.listen;
+    sacn_live_frame = row.live_frame;
+    sacn_live_combo = row.live;
 }
 
 QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
@@ -422,7 +480,8 @@ bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
         (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo ||
-         watched == artnet_live_combo || watched == sacn_live_combo || (ola_combo && watched == ola_combo)))
+         watched == artnet_live_combo || watched == sacn_live_combo || watched == artnet_listen_combo ||
+         watched == sacn_listen_combo || (ola_combo && watched == ola_combo)))
         return true;
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 // The universe box: steps of 1 within its kind's range, read by its kind's rule, stopping at both
 // ends, while typed text of any kind stays as typed until it is read.
@@ -60,6 +61,9 @@ public:
     QFrame* mode_frame = nullptr;
     QRadioButton* send_radio = nullptr;
     QRadioButton* monitor_radio = nullptr;
+    // While monitoring: the sources heard, a line each, in a box three lines tall that scrolls.
+    QFrame* sources_frame = nullptr;
+    QScrollArea* sources_view = nullptr;
     QLabel* sources_label = nullptr;
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;
@@ -81,11 +85,22 @@ public:
     QPushButton* ola_refresh_btn = nullptr;
     // While monitoring: the universes that sources and nodes announce, to pick one from
     // ("5 — Console A"); shown only when there are any.
+    // While monitoring, the target's label and list give way to where the monitor listens: every
+    // card, or one card chosen.
+    QLabel* artnet_target_label = nullptr;
+    QLabel* artnet_listen_label = nullptr;
+    QComboBox* artnet_listen_combo = nullptr;
+    QLabel* sacn_target_label = nullptr;
+    QLabel* sacn_listen_label = nullptr;
+    QComboBox* sacn_listen_combo = nullptr;
     QFrame* artnet_live_frame = nullptr;
     QComboBox* artnet_live_combo = nullptr;
     QFrame* sacn_live_frame = nullptr;
     QComboBox* sacn_live_combo = nullptr;
 
+    // While monitoring, the sources heard, and on the network where the monitor listens in place
+    // of the target.
+    void show_listening(bool monitoring, bool on_network);
     // Marks the radio button of `category` alone.
     void show_chosen(OutputKind category);
     // Shows the settings row of `category` and hides the others.
@@ -127,9 +142,16 @@ private:
     void build_sacn_row();
     void build_ola_row();
     QPushButton* refresh_button(QWidget* parent);
-    // Builds the row, and returns its list of announced universes (in a frame of its own, hidden).
-    QComboBox* build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
-                                QFrame*& live_frame);
+    // The parts of a row that change with Send and Monitor.
+    struct TargetRow {
+        QLabel* target_label = nullptr;
+        QLabel* listen_label = nullptr;
+        QComboBox* listen = nullptr;
+        QFrame* live_frame = nullptr;
+        QComboBox* live = nullptr;
+    };
+    TargetRow build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes);
+
     // An editable list of targets: an entry can also be typed; Return applies (see eventFilter).
     QComboBox* target_list(int characters, QWidget* parent);
 };

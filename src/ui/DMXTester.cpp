@@ -415,8 +415,12 @@ void DMXTester::show_monitoring()
     ui_.config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
     ui_.scrollable_frame->set_received(on);
     ui_.numbers_frame->set_received(on);
-    for (QPushButton* button : {ui_.scan_btn, ui_.all_off_btn, ui_.all_on_btn})
-        button->setEnabled(!on);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_.scan_btn, ui_.all_off_btn, ui_.all_on_btn, ui_.scan_delay_entry})
+        control->setEnabled(!on);
+    const bool network = config_.main_category == OutputKind::ArtNet || config_.main_category == OutputKind::Sacn;
+    ui_.config_panel->show_listening(on, network);
+    if (on && network)
+        binding_->show_listen_cards();
     update_faders();
     update_channel_labels();
     binding_->show_sources();

@@ -8,6 +8,7 @@
 
 #include "ConfigPanel.h"
 #include "config/ArtNetTargets.h"
+#include "core/Ipv4.h"
 
 OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window)
     : panel_(panel), config_(config), platform_(platform), window_(std::move(window))
@@ -55,6 +56,8 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
             levels_received_timer_.start();
     };
     monitor.sources_changed = [this] { show_sources(); };
+    sources_timer_.setInterval(MONITOR_TICK);
+    sources_timer_.callOnTimeout(this, [this] { show_sources(); });
     config_.universes_changed = [this] { show_live_universes(); };
     panel_.on_address_return = [this] { config_.apply_driver_config(); };
     panel_.on_sacn_target_return = [this] { config_.apply_driver_config(); };
@@ -69,6 +72,7 @@ void OutputBinding::stop()
 {
     artnet_targets_timer_.stop();
     levels_received_timer_.stop();
+    sources_timer_.stop();
 }
 
 // The list and the box show `target` and `universe` and write back what is typed; a choice from
@@ -101,6 +105,13 @@ void OutputBinding::bind_network_rows()
         connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola().universe = text; });
         connect(ola, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
         connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
+    }
+    // A card picked to listen through: the monitor listens there.
+    for (QComboBox* list : {panel_.artnet_listen_combo, panel_.sacn_listen_combo}) {
+        connect(list, &QComboBox::activated, this, [this, list](int index) {
+            const QVariant card = list->itemData(index);
+            config_.listen_on(card.isValid() ? std::optional<std::uint32_t>(card.toUInt()) : std::nullopt);
+        });
     }
     // A universe picked from those announced: the monitor moves there.
     for (auto [list, box] : {std::pair{panel_.artnet_live_combo, panel_.universe_spin},
@@ -192,9 +203,35 @@ void OutputBinding::show_live_universes()
 
 void OutputBinding::show_sources()
 {
-    if (!config_.monitor_active())
+    const bool listening = config_.monitor_active();
+    if (listening != sources_timer_.isActive())
+        listening ? sources_timer_.start() : sources_timer_.stop();
+    if (!listening)
         return;
-    panel_.sources_label->setText(monitor_sources_line(config_.monitor().sources(), std::chrono::steady_clock::now()));
+    const QString text = monitor_source_lines(config_.monitor().sources(), std::chrono::steady_clock::now()).join(QLatin1Char('\n'));
+    if (panel_.sources_label->text() != text)
+        panel_.sources_label->setText(text);
+}
+
+// "Every card", then "eth0 — 10.0.0.2" for each card the category's monitor can listen through.
+void OutputBinding::show_listen_cards()
+{
+    QComboBox* list = config_.main_category == OutputKind::Sacn ? panel_.sacn_listen_combo : panel_.artnet_listen_combo;
+    if (!list)
+        return;
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItem(QStringLiteral("Every card"));
+    for (const Ipv4Interface& card : config_.listen_cards())
+        list->addItem(QStringLiteral("%1 \u2014 %2").arg(card.name, dotted_ipv4(card.address)), card.address);
+    const std::optional<std::uint32_t> via = config_.listen_card();
+    int shown = via ? list->findData(*via) : 0;
+    if (shown < 0) { // a card no longer listed, or not one of this category's
+        list->addItem(dotted_ipv4(*via), *via);
+        shown = list->count() - 1;
+    }
+    list->setCurrentIndex(shown);
+    ConfigPanel::fit_popup(list);
 }
 
 // The daemon's universes as entries; the field shows the universe the settings hold (as typed, or

@@ -40,7 +40,10 @@ public:
     void show_sacn_targets();
     void show_usb_settings();
     void show_live_universes();
+    // The sources heard, brought up to date twice a second while the monitor listens.
     void show_sources();
+    // Where the chosen category's monitor can listen, and where it does.
+    void show_listen_cards();
     void show_ola_universes();
 
 private:
@@ -53,4 +56,5 @@ private:
     Window window_;
     QTimer artnet_targets_timer_;
     QTimer levels_received_timer_;
+    QTimer sources_timer_;
 };

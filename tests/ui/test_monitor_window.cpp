@@ -256,6 +256,64 @@ private slots:
         QVERIFY(!panel->sacn_live_frame->isVisible());
     }
 
+    // While monitoring the row shows where the monitor listens instead of the target, the delay
+    // field rests with the buttons, every source heard is listed, and changing category keeps
+    // Monitor and says so.
+    void monitor_shows_where_it_listens_and_every_source()
+    {
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(panel->sacn_target_label->isVisible() && panel->sacn_combo->isVisible());
+        QVERIFY(!panel->sacn_listen_combo->isVisible());
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QVERIFY(!panel->sacn_target_label->isVisible() && !panel->sacn_combo->isVisible());
+        QVERIFY(panel->sacn_listen_label->isVisible());
+        QComboBox* listen = panel->sacn_listen_combo;
+        QVERIFY(listen->isVisible());
+        QCOMPARE(listen->currentText(), QString("Every card"));
+        QCOMPARE(listen->count(), 3);
+        QCOMPARE(listen->itemText(2), QString::fromUtf8("eth0 — 10.0.0.2"));
+        QVERIFY(!window->widgets().scan_delay_entry->isEnabled());
+        QVERIFY(!window->widgets().scan_btn->isEnabled());
+
+        // One card chosen: the monitor listens through it alone.
+        choose_entry(listen, 2);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universe 1 via 10.0.0.2"));
+        QCOMPARE(listener->group_cards, (std::vector<std::uint32_t>{0x0A000002}));
+        QCOMPARE(listen->currentText(), QString::fromUtf8("eth0 — 10.0.0.2"));
+
+        // Two sources: a line each, every figure readable.
+        QCOMPARE(panel->sources_label->text(), QString("No source heard yet"));
+        listener->current->on_datagram(CONSOLE, console_frame(1, 0, 10));
+        SacnSource backup;
+        backup.cid.fill(0xB2);
+        backup.name = "Backup Desk";
+        SacnPacket packet(backup, 90);
+        const auto& bytes = packet.encode(1, 1, 0, std::vector<std::uint8_t>(CHANNELS, 0));
+        listener->current->on_datagram(CONSOLE + 1, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        QTRY_COMPARE(panel->sources_label->text().count('\n'), 1);
+        const QStringList sources = panel->sources_label->text().split('\n');
+        QVERIFY(sources[0].startsWith(QString::fromUtf8("Console A (10.0.0.5) \u00b7 priority 100 \u00b7")));
+        QVERIFY(sources[1].startsWith(QString::fromUtf8("Backup Desk (10.0.0.6) \u00b7 priority 90 \u00b7")));
+        for (const QString& source : sources)
+            QVERIFY(source.contains(" fps") && source.contains("sequence errors") && source.contains(" s ago"));
+        QVERIFY(panel->sources_frame->isVisible());
+
+        // Another category: Monitor stays, and its line says so.
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QVERIFY(window->monitoring());
+        QVERIFY(panel->monitor_radio->isChecked() && panel->artnet_radio->isChecked());
+        QCOMPARE(lines_after_start(*window).last(),
+                 QString("green: Monitoring Art-Net universe 1 via 10.0.0.2 (Monitor kept: choose Send to send)"));
+        QVERIFY(panel->artnet_listen_combo->isVisible() && !panel->artnet_combo->isVisible());
+        QCOMPARE(panel->artnet_listen_combo->count(), 2); // Art-Net is not heard on the loopback
+
+        // Send: the target comes back, the delay field with the buttons.
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(panel->artnet_combo->isVisible() && !panel->artnet_listen_combo->isVisible());
+        QVERIFY(!panel->sources_frame->isVisible());
+        QVERIFY(window->widgets().scan_delay_entry->isEnabled());
+    }
+
     // A monitor that cannot listen says why, and Send comes back with the output.
     void a_monitor_that_cannot_listen_leaves_send()
     {
