@@ -1,5 +1,6 @@
 #include "MachinePlatform.h"
 
+#include "platform/UdpPortHolders.h"
 #include "platform/ConsolePortFilter.h"
 #include "platform/SystemHostInfo.h"
 #include "platform/SystemHostResolver.h"
@@ -29,6 +30,7 @@ Platform machine_platform(const QString& program)
     platform.host_info = std::make_shared<SystemHostInfo>();
     platform.resolver = std::make_shared<SystemHostResolver>();
     platform.interfaces = std::make_shared<SystemNetworkInterfaces>();
+    platform.other_udp_port_holders = other_udp_port_holders;
     platform.device_watcher = make_system_device_watcher();
     platform.source_cid = [program] { return machine_source_cid(program); };
     return platform;

@@ -56,6 +56,8 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
 void Monitor::start_ticking()
 {
     active_ = true;
+    listening_since_ = now_();
+    port_taker_said_ = false;
     if (schedule_ == Schedule::Timer)
         timer_.start();
 }
@@ -288,12 +290,32 @@ void Monitor::tick()
         universe = universe->second.empty() ? artdmx_heard_.erase(universe) : std::next(universe);
     }
     say(lines);
+    look_for_port_taker(now);
     if (changed && levels_changed)
         levels_changed();
     if (sources_changed && (!sources().empty() || changed))
         sources_changed();
     if (announcers_.size() + artdmx_senders_ != before && universes_changed)
         universes_changed();
+}
+
+void Monitor::look_for_port_taker(Clock::time_point now)
+{
+    if (port_taker_said_ || (!sacn_ && !artnet_) || frames_ > 0 || !sources().empty() ||
+        now - listening_since_ < SILENCE_BEFORE_PORT_LOOK || !platform_.other_udp_port_holders || port_shared())
+        return; // a port held first was said at the start
+    const bool artnet = artnet_.has_value();
+    const std::uint16_t port = artnet ? ARTNET_PORT : SACN_PORT;
+    const std::optional<int> others = platform_.other_udp_port_holders(port);
+    if (!others || *others == 0)
+        return;
+    port_taker_said_ = true;
+    log_(QStringLiteral("Nothing heard yet, and another program on this machine listens on UDP port %1 too: frames sent "
+                        "to this machine's own address may go to it instead. Close that program, or have the sender "
+                        "send to %2")
+             .arg(port)
+             .arg(artnet ? QStringLiteral("a broadcast address") : QStringLiteral("the universe's multicast group")),
+         true);
 }
 
 std::vector<AnnouncedUniverse> Monitor::universes() const

@@ -35,6 +35,8 @@ enum class MonitorProtocol { Sacn, ArtNet, DmxInput };
 
 // How often silent sources are looked for, and the rates brought up to date.
 inline constexpr std::chrono::milliseconds MONITOR_TICK{500};
+// How long a network monitor hears nothing before it looks for another program on its port.
+inline constexpr std::chrono::seconds SILENCE_BEFORE_PORT_LOOK{3};
 // A universe announced by discovery is forgotten after three announcements missed.
 inline constexpr std::chrono::seconds ANNOUNCEMENT_TIMEOUT{30};
 inline constexpr std::size_t MAX_ANNOUNCERS = 256;
@@ -127,6 +129,9 @@ private:
     // What the DMX input received since the last take.
     void take_input();
     void start_ticking();
+    // A network monitor that has heard nothing for a while says once whether another program on
+    // this machine holds its port too (and may take the frames sent here).
+    void look_for_port_taker(Clock::time_point now);
     void name_nodes();
 
     const Platform& platform_;
@@ -149,6 +154,10 @@ private:
     // sACN sources' announcements, by CID.
     std::map<std::array<std::uint8_t, 16>, Announcer> announcers_;
     std::map<int, std::map<std::uint32_t, Clock::time_point>> artdmx_heard_;
+    // Since when the network has been listened to, and whether a program taking the frames sent to
+    // this machine has been looked for and found (said once a start).
+    Clock::time_point listening_since_{};
+    bool port_taker_said_ = false;
     std::size_t artdmx_senders_ = 0; // pairs of universe and sender in artdmx_heard_
 };
 

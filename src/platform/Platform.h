@@ -37,6 +37,9 @@ struct Platform {
     // This running program's sACN component identifier (machine_source_cid()), asked for when an
     // sACN output is made; may be empty (an identifier of zeros).
     std::function<std::array<std::uint8_t, 16>()> source_cid;
+    // How many sockets of other programs are bound to a UDP port here (other_udp_port_holders);
+    // may be empty, or say nothing, where that cannot be told.
+    std::function<std::optional<int>(std::uint16_t port)> other_udp_port_holders;
     // Art-Net targets given by name are looked up through this, in the background.
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;

@@ -8,6 +8,7 @@
 #include "protocol/ArtNetPoll.h"
 #include "protocol/SacnDiscovery.h"
 #include "platform/DatagramListener.h"
+#include "platform/UdpPortHolders.h"
 #include "platform/UdpSocket.h"
 #include "support/ArtPollReplies.h"
 #include "support/FakeInterfaces.h"
@@ -197,6 +198,55 @@ private slots:
 
     // Art-Net: heard through node discovery, whose reply now announces the monitored universe as
     // an output port; ArtDmx of other universes changes nothing.
+    // Nothing heard for a while, and another program holds the port too: said once, with the remedy.
+    void a_port_taken_by_another_program_is_said_once_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("holders"); // -1: the system cannot tell
+        QTest::addColumn<bool>("heard");
+        QTest::addColumn<QString>("said");
+        const QString artnet = "Nothing heard yet, and another program on this machine listens on UDP port 6454 too: frames "
+                               "sent to this machine's own address may go to it instead. Close that program, or have the "
+                               "sender send to a broadcast address";
+        const QString sacn = "Nothing heard yet, and another program on this machine listens on UDP port 5568 too: frames "
+                             "sent to this machine's own address may go to it instead. Close that program, or have the "
+                             "sender send to the universe's multicast group";
+        QTest::newRow("Art-Net, another holder") << int(MonitorProtocol::ArtNet) << 1 << false << artnet;
+        QTest::newRow("sACN, another holder") << int(MonitorProtocol::Sacn) << 2 << false << sacn;
+        QTest::newRow("no other holder") << int(MonitorProtocol::ArtNet) << 0 << false << QString();
+        QTest::newRow("cannot tell") << int(MonitorProtocol::ArtNet) << -1 << false << QString();
+        QTest::newRow("frames heard") << int(MonitorProtocol::Sacn) << 1 << true << QString();
+    }
+    void a_port_taken_by_another_program_is_said_once()
+    {
+        QFETCH(int, protocol);
+        QFETCH(int, holders);
+        QFETCH(bool, heard);
+        QFETCH(QString, said);
+        std::vector<std::uint16_t> asked;
+        platform.other_udp_port_holders = [&](std::uint16_t port) {
+            asked.push_back(port);
+            return holders < 0 ? std::nullopt : std::optional<int>(holders);
+        };
+        monitor->start(MonitorProtocol(protocol), 1);
+        if (heard)
+            hand_in(CONSOLE, sacn_frame(1, 1, 9));
+        lines.clear();
+        now += 2s;
+        monitor->tick();
+        QVERIFY(asked.empty()); // not yet: a moment of silence is no sign
+        for (int tick = 0; tick < 4; ++tick) {
+            now += 1s;
+            monitor->tick();
+        }
+        QList<Line> port_lines; // a source heard and then lost has lines of its own
+        for (const Line& line : lines)
+            if (line.first.startsWith("Nothing heard yet"))
+                port_lines << line;
+        QCOMPARE(port_lines, said.isEmpty() ? QList<Line>{} : QList<Line>{Line(said, true)});
+        QCOMPARE(asked.empty(), heard);
+    }
+
     void artnet_through_discovery()
     {
         monitor->start(MonitorProtocol::ArtNet, 5);
@@ -268,12 +318,76 @@ private slots:
     }
 };
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The system's own word on who holds a port: another process's socket counts, this program's own
+// do not.
+class TestPortHolders : public QObject {
+    Q_OBJECT
+
+    // A UDP socket bound to a free port of 127.0.0.1; its port, or 0.
+    static std::uint16_t bind_loopback(int& fd)
+    {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return 0;
+        return ntohs(address.sin_port);
+    }
+
+private slots:
+    void another_process_holds_the_port()
+    {
+        int pipe_ends[2];
+        QVERIFY(pipe(pipe_ends) == 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) { // binds a port of its own, says which, and waits to be ended
+            int fd = -1;
+            const std::uint16_t port = bind_loopback(fd);
+            if (port == 0 || write(pipe_ends[1], &port, sizeof port) != sizeof port)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        std::uint16_t child_port = 0;
+        const bool told = read(pipe_ends[0], &child_port, sizeof child_port) == sizeof child_port;
+        close(pipe_ends[0]);
+        const std::optional<int> theirs = other_udp_port_holders(child_port);
+        kill(child, SIGKILL); // not a signal the test framework would catch in the child
+        waitpid(child, nullptr, 0);
+        QVERIFY(told);
+        QCOMPARE(theirs, std::optional<int>(1));
+        int own = -1;
+        const std::uint16_t own_port = bind_loopback(own);
+        QVERIFY(own_port != 0);
+        QCOMPARE(other_udp_port_holders(own_port), std::optional<int>(0));
+        close(own);
+    }
+};
+#endif
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     TestMonitorNetwork network;
     TestMonitorOnLoopback loopback;
-    return QTest::qExec(&network, argc, argv) | QTest::qExec(&loopback, argc, argv);
+    int failed = QTest::qExec(&network, argc, argv) | QTest::qExec(&loopback, argc, argv);
+#ifdef Q_OS_LINUX
+    TestPortHolders holders;
+    failed |= QTest::qExec(&holders, argc, argv);
+#endif
+    return failed;
 }
 
 #include "test_monitor_network.moc"
