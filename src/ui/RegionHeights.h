@@ -1,7 +1,7 @@
 #pragma once
 // How the window's height is shared out: the control rows keep their own heights, and what is
 // left goes to the channel overview, the faders and the console. A small screen gets the
-// overview scrolling over fewer rows, faders FADER_LENGTH long and four console lines; height
+// overview scrolling over fewer rows, faders FADER_LENGTH long and at least four console messages in view; height
 // to spare brings the overview to its full height and the console to six lines, then makes the
 // faders longer (up to a pixel row for each level), and the rest shows more console lines.
 
@@ -24,7 +24,8 @@ struct RegionHeights {
     friend bool operator==(const RegionHeights&, const RegionHeights&) = default;
 };
 
-inline constexpr int CONSOLE_LINES_MIN = 4;
+// Four messages and, under the last, the empty line where the next one will go.
+inline constexpr int CONSOLE_LINES_MIN = 5;
 inline constexpr int CONSOLE_LINES_NATURAL = 6;
 
 RegionHeights fit_regions(const RegionNeeds& needs);

@@ -199,7 +199,12 @@ private slots:
         QCOMPARE(canvas.height(), strip->height());
         QVERIFY(strip->fader_length() >= FADER_LENGTH);
         QVERIFY(inside.contains(in_window(window->widgets().scrollbar, window)));
-        QVERIFY(window->widgets().console_text->visible_rows() >= 4);
+        // Four messages at least, over the empty line that follows the last.
+        for (int line = 0; line < 10; ++line)
+            window->log_output(QString("message %1").arg(line));
+        QVERIFY(window->widgets().console_text->visible_rows() >= 5);
+        QCOMPARE(window->widgets().console_text->first_visible_line(), window->widgets().console_text->line_count() + 1 -
+                                                                           window->widgets().console_text->visible_rows());
         QVERIFY(inside.contains(in_window(window->widgets().console_text, window)));
         QVERIFY(window->widgets().numbers_canvas->height() > 2 * 19); // the overview scrolls over a few rows at least
         // Nothing overlaps: the console ends above the control bar.
