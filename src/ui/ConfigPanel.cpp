@@ -389,7 +389,7 @@ void ConfigPanel::build_ola_row()
 // "Label: [target list]   Universe: [box]   On the network: [list]", as the Art-Net and sACN rows
 // show them; while monitoring, "Listen on: [cards]" in place of the target.
 ConfigPanel::TargetRow ConfigPanel::build_target_row(QFrame* frame, const QString& label, QComboBox* targets,
-                                                     UniverseSpinBox* universes)
+                                                     UniverseSpinBox* universes, int listen_characters)
 {
     TargetRow parts;
     auto* row = new QHBoxLayout(frame);
@@ -403,7 +403,7 @@ ConfigPanel::TargetRow ConfigPanel::build_target_row(QFrame* frame, const QStrin
     row->addWidget(parts.listen_label);
     row->addSpacing(3 + 3);
     row->addWidget(targets);
-    parts.listen = drop_down_list(targets == artnet_combo ? 20 : 26, frame);
+    parts.listen = drop_down_list(listen_characters, frame);
     parts.listen->hide();
     row->addWidget(parts.listen);
     row->addSpacing(3 + 12);
@@ -429,7 +429,7 @@ void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_UNIVERSES, artnet_frame);
-    const TargetRow row = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin);
+    const TargetRow row = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin, 20);
     artnet_target_label = row.target_label;
     artnet_listen_label = row.listen_label;
     artnet_listen_combo = row.listen;
@@ -447,7 +447,7 @@ void ConfigPanel::build_sacn_row()
 {
     sacn_combo = target_list(26, sacn_frame);
     sacn_universe_spin = new UniverseSpinBox(SACN_UNIVERSES, sacn_frame);
-    const TargetRow row = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin);
+    const TargetRow row = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, 26);
     sacn_target_label = row.target_label;
     sacn_listen_label = row.listen_label;
     sacn_listen_combo = row.listen;

@@ -150,7 +150,8 @@ private:
         QFrame* live_frame = nullptr;
         QComboBox* live = nullptr;
     };
-    TargetRow build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes);
+    TargetRow build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
+                               int listen_characters);
 
     // An editable list of targets: an entry can also be typed; Return applies (see eventFilter).
     QComboBox* target_list(int characters, QWidget* parent);

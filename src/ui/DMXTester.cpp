@@ -168,7 +168,8 @@ void DMXTester::create_widgets()
     ui_.main_frame = make_frame(BG_DARK, this);
     ui_.main_frame->setMinimumSize(1, 1); // the window may be made as small as the operator likes
     setCentralWidget(ui_.main_frame);
-    ui_.main_frame->installEventFilter(this); // its size shares out the heights; after its first paint, the icon and the rows not shown
+    // Its size shares the height out; after its first paint come the icon and the rows not shown.
+    ui_.main_frame->installEventFilter(this);
 
     auto* column = new QVBoxLayout(ui_.main_frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -520,8 +521,7 @@ void DMXTester::update_numbers_scrollbars()
     const QSize visible = ui_.numbers_canvas->isVisible() ? ui_.numbers_canvas->size() : QSize(1, 1);
     const QSize content = ui_.numbers_frame->size();
     ui_.numbers_scroll->setVisible(visible.height() > 1 && content.height() > visible.height() + 2);
-    const bool across = visible.width() > 1 && content.width() > visible.width() + 2;
-    ui_.numbers_xscroll->setVisible(across);
+    ui_.numbers_xscroll->setVisible(visible.width() > 1 && content.width() > visible.width() + 2);
     updating_scrollbars_ = false;
 }
 
@@ -597,8 +597,10 @@ bool DMXTester::event(QEvent* event) { return paint_pacer_.hold(event) || QMainW
 // The first picture is on its way: the rows that it does not show are built right after it.
 bool DMXTester::eventFilter(QObject* watched, QEvent* event)
 {
-    // A new size, or a row that changed its height (the network rows built, a scroll bar shown).
-    if (watched == ui_.main_frame && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    // On screen, a new size, or a row that changed its height (the network rows built, a scroll bar
+    // shown, the sources while monitoring).
+    if (watched == ui_.main_frame &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         fit_regions_to_height();
     if (watched == ui_.main_frame && event->type() == QEvent::Paint && !first_picture_) {
         first_picture_ = true;
