@@ -194,23 +194,29 @@ void DMXTester::create_widgets()
     set_tab_order();
 }
 
-// The overview, the faders and the console share what the control rows leave of the height.
+// The overview, the faders and the console share what the control rows leave of the height. Worked
+// out once the layouts have settled: sizes read while they are still being laid out can be stale.
+void DMXTester::schedule_fit()
+{
+    if (fit_scheduled_ || !ui_.main_frame->isVisible())
+        return;
+    fit_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fit_scheduled_ = false;
+            fit_regions_to_height();
+        },
+        Qt::QueuedConnection);
+}
+
 void DMXTester::fit_regions_to_height()
 {
-    // Heights set while the window is hidden would stay out of the layouts' cached sizes.
-    if (fitting_heights_ || !ui_.main_frame->isVisible())
-        return;
-    fitting_heights_ = true;
-    QLayout* column = ui_.main_frame->layout();
     CanvasView* overview = ui_.numbers_canvas;
     CanvasView* faders = ui_.faders_canvas;
     OutputConsole* console = ui_.console_text;
     const int shared = overview->minimumHeight() + faders->minimumHeight() + console->minimumHeight(); // each fixed
-    // The heights just set are in no cached size yet: every layout below is asked afresh.
-    for (QLayout* layout : ui_.main_frame->findChildren<QLayout*>())
-        layout->invalidate();
-    column->invalidate();
-    const int fixed = column->sizeHint().height() - shared;
+    const int fixed = ui_.main_frame->layout()->sizeHint().height() - shared;
     const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
                                                .overview_min = NUMBERS_CANVAS_MIN,
                                                .overview_natural = NUMBERS_CANVAS_HEIGHT,
@@ -221,7 +227,12 @@ void DMXTester::fit_regions_to_height()
     ui_.scrollable_frame->set_fader_length(heights.fader_length);
     faders->setFixedHeight(ui_.scrollable_frame->height());
     console->setFixedHeight(console->height_for_lines(heights.console_lines));
-    fitting_heights_ = false;
+    // Laid out at once, each region before the column that holds them, so that what is read next
+    // (a point in the strip, a region's place) is already where it will be drawn.
+    for (QWidget* region : std::initializer_list<QWidget*>{ui_.numbers_container, ui_.faders_frame, console->parentWidget()})
+        region->layout()->activate();
+    ui_.main_frame->layout()->activate();
+    fitted_ = true;
 }
 
 QWidget* DMXTester::create_overview_panel()
@@ -285,7 +296,7 @@ QWidget* DMXTester::create_fader_strip()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ui_.faders_canvas = new CanvasView(BG_DARK, ui_.faders_frame);
-    ui_.faders_canvas->setFixedHeight(FADER_LENGTH);
+    ui_.faders_canvas->setFixedHeight(FADER_LENGTH); // until the window's height is shared out
     ui_.faders_canvas->setMinimumWidth(1);
     ui_.scrollbar = new QScrollBar(Qt::Horizontal, ui_.faders_frame);
     layout->addWidget(ui_.faders_canvas);
@@ -601,7 +612,7 @@ bool DMXTester::eventFilter(QObject* watched, QEvent* event)
     // shown, the sources while monitoring).
     if (watched == ui_.main_frame &&
         (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        fit_regions_to_height();
+        schedule_fit();
     if (watched == ui_.main_frame && event->type() == QEvent::Paint && !first_picture_) {
         first_picture_ = true;
         QMetaObject::invokeMethod(

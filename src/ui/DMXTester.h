@@ -140,6 +140,9 @@ public:
         QPushButton* about_btn = nullptr;
     };
     const Widgets& widgets() const { return ui_; }
+    // The regions have their heights for the window's present size (they are shared out once the
+    // layouts have settled, just after each change).
+    bool regions_fitted() const { return fitted_ && !fit_scheduled_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +156,7 @@ private:
     LogSink console_sink();
     QIcon window_icon() const;
     QSize opening_size() const;
+    void schedule_fit();
     void fit_regions_to_height();
     void set_tab_order();
     void show_window_icon();
@@ -176,7 +180,8 @@ private:
     std::unique_ptr<InputRouter> input_router_;
     std::unique_ptr<OutputBinding> binding_;
     bool updating_scrollbars_ = false;
-    bool fitting_heights_ = false;
+    bool fit_scheduled_ = false;
+    bool fitted_ = false;
     bool first_picture_ = false;
     bool shown_before_ = false;
     bool sweep_followed_ = true;

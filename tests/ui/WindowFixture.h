@@ -78,7 +78,7 @@ inline void type_at_focus(DMXTester& window, const QString& text)
         QTest::keyClick(window.windowHandle(), c.toLatin1());
 }
 
-// Opens a window on `platform` and waits until it is on screen.
+// Opens a window on `platform` and waits until it is on screen, its regions laid out for its size.
 inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTester::WIDTH, DMXTester::HEIGHT})
 {
     QPointer<DMXTester> window = new DMXTester(std::move(platform));
@@ -88,6 +88,8 @@ inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTeste
         return {};
     window->activateWindow(); // keys go where the focus is, as on a desktop
     if (!QTest::qWaitForWindowActive(window))
+        return {};
+    if (!QTest::qWaitFor([&] { return window->regions_fitted(); }))
         return {};
     QApplication::processEvents();
     return window;

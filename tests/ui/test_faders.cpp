@@ -64,9 +64,9 @@ private slots:
         QFETCH(int, level);
         window->resize(window_size);
         QTRY_COMPARE(window->widgets().main_frame->height(), window_size.height());
+        QTRY_COMPARE(strip->fader_length() == FADER_LENGTH, window_size.height() < DMXTester::HEIGHT);
         const int length = strip->fader_length();
         QVERIFY(length >= FADER_LENGTH && length <= FADER_LENGTH_MAX);
-        QCOMPARE(length == FADER_LENGTH, window_size.height() < DMXTester::HEIGHT);
         const int y = rows_from_bottom > 0 ? length - rows_from_bottom : rows_from_bottom < 0 ? length / 2 : 0;
         QTest::mouseClick(strip, Qt::LeftButton, {}, on_fader(2, y));
         if (rows_from_bottom < 0 && length % 2)

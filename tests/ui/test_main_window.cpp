@@ -55,6 +55,7 @@ class TestMainWindow : public QObject {
             window->resize(*size);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(window->regions_fitted());
     }
 
     void close_window()
@@ -148,10 +149,11 @@ private slots:
         const int console_height = window->widgets().console_text->height();
         window->resize(1400, 1000);
         QTRY_COMPARE(in_window(window->widgets().scan_btn->parentWidget(), window).bottom(), 1000 - 12 - 1);
+        QTRY_VERIFY(window->regions_fitted());
         QCOMPARE(in_window(window->widgets().numbers_container, window), QRect(numbers.topLeft(), QSize(1380, numbers.height())));
         QCOMPARE(window->widgets().scrollable_frame->fader_length(), FADER_LENGTH_MAX);
+        QTRY_VERIFY(window->widgets().console_text->height() > console_height); // once laid out again
         const QRect taller_console = in_window(window->widgets().console_text, window);
-        QVERIFY(taller_console.height() > console_height);
         const int band = in_window(window->widgets().scan_btn->parentWidget(), window).top() - taller_console.bottom() - 1 - 12;
         QVERIFY2(band >= 0 && band < window->widgets().console_text->line_height(), qPrintable(QString::number(band)));
         const QRect wide_bar = in_window(window->widgets().scan_btn->parentWidget(), window);
@@ -179,7 +181,8 @@ private slots:
             if (radio->text() == category)
                 QTest::mouseClick(radio, Qt::LeftButton);
         QTRY_COMPARE(window->widgets().main_frame->size(), size);
-        QApplication::processEvents();
+        // Laid out for the size: the console ends above the control bar.
+        QTRY_VERIFY(in_window(window->widgets().console_text, window).bottom() < in_window(window->widgets().scan_btn, window).top());
 
         const QRect inside(QPoint(0, 0), size);
         int controls = 0;

@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("overview border") << "numbers border" << 1 << 0;
         QTest::newRow("strip value label") << "value label" << 0 << 1;
         QTest::newRow("strip gap between columns") << "column gap" << 0 << 1;
-        QTest::newRow("strip canvas below the columns") << "strip canvas" << 0 << 1;
+        QTest::newRow("strip canvas, foot of the numbers") << "strip canvas" << 0 << 1;
         QTest::newRow("strip scroll bar") << "strip bar" << 0 << 1;
         QTest::newRow("console") << "console" << 0 << 0;
         QTest::newRow("configuration panel") << "config" << 0 << 0;
