@@ -236,8 +236,8 @@ std::vector<QWidget*> ConfigPanel::tab_order() const
     std::vector<QWidget*> order;
     for (QWidget* widget : std::initializer_list<QWidget*>{usb_radio, artnet_radio, sacn_radio, ola_radio, send_radio, monitor_radio,
                                                            usb_device_combo, refresh_btn, usb_driver_combo, artnet_combo,
-                                                           artnet_listen_combo, universe_spin, artnet_live_combo, sacn_combo,
-                                                           sacn_listen_combo, sacn_universe_spin, sacn_live_combo, ola_combo,
+                                                           artnet_row.listen, universe_spin, artnet_row.live, sacn_combo,
+                                                           sacn_row.listen, sacn_universe_spin, sacn_row.live, ola_combo,
                                                            ola_refresh_btn})
         if (widget)
             order.push_back(widget);
@@ -259,8 +259,8 @@ void ConfigPanel::show_listening(bool monitoring, bool on_network)
     if (!network_rows_built())
         return;
     for (auto [label, targets, listen_label, listen] :
-         {std::tuple{artnet_target_label, artnet_combo, artnet_listen_label, artnet_listen_combo},
-          std::tuple{sacn_target_label, sacn_combo, sacn_listen_label, sacn_listen_combo}}) {
+         {std::tuple{artnet_row.target_label, artnet_combo, artnet_row.listen_label, artnet_row.listen},
+          std::tuple{sacn_row.target_label, sacn_combo, sacn_row.listen_label, sacn_row.listen}}) {
         label->setVisible(!listening);
         targets->setVisible(!listening);
         listen_label->setVisible(listening);
@@ -429,12 +429,7 @@ void ConfigPanel::build_artnet_row()
 {
     artnet_combo = target_list(16, artnet_frame);
     universe_spin = new UniverseSpinBox(ARTNET_UNIVERSES, artnet_frame);
-    const TargetRow row = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin, 20);
-    artnet_target_label = row.target_label;
-    artnet_listen_label = row.listen_label;
-    artnet_listen_combo = row.listen;
-    artnet_live_frame = row.live_frame;
-    artnet_live_combo = row.live;
+    artnet_row = build_target_row(artnet_frame, QStringLiteral("Target IP / Broadcast:"), artnet_combo, universe_spin, 20);
 }
 
 void ConfigPanel::fit_popup(QComboBox* list)
@@ -447,12 +442,7 @@ void ConfigPanel::build_sacn_row()
 {
     sacn_combo = target_list(26, sacn_frame);
     sacn_universe_spin = new UniverseSpinBox(SACN_UNIVERSES, sacn_frame);
-    const TargetRow row = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, 26);
-    sacn_target_label = row.target_label;
-    sacn_listen_label = row.listen_label;
-    sacn_listen_combo = row.listen;
-    sacn_live_frame = row.live_frame;
-    sacn_live_combo = row.live;
+    sacn_row = build_target_row(sacn_frame, QStringLiteral("Target:"), sacn_combo, sacn_universe_spin, 26);
 }
 
 QComboBox* ConfigPanel::target_list(int characters, QWidget* parent)
@@ -480,8 +470,8 @@ bool ConfigPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel &&
         (watched == artnet_combo || watched == sacn_combo || watched == usb_device_combo || watched == usb_driver_combo ||
-         watched == artnet_live_combo || watched == sacn_live_combo || watched == artnet_listen_combo ||
-         watched == sacn_listen_combo || (ola_combo && watched == ola_combo)))
+         watched == artnet_row.live || watched == sacn_row.live || watched == artnet_row.listen ||
+         watched == sacn_row.listen || (ola_combo && watched == ola_combo)))
         return true;
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);

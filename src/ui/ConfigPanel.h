@@ -83,20 +83,19 @@ public:
     // Refresh, which asks the daemon again.
     QComboBox* ola_combo = nullptr;
     QPushButton* ola_refresh_btn = nullptr;
-    // While monitoring: the universes that sources and nodes announce, to pick one from
-    // ("5 — Console A"); shown only when there are any.
-    // While monitoring, the target's label and list give way to where the monitor listens: every
-    // card, or one card chosen.
-    QLabel* artnet_target_label = nullptr;
-    QLabel* artnet_listen_label = nullptr;
-    QComboBox* artnet_listen_combo = nullptr;
-    QLabel* sacn_target_label = nullptr;
-    QLabel* sacn_listen_label = nullptr;
-    QComboBox* sacn_listen_combo = nullptr;
-    QFrame* artnet_live_frame = nullptr;
-    QComboBox* artnet_live_combo = nullptr;
-    QFrame* sacn_live_frame = nullptr;
-    QComboBox* sacn_live_combo = nullptr;
+    // The parts of the Art-Net and sACN rows that change while monitoring: the target's label and
+    // list give way to where the monitor listens (every card, or one card chosen), and the
+    // universes that sources and nodes announce are offered to pick one from ("5 — Console A"),
+    // shown only when there are any.
+    struct TargetRow {
+        QLabel* target_label = nullptr;
+        QLabel* listen_label = nullptr;
+        QComboBox* listen = nullptr;
+        QFrame* live_frame = nullptr;
+        QComboBox* live = nullptr;
+    };
+    TargetRow artnet_row;
+    TargetRow sacn_row;
 
     // While monitoring, the sources heard, and on the network where the monitor listens in place
     // of the target.
@@ -142,14 +141,6 @@ private:
     void build_sacn_row();
     void build_ola_row();
     QPushButton* refresh_button(QWidget* parent);
-    // The parts of a row that change with Send and Monitor.
-    struct TargetRow {
-        QLabel* target_label = nullptr;
-        QLabel* listen_label = nullptr;
-        QComboBox* listen = nullptr;
-        QFrame* live_frame = nullptr;
-        QComboBox* live = nullptr;
-    };
     TargetRow build_target_row(QFrame* frame, const QString& label, QComboBox* targets, UniverseSpinBox* universes,
                                int listen_characters);
 

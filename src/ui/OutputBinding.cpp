@@ -107,15 +107,15 @@ void OutputBinding::bind_network_rows()
         connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
     }
     // A card picked to listen through: the monitor listens there.
-    for (QComboBox* list : {panel_.artnet_listen_combo, panel_.sacn_listen_combo}) {
+    for (QComboBox* list : {panel_.artnet_row.listen, panel_.sacn_row.listen}) {
         connect(list, &QComboBox::activated, this, [this, list](int index) {
             const QVariant card = list->itemData(index);
             config_.listen_on(card.isValid() ? std::optional<std::uint32_t>(card.toUInt()) : std::nullopt);
         });
     }
     // A universe picked from those announced: the monitor moves there.
-    for (auto [list, box] : {std::pair{panel_.artnet_live_combo, panel_.universe_spin},
-                             std::pair{panel_.sacn_live_combo, panel_.sacn_universe_spin}}) {
+    for (auto [list, box] : {std::pair{panel_.artnet_row.live, panel_.universe_spin},
+                             std::pair{panel_.sacn_row.live, panel_.sacn_universe_spin}}) {
         connect(list, &QComboBox::activated, this, [this, list, box](int index) {
             const int number = list->itemData(index).toInt();
             box->lineEdit()->setText(QString::number(number));
@@ -186,8 +186,8 @@ void OutputBinding::show_live_universes()
     const bool artnet = config_.main_category == OutputKind::ArtNet;
     const bool listening = config_.monitor_active() && (sacn || artnet);
     const std::vector<AnnouncedUniverse>& announced = config_.announced_universes();
-    for (auto [list, frame, mine] : {std::tuple{panel_.artnet_live_combo, panel_.artnet_live_frame, artnet},
-                                     std::tuple{panel_.sacn_live_combo, panel_.sacn_live_frame, sacn}}) {
+    for (auto [list, frame, mine] : {std::tuple{panel_.artnet_row.live, panel_.artnet_row.live_frame, artnet},
+                                     std::tuple{panel_.sacn_row.live, panel_.sacn_row.live_frame, sacn}}) {
         const bool shown = listening && mine && !announced.empty();
         frame->setVisible(shown);
         if (!shown)
@@ -216,7 +216,7 @@ void OutputBinding::show_sources()
 // "Every card", then "eth0 — 10.0.0.2" for each card the category's monitor can listen through.
 void OutputBinding::show_listen_cards()
 {
-    QComboBox* list = config_.main_category == OutputKind::Sacn ? panel_.sacn_listen_combo : panel_.artnet_listen_combo;
+    QComboBox* list = config_.main_category == OutputKind::Sacn ? panel_.sacn_row.listen : panel_.artnet_row.listen;
     if (!list)
         return;
     const QSignalBlocker quiet(list);

@@ -228,9 +228,9 @@ private slots:
     void picking_an_announced_universe()
     {
         QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
-        QVERIFY(!panel->sacn_live_frame->isVisible());
+        QVERIFY(!panel->sacn_row.live_frame->isVisible());
         QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
-        QVERIFY(!panel->sacn_live_frame->isVisible()); // nothing announced yet
+        QVERIFY(!panel->sacn_row.live_frame->isVisible()); // nothing announced yet
         SacnSource console;
         console.cid.fill(0xC1);
         console.name = "Console A";
@@ -239,8 +239,8 @@ private slots:
         server.name = "Media Server";
         listener->current->on_datagram(CONSOLE, encode_sacn_discovery(console, {1, 5})[0]);
         listener->current->on_datagram(CONSOLE + 1, encode_sacn_discovery(server, {5, 12})[0]);
-        QVERIFY(panel->sacn_live_frame->isVisible());
-        QComboBox* live = panel->sacn_live_combo;
+        QVERIFY(panel->sacn_row.live_frame->isVisible());
+        QComboBox* live = panel->sacn_row.live;
         QCOMPARE(live->count(), 3);
         QCOMPARE(live->itemText(1), QString::fromUtf8("5 \u2014 Console A, Media Server"));
         QCOMPARE(live->currentText(), QString::fromUtf8("1 \u2014 Console A")); // the one monitored
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(live->currentText(), QString::fromUtf8("12 \u2014 Media Server"));
 
         QTest::mouseClick(panel->send_radio, Qt::LeftButton);
-        QVERIFY(!panel->sacn_live_frame->isVisible());
+        QVERIFY(!panel->sacn_row.live_frame->isVisible());
     }
 
     // While monitoring the row shows where the monitor listens instead of the target, the delay
@@ -262,12 +262,12 @@ private slots:
     void monitor_shows_where_it_listens_and_every_source()
     {
         QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
-        QVERIFY(panel->sacn_target_label->isVisible() && panel->sacn_combo->isVisible());
-        QVERIFY(!panel->sacn_listen_combo->isVisible());
+        QVERIFY(panel->sacn_row.target_label->isVisible() && panel->sacn_combo->isVisible());
+        QVERIFY(!panel->sacn_row.listen->isVisible());
         QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
-        QVERIFY(!panel->sacn_target_label->isVisible() && !panel->sacn_combo->isVisible());
-        QVERIFY(panel->sacn_listen_label->isVisible());
-        QComboBox* listen = panel->sacn_listen_combo;
+        QVERIFY(!panel->sacn_row.target_label->isVisible() && !panel->sacn_combo->isVisible());
+        QVERIFY(panel->sacn_row.listen_label->isVisible());
+        QComboBox* listen = panel->sacn_row.listen;
         QVERIFY(listen->isVisible());
         QCOMPARE(listen->currentText(), QString("Every card"));
         QCOMPARE(listen->count(), 3);
@@ -304,12 +304,12 @@ private slots:
         QVERIFY(panel->monitor_radio->isChecked() && panel->artnet_radio->isChecked());
         QCOMPARE(lines_after_start(*window).last(),
                  QString("green: Monitoring Art-Net universe 1 via 10.0.0.2 (Monitor kept: choose Send to send)"));
-        QVERIFY(panel->artnet_listen_combo->isVisible() && !panel->artnet_combo->isVisible());
-        QCOMPARE(panel->artnet_listen_combo->count(), 2); // Art-Net is not heard on the loopback
+        QVERIFY(panel->artnet_row.listen->isVisible() && !panel->artnet_combo->isVisible());
+        QCOMPARE(panel->artnet_row.listen->count(), 2); // Art-Net is not heard on the loopback
 
         // Send: the target comes back, the delay field with the buttons.
         QTest::mouseClick(panel->send_radio, Qt::LeftButton);
-        QVERIFY(panel->artnet_combo->isVisible() && !panel->artnet_listen_combo->isVisible());
+        QVERIFY(panel->artnet_combo->isVisible() && !panel->artnet_row.listen->isVisible());
         QVERIFY(!panel->sources_frame->isVisible());
         QVERIFY(window->widgets().scan_delay_entry->isEnabled());
     }
