@@ -55,7 +55,14 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
         if (!levels_received_timer_.isActive())
             levels_received_timer_.start();
     };
-    monitor.sources_changed = [this] { show_sources(); };
+    // Sources come and go in bursts too (a flood of new senders): listed once the burst is read.
+    sources_burst_timer_.setSingleShot(true);
+    sources_burst_timer_.setInterval(0);
+    sources_burst_timer_.callOnTimeout(this, [this] { show_sources(); });
+    monitor.sources_changed = [this] {
+        if (!sources_burst_timer_.isActive())
+            sources_burst_timer_.start();
+    };
     sources_timer_.setInterval(MONITOR_TICK);
     sources_timer_.callOnTimeout(this, [this] { show_sources(); });
     config_.universes_changed = [this] { show_live_universes(); };
@@ -73,6 +80,7 @@ void OutputBinding::stop()
     artnet_targets_timer_.stop();
     levels_received_timer_.stop();
     sources_timer_.stop();
+    sources_burst_timer_.stop();
 }
 
 // The list and the box show `target` and `universe` and write back what is typed; a choice from

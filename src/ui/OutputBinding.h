@@ -57,4 +57,5 @@ private:
     QTimer artnet_targets_timer_;
     QTimer levels_received_timer_;
     QTimer sources_timer_;
+    QTimer sources_burst_timer_;
 };
