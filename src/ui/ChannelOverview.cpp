@@ -109,3 +109,17 @@ void ChannelOverview::keyPressEvent(QKeyEvent* event)
     }
     QWidget::keyPressEvent(event);
 }
+
+void ChannelOverview::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (on_focus)
+        on_focus(true);
+}
+
+void ChannelOverview::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (on_focus)
+        on_focus(false);
+}

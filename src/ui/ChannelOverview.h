@@ -21,6 +21,8 @@ public:
     std::function<void(int channel)> on_press;
     // Ctrl+C (the platform's copy keys) while the overview has the focus, which a click gives it.
     std::function<void()> on_copy;
+    // The overview took the keyboard focus (true) or lost it.
+    std::function<void(bool focused)> on_focus;
 
     // Lights exactly the channels whose level is above 0.
     void set_levels(const std::array<std::uint8_t, CHANNELS>& levels);
@@ -40,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::array<bool, CHANNELS> lit_{};

@@ -267,9 +267,9 @@ QWidget* DMXTester::create_overview_panel()
     ui_.numbers_frame->on_press = [this](int channel) { center_fader(channel); };
     ui_.numbers_frame->on_copy = [this] { copy_levels(); };
     // The overview's frame shows the focus, the green outline every control shows.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        set_colour(ui_.numbers_container, QPalette::WindowText, now == ui_.numbers_frame ? ACCENT_GREEN : PANEL_BORDER);
-    });
+    ui_.numbers_frame->on_focus = [container = ui_.numbers_container](bool focused) {
+        set_colour(container, QPalette::WindowText, focused ? ACCENT_GREEN : PANEL_BORDER);
+    };
     return ui_.numbers_container;
 }
 

@@ -258,9 +258,14 @@ private slots:
         open_window();
         ConfigPanel* panel = window->widgets().config_panel;
         const DMXTester::Widgets& w = window->widgets();
-        for (QWidget* control : std::initializer_list<QWidget*>{w.scan_btn, panel->artnet_radio, panel->usb_device_combo, w.console_text}) {
-            const auto green_edge = [&] {
-                const QImage image = control->grab().toImage();
+        // Each control, and what shows its focus: itself, or for the overview the panel's frame.
+        for (auto [control, outlined] : {std::pair<QWidget*, QWidget*>{w.scan_btn, w.scan_btn},
+                                         {panel->artnet_radio, panel->artnet_radio},
+                                         {panel->usb_device_combo, panel->usb_device_combo},
+                                         {w.console_text, w.console_text},
+                                         {w.numbers_frame, w.numbers_container}}) {
+            const auto green_edge = [outlined = outlined] {
+                const QImage image = outlined->grab().toImage();
                 int green = 0;
                 for (int x = 0; x < image.width(); ++x)
                     green += image.pixelColor(x, image.height() - 1) == color(ACCENT_GREEN);
