@@ -250,6 +250,13 @@ private slots:
         QVERIFY(QApplication::clipboard()->text().contains("a line to copy"));
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), w.scan_btn);
+
+        // Space on a category chooses it, as a click does; on the marked one it applies again.
+        panel->artnet_radio->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+        QVERIFY(panel->artnet_radio->isChecked() && !panel->usb_radio->isChecked());
+        QCOMPARE(lines_after_start(*window).filter("Art-Net enabled on").size(), 2);
     }
 
     // What has the focus is outlined in green: a push button, a category, a list, the console.
