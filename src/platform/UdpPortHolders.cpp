@@ -13,8 +13,7 @@ QSet<QByteArray> own_socket_inodes()
     QSet<QByteArray> inodes;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = fd.symLinkTarget().isEmpty() ? QFile::symLinkTarget(fd.filePath()) : fd.symLinkTarget();
-        const QString name = QFileInfo(target).fileName();
+        const QString name = QFileInfo(fd.symLinkTarget()).fileName(); // "socket:[1234]" for a socket
         if (name.startsWith(QLatin1String("socket:[")) && name.endsWith(QLatin1Char(']')))
             inodes.insert(name.mid(8, name.size() - 9).toLatin1());
     }

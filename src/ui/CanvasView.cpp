@@ -67,10 +67,10 @@ void CanvasView::move_x_to(int x)
 
 void CanvasView::show_x_range(int left, int right)
 {
-    if (right > x_ + width())
-        move_x_to(right - width());
-    if (left < x_ || right - left > width())
-        move_x_to(left);
+    if (shows_x_range(left, right))
+        return;
+    // Wider than the view, or left of it: its left edge at the view's; else its right edge there.
+    move_x_to(left < x_ || right - left > width() ? left : right - width());
 }
 
 void CanvasView::place_content()

@@ -27,6 +27,8 @@ public:
     // Moves the view as little as it takes to show the content's columns `left` to `right`
     // (pixels, right exclusive); where they are wider than the view, their left edge.
     void show_x_range(int left, int right);
+    // Whether the content's columns `left` to `right` (right exclusive) are all in view.
+    bool shows_x_range(int left, int right) const { return left >= x_ && right <= x_ + width(); }
     int view_x() const { return x_; }
     int view_y() const { return y_; }
 

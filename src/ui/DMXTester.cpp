@@ -37,8 +37,8 @@
 namespace {
 
 constexpr int NUMBERS_CANVAS_HEIGHT = 195;
-// On a small screen the overview scrolls over as few as three rows.
-constexpr int NUMBERS_CANVAS_MIN = 3 * 19;
+// On a small screen the overview scrolls over as few as this many rows.
+constexpr int NUMBERS_ROWS_MIN = 3;
 
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
 QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
@@ -218,7 +218,7 @@ void DMXTester::fit_regions_to_height()
     const int shared = overview->minimumHeight() + faders->minimumHeight() + console->minimumHeight(); // each fixed
     const int fixed = ui_.main_frame->layout()->sizeHint().height() - shared;
     const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
-                                               .overview_min = NUMBERS_CANVAS_MIN,
+                                               .overview_min = NUMBERS_ROWS_MIN * ui_.numbers_frame->row_height(),
                                                .overview_natural = NUMBERS_CANVAS_HEIGHT,
                                                .strip_labels = ui_.scrollable_frame->labels_height(),
                                                .console_line = console->line_height(),
@@ -502,9 +502,7 @@ void DMXTester::scroll_faders(int units)
 void DMXTester::follow_sweep(int index)
 {
     const QRect column = ui_.scrollable_frame->column_rect(index);
-    const int left = ui_.faders_canvas->view_x();
-    const bool in_view = column.left() >= left && column.right() < left + ui_.faders_canvas->width();
-    if (in_view)
+    if (ui_.faders_canvas->shows_x_range(column.left(), column.right() + 1))
         sweep_followed_ = true;
     else if (sweep_followed_)
         ui_.faders_canvas->move_x_to(column.left());

@@ -62,7 +62,9 @@ OutputConsole::OutputConsole(QWidget* parent) : QWidget(parent), glyphs_(mono_fo
 
 int OutputConsole::line_height() const { return fontMetrics().lineSpacing(); }
 
-int OutputConsole::visible_rows() const { return std::max(1, (height() - 2 * INSET) / line_height()); }
+int OutputConsole::visible_rows() const { return rows_in(height()); }
+
+int OutputConsole::rows_in(int height) const { return std::max(1, (height - 2 * INSET) / line_height()); }
 
 QSize OutputConsole::sizeHint() const { return {400, VISIBLE_LINES * line_height() + 2 * INSET}; }
 
@@ -328,8 +330,7 @@ void OutputConsole::contextMenuEvent(QContextMenuEvent* event)
 
 void OutputConsole::resizeEvent(QResizeEvent* event)
 {
-    const int old_rows = std::max(1, (event->oldSize().height() - 2 * INSET) / line_height());
-    const bool at_end = top_ >= display_lines() - old_rows;
+    const bool at_end = top_ >= display_lines() - rows_in(event->oldSize().height());
     QWidget::resizeEvent(event);
     if (at_end)
         scroll_to_end(); // a view that followed the last line goes on following it

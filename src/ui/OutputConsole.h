@@ -43,6 +43,8 @@ public:
     qsizetype first_visible_line() const { return top_; }
     int visible_rows() const;
     int line_height() const;
+    // The whole rows that `height` pixels show (at least one).
+    int rows_in(int height) const;
     // The height that shows `lines` lines.
     int height_for_lines(int lines) const;
     void scroll_lines(qsizetype delta);
