@@ -2,6 +2,7 @@
 // select server of its own that only runs while a reply is awaited.
 
 #include "OlaDriver.h"
+#include "OlaLink.h"
 
 #include <ola/Callback.h>
 #include <ola/DmxBuffer.h>
@@ -102,91 +103,78 @@ private:
 
 } // namespace
 
-// One connection to the daemon.
-class OlaLink {
-public:
-    explicit OlaLink(const OlaServer& server) : server_(server)
-    {
-        const int fd = connect_within(server);
-        if (fd < 0)
-            throw DMXError(not_running(server));
-        socket_ = std::make_unique<ola::network::TCPSocket>(fd);
-        client_ = std::make_unique<ola::client::OlaClient>(socket_.get());
-        if (!client_->Setup())
-            throw DMXError(not_running(server));
-        select_.AddReadDescriptor(socket_.get());
-    }
+OlaLink::OlaLink(const OlaServer& server) : server_(server)
+{
+    const int fd = connect_within(server);
+    if (fd < 0)
+        throw DMXError(not_running(server));
+    socket_ = std::make_unique<ola::network::TCPSocket>(fd);
+    client_ = std::make_unique<ola::client::OlaClient>(socket_.get());
+    if (!client_->Setup())
+        throw DMXError(not_running(server));
+    select_.AddReadDescriptor(socket_.get());
+}
 
-    // Closes only once the daemon has taken every frame: olad drops what it has not yet read of a
-    // connection whose far end has closed, so the last look of a run would be lost.
-    ~OlaLink()
-    {
-        try {
-            settle();
-        } catch (...) {
-            // Gone already: nothing more to lose.
-        }
-        select_.RemoveReadDescriptor(socket_.get());
-        client_->Stop();
+OlaLink::~OlaLink()
+{
+    try {
+        settle();
+    } catch (...) {
+        // Gone already: nothing more to lose.
     }
+    select_.RemoveReadDescriptor(socket_.get());
+    client_->Stop();
+}
 
-    // Returns once the daemon has taken every frame streamed so far: it answers requests in the
-    // order they come, so its answer to one asked after them says so. Throws DMXError when it
-    // cannot say.
-    void settle()
-    {
-        if (!unsettled_)
-            return;
-        universes();
+void OlaLink::settle()
+{
+    if (!unsettled_)
+        return;
+    universes();
+}
+
+bool OlaLink::closed()
+{
+    char byte = 0;
+    const ssize_t got = ::recv(socket_->ReadDescriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0)
+        return true;
+    if (got < 0)
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+    select_.RunOnce(ola::TimeInterval(0, 0)); // something the daemon said: take it
+    return false;
+}
+
+void OlaLink::await(const std::function<bool()>& answered, std::chrono::milliseconds limit)
+{
+    const auto give_up = Clock::now() + limit;
+    while (!answered()) {
+        if (Clock::now() >= give_up)
+            throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
+        if (closed())
+            throw DMXError(gone_away(server_));
+        select_.RunOnce(ola::TimeInterval(0, 20000));
     }
+    unsettled_ = false;
+}
 
-    // Whether the daemon has closed its end: read without waiting.
-    bool closed()
-    {
-        char byte = 0;
-        const ssize_t got = ::recv(socket_->ReadDescriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got == 0)
-            return true;
-        if (got < 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        select_.RunOnce(ola::TimeInterval(0, 0)); // something the daemon said: take it
-        return false;
-    }
+std::vector<OlaUniverse> OlaLink::universes()
+{
+    auto reply = std::make_shared<UniverseListReply>();
+    client_->FetchUniverseList(new UniverseListAnswer(reply));
+    await([&] { return reply->error || reply->universes; }, OLA_REPLY_LIMIT);
+    if (reply->error)
+        throw DMXError(*reply->error);
+    return *reply->universes;
+}
 
-    std::vector<OlaUniverse> universes()
-    {
-        auto reply = std::make_shared<UniverseListReply>();
-        client_->FetchUniverseList(new UniverseListAnswer(reply));
-        const auto give_up = Clock::now() + OLA_REPLY_LIMIT;
-        while (!reply->error && !reply->universes) {
-            if (Clock::now() >= give_up)
-                throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
-            if (closed())
-                throw DMXError(gone_away(server_));
-            select_.RunOnce(ola::TimeInterval(0, 20000));
-        }
-        if (reply->error)
-            throw DMXError(*reply->error);
-        unsettled_ = false;
-        return *reply->universes;
-    }
-
-    // Streams one frame: the daemon sends no reply. The caller has looked whether it is still there.
-    void send(int universe, DMXFrame levels)
-    {
-        ola::DmxBuffer buffer;
-        buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
-        client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
-        unsettled_ = true;
-    }
-
-private:
-    OlaServer server_;
-    ola::io::SelectServer select_;
-    std::unique_ptr<ola::network::TCPSocket> socket_;
-    std::unique_ptr<ola::client::OlaClient> client_;
-    bool unsettled_ = false; // frames streamed since the daemon last answered
-};
+void OlaLink::send(int universe, DMXFrame levels)
+{
+    ola::DmxBuffer buffer;
+    buffer.Set(levels.data(), static_cast<unsigned>(levels.size()));
+    client_->SendDMX(static_cast<unsigned>(universe), buffer, ola::client::SendDMXArgs());
+    unsettled_ = true;
+}
 
 std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server)
 {

@@ -98,17 +98,22 @@ private:
 
 } // namespace
 
-OlaDaemon::OlaDaemon()
+OlaDaemon::OlaDaemon(const QStringList& dummy_settings)
 {
     server_.port = free_port();
     QFile::setPermissions(config_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-    for (const char* plugin : OTHER_PLUGINS) {
-        QFile conf(config_.filePath(QStringLiteral("ola-%1.conf").arg(QLatin1String(plugin))));
+    // olad runs as nobody where the tests run as root: it must read and write what is written here.
+    const auto write_conf = [this](const QString& plugin, const QByteArray& text) {
+        QFile conf(config_.filePath(QStringLiteral("ola-%1.conf").arg(plugin)));
         if (conf.open(QIODevice::WriteOnly))
-            conf.write("enabled = false\n");
+            conf.write(text);
         conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
-    }
+    };
+    for (const char* plugin : OTHER_PLUGINS)
+        write_conf(QLatin1String(plugin), "enabled = false\n");
+    if (!dummy_settings.isEmpty())
+        write_conf(QStringLiteral("dummy"), (QStringList{QStringLiteral("enabled = true")} + dummy_settings).join(QLatin1Char('\n')).toUtf8() + "\n");
 }
 
 OlaDaemon::~OlaDaemon() { stop(); }

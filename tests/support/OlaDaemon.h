@@ -1,10 +1,11 @@
 #pragma once
 // A real OLA daemon for the tests: started on a private configuration directory and a free port
-// of 127.0.0.1, with every plugin but the dummy one switched off, the dummy device's output port
-// patched to a universe; stopped on every path (its destructor). Linux, OLA builds only.
+// of 127.0.0.1, with every plugin but the dummy one switched off (its RDM responders on its output
+// port), the dummy device's output port patched to a universe; stopped on every path (its destructor). Linux, OLA builds only.
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <array>
 #include <cstdint>
@@ -14,7 +15,9 @@
 
 class OlaDaemon {
 public:
-    OlaDaemon();
+    // `dummy_settings`: lines of the dummy plugin's configuration, such as "ack_timer_count = 1"
+    // (a responder more, that answers ACK_TIMER).
+    explicit OlaDaemon(const QStringList& dummy_settings = {});
     ~OlaDaemon();
     OlaDaemon(const OlaDaemon&) = delete;
     OlaDaemon& operator=(const OlaDaemon&) = delete;
