@@ -1,0 +1,219 @@
+#pragma once
+// An Enttec DMX USB Pro with RDM firmware and a line of responders behind it, as a serial port:
+// each label-7 or label-11 message written is read as the E1.20 packet it carries and answered as
+// the responders would, in the widget's label-5 and label-12 messages, ready for the next read.
+// Several responders in one discovery branch answer at once: their bytes ORed, as on the wire.
+// A test may put its own bytes in place of any answer (hostile responses).
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "protocol/ByteFields.h"
+#include "protocol/EnttecProMessages.h"
+#include "protocol/RdmPacket.h"
+#include "protocol/RdmParameters.h"
+#include "platform/SerialPort.h"
+#include "rdm/EnttecProRdm.h"
+
+struct FakeResponder {
+    RdmUid uid;
+    QString label;
+    std::uint16_t address = 1;
+    std::uint16_t footprint = 1;
+    bool identifying = false;
+    bool muted = false;
+    bool silent = false; // discovered, but answers nothing else
+};
+
+struct EnttecProRdmLine {
+    std::vector<FakeResponder> responders;
+    // Replaces the answer to a request that reaches a responder: the bytes that follow the widget's
+    // status byte (nothing: the answer as the responder gives it).
+    std::function<std::optional<std::vector<std::uint8_t>>(const RdmRequest&)> replace;
+    // Raw bytes the widget hands over ahead of the next answer (noise on the USB line).
+    std::vector<std::uint8_t> noise;
+    int branches = 0;  // DISC_UNIQUE_BRANCH requests
+    std::vector<std::vector<std::uint8_t>> written; // each write to the widget, as it came
+    QString opened;    // "open /dev/ttyUSB0 57600 8N1"
+    std::deque<std::uint8_t> pending;
+    std::mutex mutex;
+
+    FakeResponder* find(RdmUid uid)
+    {
+        for (FakeResponder& responder : responders)
+            if (responder.uid == uid)
+                return &responder;
+        return nullptr;
+    }
+
+    // The packet the widget puts on the line, answered.
+    void take(std::uint8_t label, std::span<const std::uint8_t> packet)
+    {
+        if (packet.size() < RDM_HEADER_LENGTH + 2 || packet[0] != RDM_START_CODE)
+            return;
+        RdmRequest request;
+        request.destination = {std::uint16_t(get_be16(packet, 3)), get_be32(packet, 5)};
+        request.source = {std::uint16_t(get_be16(packet, 9)), get_be32(packet, 11)};
+        request.transaction = packet[15];
+        request.port = packet[16];
+        request.sub_device = std::uint16_t(get_be16(packet, 18));
+        request.command_class = RdmCommandClass(packet[20]);
+        request.pid = std::uint16_t(get_be16(packet, 21));
+        request.data.assign(packet.begin() + RDM_HEADER_LENGTH, packet.begin() + RDM_HEADER_LENGTH + packet[23]);
+        pending.insert(pending.end(), noise.begin(), noise.end());
+        noise.clear();
+        if (label == ENTTEC_PRO_SEND_RDM_DISCOVERY)
+            return branch(request);
+        if (request.destination.broadcast()) {
+            if (request.pid == rdm_pid::DISC_UN_MUTE)
+                for (FakeResponder& responder : responders)
+                    responder.muted = false;
+            return;
+        }
+        FakeResponder* responder = find(request.destination);
+        if (!responder || (responder->silent && request.command_class != RdmCommandClass::Discovery))
+            return; // nobody answers: the widget's own time-out ends the wait
+        if (replace)
+            if (const auto bytes = replace(request))
+                return hand_over(*bytes);
+        hand_over(answer(*responder, request));
+    }
+
+    std::vector<std::uint8_t> answer(FakeResponder& responder, const RdmRequest& request)
+    {
+        const auto ack = [&](std::vector<std::uint8_t> data) { return encode_rdm_response(request, RdmResponseType::Ack, data); };
+        const auto nack = [&](std::uint16_t reason) {
+            std::vector<std::uint8_t> data(2);
+            put_be16(data, 0, reason);
+            return encode_rdm_response(request, RdmResponseType::NackReason, data);
+        };
+        const bool set = request.command_class == RdmCommandClass::Set;
+        switch (request.pid) {
+        case rdm_pid::DISC_MUTE:
+            responder.muted = true;
+            return ack({0x00, 0x00});
+        case rdm_pid::DEVICE_INFO: {
+            std::vector<std::uint8_t> info(19);
+            put_be16(info, 0, 0x0100);
+            put_be16(info, 4, 0x0101);
+            put_be16(info, 10, responder.footprint);
+            info[12] = 1;
+            info[13] = 1;
+            put_be16(info, 14, responder.address);
+            return ack(info);
+        }
+        case rdm_pid::DEVICE_LABEL:
+            if (set) {
+                responder.label = QString::fromLatin1(reinterpret_cast<const char*>(request.data.data()), qsizetype(request.data.size()));
+                return ack({});
+            }
+            {
+                const QByteArray text = responder.label.toLatin1();
+                return ack({text.begin(), text.end()});
+            }
+        case rdm_pid::DMX_START_ADDRESS:
+            if (set) {
+                const unsigned address = request.data.size() == 2 ? get_be16(request.data, 0) : 0;
+                if (address < 1 || address > 512)
+                    return nack(0x0006);
+                responder.address = std::uint16_t(address);
+                return ack({});
+            }
+            return ack({std::uint8_t(responder.address >> 8), std::uint8_t(responder.address)});
+        case rdm_pid::IDENTIFY_DEVICE:
+            if (set) {
+                responder.identifying = !request.data.empty() && request.data[0];
+                return ack({});
+            }
+            return ack({std::uint8_t(responder.identifying)});
+        default:
+            return nack(0x0000);
+        }
+    }
+
+    void branch(const RdmRequest& request)
+    {
+        ++branches;
+        const std::uint64_t lower = RdmUid{std::uint16_t(get_be16(request.data, 0)), get_be32(request.data, 2)}.value();
+        const std::uint64_t upper = RdmUid{std::uint16_t(get_be16(request.data, 6)), get_be32(request.data, 8)}.value();
+        std::vector<std::uint8_t> heard;
+        for (const FakeResponder& responder : responders) {
+            if (responder.muted || responder.uid.value() < lower || responder.uid.value() > upper)
+                continue;
+            const std::vector<std::uint8_t> answer = encode_rdm_branch_answer(responder.uid);
+            heard.resize(std::max(heard.size(), answer.size()));
+            for (std::size_t i = 0; i < answer.size(); ++i)
+                heard[i] |= answer[i];
+        }
+        if (heard.empty()) {
+            const auto message = encode_enttec_pro_message(ENTTEC_PRO_RDM_TIMEOUT, {});
+            pending.insert(pending.end(), message.begin(), message.end());
+            return;
+        }
+        hand_over(heard);
+    }
+
+    // A label-5 message: status 0, then the bytes.
+    void hand_over(const std::vector<std::uint8_t>& bytes)
+    {
+        std::vector<std::uint8_t> data{0x00};
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        const auto message = encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data);
+        pending.insert(pending.end(), message.begin(), message.end());
+    }
+};
+
+class EnttecProRdmPort final : public SerialPort {
+public:
+    explicit EnttecProRdmPort(std::shared_ptr<EnttecProRdmLine> line) : line_(std::move(line)) {}
+
+    void open(const QString& name, const SerialSettings& settings) override
+    {
+        std::lock_guard lock(line_->mutex);
+        line_->opened = QStringLiteral("open %1 %2%3").arg(name).arg(settings.baud_rate).arg(settings.reads ? " reading" : "");
+        open_ = true;
+    }
+    bool is_open() const override { return open_; }
+    void write(std::span<const std::uint8_t> bytes) override
+    {
+        std::lock_guard lock(line_->mutex);
+        line_->written.emplace_back(bytes.begin(), bytes.end());
+        parser_.feed(bytes, [this](std::uint8_t label, std::span<const std::uint8_t> data) {
+            if (label == ENTTEC_PRO_SEND_RDM || label == ENTTEC_PRO_SEND_RDM_DISCOVERY)
+                line_->take(label, data);
+        });
+    }
+    void drain() override {}
+    void set_break(bool) override {}
+    std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) override
+    {
+        {
+            std::lock_guard lock(line_->mutex);
+            if (!line_->pending.empty()) {
+                const std::size_t count = std::min(into.size(), line_->pending.size());
+                std::copy_n(line_->pending.begin(), count, into.begin());
+                line_->pending.erase(line_->pending.begin(), line_->pending.begin() + std::ptrdiff_t(count));
+                return count;
+            }
+        }
+        std::this_thread::sleep_for(wait); // nothing: as a real port, the wait passes
+        return 0;
+    }
+    void close() override { open_ = false; }
+
+private:
+    std::shared_ptr<EnttecProRdmLine> line_;
+    EnttecProParser parser_;
+    bool open_ = false;
+};
+
+inline SerialPortFactory enttec_pro_rdm_factory(std::shared_ptr<EnttecProRdmLine> line)
+{
+    return [line] { return std::make_unique<EnttecProRdmPort>(line); };
+}
