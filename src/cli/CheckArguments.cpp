@@ -10,6 +10,7 @@
 #include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
 #include "core/Ipv4.h"
+#include "protocol/RdmParameters.h"
 #include "protocol/SacnPacket.h"
 
 namespace {
@@ -56,11 +57,12 @@ constexpr unsigned NODES = command_bit(CheckCommand::Nodes);
 constexpr unsigned SOURCES = command_bit(CheckCommand::Sources);
 constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 constexpr unsigned UNIVERSES = command_bit(CheckCommand::Universes);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES;
+constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
                                      CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
-                                     CheckCommand::Universes};
+                                     CheckCommand::Universes, CheckCommand::Rdm};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
@@ -122,7 +124,7 @@ void read_sacn_listened(CheckArguments& a, const QString& text)
 
 const OptionRule OPTIONS[] = {
     // The output of set and sweep, and what goes with it.
-    {"--artnet", nullptr, SET | SWEEP, "HOST",
+    {"--artnet", nullptr, SET | SWEEP | RDM, "HOST",
      "Art-Net to a node's address or a broadcast address (always port 6454); a name is looked up when "
      "the output opens",
      [](CheckArguments& a, const QString& typed) {
@@ -144,7 +146,7 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
      }},
-    {"--universe", nullptr, SET | SWEEP, "N",
+    {"--universe", nullptr, SET | SWEEP | RDM, "N",
      "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1",
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
@@ -158,10 +160,10 @@ const OptionRule OPTIONS[] = {
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", nullptr, SET | SWEEP | MONITOR, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
+    {"--port", nullptr, SET | SWEEP | MONITOR | RDM, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
-    {"--mode", nullptr, SET | SWEEP | MONITOR, "MODE",
-     "the driver: {modes} (monitor: {reading modes}); with --device, in place of the one proposed",
+    {"--mode", nullptr, SET | SWEEP | MONITOR | RDM, "MODE",
+     "the driver: {modes} (monitor: {reading modes}; rdm: {rdm modes}); with --device, in place of the one proposed",
      [](CheckArguments& a, const QString& name) {
          const DriverMode* mode = driver_mode_by_option(name.trimmed());
          if (!mode)
@@ -173,10 +175,10 @@ const OptionRule OPTIONS[] = {
     {"--device", nullptr, SET | SWEEP, "LABEL",
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
      [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
-    {"--ola", nullptr, SET | SWEEP, "UNIVERSE",
+    {"--ola", nullptr, SET | SWEEP | RDM, "UNIVERSE",
      "a universe of the running OLA daemon, 0 to 2147483647, sent wherever OLA patches it",
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
-    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES, "HOST:PORT",
+    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM, "HOST:PORT",
      "the OLA daemon to talk to, by IPv4 address or localhost (default 127.0.0.1:9010)",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
@@ -220,7 +222,7 @@ const OptionRule OPTIONS[] = {
      "how long to listen, up to 60 (default 11: a source announces itself every 10 s)", read_wait},
     {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
-    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES, nullptr,
+    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM, nullptr,
      "print one JSON value instead of lines", [](CheckArguments& a, const QString&) { a.json = true; }},
     // Every command; answered before the rest of the line is read.
     {"--help", "-h", ANY, nullptr, "show the help: after a command, that command's alone", nullptr},
@@ -297,6 +299,98 @@ CheckCommand read_command(const QString& word)
     throw UsageError(QStringLiteral("unknown command %1%2").arg(word, nearest(word, names)));
 }
 
+const char* const RDM_OUTPUTS = "RDM goes over --ola UNIVERSE, --artnet HOST or --port NAME --mode {rdm modes}";
+
+QString rdm_outputs() { return QString::fromLatin1(RDM_OUTPUTS).replace(QLatin1String("{rdm modes}"), mode_option_names(&DriverMode::carries_rdm)); }
+
+// An output option that carries no RDM, given to rdm: what it is, in words; empty for another option.
+QString no_rdm_output(const QString& option)
+{
+    if (option == QLatin1String("--sacn") || option == QLatin1String("--to") || option == QLatin1String("--priority"))
+        return QStringLiteral("sACN carries no RDM: ") + rdm_outputs();
+    if (option == QLatin1String("--udmx"))
+        return QStringLiteral("a uDMX carries no RDM: ") + rdm_outputs();
+    if (option == QLatin1String("--device"))
+        return QStringLiteral("RDM goes to an Enttec Pro by its port: --port NAME --mode ") + mode_option_names(&DriverMode::carries_rdm);
+    return {};
+}
+
+struct RdmActionRule {
+    RdmAction action;
+    const char* name;
+    QStringList takes; // what follows the action, in order
+};
+
+const std::vector<RdmActionRule>& rdm_actions()
+{
+    static const std::vector<RdmActionRule> actions{
+        {RdmAction::Discover, "discover", {}},
+        {RdmAction::Info, "info", {QStringLiteral("UID")}},
+        {RdmAction::Address, "address", {QStringLiteral("UID"), QStringLiteral("N")}},
+        {RdmAction::Identify, "identify", {QStringLiteral("UID"), QStringLiteral("on|off")}},
+        {RdmAction::Label, "label", {QStringLiteral("UID"), QStringLiteral("TEXT")}},
+        {RdmAction::Get, "get", {QStringLiteral("UID"), QStringLiteral("PID")}},
+        {RdmAction::Patch, "patch", {}},
+    };
+    return actions;
+}
+
+// The words after "rdm": the action, then what it takes.
+void read_rdm_words(CheckArguments& a, const QStringList& words)
+{
+    QStringList names = rdm_action_names();
+    if (words.isEmpty())
+        throw UsageError(QStringLiteral("rdm needs an action: %1").arg(names.join(QStringLiteral(", "))));
+    const auto rule = std::find_if(rdm_actions().begin(), rdm_actions().end(),
+                                   [&](const RdmActionRule& r) { return words[0] == QLatin1String(r.name); });
+    if (rule == rdm_actions().end())
+        throw UsageError(QStringLiteral("unknown RDM action %1%2").arg(words[0], nearest(words[0], names)));
+    a.rdm_action = rule->action;
+    const QStringList given = words.mid(1);
+    if (given.size() < rule->takes.size())
+        throw UsageError(QStringLiteral("rdm %1 takes %2").arg(QLatin1String(rule->name), rule->takes.join(QLatin1Char(' '))));
+    if (given.size() > rule->takes.size())
+        throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given[rule->takes.size()]));
+    if (rule->takes.isEmpty())
+        return;
+    const std::optional<RdmUid> uid = parse_rdm_uid(given[0]);
+    if (!uid)
+        throw UsageError(QStringLiteral("\"%1\" is not a UID such as 7a70:ffffff00").arg(given[0]));
+    if (uid->broadcast() && a.rdm_action != RdmAction::Identify)
+        throw UsageError(QStringLiteral("%1 is every responder%2: name one fixture")
+                             .arg(uid->text(), uid->manufacturer == 0xFFFF ? QString() : QStringLiteral(" of a manufacturer")));
+    a.rdm_uid = *uid;
+    const QString& value = given.value(1);
+    switch (a.rdm_action) {
+    case RdmAction::Address: {
+        bool ok = false;
+        a.rdm_address = value.toInt(&ok);
+        if (!ok || a.rdm_address < 1 || a.rdm_address > CHANNELS)
+            throw UsageError(QStringLiteral("a DMX start address is 1 to 512, not \"%1\"").arg(value));
+        break;
+    }
+    case RdmAction::Identify:
+        if (value.compare(QLatin1String("on"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("off"), Qt::CaseInsensitive) != 0)
+            throw UsageError(QStringLiteral("identify takes on or off, not \"%1\"").arg(value));
+        a.rdm_on = value.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
+        break;
+    case RdmAction::Label:
+        if (value.size() > int(RDM_MAX_LABEL) ||
+            std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; }))
+            throw UsageError(QStringLiteral("a device label is at most 32 ASCII characters, not \"%1\"").arg(value));
+        a.rdm_label = value;
+        break;
+    case RdmAction::Get:
+        if (const std::optional<std::uint16_t> pid = parse_rdm_pid(value))
+            a.rdm_pid = *pid;
+        else
+            throw UsageError(QStringLiteral("\"%1\" is no PID: give its E1.20 name, such as lamp_hours, or its number, such as 0x0401").arg(value));
+        break;
+    default:
+        break;
+    }
+}
+
 // What the options cannot say one by one: one output, the levels of a set, what goes together.
 // An option that goes with one output only is refused with any other, whatever value it is given
 // (the value it would have by default too).
@@ -308,6 +402,21 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
     if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources ||
         a.command == CheckCommand::Universes)
         return;
+    if (a.command == CheckCommand::Rdm) {
+        if (int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.ola.has_value()) != 1)
+            throw UsageError(QStringLiteral("choose where RDM goes: ") + rdm_outputs().section(QStringLiteral("over "), 1));
+        if (!a.port.isEmpty() && a.mode.isEmpty())
+            throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
+        if (const DriverMode* mode = driver_mode(a.mode); mode && !mode->carries_rdm)
+            throw UsageError(QStringLiteral("%1 carries no RDM: %2").arg(QLatin1String(mode->console), rdm_outputs()));
+        if (any_given({"--mode"}) && a.port.isEmpty())
+            throw UsageError(QStringLiteral("--mode goes with --port"));
+        if (any_given({"--ola-server"}) && !a.ola)
+            throw UsageError(QStringLiteral("--ola-server goes with --ola"));
+        if (any_given({"--universe"}) && a.artnet.isEmpty())
+            throw UsageError(QStringLiteral("--universe goes with --artnet"));
+        return;
+    }
     if (a.command == CheckCommand::Monitor) {
         if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
             throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode %1")
@@ -381,9 +490,14 @@ CheckArguments read_check_arguments(const QStringList& arguments)
     
     QSet<QString> given;
     bool levels_given = false;
+    QStringList rdm_words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (!argument.startsWith(QLatin1Char('-'))) {
+            if (result.command == CheckCommand::Rdm) {
+                rdm_words << argument;
+                continue;
+            }
             if (result.command == CheckCommand::Set && levels_given && argument.contains(QLatin1Char('@')))
                 throw UsageError(QStringLiteral("unexpected argument \"%1\": the channel list is one argument, its items "
                                                 "separated by commas, such as 1-16@255,20@128")
@@ -408,6 +522,8 @@ CheckArguments read_check_arguments(const QStringList& arguments)
                 names << QLatin1String(known.name);
             throw UsageError(QStringLiteral("unknown option %1%2").arg(name, nearest(name, names)));
         }
+        if (!(rule->commands & command_bit(result.command)) && result.command == CheckCommand::Rdm && !no_rdm_output(name).isEmpty())
+            throw UsageError(no_rdm_output(name));
         if (!(rule->commands & command_bit(result.command)))
             throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, command_name(result.command)));
         if (given.contains(name))
@@ -427,6 +543,8 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         }
         rule->read(result, value);
     }
+    if (result.command == CheckCommand::Rdm)
+        read_rdm_words(result, rdm_words);
     check_together(result, given, levels_given);
     return result;
 }
@@ -479,6 +597,8 @@ QString command_name(CheckCommand command)
         return QStringLiteral("monitor");
     case CheckCommand::Universes:
         return QStringLiteral("universes");
+    case CheckCommand::Rdm:
+        return QStringLiteral("rdm");
     }
     return {};
 }
@@ -491,6 +611,7 @@ std::vector<OptionHelp> dmxcheck_options()
         const QString text = QString::fromLatin1(rule.text)
                                  .replace(QLatin1String("{modes}"), mode_option_names())
                                  .replace(QLatin1String("{reading modes}"), mode_option_names(true))
+                                 .replace(QLatin1String("{rdm modes}"), mode_option_names(&DriverMode::carries_rdm))
                                  .replace(QLatin1String("{artnet universes}"),
                                           QStringLiteral("%1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE))
                                  .replace(QLatin1String("{sacn universes}"),
@@ -505,6 +626,14 @@ std::vector<OptionHelp> dmxcheck_options()
         rows.push_back(row);
     }
     return rows;
+}
+
+QStringList rdm_action_names()
+{
+    QStringList names;
+    for (const RdmActionRule& rule : rdm_actions())
+        names << QLatin1String(rule.name);
+    return names;
 }
 
 std::vector<CheckCommand> dmxcheck_commands() { return {std::begin(COMMANDS), std::end(COMMANDS)}; }

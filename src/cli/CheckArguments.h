@@ -15,6 +15,7 @@
 #include "core/DMXError.h"
 #include "core/Dmx.h"
 #include "drivers/OlaDriver.h"
+#include "protocol/RdmPacket.h"
 
 // A command line that cannot be carried out as written; nothing has been opened.
 class UsageError : public DMXError {
@@ -22,7 +23,10 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm };
+
+// What `dmxcheck rdm` does: its first word.
+enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
 
 struct CheckArguments {
     CheckCommand command = CheckCommand::Devices;
@@ -59,6 +63,14 @@ struct CheckArguments {
     std::optional<int> artnet_universe;
     std::optional<std::chrono::milliseconds> duration;
 
+    // rdm: the action and what it names, in the order the action takes them (a UID first).
+    RdmAction rdm_action = RdmAction::Discover;
+    RdmUid rdm_uid;
+    int rdm_address = 0;
+    bool rdm_on = false;
+    QString rdm_label;
+    std::uint16_t rdm_pid = 0;
+
     // sweep
     std::chrono::milliseconds delay{DEFAULT_SCAN_DELAY_MS};
     int first_channel = 1, last_channel = CHANNELS;
@@ -78,6 +90,9 @@ CheckArguments read_check_arguments(const QStringList& arguments);
 // Returns each named channel once with its final level (a later item overrides an earlier one),
 // by channel, index 0 being channel 1. Throws UsageError naming the item that is wrong.
 std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
+
+// The words of `dmxcheck rdm` after the command: "discover", "info", … and what each names.
+QStringList rdm_action_names();
 
 // The --mode name of a driver mode ("open-dmx"), or empty for one that --mode cannot name (uDMX).
 QString mode_option_name(const QString& driver_mode);

@@ -16,6 +16,7 @@ constexpr unsigned ALL = ~0u;
 constexpr unsigned SET = command_bit(CheckCommand::Set);
 constexpr unsigned SWEEP = command_bit(CheckCommand::Sweep);
 constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
+constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
 
 struct Note {
     unsigned commands;
@@ -54,12 +55,20 @@ const Note NOTES[] = {
      "highest takes precedence; Art-Net: two sources, highest takes precedence). With --json, one object "
      "when the run ends: the sources with their frames, frames per second and sequence errors (an Enttec "
      "Pro's input: its receive errors), and the 512 levels."},
+    {RDM,
+     "RDM (ANSI E1.20) talks to the fixtures themselves. OUTPUT is --ola UNIVERSE (any interface OLA "
+     "drives), --artnet HOST with --universe N (the node's output port of that universe), or --port NAME "
+     "--mode enttec-pro (an Enttec DMX USB Pro with RDM firmware); sACN, Open DMX, RS-485 and uDMX "
+     "carry no RDM. UID is manufacturer:device in hexadecimal, such as 7a70:ffffff00; PID is its E1.20 "
+     "name in any case, such as lamp_hours, or its number, such as 0x0401. Every set is read back. "
+     "patch lists each fixture with its channels, those that take none marked -, then every overlap, "
+     "and exits 1 when there is one."},
     {ALL,
      "Error lines go to stderr as \"dmxcheck: \" and the window's own words. With --json, stdout always "
      "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},
     {ALL,
      "Exit status: 0 done; 1 an output error (nodes, sources: none answered; monitor: no frame arrived; "
-     "universes: no daemon answered); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
+     "universes: no daemon answered; rdm: no answer, a NACK or an overlap); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
      "141 output closed; 143 terminated."},
 };
 
@@ -76,6 +85,10 @@ const char* const EXAMPLES[] = {
     "dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0",
     "dmxcheck set --ola 1 --all 255 --hold 10",
     "dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2",
+    "dmxcheck rdm discover --ola 1",
+    "dmxcheck rdm info 7a70:ffffff00 --artnet 10.0.0.2 --universe 1 --json",
+    "dmxcheck rdm address 7a70:ffffff00 101 --port /dev/ttyUSB0 --mode enttec-pro",
+    "dmxcheck rdm patch --ola 1",
 };
 
 // `text` after `head`, its words wrapped to WIDTH and indented to `column`; on the next line when
@@ -143,6 +156,14 @@ std::vector<CommandHelp> dmxcheck_command_help()
                         "input: the sources as they come and go, then each channel whose level changes")},
         {CheckCommand::Universes, {QStringLiteral("universes [--ola-server HOST:PORT] [--json]")},
          QStringLiteral("list the universes of the running OLA daemon: number and name")},
+        {CheckCommand::Rdm,
+         {QStringLiteral("rdm discover OUTPUT [--json]"), QStringLiteral("rdm info UID OUTPUT [--json]"),
+          QStringLiteral("rdm address UID N OUTPUT"), QStringLiteral("rdm identify UID on|off OUTPUT"),
+          QStringLiteral("rdm label UID TEXT OUTPUT"), QStringLiteral("rdm get UID PID OUTPUT [--json]"),
+          QStringLiteral("rdm patch OUTPUT [--json]")},
+         QStringLiteral("talk RDM to the fixtures on a line: list their UIDs, read one whole, set its DMX start "
+                        "address or label, make it identify, read one parameter, or show the patch with its "
+                        "overlaps")},
     };
 }
 

@@ -57,3 +57,4 @@ QString mac_text(const std::array<std::uint8_t, 6>& mac);
 int run_listing(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_monitor(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_output(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+int run_rdm(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);

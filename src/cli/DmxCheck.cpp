@@ -57,6 +57,7 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
     case CheckCommand::Sources:
     case CheckCommand::Universes: return run_listing(checked, platform, io);
     case CheckCommand::Monitor: return run_monitor(checked, platform, io);
+    case CheckCommand::Rdm: return run_rdm(checked, platform, io);
     case CheckCommand::Set:
     case CheckCommand::Sweep: break;
     }

@@ -21,10 +21,10 @@ std::unique_ptr<BaseDMXDriver> enttec_pro(const Platform& p, const QString& port
 std::unique_ptr<BaseDMXDriver> udmx(const Platform& p, const QString&) { return std::make_unique<UDMXDriver>(p.usb); }
 
 const std::array<DriverMode, 4> MODES{{
-    {DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true, false, break_framed},
-    {DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true, true, enttec_pro},
-    {DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true, false, break_framed},
-    {DRIVER_UDMX, nullptr, "uDMX (Anyma)", false, false, udmx},
+    {DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true, false, false, break_framed},
+    {DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true, true, true, enttec_pro},
+    {DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true, false, false, break_framed},
+    {DRIVER_UDMX, nullptr, "uDMX (Anyma)", false, false, false, udmx},
 }};
 
 } // namespace
@@ -54,11 +54,13 @@ QStringList serial_mode_texts()
     return texts;
 }
 
-QString mode_option_names(bool reading_only)
+QString mode_option_names(bool reading_only) { return mode_option_names(reading_only ? &DriverMode::reads_input : nullptr); }
+
+QString mode_option_names(bool DriverMode::*only)
 {
     QStringList names;
     for (const DriverMode& mode : MODES)
-        if (mode.option && (mode.reads_input || !reading_only))
+        if (mode.option && (!only || mode.*only))
             names << QString::fromLatin1(mode.option);
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;

@@ -17,6 +17,7 @@ struct DriverMode {
     const char* console; // "Open DMX FTDI connected on /dev/ttyUSB0"
     bool serial;         // needs the serial-port facility
     bool reads_input;    // the interface can also read the DMX arriving at it (the monitor)
+    bool carries_rdm;    // the interface can talk RDM to the fixtures on its line
     // The driver for `port`, not yet opened.
     std::unique_ptr<BaseDMXDriver> (*make)(const Platform& platform, const QString& port);
 };
@@ -28,3 +29,5 @@ const DriverMode* driver_mode_by_option(const QString& option);
 QStringList serial_mode_texts();
 // "open-dmx, enttec-pro or generic"; of the modes that read input alone: "enttec-pro".
 QString mode_option_names(bool reading_only = false);
+// Of the modes that can do what `only` says (&DriverMode::carries_rdm): "enttec-pro".
+QString mode_option_names(bool DriverMode::*only);

@@ -39,6 +39,7 @@ public:
         for (auto it = found_.begin(); it != found_.end();)
             it = mute(*it) ? std::next(it) : found_.erase(it);
         int branches = 0;
+        std::set<RdmUid> ghosts;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{{0, LAST_UID}};
         while (!ranges.empty()) {
             const auto [lower, upper] = ranges.back();
@@ -52,11 +53,16 @@ public:
             const RdmBranchAnswer answer = decode_rdm_branch_answer(*heard);
             // One answer that a mute proves: found, and the same branch is asked again for more.
             // Neighbours answering together can OR into a valid UID, checksum and all: one found
-            // (muted) already is such a ghost, and the branch is split like any collision.
-            if (answer.uid && answer.uid->value() >= lower && answer.uid->value() <= upper && !found_.contains(*answer.uid) &&
-                mute(*answer.uid)) {
-                found_.insert(*answer.uid);
-                continue;
+            // (muted) already is such a ghost, and so is one that did not answer its mute (asked
+            // once a pass, and again only where its branch has narrowed to it alone); the branch
+            // is split like any collision.
+            if (const auto uid = answer.uid; uid && uid->value() >= lower && uid->value() <= upper && !found_.contains(*uid) &&
+                                             (!ghosts.contains(*uid) || lower == upper)) {
+                if (mute(*uid)) {
+                    found_.insert(*uid);
+                    continue;
+                }
+                ghosts.insert(*uid);
             }
             ranges.pop_back();
             if (lower == upper)

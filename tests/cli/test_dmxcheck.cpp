@@ -14,6 +14,7 @@
 #include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
+#include "support/RdmLineFakes.h"
 #include "support/WireFakes.h"
 #include "protocol/ArtNetPacket.h"
 #include "protocol/SacnDiscovery.h"
@@ -321,6 +322,30 @@ private slots:
                                                << "--artnet \"2\" is not an IPv4 address: the universe is --universe 2";
         QTest::newRow("duration for set") << QStringList{"set", "--udmx", "--all", "1", "--duration", "1"}
                                           << "--duration does not go with set";
+        const QString rdm_outputs = "RDM goes over --ola UNIVERSE, --artnet HOST or --port NAME --mode enttec-pro";
+        QTest::newRow("rdm without an action") << QStringList{"rdm"} << "rdm needs an action: discover, info, address, identify, label, get, patch";
+        QTest::newRow("rdm, an action mistyped") << QStringList{"rdm", "discovr", "--ola", "1"} << "unknown RDM action discovr; did you mean discover?";
+        QTest::newRow("rdm without an output") << QStringList{"rdm", "discover"}
+                                               << "choose where RDM goes: --ola UNIVERSE, --artnet HOST or --port NAME --mode enttec-pro";
+        QTest::newRow("rdm over sACN") << QStringList{"rdm", "discover", "--sacn", "1"} << "sACN carries no RDM: " + rdm_outputs;
+        QTest::newRow("rdm over a uDMX") << QStringList{"rdm", "patch", "--udmx", "--json"} << "a uDMX carries no RDM: " + rdm_outputs;
+        QTest::newRow("rdm over Open DMX") << QStringList{"rdm", "discover", "--port", "/dev/ttyUSB0", "--mode", "open-dmx"}
+                                           << "Open DMX FTDI carries no RDM: " + rdm_outputs;
+        QTest::newRow("rdm, a malformed UID") << QStringList{"rdm", "info", "7a70-1", "--ola", "1"} << "\"7a70-1\" is not a UID such as 7a70:ffffff00";
+        QTest::newRow("rdm, every responder") << QStringList{"rdm", "info", "ffff:ffffffff", "--ola", "1"}
+                                              << "ffff:ffffffff is every responder: name one fixture";
+        QTest::newRow("rdm, address out of range") << QStringList{"rdm", "address", "7a70:1", "513", "--ola", "1"}
+                                                   << "a DMX start address is 1 to 512, not \"513\"";
+        QTest::newRow("rdm, address missing") << QStringList{"rdm", "address", "7a70:1", "--ola", "1"} << "rdm address takes UID N";
+        QTest::newRow("rdm, a word too many") << QStringList{"rdm", "discover", "7a70:1", "--ola", "1"} << "unexpected argument \"7a70:1\"";
+        QTest::newRow("rdm, identify blink") << QStringList{"rdm", "identify", "7a70:1", "blink", "--ola", "1"}
+                                             << "identify takes on or off, not \"blink\"";
+        QTest::newRow("rdm, no PID") << QStringList{"rdm", "get", "7a70:1", "lamp hours", "--ola", "1", "--json"}
+                                     << "\"lamp hours\" is no PID: give its E1.20 name, such as lamp_hours, or its number, such as 0x0401";
+        QTest::newRow("rdm, a label too long") << QStringList{"rdm", "label", "7a70:1", QString(33, 'x'), "--ola", "1"}
+                                               << "a device label is at most 32 ASCII characters, not \"" + QString(33, 'x') + "\"";
+        QTest::newRow("rdm, --universe without --artnet") << QStringList{"rdm", "discover", "--ola", "1", "--universe", "2"}
+                                                          << "--universe goes with --artnet";
     }
     void refused_before_anything_opens()
     {
@@ -339,6 +364,69 @@ private slots:
         QCOMPARE(err[1], command_named ? "Try 'dmxcheck " + arguments[0] + " --help'." : QString("Try 'dmxcheck --help'."));
         QVERIFY(nothing_opened());
         QCOMPARE(ports->listings, 0);
+    }
+
+    void rdm_on_a_line_data()
+    {
+        QTest::addColumn<QString>("through");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("status");
+        const QStringList outputs[] = {{"--port", "/dev/ttyUSB0", "--mode", "enttec-pro"}, {"--artnet", "10.0.0.5", "--universe", "3"}};
+        for (const QStringList& output : outputs) {
+            const QString through = output[0].mid(2);
+            const auto row = [&](const char* name, const QStringList& words, const QStringList& lines, int status) {
+                QTest::newRow(qPrintable(through + ": " + name)) << through << (QStringList{"rdm"} + words + output) << lines << status;
+            };
+            row("discover", {"discover"}, {"7a70:00000010", "7a70:00000011", "7a70:00000012"}, EXIT_DONE);
+            row("discover as JSON", {"discover", "--json"}, {"[{\"uid\":\"7a70:00000010\"},{\"uid\":\"7a70:00000011\"},{\"uid\":\"7a70:00000012\"}]"}, EXIT_DONE);
+            row("the patch, an overlap", {"patch"},
+                {"1–4\t7a70:00000010\tPar 1", "3–6\t7a70:00000011\tPar 2", "-\t7a70:00000012\tHazer", "Par 1 (1–4) overlaps Par 2 (3–6) on 3–4"},
+                EXIT_OUTPUT_ERROR);
+            row("info as JSON", {"info", "7a70:10", "--json"},
+                {"{\"category\":\"Fixed fixture\",\"dmx_address\":1,\"footprint\":4,\"label\":\"Par 1\",\"manufacturer\":null,\"model\":null,"
+                 "\"personalities\":1,\"personality\":1,\"sensors\":0,\"software_version\":0,\"sub_devices\":0,\"uid\":\"7a70:00000010\"}"},
+                EXIT_DONE);
+            row("no address is null", {"info", "7a70:12", "--json"},
+                {"{\"category\":\"Fixed fixture\",\"dmx_address\":null,\"footprint\":0,\"label\":\"Hazer\",\"manufacturer\":null,\"model\":null,"
+                 "\"personalities\":1,\"personality\":1,\"sensors\":0,\"software_version\":0,\"sub_devices\":0,\"uid\":\"7a70:00000012\"}"},
+                EXIT_DONE);
+            row("address, read back", {"address", "7a70:11", "5"}, {"7a70:00000011 DMX start address 5"}, EXIT_DONE);
+            row("identify", {"identify", "7a70:10", "on"}, {"7a70:00000010 identify on"}, EXIT_DONE);
+            row("label", {"label", "7a70:10", "Par SL"}, {"7a70:00000010 label \"Par SL\""}, EXIT_DONE);
+            row("get by name", {"get", "7a70:10", "DMX_start_address"}, {"7a70:00000010\tDMX_START_ADDRESS\t00 01"}, EXIT_DONE);
+            row("get refused", {"get", "7a70:10", "0x0401", "--json"},
+                {error_object("7a70:00000010 refused LAMP_HOURS: Unknown PID", EXIT_OUTPUT_ERROR)}, EXIT_OUTPUT_ERROR);
+        }
+    }
+    void rdm_on_a_line()
+    {
+        QFETCH(QString, through);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, lines);
+        QFETCH(int, status);
+        const auto fill = [](FakeRdmLine& line) {
+            line.responders = {{{0x7a70, 0x10}, "Par 1", 1, 4}, {{0x7a70, 0x11}, "Par 2", 3, 4}, {{0x7a70, 0x12}, "Hazer", 0xFFFF, 0}};
+        };
+        auto widget = std::make_shared<EnttecProRdmLine>();
+        FakeArtNetNode node;
+        node.port_address = PortAddress::from_bits(2);
+        if (through == "port") {
+            fill(*widget);
+            serial_ports = enttec_pro_rdm_factory(widget);
+        } else {
+            fill(node);
+            listener->on_send = [&node](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+                node.take(to, address, datagram);
+            };
+        }
+        QCOMPARE(run(arguments), status);
+        QCOMPARE(out, lines);
+        if (status == EXIT_DONE)
+            QCOMPARE(err, QStringList{});
+        // A full discovery asks the node to discover its line again.
+        if (through == "artnet" && (arguments[1] == "discover" || arguments[1] == "patch"))
+            QCOMPARE(node.flushes, 1);
     }
 
     void help_data()

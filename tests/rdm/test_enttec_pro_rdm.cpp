@@ -6,7 +6,7 @@
 
 #include "rdm/EnttecProRdm.h"
 #include "rdm/RdmSession.h"
-#include "support/EnttecProRdmLine.h"
+#include "support/RdmLineFakes.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // A datagram socket that records its use, and a factory that can fail.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,6 +72,8 @@ struct ListenerLog {
     std::optional<QString> join_error;
     std::vector<std::pair<QString, std::vector<std::uint8_t>>> sent; // to "address:port"
     DatagramListener* current = nullptr;                              // the one open, if any
+    // A peer that sees each datagram sent (to its address) and may answer through the listener.
+    std::function<void(DatagramListener&, std::uint32_t to, std::span<const std::uint8_t>)> on_send;
 };
 
 class FakeListener final : public DatagramListener {
@@ -84,6 +87,8 @@ public:
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
         log_->sent.emplace_back(QStringLiteral("%1:%2").arg(dotted_ipv4(ipv4)).arg(port), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        if (log_->on_send)
+            log_->on_send(*this, ipv4, bytes);
     }
     bool hears_unicast() const override { return !log_->port_shared; }
     void hear_broadcasts(const std::vector<std::uint32_t>& addresses) override { log_->broadcasts = addresses; }

@@ -1,9 +1,11 @@
 #pragma once
-// An Enttec DMX USB Pro with RDM firmware and a line of responders behind it, as a serial port:
-// each label-7 or label-11 message written is read as the E1.20 packet it carries and answered as
-// the responders would, in the widget's label-5 and label-12 messages, ready for the next read.
-// Several responders in one discovery branch answer at once: their bytes ORed, as on the wire.
-// A test may put its own bytes in place of any answer (hostile responses).
+// A line of RDM responders, and what the tester reaches it through. An Enttec DMX USB Pro with RDM
+// firmware as a serial port: each label-7 or label-11 message written is read as the E1.20 packet
+// it carries and answered as the responders would, in the widget's label-5 and label-12 messages,
+// ready for the next read. An Art-Net node as a peer of the fake listener: its table of UIDs in
+// ArtTodData blocks, each ArtRdm answered with one. Several responders in one discovery branch
+// answer at once: their bytes ORed, as on the wire. A test may put its own bytes in place of any
+// answer (hostile responses).
 
 #include <QString>
 #include <deque>
@@ -14,10 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/ArtNetPacket.h"
+#include "protocol/ArtNetRdm.h"
 #include "protocol/ByteFields.h"
 #include "protocol/EnttecProMessages.h"
 #include "protocol/RdmPacket.h"
 #include "protocol/RdmParameters.h"
+#include "platform/DatagramListener.h"
 #include "platform/SerialPort.h"
 #include "rdm/EnttecProRdm.h"
 
@@ -31,18 +36,12 @@ struct FakeResponder {
     bool silent = false; // discovered, but answers nothing else
 };
 
-struct EnttecProRdmLine {
+// Responders on one line, answering E1.20 requests as fixtures do.
+struct FakeRdmLine {
     std::vector<FakeResponder> responders;
-    // Replaces the answer to a request that reaches a responder: the bytes that follow the widget's
-    // status byte (nothing: the answer as the responder gives it).
+    // Replaces the answer to a request that reaches a responder: the bytes that come back in its
+    // place (nothing: the answer as the responder gives it).
     std::function<std::optional<std::vector<std::uint8_t>>(const RdmRequest&)> replace;
-    // Raw bytes the widget hands over ahead of the next answer (noise on the USB line).
-    std::vector<std::uint8_t> noise;
-    int branches = 0;  // DISC_UNIQUE_BRANCH requests
-    std::vector<std::vector<std::uint8_t>> written; // each write to the widget, as it came
-    QString opened;    // "open /dev/ttyUSB0 57600 8N1"
-    std::deque<std::uint8_t> pending;
-    std::mutex mutex;
 
     FakeResponder* find(RdmUid uid)
     {
@@ -52,11 +51,11 @@ struct EnttecProRdmLine {
         return nullptr;
     }
 
-    // The packet the widget puts on the line, answered.
-    void take(std::uint8_t label, std::span<const std::uint8_t> packet)
+    // A request as the line carries it (start code first); nothing for anything else.
+    static std::optional<RdmRequest> read_request(std::span<const std::uint8_t> packet)
     {
-        if (packet.size() < RDM_HEADER_LENGTH + 2 || packet[0] != RDM_START_CODE)
-            return;
+        if (packet.size() < RDM_HEADER_LENGTH + 2 || packet[0] != RDM_START_CODE || packet.size() < RDM_HEADER_LENGTH + packet[23])
+            return std::nullopt;
         RdmRequest request;
         request.destination = {std::uint16_t(get_be16(packet, 3)), get_be32(packet, 5)};
         request.source = {std::uint16_t(get_be16(packet, 9)), get_be32(packet, 11)};
@@ -66,23 +65,25 @@ struct EnttecProRdmLine {
         request.command_class = RdmCommandClass(packet[20]);
         request.pid = std::uint16_t(get_be16(packet, 21));
         request.data.assign(packet.begin() + RDM_HEADER_LENGTH, packet.begin() + RDM_HEADER_LENGTH + packet[23]);
-        pending.insert(pending.end(), noise.begin(), noise.end());
-        noise.clear();
-        if (label == ENTTEC_PRO_SEND_RDM_DISCOVERY)
-            return branch(request);
+        return request;
+    }
+
+    // What comes back to a request (not a discovery branch): nothing where nobody answers.
+    std::optional<std::vector<std::uint8_t>> respond(const RdmRequest& request)
+    {
         if (request.destination.broadcast()) {
             if (request.pid == rdm_pid::DISC_UN_MUTE)
                 for (FakeResponder& responder : responders)
                     responder.muted = false;
-            return;
+            return std::nullopt;
         }
         FakeResponder* responder = find(request.destination);
         if (!responder || (responder->silent && request.command_class != RdmCommandClass::Discovery))
-            return; // nobody answers: the widget's own time-out ends the wait
+            return std::nullopt;
         if (replace)
-            if (const auto bytes = replace(request))
-                return hand_over(*bytes);
-        hand_over(answer(*responder, request));
+            if (auto bytes = replace(request))
+                return bytes;
+        return answer(*responder, request);
     }
 
     std::vector<std::uint8_t> answer(FakeResponder& responder, const RdmRequest& request)
@@ -112,8 +113,7 @@ struct EnttecProRdmLine {
             if (set) {
                 responder.label = QString::fromLatin1(reinterpret_cast<const char*>(request.data.data()), qsizetype(request.data.size()));
                 return ack({});
-            }
-            {
+            } else {
                 const QByteArray text = responder.label.toLatin1();
                 return ack({text.begin(), text.end()});
             }
@@ -137,9 +137,9 @@ struct EnttecProRdmLine {
         }
     }
 
-    void branch(const RdmRequest& request)
+    // Every unmuted responder in the branch answers at once: their bytes ORed; empty for none.
+    std::vector<std::uint8_t> branch_answer(const RdmRequest& request) const
     {
-        ++branches;
         const std::uint64_t lower = RdmUid{std::uint16_t(get_be16(request.data, 0)), get_be32(request.data, 2)}.value();
         const std::uint64_t upper = RdmUid{std::uint16_t(get_be16(request.data, 6)), get_be32(request.data, 8)}.value();
         std::vector<std::uint8_t> heard;
@@ -151,12 +151,39 @@ struct EnttecProRdmLine {
             for (std::size_t i = 0; i < answer.size(); ++i)
                 heard[i] |= answer[i];
         }
-        if (heard.empty()) {
+        return heard;
+    }
+};
+
+// The widget in front of the line.
+struct EnttecProRdmLine : FakeRdmLine {
+    // Raw bytes the widget hands over ahead of the next answer (noise on the USB line).
+    std::vector<std::uint8_t> noise;
+    int branches = 0;  // DISC_UNIQUE_BRANCH requests
+    std::vector<std::vector<std::uint8_t>> written; // each write to the widget, as it came
+    QString opened;    // "open /dev/ttyUSB0 57600 reading"
+    std::deque<std::uint8_t> pending;
+    std::mutex mutex;
+
+    // The packet the widget puts on the line, answered.
+    void take(std::uint8_t label, std::span<const std::uint8_t> packet)
+    {
+        const std::optional<RdmRequest> request = read_request(packet);
+        if (!request)
+            return;
+        pending.insert(pending.end(), noise.begin(), noise.end());
+        noise.clear();
+        if (label == ENTTEC_PRO_SEND_RDM_DISCOVERY) {
+            ++branches;
+            if (const std::vector<std::uint8_t> heard = branch_answer(*request); !heard.empty())
+                return hand_over(heard);
             const auto message = encode_enttec_pro_message(ENTTEC_PRO_RDM_TIMEOUT, {});
             pending.insert(pending.end(), message.begin(), message.end());
             return;
         }
-        hand_over(heard);
+        // Nobody answering: the widget's own time-out ends the wait.
+        if (const auto answer = respond(*request))
+            hand_over(*answer);
     }
 
     // A label-5 message: status 0, then the bytes.
@@ -217,3 +244,44 @@ inline SerialPortFactory enttec_pro_rdm_factory(std::shared_ptr<EnttecProRdmLine
 {
     return [line] { return std::make_unique<EnttecProRdmPort>(line); };
 }
+
+// An Art-Net node at `address` whose output port of `port_address` drives the line. Handed each
+// datagram the tester sends (ListenerLog::on_send), it answers through the tester's listener.
+struct FakeArtNetNode : FakeRdmLine {
+    std::uint32_t address = 0x0A000005; // 10.0.0.5
+    PortAddress port_address = PortAddress::from_bits(0);
+    std::size_t uids_per_block = 200;
+    // Answers come from this address (another node, where a test says so).
+    std::optional<std::uint32_t> answer_from;
+    int flushes = 0, tod_requests = 0;
+
+    void take(DatagramListener& listener, std::uint32_t to, std::span<const std::uint8_t> datagram)
+    {
+        if (to != address)
+            return;
+        const auto reply = [&](const std::vector<std::uint8_t>& packet) {
+            if (listener.on_datagram)
+                listener.on_datagram(answer_from.value_or(address), packet);
+        };
+        const bool flush = has_artnet_header(datagram, ARTNET_OP_TOD_CONTROL);
+        if (flush || has_artnet_header(datagram, ARTNET_OP_TOD_REQUEST)) {
+            ++(flush ? flushes : tod_requests);
+            std::vector<RdmUid> table;
+            for (const FakeResponder& responder : responders)
+                table.push_back(responder.uid);
+            std::sort(table.begin(), table.end());
+            int block = 0;
+            for (std::size_t at = 0; at == 0 || at < table.size(); at += uids_per_block, ++block) {
+                const std::size_t count = std::min(uids_per_block, table.size() - at);
+                reply(encode_art_tod_data(port_address, int(table.size()), block, std::span(table).subspan(at, count)));
+                if (table.empty())
+                    break;
+            }
+            return;
+        }
+        if (const auto rdm = parse_art_rdm(datagram); rdm && rdm->port_address == port_address)
+            if (const auto request = read_request(rdm->rdm))
+                if (const auto answer = respond(*request))
+                    reply(encode_art_rdm(port_address, *answer));
+    }
+};

@@ -1,0 +1,232 @@
+// dmxcheck rdm: the fixtures on a line, one fixture read whole, its address, label and identify
+// set (and read back), one parameter by PID, and the patch with its overlaps; as lines or as one
+// JSON value.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "CheckSession.h"
+#include "core/Ipv4.h"
+#include "rdm/ArtNetRdm.h"
+#include "rdm/EnttecProRdm.h"
+#include "rdm/OlaRdm.h"
+#include "rdm/RdmPatch.h"
+
+namespace {
+
+QJsonValue number_or_null(std::optional<int> value) { return value ? QJsonValue(*value) : QJsonValue(); }
+QJsonValue text_or_null(const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
+
+QString hex_bytes(const std::vector<std::uint8_t>& data)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())).toHex(' '));
+}
+
+class RdmRun final : public CheckSession {
+public:
+    using CheckSession::CheckSession;
+
+    int run()
+    {
+        std::unique_ptr<RdmTransport> line;
+        try {
+            line = open_line();
+            RdmSession session(*line);
+            switch (args_.rdm_action) {
+            case RdmAction::Discover: return discover(session);
+            case RdmAction::Info: return info(session);
+            case RdmAction::Address: return address(session);
+            case RdmAction::Identify: return identify(session);
+            case RdmAction::Label: return label(session);
+            case RdmAction::Get: return get(session);
+            case RdmAction::Patch: return patch(session);
+            }
+        } catch (const DMXError& error) {
+            return fail_command(error.message());
+        }
+        return EXIT_DONE;
+    }
+
+private:
+    std::unique_ptr<RdmTransport> open_line()
+    {
+        if (args_.ola)
+            return open_ola_rdm(args_.ola_server, *args_.ola);
+        if (!args_.port.isEmpty()) {
+            if (!platform_.has_serial())
+                throw DMXError(QStringLiteral("this build has no serial-port support"));
+            return open_enttec_pro_rdm(platform_.make_serial_port, args_.port);
+        }
+        return open_artnet_rdm(platform_, args_.artnet, args_.universe);
+    }
+
+    void json(const QJsonValue& value)
+    {
+        io_.out(QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                                  : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+    }
+
+    int discover(RdmSession& session)
+    {
+        const std::vector<RdmUid> uids = session.discover(true);
+        if (args_.json) {
+            QJsonArray list;
+            for (const RdmUid uid : uids)
+                list.append(QJsonObject{{QStringLiteral("uid"), uid.text()}});
+            json(list);
+        } else {
+            for (const RdmUid uid : uids)
+                io_.out(uid.text());
+        }
+        if (uids.empty()) {
+            say_error(QStringLiteral("no RDM responder answered on ") + session.transport().name());
+            return EXIT_OUTPUT_ERROR;
+        }
+        return EXIT_DONE;
+    }
+
+    int info(RdmSession& session)
+    {
+        const RdmFixture fixture = session.read(args_.rdm_uid);
+        const RdmDeviceInfo& info = *fixture.info;
+        const std::optional<int> address = info.start_address == RDM_NO_ADDRESS ? std::nullopt : std::optional<int>(info.start_address);
+        if (args_.json) {
+            json(QJsonObject{{QStringLiteral("uid"), fixture.uid.text()},
+                             {QStringLiteral("manufacturer"), text_or_null(fixture.manufacturer)},
+                             {QStringLiteral("model"), text_or_null(fixture.model)},
+                             {QStringLiteral("label"), text_or_null(fixture.label)},
+                             {QStringLiteral("category"), rdm_category_text(info.category)},
+                             {QStringLiteral("software_version"), qint64(info.software_version)},
+                             {QStringLiteral("dmx_address"), number_or_null(address)},
+                             {QStringLiteral("footprint"), info.footprint},
+                             {QStringLiteral("personality"), info.personality},
+                             {QStringLiteral("personalities"), info.personalities},
+                             {QStringLiteral("sub_devices"), info.sub_devices},
+                             {QStringLiteral("sensors"), info.sensors}});
+            return EXIT_DONE;
+        }
+        const auto row = [this](const char* name, const QString& value) { io_.out(QLatin1String(name) + QLatin1Char('\t') + value); };
+        row("UID", fixture.uid.text());
+        row("Manufacturer", fixture.manufacturer);
+        row("Model", fixture.model);
+        row("Label", fixture.label);
+        row("Category", rdm_category_text(info.category));
+        row("Software", fixture.software.isEmpty() ? QString::number(info.software_version)
+                                                   : QStringLiteral("%1 (%2)").arg(fixture.software).arg(info.software_version));
+        row("DMX address", address ? QString::number(*address) : QStringLiteral("none"));
+        row("Footprint", QString::number(info.footprint));
+        QString personality = QStringLiteral("%1 of %2").arg(info.personality).arg(info.personalities);
+        if (fixture.personality && !fixture.personality->description.isEmpty())
+            personality += QStringLiteral(" (%1)").arg(fixture.personality->description);
+        row("Personality", personality);
+        row("Sub-devices", QString::number(info.sub_devices));
+        row("Sensors", QString::number(info.sensors));
+        try {
+            for (const RdmSensor& sensor : session.sensors(fixture.uid, info.sensors)) {
+                const RdmSensorDefinition& d = sensor.definition;
+                const QString unit = rdm_unit_text(d.unit, d.prefix);
+                const QString value = sensor.value ? QStringLiteral("%1 %2").arg(sensor.value->present).arg(unit).trimmed()
+                                                   : QStringLiteral("no value");
+                row(qPrintable(QStringLiteral("Sensor %1").arg(d.number)),
+                    QStringLiteral("%1: %2 (range %3 to %4)").arg(d.description, value).arg(d.range_min).arg(d.range_max));
+            }
+        } catch (const RdmFailure& failure) {
+            say_error(failure.message());
+        }
+        return EXIT_DONE;
+    }
+
+    int address(RdmSession& session)
+    {
+        const int now = session.set_address(args_.rdm_uid, args_.rdm_address);
+        if (now != args_.rdm_address)
+            return fail_command(QStringLiteral("%1 kept DMX start address %2 (asked %3)").arg(args_.rdm_uid.text()).arg(now).arg(args_.rdm_address));
+        if (args_.json)
+            json(QJsonObject{{QStringLiteral("uid"), args_.rdm_uid.text()}, {QStringLiteral("dmx_address"), now}});
+        else
+            io_.out(QStringLiteral("%1 DMX start address %2").arg(args_.rdm_uid.text()).arg(now));
+        return EXIT_DONE;
+    }
+
+    int identify(RdmSession& session)
+    {
+        session.identify(args_.rdm_uid, args_.rdm_on);
+        if (args_.json)
+            json(QJsonObject{{QStringLiteral("uid"), args_.rdm_uid.text()}, {QStringLiteral("identify"), args_.rdm_on}});
+        else
+            io_.out(QStringLiteral("%1 identify %2").arg(args_.rdm_uid.text(), args_.rdm_on ? QStringLiteral("on") : QStringLiteral("off")));
+        return EXIT_DONE;
+    }
+
+    int label(RdmSession& session)
+    {
+        const QString now = session.set_label(args_.rdm_uid, args_.rdm_label);
+        if (now != args_.rdm_label)
+            return fail_command(QStringLiteral("%1 kept the label \"%2\" (asked \"%3\")").arg(args_.rdm_uid.text(), now, args_.rdm_label));
+        if (args_.json)
+            json(QJsonObject{{QStringLiteral("uid"), args_.rdm_uid.text()}, {QStringLiteral("label"), now}});
+        else
+            io_.out(QStringLiteral("%1 label \"%2\"").arg(args_.rdm_uid.text(), now));
+        return EXIT_DONE;
+    }
+
+    int get(RdmSession& session)
+    {
+        const std::vector<std::uint8_t> data = session.get(args_.rdm_uid, args_.rdm_pid);
+        const QString pid = rdm_pid_text(args_.rdm_pid);
+        if (args_.json) {
+            json(QJsonObject{{QStringLiteral("uid"), args_.rdm_uid.text()},
+                             {QStringLiteral("pid"), pid},
+                             {QStringLiteral("data"), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(data.data()),
+                                                                                     qsizetype(data.size())).toHex())}});
+            return EXIT_DONE;
+        }
+        io_.out(QStringLiteral("%1\t%2\t%3").arg(args_.rdm_uid.text(), pid, data.empty() ? QStringLiteral("(no data)") : hex_bytes(data)));
+        return EXIT_DONE;
+    }
+
+    int patch(RdmSession& session)
+    {
+        std::vector<RdmFixture> fixtures;
+        for (const RdmUid uid : session.discover(true)) {
+            try {
+                fixtures.push_back(session.read(uid));
+            } catch (const RdmFailure& failure) {
+                say_error(failure.message()); // named once; the patch goes on without it
+            }
+        }
+        const RdmPatch patch = rdm_patch(fixtures);
+        if (args_.json) {
+            QJsonArray placed, unplaced, overlaps;
+            for (const RdmPatchEntry& entry : patch.placed)
+                placed.append(QJsonObject{{QStringLiteral("uid"), entry.uid.text()},
+                                          {QStringLiteral("name"), entry.name},
+                                          {QStringLiteral("first"), entry.first},
+                                          {QStringLiteral("last"), entry.last}});
+            for (const RdmPatchEntry& entry : patch.unplaced)
+                unplaced.append(QJsonObject{{QStringLiteral("uid"), entry.uid.text()}, {QStringLiteral("name"), entry.name}});
+            for (const RdmOverlap& overlap : patch.overlaps)
+                overlaps.append(QJsonObject{{QStringLiteral("a"), overlap.a.uid.text()},
+                                            {QStringLiteral("b"), overlap.b.uid.text()},
+                                            {QStringLiteral("first"), overlap.first},
+                                            {QStringLiteral("last"), overlap.last},
+                                            {QStringLiteral("text"), overlap.text()}});
+            json(QJsonObject{{QStringLiteral("fixtures"), placed}, {QStringLiteral("no_slots"), unplaced}, {QStringLiteral("overlaps"), overlaps}});
+        } else {
+            for (const RdmPatchEntry& entry : patch.placed)
+                io_.out(QStringLiteral("%1\t%2\t%3").arg(channel_span_text(entry.first, entry.last), entry.uid.text(), entry.name));
+            for (const RdmPatchEntry& entry : patch.unplaced)
+                io_.out(QStringLiteral("-\t%1\t%2").arg(entry.uid.text(), entry.name));
+            for (const RdmOverlap& overlap : patch.overlaps)
+                io_.out(overlap.text());
+        }
+        if (fixtures.empty() && patch.overlaps.empty())
+            say_error(QStringLiteral("no RDM responder answered on ") + session.transport().name());
+        return patch.overlaps.empty() && !fixtures.empty() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+    }
+};
+
+} // namespace
+
+int run_rdm(const CheckArguments& arguments, const Platform& platform, const CheckIo& io) { return RdmRun(arguments, platform, io).run(); }
