@@ -96,8 +96,10 @@ public:
     // Following ends, and nothing reports any more.
     void go_quiet();
 
-private:
+    // The device chosen in the list; none for the placeholder.
     const DetectedDevice* chosen_device() const;
+
+private:
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
     void take_mode(const DetectedDevice& device, const QString& driver_mode);
     void show_settings();

@@ -30,6 +30,12 @@ void ChannelOverview::set_received(bool received)
     update();
 }
 
+void ChannelOverview::set_patch(const ChannelPatch& patch)
+{
+    patch_ = patch;
+    update();
+}
+
 QRect ChannelOverview::cell_rect(int channel) const
 {
     // The columns share the width evenly; the pixels left over go to the columns in turn.
@@ -81,8 +87,14 @@ void ChannelOverview::paintEvent(QPaintEvent* event)
             if (channel >= CHANNELS)
                 break;
             const QRect cell = cell_rect(channel);
-            if (cell.intersects(dirty))
-                texts_.add_channel(is_lit(channel) ? lit_labels : muted_labels, cell, channel);
+            if (!cell.intersects(dirty))
+                continue;
+            texts_.add_channel(is_lit(channel) ? lit_labels : muted_labels, cell, channel);
+            // Its fixture: a bar along the cell's foot, broken where the next fixture starts.
+            if (const std::uint8_t owner = patch_.owner[std::size_t(channel)]; owner != ChannelPatch::FREE)
+                painter.fillRect(QRect(cell.left() + (patch_.starts[std::size_t(channel)] ? 2 : 0), cell.bottom() - 2,
+                                       cell.width() - (patch_.starts[std::size_t(channel)] ? 2 : 0), 3),
+                                 patch_colour(owner));
         }
     }
     painter.setPen(muted);

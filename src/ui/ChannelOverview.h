@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ChannelPatch.h"
 #include "NumberTexts.h"
 #include "core/Dmx.h"
 
@@ -30,6 +31,10 @@ public:
     QColor label_color(int channel) const;
     // The levels shown are received from the network: lit in the received colour.
     void set_received(bool received);
+    // The fixtures RDM found: each one's channels underlined in its colour, overlaps in red; an
+    // empty patch draws none.
+    void set_patch(const ChannelPatch& patch);
+    const ChannelPatch& patch() const { return patch_; }
 
     int row_height() const { return row_height_; }
     static int row_of(int channel) { return channel / COLUMNS; }
@@ -48,6 +53,7 @@ protected:
 private:
     std::array<bool, CHANNELS> lit_{};
     bool received_ = false;
+    ChannelPatch patch_;
     int row_height_ = 0;
     NumberTexts texts_;
 };

@@ -29,7 +29,12 @@
 #include "OutputBinding.h"
 #include "OutputConsole.h"
 #include "Palette.h"
+#include "RdmPanel.h"
 #include "RegionHeights.h"
+#include "config/DriverModes.h"
+#include "rdm/ArtNetRdm.h"
+#include "rdm/EnttecProRdm.h"
+#include "rdm/OlaRdm.h"
 #include "ui/FaderRules.h"
 #include "config/ArtNetTargets.h"
 #include "core/DMXError.h"
@@ -340,6 +345,7 @@ QWidget* DMXTester::create_control_bar()
     ui_.scan_btn = make_button(QStringLiteral("SCAN"), 10, 10, ACCENT_GREEN, bar);
     ui_.all_off_btn = make_button(QStringLiteral("ALL OFF"), 10, 10, TEXT_MAIN, bar);
     ui_.all_on_btn = make_button(QStringLiteral("ALL ON"), 10, 10, TEXT_MAIN, bar);
+    ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
     ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
 
     QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
@@ -356,6 +362,8 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.all_off_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.all_on_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.rdm_btn);
     row->addSpacing(12 + 10);
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
@@ -366,8 +374,105 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.scan_btn, &QPushButton::clicked, this, [this] { toggle_scan(); });
     connect(ui_.all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
+    connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
+}
+
+// --- RDM ---------------------------------------------------------------------------------------
+
+void DMXTester::open_rdm()
+{
+    if (rdm_panel_) {
+        rdm_panel_->raise();
+        rdm_panel_->activateWindow();
+        return;
+    }
+    QString line;
+    RdmRunner::Opener open;
+    bool takes_the_port = false;
+    const QString elsewhere = QStringLiteral("RDM goes over OLA, Art-Net or an Enttec DMX USB Pro");
+    switch (config_.main_category) {
+    case OutputKind::Ola: {
+        OlaChoice choice;
+        try {
+            choice = config_.ola().choice();
+        } catch (const DMXError& error) {
+            return log_output(QStringLiteral("RDM: ") + error.message(), true);
+        }
+        // The output's universe: as chosen, or the daemon's first as the output took it.
+        const std::optional<int> universe = choice.universe ? choice.universe : config_.ola().universe.toInt() > 0
+                                                                                     ? std::optional(config_.ola().universe.toInt())
+                                                                                     : std::nullopt;
+        line = universe ? QStringLiteral("OLA universe %1").arg(*universe) : QStringLiteral("OLA");
+        open = [server = choice.server, universe]() -> std::unique_ptr<RdmTransport> {
+            if (universe)
+                return open_ola_rdm(server, *universe);
+            const std::vector<OlaUniverse> universes = fetch_ola_universes(server);
+            if (universes.empty())
+                throw DMXError(QStringLiteral("OLA has no universe"));
+            return open_ola_rdm(server, universes.front().id);
+        };
+        break;
+    }
+    case OutputKind::ArtNet: {
+        ArtNetChoice choice;
+        try {
+            choice = config_.artnet().choice();
+        } catch (const DMXError& error) {
+            return log_output(QStringLiteral("RDM: ") + error.message(), true);
+        }
+        line = QStringLiteral("Art-Net %1, universe %2").arg(choice.target).arg(choice.universe);
+        open = [this, choice] { return open_artnet_rdm(platform_, choice.target, choice.universe); };
+        break;
+    }
+    case OutputKind::Sacn:
+        return log_output(QStringLiteral("sACN carries no RDM: ") + elsewhere, true);
+    case OutputKind::UsbCom: {
+        const DetectedDevice* device = config_.usb().chosen_device();
+        const DriverMode* mode = driver_mode(config_.usb().selected_driver);
+        if (!device || device->type != QLatin1String(DEVICE_SERIAL))
+            return log_output(device ? QStringLiteral("A uDMX carries no RDM: ") + elsewhere
+                                     : QStringLiteral("RDM: choose an interface first"),
+                              true);
+        if (!mode || !mode->carries_rdm)
+            return log_output(QStringLiteral("%1 carries no RDM: %2").arg(mode ? QLatin1String(mode->console) : QLatin1String("This mode"), elsewhere),
+                              true);
+        if (monitoring())
+            return log_output(QStringLiteral("RDM: the Enttec Pro is reading its input; choose Send first"), true);
+        line = QStringLiteral("Enttec Pro on %1").arg(device->port);
+        open = [make = platform_.make_serial_port, port = device->port] { return open_enttec_pro_rdm(make, port); };
+        takes_the_port = true;
+        break;
+    }
+    }
+    if (takes_the_port) {
+        // The widget keeps sending the last frame itself while RDM has its port.
+        control_.close_driver();
+        rdm_took_output_ = true;
+    }
+    rdm_panel_ = new RdmPanel(line, std::move(open), console_sink(), this);
+    rdm_panel_->on_patch = [this](const ChannelPatch& patch) {
+        ui_.numbers_frame->set_patch(patch);
+        ui_.scrollable_frame->set_patch(patch);
+    };
+    connect(rdm_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_rdm(); }, Qt::QueuedConnection); });
+    rdm_panel_->show();
+}
+
+void DMXTester::close_rdm()
+{
+    if (!rdm_panel_)
+        return;
+    RdmPanel* panel = rdm_panel_;
+    rdm_panel_ = nullptr;
+    delete panel; // identify off, the line closed
+    ui_.numbers_frame->set_patch({});
+    ui_.scrollable_frame->set_patch({});
+    if (rdm_took_output_) {
+        rdm_took_output_ = false;
+        config_.apply_driver_config(); // the port back to the output, and the levels with it
+    }
 }
 
 // Tab walks the controls as the eye reads the window: the overview, the categories and Send or
@@ -379,7 +484,7 @@ void DMXTester::set_tab_order()
     for (QWidget* widget : panel->tab_order())
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
-                                                          ui_.all_on_btn, ui_.scan_delay_entry, ui_.about_btn})
+                                                          ui_.all_on_btn, ui_.rdm_btn, ui_.scan_delay_entry, ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
@@ -636,6 +741,7 @@ void DMXTester::show_about_dialog()
 
 void DMXTester::on_closing()
 {
+    close_rdm(); // identify off before the line goes
     sweep_.close();
     config_.shut_down(); // closes the output last
     if (binding_)

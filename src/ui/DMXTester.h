@@ -26,6 +26,7 @@ class ChannelOverview;
 class ConfigPanel;
 class FaderStrip;
 class InputRouter;
+class RdmPanel;
 
 class OutputConsole;
 class UniverseSpinBox;
@@ -106,6 +107,13 @@ public:
 
     void show_about_dialog();
 
+    // RDM on the output's line: the RDM window for OLA, Art-Net or an Enttec Pro (whose port it
+    // takes while it is open: the widget holds the last frame); for the others, a line that says
+    // they carry none. Closing it switches identify off and gives the port back.
+    void open_rdm();
+    void close_rdm();
+    RdmPanel* rdm_panel() const { return rdm_panel_; }
+
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
     void on_closing();
 
@@ -136,6 +144,7 @@ public:
         QPushButton* scan_btn = nullptr;
         QPushButton* all_off_btn = nullptr;
         QPushButton* all_on_btn = nullptr;
+        QPushButton* rdm_btn = nullptr;
         QLineEdit* scan_delay_entry = nullptr;
         QPushButton* about_btn = nullptr;
     };
@@ -185,5 +194,7 @@ private:
     bool first_picture_ = false;
     bool shown_before_ = false;
     bool sweep_followed_ = true;
+    RdmPanel* rdm_panel_ = nullptr;
+    bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     Widgets ui_;
 };

@@ -129,6 +129,12 @@ QColor FaderStrip::channel_label_color(int index) const
     return color(labels_[static_cast<std::size_t>(index)] > 0 ? TEXT_MAIN : TEXT_MUTED);
 }
 
+void FaderStrip::set_patch(const ChannelPatch& patch)
+{
+    patch_ = patch;
+    update();
+}
+
 void FaderStrip::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -153,6 +159,26 @@ void FaderStrip::paintEvent(QPaintEvent* event)
         painter.fillRect(slider, trough);
         painter.fillRect(QRect(slider.left(), slider.top() + handle_top(slider_value(index), length_), FADER_WIDTH, FADER_HANDLE),
                          handle_active(index) ? handle_lit : handle);
+    }
+    // The patch: a line over each fixture's faders, its name up its first one's trough.
+    for (int index = first; index <= last; ++index)
+        if (const std::uint8_t owner = patch_.owner[std::size_t(index)]; owner != ChannelPatch::FREE) {
+            const QRect column = column_rect(index);
+            const int inset = patch_.starts[std::size_t(index)] ? 2 : 0;
+            painter.fillRect(QRect(column.left() + inset, label_height_ - 3, column.width() - inset, 3), patch_colour(owner));
+        }
+    for (const ChannelPatch::Name& name : patch_.names) {
+        if (name.last < first || name.channel > last)
+            continue;
+        const QRect slider = slider_rect(name.channel);
+        painter.save();
+        painter.setPen(patch_colour(patch_.owner[std::size_t(name.channel)] == ChannelPatch::OVERLAP ? ChannelPatch::OVERLAP
+                                                                                                       : name.colour));
+        painter.translate(slider.left(), slider.bottom());
+        painter.rotate(-90); // read from the foot of the fader up, inside its trough
+        const QRect along(4, 0, slider.height() - 8, FADER_WIDTH);
+        painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(name.text, Qt::ElideRight, along.width()));
+        painter.restore();
     }
     // The fader that keys act on, outlined while the strip has the focus.
     if (hasFocus() && current_ >= 0 && current_ >= first && current_ <= last) {

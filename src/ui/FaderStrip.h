@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "ChannelPatch.h"
 #include "NumberTexts.h"
 #include "core/Dmx.h"
 
@@ -37,6 +38,10 @@ public:
     // faders take no input (no click, drag or wheel).
     void set_received(bool received);
     bool received() const { return received_; }
+    // The fixtures RDM found: a line in each one's colour over its faders (red where two take the
+    // same channel), and its name along its first fader.
+    void set_patch(const ChannelPatch& patch);
+    const ChannelPatch& patch() const { return patch_; }
 
     int slider_value(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
     QString value_label_text(int index) const;
@@ -84,6 +89,7 @@ private:
     int hovered_ = -1;
     int dragged_ = -1;
     bool received_ = false;
+    ChannelPatch patch_;
     double drag_offset_ = 0;
     NumberTexts texts_;
 };

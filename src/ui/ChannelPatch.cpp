@@ -1,0 +1,33 @@
+#include "ChannelPatch.h"
+
+#include "Palette.h"
+
+namespace {
+
+// Colours for fixtures side by side, none of them the overlap's red or the levels' green.
+constexpr const char* FIXTURE_COLOURS[] = {"#4fb3ff", "#ffc857", "#c77dff", "#ff8fab", "#7bdff2", "#f9f871"};
+
+} // namespace
+
+QColor patch_colour(std::uint8_t owner)
+{
+    if (owner == ChannelPatch::OVERLAP)
+        return color(ACCENT_RED);
+    return color(FIXTURE_COLOURS[(owner - 1) % std::size(FIXTURE_COLOURS)]);
+}
+
+ChannelPatch channel_patch(const RdmPatch& patch)
+{
+    ChannelPatch drawn;
+    std::uint8_t colour = 0;
+    for (const RdmPatchEntry& entry : patch.placed) {
+        colour = std::uint8_t(colour % 254 + 1);
+        drawn.names.push_back({entry.first - 1, entry.last - 1, entry.name, colour});
+        drawn.starts[std::size_t(entry.first - 1)] = true;
+        for (int channel = entry.first - 1; channel < entry.last; ++channel) {
+            std::uint8_t& owner = drawn.owner[std::size_t(channel)];
+            owner = owner == ChannelPatch::FREE ? colour : ChannelPatch::OVERLAP;
+        }
+    }
+    return drawn;
+}

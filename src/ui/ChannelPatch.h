@@ -1,0 +1,34 @@
+#pragma once
+// The patch as the overview and the fader strip draw it: for each channel, the fixture that takes
+// it (a colour of its own, in turn from a few that read on the dark panels) or an overlap (red),
+// and each fixture's name at its first channel.
+
+#include <QColor>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/Dmx.h"
+#include "rdm/RdmPatch.h"
+
+struct ChannelPatch {
+    static constexpr std::uint8_t FREE = 0;
+    static constexpr std::uint8_t OVERLAP = 0xFF;
+    // FREE, OVERLAP, or the fixture's colour (1 and up) of each channel, channel 1 first.
+    std::array<std::uint8_t, CHANNELS> owner{};
+    // A fixture starts here: the line between two fixtures side by side shows.
+    std::array<bool, CHANNELS> starts{};
+    struct Name {
+        int channel; // its first, from 0
+        int last;    // its last, from 0
+        QString text;
+        std::uint8_t colour;
+    };
+    std::vector<Name> names;
+
+    bool empty() const { return names.empty(); }
+};
+
+ChannelPatch channel_patch(const RdmPatch& patch);
+QColor patch_colour(std::uint8_t owner);

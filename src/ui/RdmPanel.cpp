@@ -1,0 +1,388 @@
+#include "RdmPanel.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "Palette.h"
+
+namespace {
+
+enum Column { UID, LABEL, MODEL, MANUFACTURER, CATEGORY, ADDRESS, FOOTPRINT, PERSONALITY, COLUMNS };
+const char* const HEADERS[] = {"UID", "Label", "Model", "Manufacturer", "Category", "Address", "Footprint", "Personality"};
+
+QPushButton* make_button(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(ui_font(9, true));
+    set_button_colours(button, ACCENT_GREEN);
+    return button;
+}
+
+QString address_text(const RdmFixture& fixture)
+{
+    if (!fixture.info || fixture.info->start_address == RDM_NO_ADDRESS)
+        return QStringLiteral("none");
+    return QString::number(fixture.info->start_address);
+}
+
+QString personality_text(const RdmFixture& fixture)
+{
+    if (!fixture.info)
+        return {};
+    QString text = QStringLiteral("%1 of %2").arg(fixture.info->personality).arg(fixture.info->personalities);
+    if (fixture.personality && !fixture.personality->description.isEmpty())
+        text += QStringLiteral(" (%1)").arg(fixture.personality->description);
+    return text;
+}
+
+} // namespace
+
+RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWidget* parent)
+    : QDialog(parent), log_(std::move(log))
+{
+    setWindowTitle(QStringLiteral("RDM — %1").arg(line));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    set_colour(this, QPalette::Window, PANEL_BG);
+    setAutoFillBackground(true);
+    resize(980, 560);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    ui_.discover_btn = make_button(QStringLiteral("DISCOVER"), this);
+    ui_.recheck_btn = make_button(QStringLiteral("RE-CHECK"), this);
+    ui_.status_label = make_label(QStringLiteral("Discover to find the fixtures on %1").arg(line), ui_font(9), TEXT_MUTED, this);
+    top->addWidget(ui_.discover_btn);
+    top->addWidget(ui_.recheck_btn);
+    top->addWidget(ui_.status_label, 1);
+    layout->addLayout(top);
+
+    ui_.table = new QTableWidget(0, COLUMNS, this);
+    for (int column = 0; column < COLUMNS; ++column)
+        ui_.table->setHorizontalHeaderItem(column, new QTableWidgetItem(QLatin1String(HEADERS[column])));
+    ui_.table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_.table->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui_.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_.table->verticalHeader()->hide();
+    ui_.table->horizontalHeader()->setStretchLastSection(true);
+    ui_.table->setFont(mono_font(9));
+    layout->addWidget(ui_.table, 1);
+
+    ui_.details_label = make_label(QString(), ui_font(9), TEXT_MAIN, this);
+    ui_.details_label->setWordWrap(true);
+    ui_.details_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(ui_.details_label);
+
+    auto* controls = new QHBoxLayout;
+    ui_.identify_btn = make_button(QStringLiteral("IDENTIFY"), this);
+    ui_.identify_btn->setCheckable(true);
+    ui_.address_box = new QSpinBox(this);
+    ui_.address_box->setRange(1, CHANNELS);
+    ui_.address_btn = make_button(QStringLiteral("SET ADDRESS"), this);
+    ui_.label_edit = new QLineEdit(this);
+    ui_.label_edit->setMaxLength(int(RDM_MAX_LABEL));
+    ui_.label_btn = make_button(QStringLiteral("SET LABEL"), this);
+    ui_.personality_box = new QSpinBox(this);
+    ui_.personality_box->setRange(1, 1);
+    ui_.personality_btn = make_button(QStringLiteral("SET PERSONALITY"), this);
+    controls->addWidget(ui_.identify_btn);
+    controls->addSpacing(12);
+    controls->addWidget(ui_.address_box);
+    controls->addWidget(ui_.address_btn);
+    controls->addSpacing(12);
+    controls->addWidget(ui_.label_edit, 1);
+    controls->addWidget(ui_.label_btn);
+    controls->addSpacing(12);
+    controls->addWidget(ui_.personality_box);
+    controls->addWidget(ui_.personality_btn);
+    layout->addLayout(controls);
+
+    ui_.patch_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, this);
+    ui_.patch_label->setWordWrap(true);
+    layout->addWidget(ui_.patch_label);
+
+    connect(ui_.discover_btn, &QPushButton::clicked, this, [this] { discover(true); });
+    connect(ui_.recheck_btn, &QPushButton::clicked, this, [this] { discover(false); });
+    connect(ui_.table, &QTableWidget::currentCellChanged, this, [this] {
+        show_chosen();
+        if (const auto uid = chosen())
+            read_details(*uid);
+    });
+    connect(ui_.identify_btn, &QPushButton::clicked, this, [this](bool on) {
+        const auto uid = chosen();
+        if (!uid)
+            return;
+        ++pending_;
+        set_controls_enabled();
+        runner_->identify(*uid, on, [this, uid = *uid, on] {
+            if (on)
+                identifying_.insert(uid);
+            else
+                identifying_.erase(uid);
+            log_(QStringLiteral("RDM: %1 identify %2").arg(uid.text(), on ? QStringLiteral("on") : QStringLiteral("off")), false);
+            finished();
+        });
+    });
+    connect(ui_.address_btn, &QPushButton::clicked, this, [this] {
+        const auto uid = chosen();
+        const int address = ui_.address_box->value();
+        if (!uid)
+            return;
+        run([this, uid = *uid, address](RdmSession& session, const Mailbox::Address& back) {
+            const int now = session.set_address(uid, address);
+            const RdmFixture fixture = session.read(uid);
+            back.post([this, uid, now, address, fixture] {
+                log_(QStringLiteral("RDM: %1 DMX start address %2").arg(uid.text()).arg(now), now != address);
+                take(fixture);
+            });
+        });
+    });
+    connect(ui_.label_btn, &QPushButton::clicked, this, [this] {
+        const auto uid = chosen();
+        const QString label = ui_.label_edit->text();
+        if (!uid)
+            return;
+        run([this, uid = *uid, label](RdmSession& session, const Mailbox::Address& back) {
+            const QString now = session.set_label(uid, label);
+            const RdmFixture fixture = session.read(uid);
+            back.post([this, uid, now, label, fixture] {
+                log_(QStringLiteral("RDM: %1 label \"%2\"").arg(uid.text(), now), now != label);
+                take(fixture);
+            });
+        });
+    });
+    connect(ui_.personality_btn, &QPushButton::clicked, this, [this] {
+        const auto uid = chosen();
+        const int personality = ui_.personality_box->value();
+        if (!uid)
+            return;
+        run([this, uid = *uid, personality](RdmSession& session, const Mailbox::Address& back) {
+            const int now = session.set_personality(uid, personality);
+            const RdmFixture fixture = session.read(uid);
+            back.post([this, uid, now, personality, fixture] {
+                log_(QStringLiteral("RDM: %1 personality %2").arg(uid.text()).arg(now), now != personality);
+                take(fixture);
+            });
+        });
+    });
+
+    runner_ = std::make_unique<RdmRunner>(std::move(open), mailbox_.address(), [this](const QString& message) {
+        pending_ = 0; // the line did not open: nothing more runs on it
+        take_failure(message);
+        set_controls_enabled();
+    });
+    set_controls_enabled();
+}
+
+RdmPanel::~RdmPanel()
+{
+    mailbox_.close();
+    runner_.reset(); // identify off where it was switched on, then the line closes
+}
+
+void RdmPanel::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    if (on_patch)
+        on_patch(ChannelPatch{});
+}
+
+std::optional<RdmUid> RdmPanel::chosen() const
+{
+    const QTableWidgetItem* item = ui_.table->item(ui_.table->currentRow(), UID);
+    if (!item)
+        return std::nullopt;
+    return RdmUid::from_value(item->data(Qt::UserRole).toULongLong());
+}
+
+void RdmPanel::run(const std::function<void(RdmSession&, const Mailbox::Address&)>& job)
+{
+    ++pending_;
+    set_controls_enabled();
+    const Mailbox::Address back = mailbox_.address();
+    runner_->run([this, job, back](RdmSession& session) {
+        try {
+            job(session, back);
+        } catch (const DMXError& error) {
+            back.post([this, message = error.message()] { take_failure(message); });
+        }
+        back.post([this] { finished(); });
+    });
+}
+
+void RdmPanel::finished()
+{
+    pending_ = std::max(0, pending_ - 1);
+    set_controls_enabled();
+}
+
+void RdmPanel::discover(bool full)
+{
+    ui_.status_label->setText(full ? QStringLiteral("Discovering…") : QStringLiteral("Re-checking…"));
+    run([this, full](RdmSession& session, const Mailbox::Address& back) {
+        const std::vector<RdmUid> uids = session.discover(full);
+        back.post([this, uids, name = session.transport().name()] {
+            // What is no longer on the line goes from the list.
+            for (auto it = fixtures_.begin(); it != fixtures_.end();)
+                it = std::find(uids.begin(), uids.end(), it->first) == uids.end() ? fixtures_.erase(it) : std::next(it);
+            ui_.status_label->setText(QStringLiteral("%1 fixture(s) on %2").arg(uids.size()).arg(name));
+            log_(QStringLiteral("RDM: %1 fixture(s) found on %2").arg(uids.size()).arg(name), false);
+            show_patch();
+        });
+        for (const RdmUid uid : uids) {
+            try {
+                const RdmFixture fixture = session.read(uid);
+                back.post([this, fixture] { take(fixture); });
+            } catch (const RdmFailure& failure) {
+                back.post([this, message = failure.message()] { take_failure(message); });
+            }
+        }
+    });
+}
+
+void RdmPanel::take(const RdmFixture& fixture)
+{
+    fixtures_[fixture.uid] = fixture;
+    show_fixture_row(fixture);
+    show_patch();
+    if (chosen() == fixture.uid)
+        show_chosen();
+}
+
+void RdmPanel::take_failure(const QString& message)
+{
+    log_(QStringLiteral("RDM: ") + message, true);
+    ui_.status_label->setText(message);
+}
+
+void RdmPanel::show_fixture_row(const RdmFixture& fixture)
+{
+    // Rows in UID order: the row of this UID, or the one it goes before.
+    int row = 0;
+    while (row < ui_.table->rowCount() && RdmUid::from_value(ui_.table->item(row, UID)->data(Qt::UserRole).toULongLong()) < fixture.uid)
+        ++row;
+    if (row == ui_.table->rowCount() || RdmUid::from_value(ui_.table->item(row, UID)->data(Qt::UserRole).toULongLong()) != fixture.uid) {
+        ui_.table->insertRow(row);
+        for (int column = 0; column < COLUMNS; ++column)
+            ui_.table->setItem(row, column, new QTableWidgetItem);
+        ui_.table->item(row, UID)->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(fixture.uid.value()));
+    }
+    const QString cells[COLUMNS] = {fixture.uid.text(),
+                                    fixture.label,
+                                    fixture.model,
+                                    fixture.manufacturer,
+                                    fixture.info ? rdm_category_text(fixture.info->category) : QString(),
+                                    address_text(fixture),
+                                    fixture.info ? QString::number(fixture.info->footprint) : QString(),
+                                    personality_text(fixture)};
+    for (int column = 0; column < COLUMNS; ++column)
+        ui_.table->item(row, column)->setText(cells[column]);
+}
+
+void RdmPanel::show_chosen()
+{
+    const auto uid = chosen();
+    const auto found = uid ? fixtures_.find(*uid) : fixtures_.end();
+    set_controls_enabled();
+    if (found == fixtures_.end()) {
+        ui_.details_label->clear();
+        return;
+    }
+    const RdmFixture& fixture = found->second;
+    QStringList lines{QStringLiteral("%1 — %2 %3").arg(fixture.uid.text(), fixture.manufacturer, fixture.model).trimmed()};
+    if (fixture.info)
+        lines << QStringLiteral("Software %1%2 · %3 sub-device(s) · %4 sensor(s)")
+                     .arg(fixture.info->software_version)
+                     .arg(fixture.software.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fixture.software))
+                     .arg(fixture.info->sub_devices)
+                     .arg(fixture.info->sensors);
+    if (const auto details = details_.find(fixture.uid); details != details_.end() && !details->second.isEmpty())
+        lines << details->second;
+    ui_.details_label->setText(lines.join(QLatin1Char('\n')));
+    ui_.identify_btn->setChecked(identifying_.contains(fixture.uid));
+    if (const std::optional<int> address = fixture.address())
+        ui_.address_box->setValue(*address);
+    ui_.label_edit->setText(fixture.label);
+    if (fixture.info) {
+        ui_.personality_box->setRange(1, std::max<int>(1, fixture.info->personalities));
+        ui_.personality_box->setValue(std::max<int>(1, fixture.info->personality));
+    }
+}
+
+void RdmPanel::read_details(RdmUid uid)
+{
+    const auto found = fixtures_.find(uid);
+    if (found == fixtures_.end() || !found->second.info)
+        return;
+    const int sensor_count = found->second.info->sensors;
+    run([this, uid, sensor_count](RdmSession& session, const Mailbox::Address& back) {
+        QStringList lines;
+        try {
+            for (const RdmSensor& sensor : session.sensors(uid, sensor_count)) {
+                const RdmSensorDefinition& d = sensor.definition;
+                const QString unit = rdm_unit_text(d.unit, d.prefix);
+                lines << QStringLiteral("Sensor %1 %2: %3 (range %4 to %5 %6)")
+                             .arg(d.number)
+                             .arg(d.description,
+                                  sensor.value ? QStringLiteral("%1 %2").arg(sensor.value->present).arg(unit).trimmed() : QStringLiteral("no value"))
+                             .arg(d.range_min)
+                             .arg(d.range_max)
+                             .arg(unit);
+            }
+        } catch (const RdmFailure& failure) {
+            lines << failure.message();
+        }
+        try {
+            const std::vector<RdmStatusMessage> status = session.status(uid);
+            if (status.empty())
+                lines << QStringLiteral("No status messages queued");
+            for (const RdmStatusMessage& message : status)
+                lines << QStringLiteral("Status: ") + rdm_status_text(message);
+        } catch (const RdmFailure& failure) {
+            lines << QStringLiteral("Status messages: ") + failure.message().section(QStringLiteral(": "), -1);
+        }
+        back.post([this, uid, text = lines.join(QLatin1Char('\n'))] {
+            details_[uid] = text;
+            if (chosen() == uid)
+                show_chosen();
+        });
+    });
+}
+
+void RdmPanel::show_patch()
+{
+    std::vector<RdmFixture> fixtures;
+    for (const auto& [uid, fixture] : fixtures_)
+        fixtures.push_back(fixture);
+    patch_ = rdm_patch(fixtures);
+    QStringList lines;
+    for (const RdmOverlap& overlap : patch_.overlaps)
+        lines << overlap.text();
+    if (!patch_.unplaced.empty()) {
+        QStringList names;
+        for (const RdmPatchEntry& entry : patch_.unplaced)
+            names << entry.name;
+        lines << QStringLiteral("No channels: ") + names.join(QStringLiteral(", "));
+    }
+    ui_.patch_label->setText(lines.join(QLatin1Char('\n')));
+    set_colour(ui_.patch_label, QPalette::WindowText, patch_.overlaps.empty() ? TEXT_MUTED : ACCENT_RED);
+    if (on_patch)
+        on_patch(channel_patch(patch_));
+}
+
+void RdmPanel::set_controls_enabled()
+{
+    const bool idle = pending_ == 0;
+    const bool one = idle && chosen() && fixtures_.contains(*chosen());
+    ui_.discover_btn->setEnabled(idle);
+    ui_.recheck_btn->setEnabled(idle);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_.identify_btn, ui_.address_box, ui_.address_btn, ui_.label_edit,
+                                                            ui_.label_btn, ui_.personality_box, ui_.personality_btn})
+        control->setEnabled(one);
+}

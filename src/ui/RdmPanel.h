@@ -1,0 +1,87 @@
+#pragma once
+// The RDM window: the fixtures on the output's line, found by a discovery (or a quicker re-check),
+// each read whole into one row; the one chosen shown in full (sensors and status messages read
+// when it is chosen), made to identify, and given a new DMX start address, label or personality,
+// each read back into its row. Below, the patch in words: every overlap, and the fixtures that take
+// no channels. Every request runs on the RDM thread (RdmRunner); the window only shows what comes
+// back. Closing it switches off every identify it switched on.
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "ChannelPatch.h"
+#include "core/LogSink.h"
+#include "platform/Mailbox.h"
+#include "rdm/RdmRunner.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+class RdmPanel final : public QDialog {
+public:
+    // `line` names the line in the title ("OLA universe 1"); `open` opens it on the RDM thread.
+    RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWidget* parent = nullptr);
+    ~RdmPanel() override;
+
+    // Runs whenever the fixtures read change the patch (and, empty, when the panel closes).
+    std::function<void(const ChannelPatch&)> on_patch;
+
+    // Full discovery (the line's table forgotten first), or a re-check of what changed.
+    void discover(bool full);
+    // The fixtures read, by UID.
+    const std::map<RdmUid, RdmFixture>& fixtures() const { return fixtures_; }
+    // The fixture of the row chosen; none.
+    std::optional<RdmUid> chosen() const;
+    // A discovery or a request is under way.
+    bool busy() const { return pending_ > 0; }
+    const RdmPatch& patch() const { return patch_; }
+
+    struct Widgets {
+        QPushButton* discover_btn = nullptr;
+        QPushButton* recheck_btn = nullptr;
+        QLabel* status_label = nullptr;
+        QTableWidget* table = nullptr;
+        QLabel* details_label = nullptr;
+        QPushButton* identify_btn = nullptr;
+        QSpinBox* address_box = nullptr;
+        QPushButton* address_btn = nullptr;
+        QLineEdit* label_edit = nullptr;
+        QPushButton* label_btn = nullptr;
+        QSpinBox* personality_box = nullptr;
+        QPushButton* personality_btn = nullptr;
+        QLabel* patch_label = nullptr;
+    };
+    const Widgets& widgets() const { return ui_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Runs `job` on the RDM thread, counted as under way until `done` runs here.
+    void run(const std::function<void(RdmSession&, const Mailbox::Address&)>& job);
+    void finished();
+    void take(const RdmFixture& fixture);
+    void take_failure(const QString& message);
+    void show_fixture_row(const RdmFixture& fixture);
+    void show_chosen();
+    void show_patch();
+    void read_details(RdmUid uid);
+    void set_controls_enabled();
+
+    LogSink log_;
+    Mailbox mailbox_;
+    std::unique_ptr<RdmRunner> runner_;
+    std::map<RdmUid, RdmFixture> fixtures_;
+    std::map<RdmUid, QString> details_;
+    std::set<RdmUid> identifying_;
+    RdmPatch patch_;
+    int pending_ = 0;
+    Widgets ui_;
+};

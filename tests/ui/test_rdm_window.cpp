@@ -1,0 +1,125 @@
+// The RDM window on a real OLA daemon's dummy responders, driven as the operator does: RDM from the
+// control bar, a discovery, the patch drawn over the overview and the faders with its overlaps in
+// words, a fixture chosen, made to identify and given a new address (read back into its row), and
+// identify switched off again when the window closes. sACN says it carries none.
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "rdm/OlaRdm.h"
+#include "support/OlaDaemon.h"
+#include "ui/ChannelOverview.h"
+#include "ui/ConfigPanel.h"
+#include "ui/FaderStrip.h"
+#include "ui/RdmPanel.h"
+
+namespace {
+
+constexpr RdmUid LIGHT{0x7a70, 0xffffff02};
+
+// What the daemon's light says of identify, asked on a connection of the test's own.
+int identify_state(const OlaServer& server)
+{
+    auto line = open_ola_rdm(server, 1);
+    RdmSession session(*line);
+    const std::vector<std::uint8_t> state = session.get(LIGHT, rdm_pid::IDENTIFY_DEVICE);
+    return state.size() == 1 ? state[0] : -1;
+}
+
+int row_of(const QTableWidget* table, RdmUid uid)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == uid.text())
+            return row;
+    return -1;
+}
+
+} // namespace
+
+class TestRdmWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+
+private slots:
+    void cleanup() { delete window.data(); }
+
+    void fixtures_patch_identify_and_address()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Truss"));
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        window->config().ola().server = daemon.server();
+        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        RdmPanel* panel = window->rdm_panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->windowTitle(), QString::fromUtf8("RDM — OLA universe 1"));
+        const RdmPanel::Widgets& ui = panel->widgets();
+
+        QTest::mouseClick(ui.discover_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy() && ui.table->rowCount() == 6, 15000);
+        QVERIFY(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 1"));
+        // Three fixtures start at 1: said in words, and drawn in red where they meet.
+        QVERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
+        const ChannelPatch& drawn = window->widgets().numbers_frame->patch();
+        QCOMPARE(drawn.owner[0], ChannelPatch::OVERLAP);
+        QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
+        QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
+        QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
+        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(3));
+
+        // The light, chosen with a click on its row.
+        const int row = row_of(ui.table, LIGHT);
+        QVERIFY(row >= 0);
+        QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(row, 0)).center());
+        QCOMPARE(panel->chosen(), std::optional<RdmUid>(LIGHT));
+        QTRY_VERIFY(!panel->busy() && ui.details_label->text().contains("OLA Moving Light"));
+
+        QTest::mouseClick(ui.identify_btn, Qt::LeftButton);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 identify on"));
+        QCOMPARE(identify_state(daemon.server()), 1);
+
+        QTest::mouseClick(ui.address_box, Qt::LeftButton);
+        ui.address_box->selectAll();
+        for (const char key : {'1', '0', '0'})
+            QTest::keyClick(ui.address_box, key);
+        QTest::mouseClick(ui.address_btn, Qt::LeftButton);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 DMX start address 100"));
+        QTRY_COMPARE(ui.table->item(row_of(ui.table, LIGHT), 5)->text(), QString("100"));
+        // The light moved: channels 100 to 116 are its alone, and 13 to 17 are free again.
+        QTRY_VERIFY(window->widgets().numbers_frame->patch().owner[99] != ChannelPatch::FREE);
+        QVERIFY(window->widgets().numbers_frame->patch().owner[99] != ChannelPatch::OVERLAP);
+        QCOMPARE(window->widgets().numbers_frame->patch().owner[12], ChannelPatch::FREE);
+
+        // Escape closes it: identify goes off, and the patch from the overview.
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!window->rdm_panel());
+        QCOMPARE(identify_state(daemon.server()), 0);
+        QVERIFY(window->widgets().numbers_frame->patch().empty());
+    }
+
+    void sacn_carries_none()
+    {
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        QTest::mouseClick(window->widgets().config_panel->sacn_radio, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        QVERIFY(!window->rdm_panel());
+        QCOMPARE(lines_after_start(*window).last(), QString("red: sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
+    }
+
+};
+
+static RegisterUiTest<TestRdmWindow> register_rdm_window;
+#include "test_rdm_window.moc"
