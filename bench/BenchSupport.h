@@ -68,6 +68,7 @@ int startup_once(int argc, char* argv[]);
 void bench_keepalive(int seconds);
 void bench_sacn(int seconds);
 void bench_ola(int seconds);
+void bench_rdm(int runs);
 void bench_hotplug(int seconds);
 void bench_nodes(int seconds);
 void bench_output(int seconds);

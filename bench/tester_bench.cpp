@@ -39,6 +39,8 @@ const Mode MODES[] = {
 #ifdef TESTER_BENCH_OLA
     {"ola", "one frame through a running olad against one ArtDmx frame; CPU of an idle window on OLA (RUNS: seconds)",
      bench_ola, 10},
+    {"rdm", "full RDM discovery of 100 responders against ola_rdm_discover; window stall while the RDM window reads them all",
+     bench_rdm, 5},
 #endif
 #ifdef Q_OS_UNIX
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t OVERLAP_LINES = 8;
+
 enum Column { UID, LABEL, MODEL, MANUFACTURER, CATEGORY, ADDRESS, FOOTPRINT, PERSONALITY, COLUMNS };
 const char* const HEADERS[] = {"UID", "Label", "Model", "Manufacturer", "Category", "Address", "Footprint", "Personality"};
 
@@ -233,7 +235,7 @@ void RdmPanel::discover(bool full)
                 it = std::find(uids.begin(), uids.end(), it->first) == uids.end() ? fixtures_.erase(it) : std::next(it);
             ui_.status_label->setText(QStringLiteral("%1 fixture(s) on %2").arg(uids.size()).arg(name));
             log_(QStringLiteral("RDM: %1 fixture(s) found on %2").arg(uids.size()).arg(name), false);
-            show_patch();
+            schedule_patch();
         });
         for (const RdmUid uid : uids) {
             try {
@@ -250,7 +252,7 @@ void RdmPanel::take(const RdmFixture& fixture)
 {
     fixtures_[fixture.uid] = fixture;
     show_fixture_row(fixture);
-    show_patch();
+    schedule_patch();
     if (chosen() == fixture.uid)
         show_chosen();
 }
@@ -355,15 +357,34 @@ void RdmPanel::read_details(RdmUid uid)
     });
 }
 
+void RdmPanel::schedule_patch()
+{
+    // Fixtures come in bursts, one after the other: the patch is worked out once a burst is in.
+    if (patch_scheduled_)
+        return;
+    patch_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            patch_scheduled_ = false;
+            show_patch();
+        },
+        Qt::QueuedConnection);
+}
+
 void RdmPanel::show_patch()
 {
     std::vector<RdmFixture> fixtures;
     for (const auto& [uid, fixture] : fixtures_)
         fixtures.push_back(fixture);
     patch_ = rdm_patch(fixtures);
+    // A line with many fixtures on one address has overlaps by the thousand: the first are read,
+    // the rest counted.
     QStringList lines;
-    for (const RdmOverlap& overlap : patch_.overlaps)
-        lines << overlap.text();
+    for (std::size_t i = 0; i < patch_.overlaps.size() && i < OVERLAP_LINES; ++i)
+        lines << patch_.overlaps[i].text();
+    if (patch_.overlaps.size() > OVERLAP_LINES)
+        lines << QStringLiteral("… and %1 more overlaps").arg(patch_.overlaps.size() - OVERLAP_LINES);
     if (!patch_.unplaced.empty()) {
         QStringList names;
         for (const RdmPatchEntry& entry : patch_.unplaced)

@@ -71,6 +71,7 @@ private:
     void take_failure(const QString& message);
     void show_fixture_row(const RdmFixture& fixture);
     void show_chosen();
+    void schedule_patch();
     void show_patch();
     void read_details(RdmUid uid);
     void set_controls_enabled();
@@ -83,5 +84,6 @@ private:
     std::set<RdmUid> identifying_;
     RdmPatch patch_;
     int pending_ = 0;
+    bool patch_scheduled_ = false;
     Widgets ui_;
 };

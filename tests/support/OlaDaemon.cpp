@@ -98,9 +98,9 @@ private:
 
 } // namespace
 
-OlaDaemon::OlaDaemon(const QStringList& dummy_settings)
+OlaDaemon::OlaDaemon(const QStringList& dummy_settings, std::uint16_t port)
 {
-    server_.port = free_port();
+    server_.port = port ? port : free_port();
     QFile::setPermissions(config_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                               QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     // olad runs as nobody where the tests run as root: it must read and write what is written here.

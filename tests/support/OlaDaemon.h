@@ -17,7 +17,8 @@ class OlaDaemon {
 public:
     // `dummy_settings`: lines of the dummy plugin's configuration, such as "ack_timer_count = 1"
     // (a responder more, that answers ACK_TIMER).
-    explicit OlaDaemon(const QStringList& dummy_settings = {});
+    // `port`: the one to listen on (OLA's own command-line tools reach 9010 only); 0: a free one.
+    explicit OlaDaemon(const QStringList& dummy_settings = {}, std::uint16_t port = 0);
     ~OlaDaemon();
     OlaDaemon(const OlaDaemon&) = delete;
     OlaDaemon& operator=(const OlaDaemon&) = delete;
