@@ -1,6 +1,8 @@
 // The README's pictures of the window: `tester_screenshots DIR` writes screenshot.png (sending sACN
-// to 127.0.0.1 with levels set) and screenshot-monitor.png (monitoring sACN universe 1, fed by a
-// console played here on 127.0.0.1). Run it inside ../shared/tools/isolated under xvfb-run.
+// to 127.0.0.1 with levels set), screenshot-monitor.png (monitoring sACN universe 1, fed by a
+// console played here on 127.0.0.1) and, where OLA is built in, screenshot-rdm.png (the RDM window
+// over the main one, on the dummy responders of an OLA daemon started here, the patch drawn with
+// its overlaps). Run it inside ../shared/tools/isolated under xvfb-run.
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,13 @@
 #include "protocol/SacnPacket.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
+#ifdef TESTER_SCREENSHOT_RDM
+#include <QPainter>
+#include <QTableWidget>
+
+#include "support/OlaDaemon.h"
+#include "ui/RdmPanel.h"
+#endif
 
 namespace {
 
@@ -79,6 +88,45 @@ int main(int argc, char* argv[])
         settle(23);
     }
     ok = save(*window, out.filePath(QStringLiteral("screenshot-monitor.png"))) && ok;
+
+#ifdef TESTER_SCREENSHOT_RDM
+    // RDM: OLA's dummy line, discovered; the moving light chosen. The RDM window is drawn over the
+    // main one's lower right, where it opens beside the faders.
+    QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+    OlaDaemon daemon;
+    if (daemon.start() && daemon.patch(1, QStringLiteral("Truss"))) {
+        window->config().ola().server = daemon.server();
+        QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
+        window->all_off();
+        window->open_rdm();
+        RdmPanel* rdm = window->rdm_panel();
+        rdm->discover(true);
+        QElapsedTimer clock;
+        clock.start();
+        while ((rdm->busy() || rdm->fixtures().size() < 6) && clock.elapsed() < 15000)
+            settle(20);
+        QTableWidget* table = rdm->widgets().table;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02"))
+                table->setCurrentCell(row, 0);
+        table->resizeColumnsToContents();
+        rdm->resize(860, 430);
+        settle(600);
+        QImage picture = window->grab().toImage();
+        const QImage dialog = rdm->grab().toImage();
+        QPainter painter(&picture);
+        painter.drawImage(picture.width() - dialog.width() - 16, picture.height() - dialog.height() - 16, dialog);
+        painter.end();
+        const QString path = out.filePath(QStringLiteral("screenshot-rdm.png"));
+        const bool saved = picture.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+        ok = saved && ok;
+        window->close_rdm();
+    } else {
+        std::printf("olad did not start: no RDM picture\n");
+        ok = false;
+    }
+#endif
     window->close();
     delete window;
     return ok ? 0 : 1;

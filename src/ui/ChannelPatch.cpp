@@ -29,5 +29,18 @@ ChannelPatch channel_patch(const RdmPatch& patch)
             owner = owner == ChannelPatch::FREE ? colour : ChannelPatch::OVERLAP;
         }
     }
+    // Fixtures that start on the same channel share one name: the first, and how many more.
+    std::vector<ChannelPatch::Name> names;
+    for (const ChannelPatch::Name& name : drawn.names) {
+        if (!names.empty() && names.back().channel == name.channel) {
+            ChannelPatch::Name& shared = names.back();
+            shared.last = std::max(shared.last, name.last);
+            shared.text = shared.text.section(QStringLiteral(" + "), 0, 0) +
+                          QStringLiteral(" + %1").arg(shared.text.section(QStringLiteral(" + "), 1).toInt() + 1);
+            continue;
+        }
+        names.push_back(name);
+    }
+    drawn.names = std::move(names);
     return drawn;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The patch as the overview and the fader strip draw it: for each channel, the fixture that takes
 // it (a colour of its own, in turn from a few that read on the dark panels) or an overlap (red),
-// and each fixture's name at its first channel.
+// and each fixture's name at its first channel ("Spot 1 + 2" where three start there).
 
 #include <QColor>
 #include <QString>

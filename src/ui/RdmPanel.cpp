@@ -52,8 +52,15 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     setWindowTitle(QStringLiteral("RDM — %1").arg(line));
     setAttribute(Qt::WA_DeleteOnClose, false);
     set_colour(this, QPalette::Window, PANEL_BG);
+    set_colour(this, QPalette::Base, CONSOLE_BG);
+    set_colour(this, QPalette::AlternateBase, PANEL_BG);
+    set_colour(this, QPalette::Text, TEXT_MAIN);
+    set_colour(this, QPalette::Button, BTN_BG);
+    set_colour(this, QPalette::ButtonText, TEXT_HEADER);
+    set_colour(this, QPalette::Highlight, SLIDER_BG);
+    set_colour(this, QPalette::HighlightedText, ACCENT_GREEN);
     setAutoFillBackground(true);
-    resize(980, 560);
+    resize(900, 480);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -347,7 +354,9 @@ void RdmPanel::read_details(RdmUid uid)
             for (const RdmStatusMessage& message : status)
                 lines << QStringLiteral("Status: ") + rdm_status_text(message);
         } catch (const RdmFailure& failure) {
-            lines << QStringLiteral("Status messages: ") + failure.message().section(QStringLiteral(": "), -1);
+            const QString reason = failure.message().section(QStringLiteral(": "), -1);
+            lines << (reason == rdm_nack_text(0x0000) ? QStringLiteral("Status messages: not supported")
+                                                      : QStringLiteral("Status messages: ") + reason);
         }
         back.post([this, uid, text = lines.join(QLatin1Char('\n'))] {
             details_[uid] = text;
