@@ -57,6 +57,12 @@ bool OutputConfig::on_artnet_entry_chosen()
     return true;
 }
 
+void OutputConfig::lend_artnet_port(bool lent)
+{
+    artnet_port_lent_ = lent;
+    nodes_.look(find_nodes && main_category == OutputKind::ArtNet && !(monitoring && monitor_offered()) && !lent);
+}
+
 void OutputConfig::apply_driver_config()
 {
     apply_with([this] {
@@ -78,7 +84,7 @@ void OutputConfig::apply_with(const std::function<void()>& make)
     if (!monitoring)
         monitored_kind_.reset();
     // The monitor of Art-Net runs its own discovery, on the same port.
-    nodes_.look(find_nodes && main_category == OutputKind::ArtNet && !listen);
+    nodes_.look(find_nodes && main_category == OutputKind::ArtNet && !listen && !artnet_port_lent_);
     if (listen) {
         try {
             start_monitor();

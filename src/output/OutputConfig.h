@@ -105,6 +105,9 @@ public:
     std::function<void()> artnet_nodes_changed;
     // Whether Art-Net nodes are looked for while Art-Net is chosen (the window's list shows them).
     bool find_nodes = false;
+    // Art-Net's port goes to RDM while `lent` (node discovery pauses: a node answers RDM on the
+    // port, and the system hands what comes to one listener of a process only), and comes back.
+    void lend_artnet_port(bool lent);
 
 private:
     // Polling, listening and following end, and nothing reports any more.
@@ -127,6 +130,7 @@ private:
     std::vector<AnnouncedUniverse> universes_said_;
     // The operator's pick of a card to listen through (holding nothing: every card); none yet.
     std::optional<std::optional<std::uint32_t>> listen_chosen_;
+    bool artnet_port_lent_ = false;
     // The category the monitor listened for, while Monitor stays chosen.
     std::optional<OutputKind> monitored_kind_;
 };

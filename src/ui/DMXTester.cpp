@@ -391,6 +391,7 @@ void DMXTester::open_rdm()
     QString line;
     RdmRunner::Opener open;
     bool takes_the_port = false;
+    bool lends_artnet_port = false;
     const QString elsewhere = QStringLiteral("RDM goes over OLA, Art-Net or an Enttec DMX USB Pro");
     switch (config_.main_category) {
     case OutputKind::Ola: {
@@ -422,8 +423,11 @@ void DMXTester::open_rdm()
         } catch (const DMXError& error) {
             return log_output(QStringLiteral("RDM: ") + error.message(), true);
         }
+        if (monitoring())
+            return log_output(QStringLiteral("RDM: the monitor is listening on Art-Net's port; choose Send first"), true);
         line = QStringLiteral("Art-Net %1, universe %2").arg(choice.target).arg(choice.universe);
         open = [this, choice] { return open_artnet_rdm(platform_, choice.target, choice.universe); };
+        lends_artnet_port = true;
         break;
     }
     case OutputKind::Sacn:
@@ -451,6 +455,10 @@ void DMXTester::open_rdm()
         control_.close_driver();
         rdm_took_output_ = true;
     }
+    if (lends_artnet_port) {
+        config_.lend_artnet_port(true);
+        rdm_lent_artnet_port_ = true;
+    }
     rdm_panel_ = new RdmPanel(line, std::move(open), console_sink(), this);
     rdm_panel_->on_patch = [this](const ChannelPatch& patch) {
         ui_.numbers_frame->set_patch(patch);
@@ -460,7 +468,7 @@ void DMXTester::open_rdm()
     rdm_panel_->show();
 }
 
-void DMXTester::close_rdm()
+void DMXTester::close_rdm(bool give_back)
 {
     if (!rdm_panel_)
         return;
@@ -469,10 +477,10 @@ void DMXTester::close_rdm()
     delete panel; // identify off, the line closed
     ui_.numbers_frame->set_patch({});
     ui_.scrollable_frame->set_patch({});
-    if (rdm_took_output_) {
-        rdm_took_output_ = false;
+    if (std::exchange(rdm_took_output_, false) && give_back)
         config_.apply_driver_config(); // the port back to the output, and the levels with it
-    }
+    if (std::exchange(rdm_lent_artnet_port_, false) && give_back)
+        config_.lend_artnet_port(false); // node discovery again
 }
 
 // Tab walks the controls as the eye reads the window: the overview, the categories and Send or
@@ -741,7 +749,7 @@ void DMXTester::show_about_dialog()
 
 void DMXTester::on_closing()
 {
-    close_rdm(); // identify off before the line goes
+    close_rdm(false); // identify off before the line goes
     sweep_.close();
     config_.shut_down(); // closes the output last
     if (binding_)

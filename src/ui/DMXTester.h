@@ -109,9 +109,10 @@ public:
 
     // RDM on the output's line: the RDM window for OLA, Art-Net or an Enttec Pro (whose port it
     // takes while it is open: the widget holds the last frame); for the others, a line that says
-    // they carry none. Closing it switches identify off and gives the port back.
+    // they carry none. Closing it switches identify off and gives the port back (unless the window
+    // is closing too: `give_back` false).
     void open_rdm();
-    void close_rdm();
+    void close_rdm(bool give_back = true);
     RdmPanel* rdm_panel() const { return rdm_panel_; }
 
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
@@ -196,5 +197,6 @@ private:
     bool sweep_followed_ = true;
     RdmPanel* rdm_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
+    bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
     Widgets ui_;
 };

@@ -13,7 +13,9 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "rdm/OlaRdm.h"
+#include "support/FakeSockets.h"
 #include "support/OlaDaemon.h"
+#include "support/RdmLineFakes.h"
 #include "ui/ChannelOverview.h"
 #include "ui/ConfigPanel.h"
 #include "ui/FaderStrip.h"
@@ -77,7 +79,9 @@ private slots:
         QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
         QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
         QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
-        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(3));
+        // Along the faders, the three share one name at channel 1.
+        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(1));
+        QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 2"));
 
         // The light, chosen with a click on its row.
         const int row = row_of(ui.table, LIGHT);
@@ -107,6 +111,45 @@ private slots:
         QTRY_VERIFY(!window->rdm_panel());
         QCOMPARE(identify_state(daemon.server()), 0);
         QVERIFY(window->widgets().numbers_frame->patch().empty());
+    }
+
+    // Art-Net: the node's port goes to RDM while its window is open, and node discovery pauses.
+    void an_art_net_node_lends_its_line()
+    {
+        auto listening = std::make_shared<ListenerLog>();
+        FakeArtNetNode node;
+        node.address = 0x7F000005; // 127.0.0.5
+        node.responders = {{{0x7a70, 0x10}, "Par 1", 1, 4}, {{0x7a70, 0x11}, "Par 2", 3, 4}};
+        listening->on_send = [&node](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+            node.take(to, address, datagram);
+        };
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_listener = fake_listener_factory(listening);
+        window = open_tester(platform);
+        QVERIFY(window);
+        ConfigPanel* config = window->widgets().config_panel;
+        QTest::mouseClick(config->artnet_radio, Qt::LeftButton);
+        QTRY_VERIFY(config->network_rows_built());
+        QTest::mouseClick(config->artnet_combo->lineEdit(), Qt::LeftButton);
+        config->artnet_combo->lineEdit()->selectAll();
+        type_at_focus(*window, "127.0.0.5");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(listening->current); // node discovery listens
+        const int opened = listening->opened;
+
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        RdmPanel* panel = window->rdm_panel();
+        QVERIFY(panel);
+        QCOMPARE(panel->windowTitle(), QString::fromUtf8("RDM — Art-Net 127.0.0.5, universe 1"));
+        QTest::mouseClick(panel->widgets().discover_btn, Qt::LeftButton);
+        QTRY_VERIFY(!panel->busy() && panel->widgets().table->rowCount() == 2);
+        QCOMPARE(node.flushes, 1);
+        QVERIFY(panel->widgets().patch_label->text().contains(QString::fromUtf8("Par 1 (1–4) overlaps Par 2 (3–6) on 3–4")));
+        QCOMPARE(listening->opened, opened + 1); // RDM's listener, discovery's gone
+
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!window->rdm_panel());
+        QTRY_COMPARE(listening->opened, opened + 2); // node discovery back
     }
 
     void sacn_carries_none()
