@@ -139,45 +139,24 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
         });
     });
     connect(ui_.address_btn, &QPushButton::clicked, this, [this] {
-        const auto uid = chosen();
         const int address = ui_.address_box->value();
-        if (!uid)
-            return;
-        run([this, uid = *uid, address](RdmSession& session, const Mailbox::Address& back) {
+        set_chosen([address](RdmSession& session, RdmUid uid) {
             const int now = session.set_address(uid, address);
-            const RdmFixture fixture = session.read(uid);
-            back.post([this, uid, now, address, fixture] {
-                log_(QStringLiteral("RDM: %1 DMX start address %2").arg(uid.text()).arg(now), now != address);
-                take(fixture);
-            });
+            return std::make_pair(QStringLiteral("DMX start address %1").arg(now), now == address);
         });
     });
     connect(ui_.label_btn, &QPushButton::clicked, this, [this] {
-        const auto uid = chosen();
         const QString label = ui_.label_edit->text();
-        if (!uid)
-            return;
-        run([this, uid = *uid, label](RdmSession& session, const Mailbox::Address& back) {
+        set_chosen([label](RdmSession& session, RdmUid uid) {
             const QString now = session.set_label(uid, label);
-            const RdmFixture fixture = session.read(uid);
-            back.post([this, uid, now, label, fixture] {
-                log_(QStringLiteral("RDM: %1 label \"%2\"").arg(uid.text(), now), now != label);
-                take(fixture);
-            });
+            return std::make_pair(QStringLiteral("label \"%1\"").arg(now), now == label);
         });
     });
     connect(ui_.personality_btn, &QPushButton::clicked, this, [this] {
-        const auto uid = chosen();
         const int personality = ui_.personality_box->value();
-        if (!uid)
-            return;
-        run([this, uid = *uid, personality](RdmSession& session, const Mailbox::Address& back) {
+        set_chosen([personality](RdmSession& session, RdmUid uid) {
             const int now = session.set_personality(uid, personality);
-            const RdmFixture fixture = session.read(uid);
-            back.post([this, uid, now, personality, fixture] {
-                log_(QStringLiteral("RDM: %1 personality %2").arg(uid.text()).arg(now), now != personality);
-                take(fixture);
-            });
+            return std::make_pair(QStringLiteral("personality %1").arg(now), now == personality);
         });
     });
 
@@ -222,6 +201,22 @@ void RdmPanel::run(const std::function<void(RdmSession&, const Mailbox::Address&
             back.post([this, message = error.message()] { take_failure(message); });
         }
         back.post([this] { finished(); });
+    });
+}
+
+void RdmPanel::set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmUid)>& set)
+{
+    const auto uid = chosen();
+    if (!uid)
+        return;
+    run([this, set, uid = *uid](RdmSession& session, const Mailbox::Address& back) {
+        const auto [said, as_asked] = set(session, uid);
+        const RdmFixture fixture = session.read(uid);
+        back.post([this, uid, said, as_asked, fixture] {
+            // Read back otherwise than asked: the fixture kept its own idea, in red.
+            log_(QStringLiteral("RDM: %1 %2").arg(uid.text(), said), !as_asked);
+            take(fixture);
+        });
     });
 }
 

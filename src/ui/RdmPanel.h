@@ -67,6 +67,9 @@ private:
     // Runs `job` on the RDM thread, counted as under way until `done` runs here.
     void run(const std::function<void(RdmSession&, const Mailbox::Address&)>& job);
     void finished();
+    // Sets something of the chosen fixture on the RDM thread (`set` says what it now holds, and
+    // whether that is what was asked), reads it back whole, and says so.
+    void set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmUid)>& set);
     void take(const RdmFixture& fixture);
     void take_failure(const QString& message);
     void show_fixture_row(const RdmFixture& fixture);

@@ -6,6 +6,7 @@
 
 #include "core/DMXError.h"
 #include "drivers/OlaDriver.h"
+#include "support/ErrorText.h"
 #include "support/OlaDaemon.h"
 
 namespace {
@@ -17,15 +18,6 @@ std::array<std::uint8_t, CHANNELS> look(int channel, std::uint8_t level)
     return levels;
 }
 
-QString error_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DMXError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 } // namespace
 

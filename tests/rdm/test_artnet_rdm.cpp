@@ -10,6 +10,7 @@
 #include "rdm/ArtNetRdm.h"
 #include "rdm/RdmPatch.h"
 #include "rdm/RdmSession.h"
+#include "support/ErrorText.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeSockets.h"
 #include "support/RdmLineFakes.h"
@@ -19,15 +20,6 @@
 
 namespace {
 
-QString failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DMXError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 QString network_namespace_problem; // set in main: why the real node cannot be tried
 
@@ -103,7 +95,7 @@ private slots:
         }
         auto line = open_fake();
         RdmSession session(*line);
-        QCOMPARE(failure_of([&] { session.get({0x7a70, 0x10}, rdm_pid::DMX_START_ADDRESS); }), failure);
+        QCOMPARE(error_of([&] { session.get({0x7a70, 0x10}, rdm_pid::DMX_START_ADDRESS); }), failure);
     }
 
 #ifdef TESTER_DMX_HAS_OLAD
@@ -126,9 +118,9 @@ private slots:
         const RdmUid light{0x7a70, 0xffffff02};
         QCOMPARE(session.read(light).label, QStringLiteral("Dummy Moving Light"));
         QCOMPARE(session.set_address(light, 200), 200);
-        QCOMPARE(failure_of([&] { session.set_address(light, 513); }),
+        QCOMPARE(error_of([&] { session.set_address(light, 513); }),
                  QStringLiteral("7a70:ffffff02 refused DMX_START_ADDRESS: Data out of range"));
-        QCOMPARE(failure_of([&] { session.read({0x7a70, 0x12345678}); }), QStringLiteral("7a70:12345678 did not answer DEVICE_INFO"));
+        QCOMPARE(error_of([&] { session.read({0x7a70, 0x12345678}); }), QStringLiteral("7a70:12345678 did not answer DEVICE_INFO"));
 
         std::vector<RdmFixture> fixtures;
         for (const RdmUid uid : uids)

@@ -6,6 +6,7 @@
 
 #include "rdm/EnttecProRdm.h"
 #include "rdm/RdmSession.h"
+#include "support/ErrorText.h"
 #include "support/RdmLineFakes.h"
 
 namespace {
@@ -22,15 +23,6 @@ std::shared_ptr<EnttecProRdmLine> line_of(const std::vector<RdmUid>& uids)
     return line;
 }
 
-QString failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DMXError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -96,9 +88,9 @@ private slots:
         QCOMPARE(session.set_label(par, QStringLiteral("Par SR")), QStringLiteral("Par SR"));
         session.identify(par, true);
         QVERIFY(line->responders[0].identifying);
-        QCOMPARE(failure_of([&] { session.set_address(par, 0); }), QStringLiteral("7a70:00000010 refused DMX_START_ADDRESS: Data out of range"));
+        QCOMPARE(error_of([&] { session.set_address(par, 0); }), QStringLiteral("7a70:00000010 refused DMX_START_ADDRESS: Data out of range"));
         line->responders[0].silent = true;
-        QCOMPARE(failure_of([&] { session.read(par); }), QStringLiteral("7a70:00000010 did not answer DEVICE_INFO"));
+        QCOMPARE(error_of([&] { session.read(par); }), QStringLiteral("7a70:00000010 did not answer DEVICE_INFO"));
     }
 
     void hostile_answers_data()
@@ -139,7 +131,7 @@ private slots:
             line->responders[0].silent = true, line->noise = garbage;
         auto transport = open_enttec_pro_rdm(enttec_pro_rdm_factory(line), PORT, CONTROLLER);
         RdmSession session(*transport);
-        QCOMPARE(failure_of([&] { session.get(par, rdm_pid::DMX_START_ADDRESS); }), failure);
+        QCOMPARE(error_of([&] { session.get(par, rdm_pid::DMX_START_ADDRESS); }), failure);
     }
 };
 

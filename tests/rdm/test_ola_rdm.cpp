@@ -8,6 +8,7 @@
 #include "rdm/OlaRdm.h"
 #include "rdm/RdmPatch.h"
 #include "rdm/RdmSession.h"
+#include "support/ErrorText.h"
 #include "support/OlaDaemon.h"
 
 namespace {
@@ -15,15 +16,6 @@ namespace {
 constexpr int UNIVERSE = 3;
 RdmUid dummy(std::uint32_t last) { return {0x7a70, 0xffffff00 + last}; }
 
-QString failure_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DMXError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -131,7 +123,7 @@ private slots:
             [&] { session.read({0x7a70, 0x12345678}); },
             [&] { session.set_personality(dummy(2), 9); },
         };
-        QCOMPARE(failure_of(actions[action]), failure);
+        QCOMPARE(error_of(actions[action]), failure);
     }
 
     void ack_timer_followed()
@@ -169,13 +161,13 @@ private slots:
         QVERIFY(sensors.front().value);
         QCOMPARE(int(sensors.front().value->number), 0);
         // None of the dummy responders keeps status messages.
-        QCOMPARE(failure_of([&] { session.status(dummy(0)); }), QStringLiteral("7a70:ffffff00 refused STATUS_MESSAGES: Unknown PID"));
+        QCOMPARE(error_of([&] { session.status(dummy(0)); }), QStringLiteral("7a70:ffffff00 refused STATUS_MESSAGES: Unknown PID"));
     }
 
     void no_daemon()
     {
         OlaDaemon never_started;
-        QCOMPARE(failure_of([&] { open_ola_rdm(never_started.server(), 1); }),
+        QCOMPARE(error_of([&] { open_ola_rdm(never_started.server(), 1); }),
                  QStringLiteral("OLA daemon not running on %1").arg(never_started.server().text()));
     }
 };

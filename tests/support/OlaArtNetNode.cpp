@@ -1,17 +1,11 @@
 #include "OlaArtNetNode.h"
+#include "OlaDaemon.h"
 
 #include <QFile>
 #include <QThread>
 #include <sched.h>
 #include <unistd.h>
 
-namespace {
-
-const char* const OTHER_PLUGINS[] = {"e131",   "espnet", "ftdidmx",  "gpio",       "karate",  "kinet",  "milinst",
-                                     "opendmx", "openpixelcontrol", "osc", "pathport", "renard", "sandnet", "shownet",
-                                     "spi",    "stageprofi", "uartdmx", "usbdmx", "usbserial"};
-
-} // namespace
 
 QString OlaArtNetNode::own_network_namespace()
 {
@@ -58,18 +52,7 @@ bool OlaArtNetNode::start()
         !run({"ip", "link", "set", "node0", "up"}))
         return false;
 
-    // olad runs as nobody: it must read and write its configuration.
-    QFile::setPermissions(config_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-    const auto write_conf = [this](const QString& plugin, const QByteArray& text) {
-        QFile conf(config_.filePath(QStringLiteral("ola-%1.conf").arg(plugin)));
-        if (conf.open(QIODevice::WriteOnly))
-            conf.write(text);
-        conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
-    };
-    for (const char* plugin : OTHER_PLUGINS)
-        write_conf(QLatin1String(plugin), "enabled = false\n");
-    write_conf(QStringLiteral("artnet"), QByteArray("enabled = true\nip = ") + NODE + "\n");
+    write_ola_config(config_.path(), {{QStringLiteral("artnet"), {QStringLiteral("ip = %1").arg(QLatin1String(NODE))}}});
     olad_.start(QStringLiteral("nsenter"), {"-t", pid, "-n", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "olad",
                                             "-c", config_.path(), "--no-http", "--no-register-with-dns-sd", "-l", "0"});
     if (!olad_.waitForStarted(5000)) {

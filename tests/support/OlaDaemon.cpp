@@ -8,6 +8,7 @@
 #include <ola/network/SocketAddress.h>
 #include <ola/network/TCPSocket.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QThread>
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The plugins that olad starts unless told not to: all but the dummy one stay off, so that the
-// daemon opens no port, card or device of this machine.
+// The plugins that olad starts unless told not to, the dummy one left out: off unless a test
+// wants one, so that the daemon opens no port, card or device of this machine.
 const char* const OTHER_PLUGINS[] = {"artnet",   "e131",   "espnet",   "ftdidmx",           "gpio",    "karate",  "kinet",
                                      "milinst",  "opendmx", "openpixelcontrol", "osc", "pathport", "renard",  "sandnet",
                                      "shownet",  "spi",     "stageprofi", "uartdmx", "usbdmx",  "usbserial"};
@@ -98,22 +99,30 @@ private:
 
 } // namespace
 
-OlaDaemon::OlaDaemon(const QStringList& dummy_settings, std::uint16_t port)
+void write_ola_config(const QString& dir, const QMap<QString, QStringList>& enabled)
 {
-    server_.port = port ? port : free_port();
-    QFile::setPermissions(config_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-    // olad runs as nobody where the tests run as root: it must read and write what is written here.
-    const auto write_conf = [this](const QString& plugin, const QByteArray& text) {
-        QFile conf(config_.filePath(QStringLiteral("ola-%1.conf").arg(plugin)));
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const auto write_conf = [&dir](const QString& plugin, const QByteArray& text) {
+        QFile conf(QDir(dir).filePath(QStringLiteral("ola-%1.conf").arg(plugin)));
         if (conf.open(QIODevice::WriteOnly))
             conf.write(text);
         conf.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
     };
     for (const char* plugin : OTHER_PLUGINS)
-        write_conf(QLatin1String(plugin), "enabled = false\n");
+        if (!enabled.contains(QLatin1String(plugin)))
+            write_conf(QLatin1String(plugin), "enabled = false\n");
+    for (auto it = enabled.begin(); it != enabled.end(); ++it)
+        write_conf(it.key(), (QStringList{QStringLiteral("enabled = true")} + it.value()).join(QLatin1Char('\n')).toUtf8() + "\n");
+}
+
+OlaDaemon::OlaDaemon(const QStringList& dummy_settings, std::uint16_t port)
+{
+    server_.port = port ? port : free_port();
+    QMap<QString, QStringList> enabled;
     if (!dummy_settings.isEmpty())
-        write_conf(QStringLiteral("dummy"), (QStringList{QStringLiteral("enabled = true")} + dummy_settings).join(QLatin1Char('\n')).toUtf8() + "\n");
+        enabled.insert(QStringLiteral("dummy"), dummy_settings);
+    write_ola_config(config_.path(), enabled);
 }
 
 OlaDaemon::~OlaDaemon() { stop(); }

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <array>
@@ -12,6 +13,11 @@
 #include <optional>
 
 #include "drivers/OlaDriver.h"
+
+// Writes olad's configuration into `dir` (readable and writable by olad running as nobody): every
+// plugin that could reach this machine's ports, cards or devices switched off, but those named in
+// `enabled` (by their file's name, "artnet"), each with its lines ("ip = 10.0.0.2").
+void write_ola_config(const QString& dir, const QMap<QString, QStringList>& enabled);
 
 class OlaDaemon {
 public:
