@@ -91,6 +91,12 @@ private:
         limit_timer.setSingleShot(true);
         QObject::connect(&limit_timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit_timer.start(limit);
+        QTimer watch; // the owner closing ends the wait early
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (stopping())
+                loop.quit();
+        });
+        watch.start(20);
         wake_ = [&] {
             if (done())
                 loop.quit();

@@ -42,6 +42,8 @@ public:
         std::set<RdmUid> ghosts;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges{{0, LAST_UID}};
         while (!ranges.empty()) {
+            if (stopping())
+                throw DMXError(RDM_STOPPED);
             const auto [lower, upper] = ranges.back();
             if (++branches > RDM_MAX_BRANCHES)
                 throw DMXError(QStringLiteral("RDM discovery on %1 gave up: the line answers every branch with noise").arg(name()));
@@ -100,7 +102,7 @@ private:
         std::uint8_t buffer[600];
         while (!got) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up - Clock::now());
-            if (left.count() <= 0)
+            if (left.count() <= 0 || stopping())
                 return std::nullopt;
             const std::size_t read = port_->read(buffer, left);
             parser_.feed(std::span<const std::uint8_t>(buffer, read), [&](std::uint8_t label, std::span<const std::uint8_t> message) {

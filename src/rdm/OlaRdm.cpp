@@ -111,7 +111,9 @@ public:
         auto reply = std::make_shared<DiscoveryReply>();
         link_.client().RunDiscovery(unsigned(universe_), full ? ola::client::DISCOVERY_FULL : ola::client::DISCOVERY_INCREMENTAL,
                                     new DiscoveryAnswer(reply));
-        link_.await([&] { return reply->done; }, OLA_DISCOVERY_LIMIT);
+        link_.await([&] { return reply->done || stopping(); }, OLA_DISCOVERY_LIMIT);
+        if (!reply->done)
+            throw DMXError(RDM_STOPPED);
         if (!reply->error.isEmpty())
             throw DMXError(QStringLiteral("OLA could not discover on universe %1: %2").arg(universe_).arg(reply->error));
         return reply->uids;
@@ -126,7 +128,9 @@ public:
             link_.client().RDMSet(unsigned(universe_), ola_uid(uid), sub_device, pid, data.data(), unsigned(data.size()), args);
         else
             link_.client().RDMGet(unsigned(universe_), ola_uid(uid), sub_device, pid, data.data(), unsigned(data.size()), args);
-        link_.await([&] { return reply->done; }, OLA_REPLY_LIMIT);
+        link_.await([&] { return reply->done || stopping(); }, OLA_REPLY_LIMIT);
+        if (!reply->done)
+            throw DMXError(RDM_STOPPED);
         if (!reply->error.isEmpty())
             throw DMXError(QStringLiteral("OLA refused RDM on universe %1: %2").arg(universe_).arg(reply->error));
         if (reply->failed_to_send)

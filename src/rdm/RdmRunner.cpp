@@ -1,6 +1,7 @@
 #include "RdmRunner.h"
 
 #include <QObject>
+#include <atomic>
 #include <deque>
 
 class RdmRunner::Worker : public QObject {
@@ -48,17 +49,21 @@ public:
                 if (broken_)
                     return;
                 transport_ = open_();
+                transport_->stop_when(&stopping);
                 session_ = std::make_unique<RdmSession>(*transport_);
             }
             job(*session_);
         } catch (const DMXError& error) {
             broken_ = !session_;
+            if (stopping)
+                return; // nobody is waiting to hear
             owner_.post([failed = failed_, message = error.message()] { failed(message); });
         }
     }
 
     void close()
     {
+        stopping = false; // identify off is the last thing said to the line
         if (session_)
             for (const RdmUid uid : identifying)
                 try {
@@ -73,6 +78,8 @@ public:
 
     std::set<RdmUid> identifying;
     Mailbox::Address owner_;
+    // Set from the owner's thread when it closes: the job under way ends at its next step.
+    std::atomic<bool> stopping{false};
 
 private:
     Opener open_;
@@ -96,6 +103,7 @@ RdmRunner::RdmRunner(Opener open, Mailbox::Address owner, std::function<void(con
 RdmRunner::~RdmRunner()
 {
     Worker* worker = worker_;
+    worker->stopping = true;
     QMetaObject::invokeMethod(worker, [worker] { worker->finish(); });
     thread_.wait();
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/Dmx.h"
 #include "protocol/ByteFields.h"
 
 namespace {
@@ -38,7 +39,7 @@ QString RdmFixture::name() const
 
 std::optional<int> RdmFixture::address() const
 {
-    if (!info || info->start_address == RDM_NO_ADDRESS || info->start_address == 0 || info->start_address > 512)
+    if (!info || info->start_address == RDM_NO_ADDRESS || info->start_address == 0 || info->start_address > CHANNELS)
         return std::nullopt;
     return info->start_address;
 }
@@ -63,6 +64,8 @@ std::vector<std::uint8_t> RdmSession::ask(RdmCommandClass command_class, RdmUid 
     int parts = 0;
     bool queued = false; // fetching the answer an ACK_TIMER promised
     for (;;) {
+        if (transport_.stopping())
+            throw DMXError(RDM_STOPPED);
         const RdmReply reply = queued ? one(RdmCommandClass::Get, uid, sub_device, rdm_pid::QUEUED_MESSAGE, {STATUS_ERROR})
                                       : one(command_class, uid, sub_device, pid, data);
         switch (reply.outcome) {

@@ -6,6 +6,7 @@
 // runs on for at most its own time-out; none runs on the window's thread.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,18 @@ public:
     // Sends one GET or SET. Throws DMXError where the transport itself fails (its link gone).
     virtual RdmReply request(RdmCommandClass command_class, RdmUid uid, std::uint16_t sub_device, std::uint16_t pid,
                              const std::vector<std::uint8_t>& data) = 0;
+
+    // From when `*stop` holds (set from any thread), a long discovery or a wait ends early: the
+    // owner is closing and waits for the thread.
+    void stop_when(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool stopping() const { return stop_ && stop_->load(); }
+
+private:
+    const std::atomic<bool>* stop_ = nullptr;
 };
+
+// What a transport throws when it was stopped.
+inline constexpr const char* RDM_STOPPED = "RDM stopped";
 
 // How long a responder may take by E1.20 (2.8 ms to answer, and the line's own turnaround), with
 // what a USB interface or a daemon in the way adds: a request not answered within it is lost.

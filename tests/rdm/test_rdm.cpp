@@ -4,11 +4,14 @@
 // transport; the patch and its overlaps.
 
 #include <QtTest>
+#include <atomic>
 #include <deque>
+#include <thread>
 
 #include "protocol/RdmPacket.h"
 #include "protocol/RdmParameters.h"
 #include "rdm/RdmPatch.h"
+#include "rdm/RdmRunner.h"
 #include "rdm/RdmSession.h"
 
 namespace {
@@ -45,6 +48,40 @@ Bytes changed(std::size_t at, std::uint8_t value)
     bytes[at] = value;
     return resum(bytes);
 }
+
+// A line whose discovery goes on until the transport is stopped, and that acknowledges every
+// request, keeping what it was set to (from the RDM thread: read once that thread has ended; the
+// record outlives the transport, which the RDM thread owns).
+struct EndlessRecord {
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> sets;
+    std::atomic<bool> discovering{false};
+};
+
+class EndlessLine : public RdmTransport {
+public:
+    explicit EndlessLine(std::shared_ptr<EndlessRecord> record) : record_(std::move(record)) {}
+
+    QString name() const override { return QStringLiteral("endless"); }
+    std::vector<RdmUid> discover(bool) override
+    {
+        record_->discovering = true;
+        while (!stopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        throw DMXError(RDM_STOPPED);
+    }
+    RdmReply request(RdmCommandClass command_class, RdmUid, std::uint16_t, std::uint16_t pid, const std::vector<std::uint8_t>& data) override
+    {
+        if (command_class == RdmCommandClass::Set)
+            record_->sets.emplace_back(pid, data);
+        RdmReply reply;
+        reply.outcome = RdmReply::Outcome::Answered;
+        reply.response = {RdmResponseType::Ack, 0, pid, {}};
+        return reply;
+    }
+
+private:
+    std::shared_ptr<EndlessRecord> record_;
+};
 
 // A transport that answers from a script, and keeps what it was asked.
 class ScriptedTransport : public RdmTransport {
@@ -282,6 +319,30 @@ private slots:
             QCOMPARE(line.asked[1].pid, rdm_pid::QUEUED_MESSAGE);
             QCOMPARE(paused, std::chrono::milliseconds(300)); // as asked, then a tenth more for the empty queue
         }
+    }
+
+    // Closing while a discovery runs on: it ends at once, and identify is switched off where it was
+    // switched on, as the last thing said to the line.
+    void a_runner_closes_promptly_and_leaves_nothing_identifying()
+    {
+        auto line = std::make_shared<EndlessRecord>();
+        std::unique_ptr<RdmTransport> owned = std::make_unique<EndlessLine>(line);
+        Mailbox mailbox;
+        QStringList failures;
+        bool identified = false;
+        {
+            RdmRunner runner([&owned] { return std::move(owned); }, mailbox.address(),
+                             [&failures](const QString& message) { failures << message; });
+            runner.identify(FIXTURE, true, [&identified] { identified = true; });
+            QTRY_VERIFY(identified);
+            runner.run([](RdmSession& session) { session.discover(true); });
+            QTRY_VERIFY(line->discovering.load());
+        } // the runner closes here, and must not wait for the discovery's end
+        QCOMPARE(int(line->sets.size()), 2);
+        QCOMPARE(line->sets[0], (std::pair<std::uint16_t, Bytes>{rdm_pid::IDENTIFY_DEVICE, {1}}));
+        QCOMPARE(line->sets[1], (std::pair<std::uint16_t, Bytes>{rdm_pid::IDENTIFY_DEVICE, {0}}));
+        QCoreApplication::processEvents();
+        QCOMPARE(failures, QStringList{}); // nobody waits to hear of the stop
     }
 
     void patch_and_overlaps()
