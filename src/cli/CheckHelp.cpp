@@ -62,7 +62,7 @@ const Note NOTES[] = {
      "carry no RDM. UID is manufacturer:device in hexadecimal, such as 7a70:ffffff00; PID is its E1.20 "
      "name in any case, such as lamp_hours, or its number, such as 0x0401. Every set is read back. "
      "patch lists each fixture with its channels, those that take none marked -, then every overlap, "
-     "and exits 1 when there is one."},
+     "and exits 1 when there is one. Ctrl+C ends a discovery or a wait at its next step."},
     {ALL,
      "Error lines go to stderr as \"dmxcheck: \" and the window's own words. With --json, stdout always "
      "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <atomic>
 
 #include "CheckSession.h"
 #include "core/Ipv4.h"
@@ -27,11 +29,29 @@ class RdmRun final : public CheckSession {
 public:
     using CheckSession::CheckSession;
 
+    // The command runs on a thread of its own (with an event loop, for Art-Net's port); this one
+    // watches for Ctrl+C and the like meanwhile, which stop it at its next step.
     int run()
+    {
+        int status = EXIT_DONE;
+        std::unique_ptr<QThread> worker(QThread::create([this, &status] { status = run_command(); }));
+        worker->start();
+        while (!worker->wait(QDeadlineTimer(std::chrono::milliseconds(INTERRUPT_LOOK)))) {
+            if (stop_ == Interruption::None && (stop_ = io_.wait(std::chrono::milliseconds(0))) != Interruption::None)
+                stopping_ = true;
+        }
+        return stop_ != Interruption::None ? int(stop_) : status;
+    }
+
+private:
+    static constexpr int INTERRUPT_LOOK = 50; // ms
+
+    int run_command()
     {
         std::unique_ptr<RdmTransport> line;
         try {
             line = open_line();
+            line->stop_when(&stopping_);
             RdmSession session(*line);
             switch (args_.rdm_action) {
             case RdmAction::Discover: return discover(session);
@@ -43,12 +63,15 @@ public:
             case RdmAction::Patch: return patch(session);
             }
         } catch (const DMXError& error) {
+            if (stopping_)
+                return EXIT_OUTPUT_ERROR; // ended by the operator: the interruption says why
             return fail_command(error.message());
         }
         return EXIT_DONE;
     }
 
-private:
+    std::atomic<bool> stopping_{false};
+
     std::unique_ptr<RdmTransport> open_line()
     {
         if (args_.ola)

@@ -429,6 +429,16 @@ private slots:
             QCOMPARE(node.flushes, 1);
     }
 
+    // Ctrl+C while a node is still silent about its table: the wait ends at once, and the status
+    // is the interruption's; nothing is said of the stop itself.
+    void rdm_ends_on_ctrl_c()
+    {
+        ended_from_start = true;
+        QCOMPARE(run({"rdm", "discover", "--artnet", "10.0.0.5"}), int(Interruption::Interrupt));
+        QCOMPARE(out, QStringList{});
+        QCOMPARE(err, QStringList{}); // had it waited the node out, "… sent no table of its RDM devices"
+    }
+
     void help_data()
     {
         QTest::addColumn<QStringList>("arguments");
