@@ -1,0 +1,88 @@
+#include "LoopTally.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t AWAITED_TRIED = 8;
+
+double percentile_of(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::min<double>(double(values.size() - 1), fraction * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+} // namespace
+
+void LoopTally::sent(std::uint32_t number, Clock::time_point when)
+{
+    sent_.emplace(number, when);
+    ++counts_.sent;
+}
+
+void LoopTally::received(std::span<const std::uint8_t> levels, Clock::time_point when)
+{
+    // The newest frames sent that have not come back: what a frame whose number was changed on the
+    // way may be.
+    std::vector<std::uint32_t> awaited;
+    for (auto it = sent_.rbegin(); it != sent_.rend() && awaited.size() < AWAITED_TRIED; ++it)
+        if (!back_.contains(it->first))
+            awaited.push_back(it->first);
+    const LoopFrameRead read = read_loop_frame(levels, awaited);
+    const auto frame = sent_.find(read.number);
+    if (read.kind == LoopFrameRead::Kind::Foreign || frame == sent_.end()) {
+        ++counts_.foreign;
+        return;
+    }
+    switch (read.kind) {
+    case LoopFrameRead::Kind::Shifted:
+        if (!counts_.path)
+            counts_.path = QStringLiteral("the path moves every frame %1 channel(s) %2")
+                               .arg(std::abs(read.shift))
+                               .arg(read.shift > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+        break;
+    case LoopFrameRead::Kind::Cut:
+        if (!counts_.path)
+            counts_.path = QStringLiteral("the path cuts every frame to %1 slots").arg(read.slot_count);
+        break;
+    case LoopFrameRead::Kind::Merged:
+        if (!counts_.path)
+            counts_.path = QStringLiteral("the path merges another source into the frames (highest takes precedence)");
+        break;
+    case LoopFrameRead::Kind::Corrupted:
+        ++counts_.corrupted;
+        if (counts_.first_changed.empty())
+            counts_.first_changed = read.changed;
+        break;
+    default:
+        break;
+    }
+    if (!back_.insert(read.number).second) {
+        ++counts_.duplicated;
+        return;
+    }
+    ++counts_.received;
+    if (highest_ && read.number < *highest_)
+        ++counts_.reordered;
+    highest_ = std::max(highest_.value_or(read.number), read.number);
+    latencies_ms_.push_back(std::chrono::duration<double, std::milli>(when - frame->second).count());
+}
+
+LoopFigures LoopTally::figures() const
+{
+    LoopFigures figures = counts_;
+    figures.lost = figures.sent - figures.received;
+    figures.median_ms = percentile_of(latencies_ms_, 0.5);
+    figures.p99_ms = percentile_of(latencies_ms_, 0.99);
+    figures.max_ms = latencies_ms_.empty() ? 0 : *std::max_element(latencies_ms_.begin(), latencies_ms_.end());
+    if (sent_.size() > 1) {
+        const auto [first, last] = std::minmax_element(sent_.begin(), sent_.end(),
+                                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        const double span = std::chrono::duration<double>(last->second - first->second).count();
+        figures.rate_fps = span > 0 ? double(sent_.size() - 1) / span : 0;
+    }
+    return figures;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What a path did to the frames of a loop test: each frame sent is noted with its time, each frame
+// read back is matched to it by its number, and the figures follow: received, lost, corrupted
+// (with the first slots that differed), duplicated, out of order, the latency from send to
+// receipt, the rate achieved, and a verdict that passes only with nothing lost or corrupted. A
+// path that moves frames along the channels, cuts them short or merges another source into them
+// is named once as such, not counted as corruption frame by frame.
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "protocol/LoopFrame.h"
+
+struct LoopFigures {
+    long long sent = 0, received = 0, lost = 0, corrupted = 0, duplicated = 0, reordered = 0;
+    long long foreign = 0; // frames that were no test frame (another source's, the all-0 frame)
+    double median_ms = 0, p99_ms = 0, max_ms = 0;
+    double rate_fps = 0; // frames sent a second, over the run
+    std::vector<int> first_changed; // the slots (from 1) the first corrupted frame changed
+    std::optional<QString> path;    // what the path does to every frame, where it does something
+    bool pass() const { return received > 0 && lost == 0 && corrupted == 0 && !path; }
+};
+
+class LoopTally {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void sent(std::uint32_t number, Clock::time_point when);
+    void received(std::span<const std::uint8_t> levels, Clock::time_point when);
+    // The figures as they stand: frames sent and not (yet) back count as lost.
+    LoopFigures figures() const;
+
+private:
+    std::map<std::uint32_t, Clock::time_point> sent_;
+    std::set<std::uint32_t> back_;
+    std::vector<double> latencies_ms_;
+    std::optional<std::uint32_t> highest_;
+    LoopFigures counts_;
+};
