@@ -37,8 +37,10 @@ public:
         std::unique_ptr<QThread> worker(QThread::create([this, &status] { status = run_command(); }));
         worker->start();
         while (!worker->wait(QDeadlineTimer(std::chrono::milliseconds(INTERRUPT_LOOK)))) {
-            if (stop_ == Interruption::None && (stop_ = io_.wait(std::chrono::milliseconds(0))) != Interruption::None)
+            if (stop_ == Interruption::None && (stop_ = io_.wait(std::chrono::milliseconds(0))) != Interruption::None) {
                 stopping_ = true;
+                stopping_.notify_all();
+            }
         }
         return stop_ != Interruption::None ? int(stop_) : status;
     }

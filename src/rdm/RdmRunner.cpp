@@ -104,6 +104,7 @@ RdmRunner::~RdmRunner()
 {
     Worker* worker = worker_;
     worker->stopping = true;
+    worker->stopping.notify_all();
     QMetaObject::invokeMethod(worker, [worker] { worker->finish(); });
     thread_.wait();
 }

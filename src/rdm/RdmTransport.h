@@ -43,6 +43,10 @@ public:
     void stop_when(const std::atomic<bool>* stop) { stop_ = stop; }
     bool stopping() const { return stop_ && stop_->load(); }
 
+protected:
+    // The flag stop_when() gave (its setter notifies waiters); none before.
+    const std::atomic<bool>* stop_flag() const { return stop_; }
+
 private:
     const std::atomic<bool>* stop_ = nullptr;
 };

@@ -6,7 +6,6 @@
 #include <QtTest>
 #include <atomic>
 #include <deque>
-#include <thread>
 
 #include "protocol/RdmPacket.h"
 #include "protocol/RdmParameters.h"
@@ -65,8 +64,7 @@ public:
     std::vector<RdmUid> discover(bool) override
     {
         record_->discovering = true;
-        while (!stopping())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop_flag()->wait(false); // until the runner closing sets it
         throw DMXError(RDM_STOPPED);
     }
     RdmReply request(RdmCommandClass command_class, RdmUid, std::uint16_t, std::uint16_t pid, const std::vector<std::uint8_t>& data) override

@@ -11,9 +11,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "protocol/ArtNetPacket.h"
@@ -164,6 +164,7 @@ struct EnttecProRdmLine : FakeRdmLine {
     QString opened;    // "open /dev/ttyUSB0 57600 reading"
     std::deque<std::uint8_t> pending;
     std::mutex mutex;
+    std::condition_variable answered; // bytes put in `pending`
 
     // The packet the widget puts on the line, answered.
     void take(std::uint8_t label, std::span<const std::uint8_t> packet)
@@ -215,22 +216,21 @@ public:
             if (label == ENTTEC_PRO_SEND_RDM || label == ENTTEC_PRO_SEND_RDM_DISCOVERY)
                 line_->take(label, data);
         });
+        line_->answered.notify_all();
     }
     void drain() override {}
     void set_break(bool) override {}
+    // What the widget has handed over; as a real port, waits up to `wait` for it (a responder that
+    // stays silent leaves the transport's own time-out to run).
     std::size_t read(std::span<std::uint8_t> into, std::chrono::milliseconds wait) override
     {
-        {
-            std::lock_guard lock(line_->mutex);
-            if (!line_->pending.empty()) {
-                const std::size_t count = std::min(into.size(), line_->pending.size());
-                std::copy_n(line_->pending.begin(), count, into.begin());
-                line_->pending.erase(line_->pending.begin(), line_->pending.begin() + std::ptrdiff_t(count));
-                return count;
-            }
-        }
-        std::this_thread::sleep_for(wait); // nothing: as a real port, the wait passes
-        return 0;
+        std::unique_lock lock(line_->mutex);
+        if (!line_->answered.wait_for(lock, wait, [this] { return !line_->pending.empty(); }))
+            return 0;
+        const std::size_t count = std::min(into.size(), line_->pending.size());
+        std::copy_n(line_->pending.begin(), count, into.begin());
+        line_->pending.erase(line_->pending.begin(), line_->pending.begin() + std::ptrdiff_t(count));
+        return count;
     }
     void close() override { open_ = false; }
 
