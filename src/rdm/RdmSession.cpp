@@ -49,12 +49,6 @@ RdmSession::RdmSession(RdmTransport& transport, std::function<void(std::chrono::
 {
 }
 
-RdmReply RdmSession::one(RdmCommandClass command_class, RdmUid uid, std::uint16_t sub_device, std::uint16_t pid,
-                         const std::vector<std::uint8_t>& data)
-{
-    return transport_.request(command_class, uid, sub_device, pid, data);
-}
-
 std::vector<std::uint8_t> RdmSession::ask(RdmCommandClass command_class, RdmUid uid, std::uint16_t pid,
                                           const std::vector<std::uint8_t>& data, std::uint16_t sub_device)
 {
@@ -66,8 +60,8 @@ std::vector<std::uint8_t> RdmSession::ask(RdmCommandClass command_class, RdmUid 
     for (;;) {
         if (transport_.stopping())
             throw DMXError(RDM_STOPPED);
-        const RdmReply reply = queued ? one(RdmCommandClass::Get, uid, sub_device, rdm_pid::QUEUED_MESSAGE, {STATUS_ERROR})
-                                      : one(command_class, uid, sub_device, pid, data);
+        const RdmReply reply = queued ? transport_.request(RdmCommandClass::Get, uid, sub_device, rdm_pid::QUEUED_MESSAGE, {STATUS_ERROR})
+                                      : transport_.request(command_class, uid, sub_device, pid, data);
         switch (reply.outcome) {
         case RdmReply::Outcome::Broadcast:
             return {};

@@ -79,8 +79,6 @@ public:
 private:
     std::vector<std::uint8_t> ask(RdmCommandClass command_class, RdmUid uid, std::uint16_t pid,
                                   const std::vector<std::uint8_t>& data, std::uint16_t sub_device);
-    RdmReply one(RdmCommandClass command_class, RdmUid uid, std::uint16_t sub_device, std::uint16_t pid,
-                 const std::vector<std::uint8_t>& data);
 
     RdmTransport& transport_;
     std::function<void(std::chrono::milliseconds)> pause_;

@@ -31,16 +31,22 @@ ChannelPatch channel_patch(const RdmPatch& patch)
     }
     // Fixtures that start on the same channel share one name: the first, and how many more.
     std::vector<ChannelPatch::Name> names;
+    int more = 0;
+    const auto close_name = [&] {
+        if (more > 0)
+            names.back().text += QStringLiteral(" + %1").arg(more);
+        more = 0;
+    };
     for (const ChannelPatch::Name& name : drawn.names) {
         if (!names.empty() && names.back().channel == name.channel) {
-            ChannelPatch::Name& shared = names.back();
-            shared.last = std::max(shared.last, name.last);
-            shared.text = shared.text.section(QStringLiteral(" + "), 0, 0) +
-                          QStringLiteral(" + %1").arg(shared.text.section(QStringLiteral(" + "), 1).toInt() + 1);
+            names.back().last = std::max(names.back().last, name.last);
+            ++more;
             continue;
         }
+        close_name();
         names.push_back(name);
     }
+    close_name();
     drawn.names = std::move(names);
     return drawn;
 }

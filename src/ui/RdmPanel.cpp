@@ -1,6 +1,5 @@
 #include "RdmPanel.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -172,13 +171,6 @@ RdmPanel::~RdmPanel()
 {
     mailbox_.close();
     runner_.reset(); // identify off where it was switched on, then the line closes
-}
-
-void RdmPanel::closeEvent(QCloseEvent* event)
-{
-    QDialog::closeEvent(event);
-    if (on_patch)
-        on_patch(ChannelPatch{});
 }
 
 std::optional<RdmUid> RdmPanel::chosen() const

@@ -30,7 +30,7 @@ public:
     RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWidget* parent = nullptr);
     ~RdmPanel() override;
 
-    // Runs whenever the fixtures read change the patch (and, empty, when the panel closes).
+    // Runs whenever the fixtures read change the patch.
     std::function<void(const ChannelPatch&)> on_patch;
 
     // Full discovery (the line's table forgotten first), or a re-check of what changed.
@@ -59,9 +59,6 @@ public:
         QLabel* patch_label = nullptr;
     };
     const Widgets& widgets() const { return ui_; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Runs `job` on the RDM thread, counted as under way until `done` runs here.
