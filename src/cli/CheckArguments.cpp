@@ -58,11 +58,12 @@ constexpr unsigned SOURCES = command_bit(CheckCommand::Sources);
 constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 constexpr unsigned UNIVERSES = command_bit(CheckCommand::Universes);
 constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM;
+constexpr unsigned LOOP = command_bit(CheckCommand::Loop);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
                                      CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
-                                     CheckCommand::Universes, CheckCommand::Rdm};
+                                     CheckCommand::Universes, CheckCommand::Rdm, CheckCommand::Loop};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
@@ -122,9 +123,30 @@ void read_sacn_listened(CheckArguments& a, const QString& text)
     a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
 }
 
+// loop --in: sacn:U, artnet:U or enttec-pro:PORT.
+void read_loop_input(CheckArguments& a, const QString& typed)
+{
+    const QString spec = typed.trimmed();
+    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+    const QString kind = spec.left(colon).toLower();
+    const QString what = colon < 0 ? QString() : spec.mid(colon + 1).trimmed();
+    if (kind == QLatin1String("sacn") && !what.isEmpty()) {
+        a.loop_in = LoopInput::Sacn;
+        a.loop_in_universe = whole_number(what, QStringLiteral("--in sacn:UNIVERSE"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+    } else if (kind == QLatin1String("artnet") && !what.isEmpty()) {
+        a.loop_in = LoopInput::ArtNet;
+        a.loop_in_universe = whole_number(what, QStringLiteral("--in artnet:UNIVERSE"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
+    } else if (kind == QLatin1String("enttec-pro") && !what.isEmpty()) {
+        a.loop_in = LoopInput::EnttecPro;
+        a.loop_in_port = what;
+    } else {
+        throw UsageError(QStringLiteral("--in takes sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT, not \"%1\"").arg(typed));
+    }
+}
+
 const OptionRule OPTIONS[] = {
     // The output of set and sweep, and what goes with it.
-    {"--artnet", nullptr, SET | SWEEP | RDM, "HOST",
+    {"--artnet", nullptr, SET | SWEEP | RDM | LOOP, "HOST",
      "Art-Net to a node's address or a broadcast address (always port 6454); a name is looked up when "
      "the output opens",
      [](CheckArguments& a, const QString& typed) {
@@ -146,23 +168,23 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
      }},
-    {"--universe", nullptr, SET | SWEEP | RDM, "N",
+    {"--universe", nullptr, SET | SWEEP | RDM | LOOP, "N",
      "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1",
      [](CheckArguments& a, const QString& text) {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
-    {"--sacn", nullptr, SET | SWEEP, "UNIVERSE",
+    {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
      "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo", read_sacn},
-    {"--to", nullptr, SET | SWEEP, "ADDRESS", "sACN to this one receiver instead of the multicast group",
+    {"--to", nullptr, SET | SWEEP | LOOP, "ADDRESS", "sACN to this one receiver instead of the multicast group",
      [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
     {"--via", nullptr, SET | SWEEP, "ADDRESS", "sACN multicast through the card that has this address", read_via},
-    {"--priority", nullptr, SET | SWEEP, "N", "the sACN priority, {priorities}",
+    {"--priority", nullptr, SET | SWEEP | LOOP, "N", "the sACN priority, {priorities}",
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", nullptr, SET | SWEEP | MONITOR | RDM, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
+    {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
-    {"--mode", nullptr, SET | SWEEP | MONITOR | RDM, "MODE",
+    {"--mode", nullptr, SET | SWEEP | MONITOR | RDM | LOOP, "MODE",
      "the driver: {modes} (monitor: {reading modes}; rdm: {rdm modes}); with --device, in place of the one proposed",
      [](CheckArguments& a, const QString& name) {
          const DriverMode* mode = driver_mode_by_option(name.trimmed());
@@ -170,15 +192,15 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
          a.mode = QString::fromLatin1(mode->text);
      }},
-    {"--udmx", nullptr, SET | SWEEP, nullptr, "the first Anyma uDMX on the USB bus",
+    {"--udmx", nullptr, SET | SWEEP | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
-    {"--device", nullptr, SET | SWEEP, "LABEL",
+    {"--device", nullptr, SET | SWEEP | LOOP, "LABEL",
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
      [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
-    {"--ola", nullptr, SET | SWEEP | RDM, "UNIVERSE",
+    {"--ola", nullptr, SET | SWEEP | RDM | LOOP, "UNIVERSE",
      "a universe of the running OLA daemon, 0 to 2147483647, sent wherever OLA patches it",
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
-    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM, "HOST:PORT",
+    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
      "the OLA daemon to talk to, by IPv4 address or localhost (default 127.0.0.1:9010)",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
@@ -222,7 +244,27 @@ const OptionRule OPTIONS[] = {
      "how long to listen, up to 60 (default 11: a source announces itself every 10 s)", read_wait},
     {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
-    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM, nullptr,
+    // A loop test.
+    {"--in", nullptr, LOOP, "SPEC",
+     "where the frames come back: sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT (an Enttec Pro's DMX input)",
+     read_loop_input},
+    {"--via", nullptr, LOOP, "ADDRESS",
+     "listen through the card that has this address, and send sACN multicast through it (default: every card "
+     "that is up)",
+     read_via},
+    {"--frames", nullptr, LOOP, "N", "how many test frames to send, 1 to 1000000 (default 300)",
+     [](CheckArguments& a, const QString& text) {
+         a.frames = whole_number(text, QStringLiteral("--frames"), 1, int(LOOP_MAX_FRAMES));
+     }},
+    {"--rate", nullptr, LOOP, "FPS", "test frames a second, above 0 and up to 1000 (default 30)",
+     [](CheckArguments& a, const QString& text) {
+         bool ok = false;
+         const double rate = text.trimmed().toDouble(&ok);
+         if (!ok || !(rate > 0) || rate > LOOP_MAX_RATE)
+             throw UsageError(QStringLiteral("--rate takes frames a second above 0 and up to 1000, not \"%1\"").arg(text));
+         a.rate = rate;
+     }},
+    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP, nullptr,
      "print one JSON value instead of lines", [](CheckArguments& a, const QString&) { a.json = true; }},
     // Every command; answered before the rest of the line is read.
     {"--help", "-h", ANY, nullptr, "show the help: after a command, that command's alone", nullptr},
@@ -430,6 +472,14 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
             throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
         return;
     }
+    if (a.command == CheckCommand::Loop) {
+        if (!a.loop_in)
+            throw UsageError(QStringLiteral("choose where the frames come back: --in sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT"));
+        if (a.loop_in == LoopInput::EnttecPro && any_given({"--via"}))
+            throw UsageError(QStringLiteral("--via goes with an sACN or Art-Net input"));
+        if (a.loop_in == LoopInput::EnttecPro && !a.port.isEmpty() && a.port == a.loop_in_port)
+            throw UsageError(QStringLiteral("the frames go out on %1: they come back on another port").arg(a.port));
+    }
     const int outputs = int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) +
                         int(!a.device.isEmpty()) + int(a.ola.has_value());
     if (outputs != 1)
@@ -439,9 +489,13 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
         throw UsageError(QStringLiteral("--ola-server goes with --ola"));
     if (any_given({"--universe"}) && a.artnet.isEmpty())
         throw UsageError(QStringLiteral("--universe goes with --artnet"));
-    if (any_given({"--to", "--via", "--priority"}) && !a.sacn)
+    if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
+        if (any_given({"--to", "--priority"}) && !a.sacn)
+            throw UsageError(QStringLiteral("--to and --priority go with --sacn"));
+    } else if (any_given({"--to", "--via", "--priority"}) && !a.sacn) {
         throw UsageError(QStringLiteral("--to, --via and --priority go with --sacn"));
-    if (!a.to.isEmpty() && !a.via.isEmpty())
+    }
+    if (!a.to.isEmpty() && !a.via.isEmpty() && a.command != CheckCommand::Loop)
         throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
     if (!a.port.isEmpty() && a.mode.isEmpty())
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names());
@@ -599,6 +653,8 @@ QString command_name(CheckCommand command)
         return QStringLiteral("universes");
     case CheckCommand::Rdm:
         return QStringLiteral("rdm");
+    case CheckCommand::Loop:
+        return QStringLiteral("loop");
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/ChannelSweep.h"
+#include "control/LoopRun.h"
 #include "core/DMXError.h"
 #include "core/Dmx.h"
 #include "drivers/OlaDriver.h"
@@ -23,7 +24,10 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop };
+
+// Where a loop test's frames come back.
+enum class LoopInput { Sacn, ArtNet, EnttecPro };
 
 // What `dmxcheck rdm` does: its first word.
 enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
@@ -70,6 +74,14 @@ struct CheckArguments {
     bool rdm_on = false;
     QString rdm_label;
     std::uint16_t rdm_pid = 0;
+
+    // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
+    // how fast.
+    std::optional<LoopInput> loop_in;
+    int loop_in_universe = 0;
+    QString loop_in_port;
+    long long frames = LOOP_DEFAULT_FRAMES;
+    double rate = LOOP_DEFAULT_RATE;
 
     // sweep
     std::chrono::milliseconds delay{DEFAULT_SCAN_DELAY_MS};

@@ -17,6 +17,7 @@ constexpr unsigned SET = command_bit(CheckCommand::Set);
 constexpr unsigned SWEEP = command_bit(CheckCommand::Sweep);
 constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
+constexpr unsigned LOOP = command_bit(CheckCommand::Loop);
 
 struct Note {
     unsigned commands;
@@ -24,7 +25,7 @@ struct Note {
 };
 
 const Note NOTES[] = {
-    {SET | SWEEP,
+    {SET | SWEEP | LOOP,
      "OUTPUT is exactly one of --artnet, --sacn, --port with --mode, --udmx, --device and --ola; an "
      "option that goes with another output is refused, whatever its value. Universe N is Art-Net "
      "Port-Address N-1, which a node may show as Net (bits 14-8), Sub-Net (bits 7-4) and Universe "
@@ -63,12 +64,23 @@ const Note NOTES[] = {
      "name in any case, such as lamp_hours, or its number, such as 0x0401. Every set is read back. "
      "patch lists each fixture with its channels, those that take none marked -, then every overlap, "
      "and exits 1 when there is one. Ctrl+C ends a discovery or a wait at its next step."},
+    {LOOP,
+     "A loop test sends test frames through OUTPUT and reads them back on --in, after they have been "
+     "through a cable, a node, a merger or a whole network. Each frame carries its number and a check "
+     "over all 512 slots, and over a run every slot takes every bit both ways. The run counts the frames "
+     "sent, back, lost, corrupted (with the first slots that changed), duplicated and out of order, the "
+     "latency from send to receipt (median, p99, max) and the rate achieved; a path that moves the "
+     "frames along the channels, cuts them short or merges another source into them is named as such. "
+     "After the last frame it waits at most 2 s for stragglers, then sends every channel 0 (also when "
+     "it is ended early). It passes only with frames back and none lost or corrupted. With --json, one "
+     "object: sent, received, lost, corrupted, duplicated, reordered, latency_ms (median, p99, max), "
+     "rate_fps and verdict (pass or fail). On a terminal it shows its progress on stderr, in place."},
     {ALL,
      "Error lines go to stderr as \"dmxcheck: \" and the window's own words. With --json, stdout always "
      "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},
     {ALL,
      "Exit status: 0 done; 1 an output error (nodes, sources: none answered; monitor: no frame arrived; "
-     "universes: no daemon answered; rdm: no answer, a NACK or an overlap); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
+     "universes: no daemon answered; rdm: no answer, a NACK or an overlap; loop: failed, or no frame came back); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
      "141 output closed; 143 terminated."},
 };
 
@@ -89,6 +101,9 @@ const char* const EXAMPLES[] = {
     "dmxcheck rdm info 7a70:ffffff00 --artnet 10.0.0.2 --universe 1 --json",
     "dmxcheck rdm address 7a70:ffffff00 101 --port /dev/ttyUSB0 --mode enttec-pro",
     "dmxcheck rdm patch --ola 1",
+    "dmxcheck loop --sacn 1 --in artnet:1 --via 10.0.0.2",
+    "dmxcheck loop --port /dev/ttyUSB0 --mode open-dmx --in enttec-pro:/dev/ttyUSB1 --frames 1000 --rate 40",
+    "dmxcheck loop --artnet 10.0.0.5 --in enttec-pro:/dev/ttyUSB0 --json",
 };
 
 // `text` after `head`, its words wrapped to WIDTH and indented to `column`; on the next line when
@@ -164,6 +179,10 @@ std::vector<CommandHelp> dmxcheck_command_help()
          QStringLiteral("talk RDM to the fixtures on a line: list their UIDs, read one whole, set its DMX start "
                         "address or label, make it identify, read one parameter, or show the patch with its "
                         "overlaps")},
+        {CheckCommand::Loop,
+         {QStringLiteral("loop OUTPUT --in SPEC [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
+         QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "
+                        "every frame: how many came back, intact, how late")},
     };
 }
 

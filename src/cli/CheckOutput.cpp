@@ -1,11 +1,15 @@
-// dmxcheck set and sweep: the output opened through the window's own settings and lines, levels
-// set and held or swept, and the rig left dark however the run ends.
+// dmxcheck set, sweep and loop: the output opened through the window's own settings and lines,
+// levels set and held, swept, or test frames sent and read back on another path; and the rig left
+// dark however the run ends.
 
+#include <QJsonDocument>
 #include <algorithm>
 
 #include "CheckSession.h"
 #include "control/ChannelControl.h"
+#include "control/LoopRun.h"
 #include "core/Ipv4.h"
+#include "monitor/Monitor.h"
 #include "output/OutputConfig.h"
 
 namespace {
@@ -14,6 +18,10 @@ namespace {
 constexpr std::chrono::seconds PROGRESS_FROM{2};
 // How often a wait looks whether a target's name has been looked up.
 constexpr std::chrono::milliseconds LOOKUP_POLL{10};
+// How often a loop test's wait for stragglers looks whether every frame is back, and how often its
+// progress is brought up to date.
+constexpr std::chrono::milliseconds STRAGGLER_POLL{10};
+constexpr std::chrono::milliseconds LOOP_PROGRESS_EVERY{250};
 
 using std::chrono::milliseconds;
 
@@ -29,6 +37,8 @@ public:
 
     int run()
     {
+        if (args_.command == CheckCommand::Loop)
+            return loop();
         if (open_output()) {
             if (args_.command == CheckCommand::Set)
                 set_levels();
@@ -188,9 +198,10 @@ private:
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
         if (!send_frame(QStringLiteral("Error: ")))
             return;
-        io_.out(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
-                : level == 0       ? QStringLiteral("ALL OFF executed")
-                                   : QStringLiteral("ALL AT %1 executed").arg(level));
+        sink()(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
+               : level == 0       ? QStringLiteral("ALL OFF executed")
+                                  : QStringLiteral("ALL AT %1 executed").arg(level),
+               false);
     }
 
     // Hands the current levels to the output and waits until their frame has left, and been taken
@@ -285,6 +296,124 @@ private:
                     return false;
             }
             notice_return();
+        }
+    }
+
+    // A loop test: where the frames come back is listened to first (nothing goes out when it cannot
+    // be), then the test frames go out at the rate, stragglers are waited for, the input is let go
+    // of, the rig goes dark, and the result is the last line (or the one JSON value).
+    int loop()
+    {
+        quiet_lines_ = args_.json;
+        Monitor back(
+            platform_, [this](const QString& line, bool warning) {
+                if (warning)
+                    io_.err(line);
+            },
+            io_.now, Monitor::Schedule::Caller);
+        std::optional<LoopRun> run;
+        back.frame_heard = [&run](std::span<const std::uint8_t> frame, Monitor::Clock::time_point when) {
+            if (run)
+                run->heard(frame, when);
+        };
+        bool input_lost = false;
+        back.input_ended = [&](const QString& reason, bool gone) {
+            input_lost = true;
+            sink()(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.loop_in_port)
+                        : QStringLiteral("Error reading the DMX input: ") + reason,
+                   true);
+        };
+        const bool input = args_.loop_in == LoopInput::EnttecPro;
+        try {
+            if (input)
+                back.start_input(args_.loop_in_port);
+            else
+                back.start(args_.loop_in == LoopInput::Sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.loop_in_universe,
+                           via_address());
+        } catch (const DMXError& error) {
+            return fail_command(QStringLiteral("Error starting the loop's input: ") +
+                                (input ? args_.loop_in_port + QStringLiteral(": ") : QString()) + error.message());
+        }
+        if (back.port_shared())
+            io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
+                                   "addresses come back")
+                        .arg(args_.loop_in == LoopInput::Sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+                        .arg(args_.loop_in == LoopInput::Sacn ? SACN_PORT : ARTNET_PORT));
+        if (!open_output())
+            return loop_failed();
+        run.emplace(LoopSettings{args_.frames, args_.rate}, io_.now(), loop_first_number(io_.now()));
+        auto last_tick = io_.now();
+        auto last_progress = io_.now() - LOOP_PROGRESS_EVERY;
+        while (!ended_early() && !input_lost && !failed_) {
+            const auto now = io_.now();
+            if (now - last_tick >= MONITOR_TICK) {
+                back.tick();
+                last_tick = now;
+            }
+            if (io_.progress && now - last_progress >= LOOP_PROGRESS_EVERY) {
+                io_.progress(loop_progress_text(run->figures(now), args_.frames));
+                last_progress = now;
+            }
+            if (const std::optional<LoopRun::Clock::time_point> due = run->next_due()) {
+                if (now < *due) {
+                    loop_wait(*run, *due - now, true);
+                    continue;
+                }
+                control_.channel_values = run->next_frame();
+                if (!send_frame()) // its error line said; an interface pulled out is waited for no longer
+                    break;
+                run->sent(now);
+                continue;
+            }
+            if (run->over(now))
+                break;
+            // The line rests while stragglers are awaited (at most 2 s, under every receiver's
+            // time-out but a DMX line's): a repeat of the last frame could stand in for one lost.
+            loop_wait(*run, std::min<LoopRun::Clock::duration>(STRAGGLER_POLL, *run->stragglers_until() - now), false);
+        }
+        back.stop(); // the all-0 frame is no test frame
+        end_dark();
+        if (stop_ == Interruption::OutputClosed) // the result would never reach its reader
+            return static_cast<int>(stop_);
+        if (failed_ || control_.output_missing())
+            return loop_failed();
+        const LoopFigures figures = run->figures(io_.now(), true);
+        if (args_.json)
+            io_.out(QString::fromUtf8(QJsonDocument(loop_json(figures)).toJson(QJsonDocument::Compact)));
+        else
+            io_.out(loop_result_line(figures));
+        if (stop_ != Interruption::None)
+            return static_cast<int>(stop_);
+        return figures.pass() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+    }
+
+    // A loop test that could not run to its end for an error of the output or the input (its line
+    // said): with --json, stdout's one value says which.
+    int loop_failed()
+    {
+        if (stop_ != Interruption::None && !failed_)
+            return static_cast<int>(stop_);
+        if (args_.json)
+            io_.out(json_error(last_error_.isEmpty() ? QStringLiteral("the output is missing") : last_error_, EXIT_OUTPUT_ERROR));
+        return EXIT_OUTPUT_ERROR;
+    }
+
+    // Waits `duration` during a loop test, and with `keep_alive` keeps the line alive by the
+    // output's own rule where the frames come slower than it asks (the repeat is no duplicate of
+    // the path's).
+    void loop_wait(LoopRun& run, LoopRun::Clock::duration duration, bool keep_alive)
+    {
+        keep_alive = keep_alive && run.frames_sent() > 0;
+        auto wait = std::max(milliseconds(0), std::chrono::ceil<milliseconds>(duration));
+        if (const std::optional<milliseconds> due = control_.time_to_keep_alive(); due && keep_alive)
+            wait = std::min(wait, *due);
+        if ((stop_ = io_.wait(wait)) != Interruption::None || !keep_alive)
+            return;
+        if (const auto due = control_.time_to_keep_alive(); due && due->count() <= 0) {
+            if (const auto error = control_.keep_alive())
+                sink()(QStringLiteral("Error sending DMX: ") + *error, true);
+            else
+                run.repeated();
         }
     }
 

@@ -14,11 +14,13 @@ LogSink CheckSession::sink()
 {
     return [this](const QString& message, bool is_error) {
         if (!is_error) {
-            io_.out(message);
+            if (!quiet_lines_)
+                io_.out(message);
             return;
         }
         if (!error_is_awaited())
             failed_ = true;
+        last_error_ = message;
         say_error(message);
     };
 }

@@ -38,7 +38,10 @@ protected:
     const CheckArguments& args_;
     const CheckIo& io_;
     const Platform& platform_;
+    // Normal lines are left out (stdout holds one JSON value); errors are still said.
+    bool quiet_lines_ = false;
     bool failed_ = false;
+    QString last_error_; // the newest error line, as sink() said it
     Interruption stop_ = Interruption::None;
     bool fresh_line_ = false;
 };

@@ -59,7 +59,8 @@ int run_dmxcheck(const QStringList& arguments, const Platform& platform, const C
     case CheckCommand::Monitor: return run_monitor(checked, platform, io);
     case CheckCommand::Rdm: return run_rdm(checked, platform, io);
     case CheckCommand::Set:
-    case CheckCommand::Sweep: break;
+    case CheckCommand::Sweep:
+    case CheckCommand::Loop: break;
     }
     return run_output(checked, platform, io);
 }

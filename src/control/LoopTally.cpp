@@ -5,6 +5,7 @@
 namespace {
 
 constexpr std::size_t AWAITED_TRIED = 8;
+constexpr std::size_t AWAITED_LOOKED = 256;
 
 double percentile_of(std::vector<double> values, double fraction)
 {
@@ -23,19 +24,21 @@ void LoopTally::sent(std::uint32_t number, Clock::time_point when)
     ++counts_.sent;
 }
 
-void LoopTally::received(std::span<const std::uint8_t> levels, Clock::time_point when)
+std::optional<LoopBack> LoopTally::received(std::span<const std::uint8_t> levels, Clock::time_point when)
 {
     // The newest frames sent that have not come back: what a frame whose number was changed on the
     // way may be.
     std::vector<std::uint32_t> awaited;
-    for (auto it = sent_.rbegin(); it != sent_.rend() && awaited.size() < AWAITED_TRIED; ++it)
+    // Among the newest few hundred only: a long clean run must not walk every frame it sent.
+    std::size_t looked = 0;
+    for (auto it = sent_.rbegin(); it != sent_.rend() && awaited.size() < AWAITED_TRIED && looked < AWAITED_LOOKED; ++it, ++looked)
         if (!back_.contains(it->first))
             awaited.push_back(it->first);
     const LoopFrameRead read = read_loop_frame(levels, awaited);
     const auto frame = sent_.find(read.number);
     if (read.kind == LoopFrameRead::Kind::Foreign || frame == sent_.end()) {
         ++counts_.foreign;
-        return;
+        return std::nullopt;
     }
     switch (read.kind) {
     case LoopFrameRead::Kind::Shifted:
@@ -62,13 +65,15 @@ void LoopTally::received(std::span<const std::uint8_t> levels, Clock::time_point
     }
     if (!back_.insert(read.number).second) {
         ++counts_.duplicated;
-        return;
+        return std::nullopt;
     }
     ++counts_.received;
     if (highest_ && read.number < *highest_)
         ++counts_.reordered;
     highest_ = std::max(highest_.value_or(read.number), read.number);
-    latencies_ms_.push_back(std::chrono::duration<double, std::milli>(when - frame->second).count());
+    const double latency = std::chrono::duration<double, std::milli>(when - frame->second).count();
+    latencies_ms_.push_back(latency);
+    return LoopBack{read.number, latency};
 }
 
 LoopFigures LoopTally::figures() const

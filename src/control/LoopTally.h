@@ -27,12 +27,21 @@ struct LoopFigures {
     bool pass() const { return received > 0 && lost == 0 && corrupted == 0 && !path; }
 };
 
+// A frame back for the first time: which, and how late.
+struct LoopBack {
+    std::uint32_t number = 0;
+    double latency_ms = 0;
+};
+
 class LoopTally {
 public:
     using Clock = std::chrono::steady_clock;
 
     void sent(std::uint32_t number, Clock::time_point when);
-    void received(std::span<const std::uint8_t> levels, Clock::time_point when);
+    // A frame read back; what came back for the first time, if it did.
+    std::optional<LoopBack> received(std::span<const std::uint8_t> levels, Clock::time_point when);
+    // Every frame sent has come back.
+    bool all_back() const { return back_.size() == sent_.size(); }
     // The figures as they stand: frames sent and not (yet) back count as lost.
     LoopFigures figures() const;
 

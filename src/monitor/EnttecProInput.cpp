@@ -13,6 +13,9 @@ void DmxInputBatch::add(const DmxInputBatch& later)
     other_start_codes += later.other_start_codes;
     overflows += later.overflows;
     overruns += later.overruns;
+    kept.insert(kept.end(), later.kept.begin(), later.kept.end());
+    if (kept.size() > INPUT_FRAMES_KEPT)
+        kept.erase(kept.begin(), kept.end() - std::ptrdiff_t(INPUT_FRAMES_KEPT));
     if (later.levels) {
         levels = later.levels;
         slot_count = later.slot_count;
@@ -23,7 +26,7 @@ void DmxInputBatch::add(const DmxInputBatch& later)
     }
 }
 
-void DmxInputBatch::take(const EnttecProReceived& received)
+void DmxInputBatch::take(const EnttecProReceived& received, std::chrono::steady_clock::time_point when, bool keep)
 {
     // A frame after a loss may itself be cut short: counted, its levels not shown.
     if (received.status & (ENTTEC_PRO_QUEUE_OVERFLOW | ENTTEC_PRO_OVERRUN)) {
@@ -40,6 +43,8 @@ void DmxInputBatch::take(const EnttecProReceived& received)
     std::copy(received.levels.begin(), received.levels.end(), shown.begin());
     levels = shown;
     slot_count = int(received.levels.size());
+    if (keep && kept.size() < INPUT_FRAMES_KEPT)
+        kept.push_back({std::vector<std::uint8_t>(received.levels.begin(), received.levels.end()), when});
 }
 
 EnttecProInput::EnttecProInput(SerialPortFactory make_port, QString port_name_)
@@ -93,11 +98,12 @@ void EnttecProInput::read_until_stopped(std::unique_ptr<SerialPort> port)
     EnttecProParser parser;
     std::array<std::uint8_t, 4096> buffer{};
     DmxInputBatch batch;
-    const auto message = [&batch](std::uint8_t label, std::span<const std::uint8_t> data) {
+    const bool keep = keep_every_frame;
+    const auto message = [&batch, keep](std::uint8_t label, std::span<const std::uint8_t> data) {
         if (label != ENTTEC_PRO_RECEIVED_DMX)
             return;
         if (const std::optional<EnttecProReceived> received = parse_enttec_pro_received(data))
-            batch.take(*received);
+            batch.take(*received, std::chrono::steady_clock::now(), keep);
     };
     try {
         while (!stopping_) {

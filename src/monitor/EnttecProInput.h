@@ -23,6 +23,14 @@
 // How long one read waits for bytes: also how long stop() may take.
 inline constexpr std::chrono::milliseconds INPUT_READ_WAIT{50};
 
+// One frame of levels as it came, and when it was read.
+struct KeptFrame {
+    std::vector<std::uint8_t> levels;
+    std::chrono::steady_clock::time_point when;
+};
+// Frames kept between two takes at most: a reader that stops taking costs no more than this.
+inline constexpr std::size_t INPUT_FRAMES_KEPT = 1024;
+
 // What the input received since the last take().
 struct DmxInputBatch {
     long long frames = 0;            // frames of levels (start code 0, no loss reported)
@@ -32,6 +40,8 @@ struct DmxInputBatch {
     // The levels of the newest frame of levels, and how many slots it had.
     std::optional<std::array<std::uint8_t, CHANNELS>> levels;
     int slot_count = 0;
+    // Every frame of levels, oldest first, where the input keeps them (the newest INPUT_FRAMES_KEPT).
+    std::vector<KeptFrame> kept;
     // The reading ended: why, and whether the widget has left the machine.
     std::optional<QString> ended;
     bool gone = false;
@@ -39,8 +49,8 @@ struct DmxInputBatch {
     bool empty() const { return frames == 0 && other_start_codes == 0 && overflows == 0 && overruns == 0 && !ended; }
     // One batch after another: counts add up, the newer levels win.
     void add(const DmxInputBatch& later);
-    // Takes one label-5 message.
-    void take(const EnttecProReceived& received);
+    // Takes one label-5 message, read at `when`; kept as a frame of its own when `keep`.
+    void take(const EnttecProReceived& received, std::chrono::steady_clock::time_point when = {}, bool keep = false);
 };
 
 class EnttecProInput {
@@ -62,6 +72,8 @@ public:
     DmxInputBatch take();
 
     const QString port_name;
+    // Every frame is handed over (DmxInputBatch::kept), not only the newest. Set before start().
+    bool keep_every_frame = false;
 
 private:
     void read_until_stopped(std::unique_ptr<SerialPort> port);

@@ -71,6 +71,7 @@ void Monitor::start_input(const QString& port)
     if (!platform_.make_serial_port)
         throw DMXError("serial ports are not available on this system");
     auto input = std::make_unique<EnttecProInput>(platform_.make_serial_port, port);
+    input->keep_every_frame = static_cast<bool>(frame_heard);
     // The reading thread only posts: the batch is taken on this thread, by its event loop.
     input->start([address = mailbox_.address(), this] { address.post([this] { take_input(); }); });
     input_ = std::move(input);
@@ -85,6 +86,9 @@ void Monitor::take_input()
     if (!input_ || !dmx_in_)
         return;
     const DmxInputBatch batch = input_->take();
+    if (frame_heard)
+        for (const KeptFrame& kept : batch.kept)
+            frame_heard(kept.levels, kept.when);
     std::vector<MonitorLine> lines;
     const std::size_t known = dmx_in_->sources().size();
     const bool changed = dmx_in_->take(batch, now_(), lines);
@@ -195,6 +199,9 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     bool frame = false; // a frame taken into the levels, not a stream's end
     if (protocol_ == MonitorProtocol::Sacn) {
         if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
+            if (frame_heard && data->universe == universe_ && data->start_code == 0 &&
+                !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA)))
+                frame_heard(data->levels, now_());
             changed = sacn_->take(*data, sender, now_(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
         } else if (!data) {
@@ -203,6 +210,8 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     } else if (artnet_) {
         if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram)) {
             note_artdmx(dmx->port_address.universe(), sender);
+            if (frame_heard && dmx->port_address == artnet_->port_address())
+                frame_heard(dmx->levels, now_());
             frame = changed = artnet_->take(*dmx, sender, now_(), lines);
         }
     }

@@ -108,6 +108,11 @@ public:
     // Frames taken into the levels since start().
     long long frames() const { return frames_; }
 
+    // Every frame of levels heard on the universe, as it came: its slots (as many as it carried)
+    // and when it was taken. Before the merge and its sequence check, so that a loop test sees
+    // each frame, late or repeated ones too. Set before start_input() for a DMX input, whose
+    // reading then keeps every frame rather than the newest.
+    std::function<void(std::span<const std::uint8_t> frame, Clock::time_point when)> frame_heard;
     // The merged levels may have changed.
     std::function<void()> levels_changed;
     // Sources came, went, or their figures moved (at least every MONITOR_TICK while any send).

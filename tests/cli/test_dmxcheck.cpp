@@ -18,6 +18,7 @@
 #include "support/WireFakes.h"
 #include "protocol/ArtNetPacket.h"
 #include "protocol/SacnDiscovery.h"
+#include "protocol/SacnPacket.h"
 #include "protocol/EnttecProMessages.h"
 
 #include <atomic>
@@ -346,6 +347,26 @@ private slots:
                                                << "a device label is at most 32 ASCII characters, not \"" + QString(33, 'x') + "\"";
         QTest::newRow("rdm, --universe without --artnet") << QStringList{"rdm", "discover", "--ola", "1", "--universe", "2"}
                                                           << "--universe goes with --artnet";
+        QTest::newRow("loop, nowhere back") << QStringList{"loop", "--sacn", "1", "--json"}
+                                            << "choose where the frames come back: --in sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT";
+        QTest::newRow("loop, --in of no kind") << QStringList{"loop", "--sacn", "1", "--in", "dmx:1"}
+                                               << "--in takes sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT, not \"dmx:1\"";
+        QTest::newRow("loop, --in universe 0") << QStringList{"loop", "--sacn", "1", "--in", "sacn:0"}
+                                               << "--in sacn:UNIVERSE takes a whole number from 1 to 63999, not \"0\"";
+        QTest::newRow("loop, no output") << QStringList{"loop", "--in", "sacn:1"}
+                                         << "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, "
+                                            "--device LABEL or --ola UNIVERSE";
+        QTest::newRow("loop, back on the port it goes out on")
+            << QStringList{"loop", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--in", "enttec-pro:/dev/ttyUSB0"}
+            << "the frames go out on /dev/ttyUSB0: they come back on another port";
+        QTest::newRow("loop, --via with a DMX input") << QStringList{"loop", "--udmx", "--in", "enttec-pro:/dev/ttyUSB0", "--via", "10.0.0.2"}
+                                                      << "--via goes with an sACN or Art-Net input";
+        QTest::newRow("loop, --to without sACN") << QStringList{"loop", "--udmx", "--in", "sacn:1", "--to", "10.0.0.9"}
+                                                 << "--to and --priority go with --sacn";
+        QTest::newRow("loop, rate 0") << QStringList{"loop", "--udmx", "--in", "sacn:1", "--rate", "0"}
+                                      << "--rate takes frames a second above 0 and up to 1000, not \"0\"";
+        QTest::newRow("loop, no frames") << QStringList{"loop", "--udmx", "--in", "sacn:1", "--frames", "0"}
+                                         << "--frames takes a whole number from 1 to 1000000, not \"0\"";
     }
     void refused_before_anything_opens()
     {
@@ -680,6 +701,141 @@ private slots:
 
     // The multicast group through the interface named; kept alive every 900 ms; dark at the end,
     // then the universe let go of.
+    // A loop test over sACN on the fakes: each frame the output sends goes through a path played
+    // here (dropped, doubled, swapped with the next, a slot changed, moved along the channels, or
+    // never back) and into the listener; the run's figures, verdict and exit say what it did.
+    void loop_says_what_the_path_did_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("corrupted");
+        QTest::addColumn<int>("duplicated");
+        QTest::addColumn<int>("reordered");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("clean") << "clean" << 30 << 0 << 0 << 0 << 0
+                               << "Loop test passed: 30 of 30 frames back intact, latency median 0.00 ms, p99 0.00 ms, "
+                                  "max 0.00 ms, 30.0 fps";
+        QTest::newRow("every 10th dropped") << "drop" << 27 << 3 << 0 << 0 << 0
+                                            << "Loop test failed: 27 of 30 frames back, 3 lost, latency median 0.00 ms, p99 0.00 ms, "
+                                               "max 0.00 ms, 30.0 fps";
+        QTest::newRow("every 7th twice") << "double" << 30 << 0 << 0 << 5 << 0
+                                         << "Loop test passed: 30 of 30 frames back intact, latency median 0.00 ms, p99 0.00 ms, "
+                                            "max 0.00 ms, 30.0 fps";
+        QTest::newRow("pairs swapped") << "swap" << 30 << 0 << 0 << 0 << 15
+                                       << "Loop test passed: 30 of 30 frames back intact, latency median 33.0 ms, p99 34.0 ms, "
+                                          "max 34.0 ms, 30.0 fps";
+        QTest::newRow("slot 100 changed in every 10th") << "corrupt" << 30 << 0 << 3 << 0 << 0
+                                                        << "Loop test failed: 30 of 30 frames back, 3 corrupted (first changed slots 100), "
+                                                           "latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, 30.0 fps";
+        QTest::newRow("moved 3 channels up") << "shift" << 30 << 0 << 0 << 0 << 0
+                                             << "Loop test failed: the path moves every frame 3 channel(s) up; 30 of 30 frames back, "
+                                                "latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, 30.0 fps";
+        QTest::newRow("nothing back") << "none" << 0 << 30 << 0 << 0 << 0 << "Loop test failed: none of 30 frames came back";
+    }
+    void loop_says_what_the_path_did()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, received);
+        QFETCH(int, lost);
+        QFETCH(int, corrupted);
+        QFETCH(int, duplicated);
+        QFETCH(int, reordered);
+        QFETCH(QString, line);
+        constexpr std::size_t SLOTS = 126; // where an sACN data packet's levels start
+        std::size_t passed = 0; // datagrams the path has seen
+        int frame = 0;          // test frames among them
+        std::optional<std::vector<std::uint8_t>> held;
+        const auto play_the_path = [&] {
+            for (; passed < sockets->datagrams.size(); ++passed) {
+                std::vector<std::uint8_t> packet = sockets->datagrams[passed];
+                const std::optional<SacnData> data = parse_sacn_data(packet);
+                if (!listener->current || !data || data->options != 0) // the discovery's pages pass by
+                    continue;
+                const int i = frame++;
+                std::vector<std::vector<std::uint8_t>> on{packet};
+                if (path == "none" || (path == "drop" && i % 10 == 9))
+                    on.clear();
+                else if (path == "double" && i % 7 == 0)
+                    on.push_back(packet);
+                else if (path == "corrupt" && i % 10 == 0)
+                    on[0][SLOTS + 99] ^= 0x10;
+                else if (path == "shift") {
+                    std::copy_backward(packet.begin() + SLOTS, packet.end() - 3, on[0].end());
+                    std::fill_n(on[0].begin() + SLOTS, 3, 0);
+                } else if (path == "swap") {
+                    if (!held) {
+                        held = packet;
+                        on.clear();
+                    } else {
+                        on.push_back(*std::exchange(held, std::nullopt));
+                    }
+                }
+                for (const auto& bytes : on)
+                    listener->current->on_datagram(0x7F000001, bytes);
+            }
+        };
+        meanwhile = play_the_path;
+        const int status = run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "30", "--json"});
+        QCOMPARE(status, line.startsWith("Loop test passed") ? EXIT_DONE : EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{});
+        QCOMPARE(out.size(), 1); // the one JSON value, and no console line
+        const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
+        QCOMPARE(result["sent"].toInt(), 30);
+        QCOMPARE(result["received"].toInt(), received);
+        QCOMPARE(result["lost"].toInt(), lost);
+        QCOMPARE(result["corrupted"].toInt(), corrupted);
+        QCOMPARE(result["duplicated"].toInt(), duplicated);
+        QCOMPARE(result["reordered"].toInt(), reordered);
+        QCOMPARE(result["verdict"].toString(), QString(status == EXIT_DONE ? "pass" : "fail"));
+        QCOMPARE(result["rate_fps"].toDouble(), 30.0);
+        QCOMPARE(result.contains("path"), path == "shift");
+        QCOMPARE(result["first_changed"].toArray(), path == "corrupt" ? QJsonArray{100} : QJsonArray{});
+        // The input let go of before the rig goes dark: the all-0 frame is the last data sent.
+        QVERIFY(!listener->current);
+        const auto& last = sockets->datagrams.back();
+        QVERIFY(std::all_of(last.begin() + SLOTS, last.end(), [](std::uint8_t level) { return level == 0; }));
+
+        // The same run as lines: the output's, the rig's end, then the result.
+        init();
+        passed = 0;
+        frame = 0;
+        held.reset();
+        meanwhile = play_the_path;
+        QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "30"}), status);
+        QCOMPARE(out, (QStringList{"sACN enabled on 127.0.0.1 (Universe 1)", "ALL OFF executed", line}));
+    }
+
+    // Stragglers are waited for 2 s at most after the last frame; a run ended early still goes
+    // dark and says what it saw up to then.
+    void loop_waits_for_stragglers_then_ends_dark_data()
+    {
+        QTest::addColumn<int>("interrupt_after");
+        QTest::newRow("to its end") << 0;
+        QTest::newRow("ended early") << 5;
+    }
+    void loop_waits_for_stragglers_then_ends_dark()
+    {
+        QFETCH(int, interrupt_after);
+        interrupt_at = interrupt_after;
+        reason = Interruption::Interrupt;
+        const auto start = now;
+        const int status = run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "10", "--rate", "10"});
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out[1], QString("ALL OFF executed"));
+        if (interrupt_after == 0) {
+            QCOMPARE(status, EXIT_OUTPUT_ERROR);
+            QCOMPARE(out[2], QString("Loop test failed: none of 10 frames came back"));
+            // Nine frames' time, then the stragglers' 2 s.
+            QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(now - start), 2900ms);
+        } else {
+            QCOMPARE(status, static_cast<int>(Interruption::Interrupt));
+            QCOMPARE(out[2], QString("Loop test failed: none of 5 frames came back"));
+        }
+        const auto& last = sockets->datagrams.back();
+        QVERIFY(std::all_of(last.begin() + 126, last.end(), [](std::uint8_t level) { return level == 0; }));
+    }
+
     void an_sacn_run_ends_by_letting_go_of_its_universe()
     {
         QCOMPARE(run({"set", "--sacn", "7", "--via", "10.0.0.2", "--priority", "150", "--all", "255", "--hold", "1"}), EXIT_DONE);

@@ -430,6 +430,32 @@ private slots:
         QVERIFY(err.contains("(127.0.0.1) (stream terminated)"));
     }
 
+    // The loop test end to end on this machine's loopback: sACN out to its multicast group and back
+    // in on the same universe, and Art-Net out to 127.0.0.1 and back in through the loopback card.
+    void loop_over_the_loopback_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("sACN out, sACN in") << QStringList{"loop", "--sacn", "5", "--via", "127.0.0.1", "--in", "sacn:5"};
+        QTest::newRow("Art-Net out, Art-Net in")
+            << QStringList{"loop", "--artnet", "127.0.0.1", "--universe", "3", "--in", "artnet:3", "--via", "127.0.0.1"};
+    }
+    void loop_over_the_loopback()
+    {
+        QFETCH(QStringList, arguments);
+        const Finished run = dmxcheck(arguments + QStringList{"--frames", "60", "--rate", "60", "--json"}, 30000);
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(result["verdict"].toString(), QString("pass"));
+        QCOMPARE(result["sent"].toInt(), 60);
+        QCOMPARE(result["received"].toInt(), 60);
+        QCOMPARE(result["lost"].toInt(), 0);
+        QCOMPARE(result["corrupted"].toInt(), 0);
+        const QJsonObject latency = result["latency_ms"].toObject();
+        QVERIFY(latency["median"].toDouble() <= latency["p99"].toDouble());
+        QVERIFY(latency["p99"].toDouble() <= latency["max"].toDouble());
+        QVERIFY(result["rate_fps"].toDouble() > 0);
+    }
+
 #ifdef TESTER_DMX_HAS_OLAD
     // A real OLA daemon: its universes listed, levels set through it, and no daemon at all.
     void through_an_ola_daemon()
@@ -558,6 +584,40 @@ private slots:
         const QJsonObject source = result["sources"].toArray()[0].toObject();
         QVERIFY(source["frames"].toInt() >= 1);
         QCOMPARE(source["receive_errors"].toInt(), 1);
+    }
+
+    // Open DMX out on one pseudo-terminal, a cable played here that hands each DMX frame to an
+    // Enttec Pro's input on another, with one bit of slot 300 held high on the way: the loop sees
+    // every frame back, and the corrupted ones with the slot that changed.
+    void loop_from_open_dmx_to_an_enttec_pro_input()
+    {
+        PtyPair out, in;
+        QVERIFY(out.ok() && in.ok());
+        QProcess loop;
+        loop.start(QStringLiteral(DMXCHECK_PATH), {"loop", "--port", out.port_name(), "--mode", "open-dmx", "--in",
+                                                   "enttec-pro:" + in.port_name(), "--frames", "40", "--rate", "20", "--json"});
+        QVERIFY(loop.waitForStarted());
+        QCOMPARE(in.read(6, 5000), QByteArray::fromHex("7E08010000E7")); // every frame asked for
+        QByteArray line;
+        while (loop.state() != QProcess::NotRunning) {
+            line += out.read(4096, 50);
+            while (line.size() >= 513) { // a start code and 512 slots: one frame
+                QByteArray levels = line.mid(1, 512);
+                line.remove(0, 513);
+                levels[299] = char(uchar(levels[299]) | 0x04);
+                in.write(QByteArray::fromHex("7E050202") + QByteArray(2, 0) + levels + QByteArray::fromHex("E7"));
+            }
+            loop.waitForFinished(0);
+        }
+        const QJsonObject result = QJsonDocument::fromJson(loop.readAllStandardOutput()).object();
+        QCOMPARE(loop.exitCode(), 1);
+        QCOMPARE(result["sent"].toInt(), 40);
+        QCOMPARE(result["received"].toInt(), 40);
+        QCOMPARE(result["lost"].toInt(), 0);
+        // Every frame whose slot 300 had bit 2 low came back changed there.
+        QVERIFY(result["corrupted"].toInt() > 0);
+        QCOMPARE(result["first_changed"].toArray(), QJsonArray{300});
+        QCOMPARE(result["verdict"].toString(), QString("fail"));
     }
 #endif
 };
