@@ -26,9 +26,6 @@ public:
 
 enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop };
 
-// Where a loop test's frames come back.
-enum class LoopInput { Sacn, ArtNet, EnttecPro };
-
 // What `dmxcheck rdm` does: its first word.
 enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
 

@@ -300,8 +300,8 @@ private:
     }
 
     // A loop test: where the frames come back is listened to first (nothing goes out when it cannot
-    // be), then the test frames go out at the rate, stragglers are waited for, the input is let go
-    // of, the rig goes dark, and the result is the last line (or the one JSON value).
+    // be), then the test frames go out at the rate, the rig goes dark, stragglers are waited for,
+    // the input is let go of, and the result is the last line (or the one JSON value).
     int loop()
     {
         quiet_lines_ = args_.json;
@@ -342,6 +342,7 @@ private:
         if (!open_output())
             return loop_failed();
         run.emplace(LoopSettings{args_.frames, args_.rate}, io_.now(), loop_first_number(io_.now()));
+        bool dark = false;
         auto last_tick = io_.now();
         auto last_progress = io_.now() - LOOP_PROGRESS_EVERY;
         while (!ended_early() && !input_lost && !failed_) {
@@ -356,7 +357,7 @@ private:
             }
             if (const std::optional<LoopRun::Clock::time_point> due = run->next_due()) {
                 if (now < *due) {
-                    loop_wait(*run, *due - now, true);
+                    loop_wait(*run, *due - now);
                     continue;
                 }
                 control_.channel_values = run->next_frame();
@@ -365,14 +366,20 @@ private:
                 run->sent(now);
                 continue;
             }
+            // The rig goes dark as soon as the last frame has gone; the all-0 frame, and the line's
+            // keep-alives that repeat it, are no test frames: stragglers are still told apart.
+            if (!dark) {
+                dark = true;
+                end_dark();
+                continue;
+            }
             if (run->over(now))
                 break;
-            // The line rests while stragglers are awaited (at most 2 s, under every receiver's
-            // time-out but a DMX line's): a repeat of the last frame could stand in for one lost.
-            loop_wait(*run, std::min<LoopRun::Clock::duration>(STRAGGLER_POLL, *run->stragglers_until() - now), false);
+            loop_wait(*run, std::min<LoopRun::Clock::duration>(STRAGGLER_POLL, *run->stragglers_until() - now));
         }
-        back.stop(); // the all-0 frame is no test frame
-        end_dark();
+        back.stop();
+        if (!dark)
+            end_dark();
         if (stop_ == Interruption::OutputClosed) // the result would never reach its reader
             return static_cast<int>(stop_);
         if (failed_ || control_.output_missing())
@@ -381,7 +388,7 @@ private:
         if (args_.json)
             io_.out(QString::fromUtf8(QJsonDocument(loop_json(figures)).toJson(QJsonDocument::Compact)));
         else
-            io_.out(loop_result_line(figures));
+            io_.out(loop_result_line(figures, args_.frames));
         if (stop_ != Interruption::None)
             return static_cast<int>(stop_);
         return figures.pass() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
@@ -398,12 +405,11 @@ private:
         return EXIT_OUTPUT_ERROR;
     }
 
-    // Waits `duration` during a loop test, and with `keep_alive` keeps the line alive by the
-    // output's own rule where the frames come slower than it asks (the repeat is no duplicate of
-    // the path's).
-    void loop_wait(LoopRun& run, LoopRun::Clock::duration duration, bool keep_alive)
+    // Waits `duration` during a loop test, keeping the line alive by the output's own rule where
+    // the frames come slower than it asks (a repeated test frame is no duplicate of the path's).
+    void loop_wait(LoopRun& run, LoopRun::Clock::duration duration)
     {
-        keep_alive = keep_alive && run.frames_sent() > 0;
+        const bool keep_alive = run.frames_sent() > 0;
         auto wait = std::max(milliseconds(0), std::chrono::ceil<milliseconds>(duration));
         if (const std::optional<milliseconds> due = control_.time_to_keep_alive(); due && keep_alive)
             wait = std::min(wait, *due);
@@ -412,7 +418,7 @@ private:
         if (const auto due = control_.time_to_keep_alive(); due && due->count() <= 0) {
             if (const auto error = control_.keep_alive())
                 sink()(QStringLiteral("Error sending DMX: ") + *error, true);
-            else
+            else if (run.next_due())
                 run.repeated();
         }
     }

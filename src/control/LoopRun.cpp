@@ -38,6 +38,7 @@ void LoopRun::sent(Clock::time_point when)
     tally_.sent(first_number_ + std::uint32_t(frames_sent()), when);
     sent_at_.push_back(when);
     latency_ms_.push_back(-1);
+    corrupted_.push_back(false);
 }
 
 void LoopRun::heard(std::span<const std::uint8_t> frame, Clock::time_point when)
@@ -46,8 +47,10 @@ void LoopRun::heard(std::span<const std::uint8_t> frame, Clock::time_point when)
     if (!back)
         return;
     const std::size_t index = back->number - first_number_;
-    if (index < latency_ms_.size())
+    if (index < latency_ms_.size()) {
         latency_ms_[index] = float(back->latency_ms);
+        corrupted_[index] = back->corrupted;
+    }
 }
 
 std::optional<LoopRun::Clock::time_point> LoopRun::stragglers_until() const
@@ -114,15 +117,18 @@ double rounded(double value, int places)
 
 } // namespace
 
-QString loop_result_line(const LoopFigures& figures)
+QString loop_result_line(const LoopFigures& figures, long long planned)
 {
+    const QString stopped = figures.sent < planned ? QStringLiteral("; stopped after %1 of %2 frames").arg(figures.sent).arg(planned)
+                                                   : QString();
     if (figures.received == 0)
-        return QStringLiteral("Loop test failed: none of %1 frames came back").arg(figures.sent);
+        return QStringLiteral("Loop test failed: none of %1 frames came back").arg(figures.sent) + stopped;
     if (figures.pass())
         return QStringLiteral("Loop test passed: %1 of %2 frames back intact, %3, %4")
-            .arg(figures.received)
-            .arg(figures.sent)
-            .arg(latency_text(figures), rate_text(figures));
+                   .arg(figures.received)
+                   .arg(figures.sent)
+                   .arg(latency_text(figures), rate_text(figures)) +
+               stopped;
     QStringList parts{QStringLiteral("%1 of %2 frames back").arg(figures.received).arg(figures.sent)};
     if (figures.lost > 0)
         parts << QStringLiteral("%1 lost").arg(figures.lost);
@@ -140,7 +146,7 @@ QString loop_result_line(const LoopFigures& figures)
     QString line = QStringLiteral("Loop test failed: ");
     if (figures.path)
         line += *figures.path + QStringLiteral("; ");
-    return line + parts.join(QStringLiteral(", "));
+    return line + parts.join(QStringLiteral(", ")) + stopped;
 }
 
 QString loop_progress_text(const LoopFigures& figures, long long frames)

@@ -21,6 +21,9 @@ inline constexpr double LOOP_MAX_RATE = 1000;
 // How long frames still out are waited for once the last has gone.
 inline constexpr std::chrono::seconds LOOP_STRAGGLER_WAIT{2};
 
+// Where a loop test's frames come back.
+enum class LoopInput { Sacn, ArtNet, EnttecPro };
+
 struct LoopSettings {
     long long frames = LOOP_DEFAULT_FRAMES;
     double rate_fps = LOOP_DEFAULT_RATE;
@@ -59,6 +62,8 @@ public:
     LoopFigures figures(Clock::time_point now, bool final = false) const;
     // Each frame's latency in milliseconds, by its place in the run; negative while not back.
     const std::vector<float>& latencies() const { return latency_ms_; }
+    // Whether the frame at `index` came back with slots changed.
+    bool corrupted(std::size_t index) const { return index < corrupted_.size() && corrupted_[index]; }
     // When each frame went out.
     const std::vector<Clock::time_point>& sent_at() const { return sent_at_; }
 
@@ -71,6 +76,7 @@ private:
     LoopTally tally_;
     std::vector<Clock::time_point> sent_at_;
     std::vector<float> latency_ms_;
+    std::vector<bool> corrupted_;
     long long repeats_ = 0;
 };
 
@@ -79,7 +85,8 @@ std::uint32_t loop_first_number(LoopRun::Clock::time_point now);
 
 // The result as the console's one line: "Loop test passed: 300 of 300 frames back intact, latency
 // median 1.2 ms, p99 2.0 ms, max 3.1 ms, 30.0 fps", or what failed.
-QString loop_result_line(const LoopFigures& figures);
+// A run stopped before its `planned` frames had all gone says so at the end.
+QString loop_result_line(const LoopFigures& figures, long long planned = 0);
 // Where the run stands, for a progress line: "frame 120 of 300, 118 back, 0 lost".
 QString loop_progress_text(const LoopFigures& figures, long long frames);
 // {"sent", "received", "lost", "corrupted", "duplicated", "reordered", "latency_ms": {"median",

@@ -73,7 +73,7 @@ std::optional<LoopBack> LoopTally::received(std::span<const std::uint8_t> levels
     highest_ = std::max(highest_.value_or(read.number), read.number);
     const double latency = std::chrono::duration<double, std::milli>(when - frame->second).count();
     latencies_ms_.push_back(latency);
-    return LoopBack{read.number, latency};
+    return LoopBack{read.number, latency, read.kind == LoopFrameRead::Kind::Corrupted};
 }
 
 LoopFigures LoopTally::figures() const

@@ -31,6 +31,7 @@ struct LoopFigures {
 struct LoopBack {
     std::uint32_t number = 0;
     double latency_ms = 0;
+    bool corrupted = false; // with slots not as sent
 };
 
 class LoopTally {

@@ -24,6 +24,12 @@ public:
         }
         changed_.notify_all();
     }
+    // Every look handed so far has left; asks without waiting.
+    bool idle()
+    {
+        std::lock_guard lock(mutex_);
+        return pending_ == 0;
+    }
     // Returns once every look handed so far has left. Any thread but the one that hands them.
     void wait_until_out()
     {

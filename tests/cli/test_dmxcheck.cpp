@@ -806,6 +806,27 @@ private slots:
         QCOMPARE(out, (QStringList{"sACN enabled on 127.0.0.1 (Universe 1)", "ALL OFF executed", line}));
     }
 
+    // Frames slower than the line's keep-alive: the line is kept alive by repeating the frame on it,
+    // and those repeats coming back are no duplicates.
+    void a_slow_loop_keeps_the_line_alive()
+    {
+        std::size_t passed = 0;
+        int data_frames = 0;
+        meanwhile = [&] {
+            for (; passed < sockets->datagrams.size(); ++passed)
+                if (const auto data = parse_sacn_data(sockets->datagrams[passed]); data && data->options == 0 && listener->current) {
+                    ++data_frames;
+                    listener->current->on_datagram(0x7F000001, sockets->datagrams[passed]);
+                }
+        };
+        QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "3", "--rate", "0.5", "--json"}), EXIT_DONE);
+        const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
+        QCOMPARE(result["received"].toInt(), 3);
+        QCOMPARE(result["duplicated"].toInt(), 0);
+        // 3 frames 2 s apart, each repeated at 900 and 1800 ms, then the all-0 frame as the last.
+        QCOMPARE(data_frames, 3 + 2 * 2 + 1);
+    }
+
     // Stragglers are waited for 2 s at most after the last frame; a run ended early still goes
     // dark and says what it saw up to then.
     void loop_waits_for_stragglers_then_ends_dark_data()
@@ -830,7 +851,7 @@ private slots:
             QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(now - start), 2900ms);
         } else {
             QCOMPARE(status, static_cast<int>(Interruption::Interrupt));
-            QCOMPARE(out[2], QString("Loop test failed: none of 5 frames came back"));
+            QCOMPARE(out[2], QString("Loop test failed: none of 5 frames came back; stopped after 5 of 10 frames"));
         }
         const auto& last = sockets->datagrams.back();
         QVERIFY(std::all_of(last.begin() + 126, last.end(), [](std::uint8_t level) { return level == 0; }));
