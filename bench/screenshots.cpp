@@ -1,8 +1,10 @@
 // The README's pictures of the window: `tester_screenshots DIR` writes screenshot.png (sending sACN
 // to 127.0.0.1 with levels set), screenshot-monitor.png (monitoring sACN universe 1, fed by a
-// console played here on 127.0.0.1) and, where OLA is built in, screenshot-rdm.png (the RDM window
-// over the main one, on the dummy responders of an OLA daemon started here, the patch drawn with
-// its overlaps). Run it inside ../shared/tools/isolated under xvfb-run.
+// console played here on 127.0.0.1), screenshot-loop.png (a loop test under way, sACN out to
+// 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
+// is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
+// OLA daemon started here, the patch drawn with its overlaps). Run it inside
+// ../shared/tools/isolated under xvfb-run.
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +19,9 @@
 #include "protocol/SacnPacket.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
-#ifdef TESTER_SCREENSHOT_RDM
+#include "ui/LoopPanel.h"
 #include <QPainter>
+#ifdef TESTER_SCREENSHOT_RDM
 #include <QTableWidget>
 
 #include "support/OlaDaemon.h"
@@ -39,6 +42,19 @@ bool save(DMXTester& window, const QString& path)
 {
     settle(300);
     const bool saved = window.grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+// The window with `dialog` drawn over its lower right, where such a window opens beside the faders.
+bool save_with(DMXTester& window, QWidget& dialog, const QString& path)
+{
+    QImage picture = window.grab().toImage();
+    const QImage over = dialog.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawImage(picture.width() - over.width() - 16, picture.height() - over.height() - 16, over);
+    painter.end();
+    const bool saved = picture.save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
@@ -89,6 +105,20 @@ int main(int argc, char* argv[])
     }
     ok = save(*window, out.filePath(QStringLiteral("screenshot-monitor.png"))) && ok;
 
+    // A loop test: sACN out to 127.0.0.1, back in on universe 1 through the loopback; the picture
+    // two thirds of the way through its 300 frames.
+    QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+    window->open_loop();
+    if (LoopPanel* loop = window->loop_panel()) {
+        loop->resize(700, 330);
+        settle(6700);
+        ok = save_with(*window, *loop, out.filePath(QStringLiteral("screenshot-loop.png"))) && ok;
+        window->close_loop();
+    } else {
+        std::printf("the loop test did not open: no loop picture\n");
+        ok = false;
+    }
+
 #ifdef TESTER_SCREENSHOT_RDM
     // RDM: OLA's dummy line, discovered; the moving light chosen. The RDM window is drawn over the
     // main one's lower right, where it opens beside the faders.
@@ -112,15 +142,7 @@ int main(int argc, char* argv[])
         table->resizeColumnsToContents();
         rdm->resize(860, 430);
         settle(600);
-        QImage picture = window->grab().toImage();
-        const QImage dialog = rdm->grab().toImage();
-        QPainter painter(&picture);
-        painter.drawImage(picture.width() - dialog.width() - 16, picture.height() - dialog.height() - 16, dialog);
-        painter.end();
-        const QString path = out.filePath(QStringLiteral("screenshot-rdm.png"));
-        const bool saved = picture.save(path);
-        std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-        ok = saved && ok;
+        ok = save_with(*window, *rdm, out.filePath(QStringLiteral("screenshot-rdm.png"))) && ok;
         window->close_rdm();
     } else {
         std::printf("olad did not start: no RDM picture\n");

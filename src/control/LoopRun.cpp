@@ -98,6 +98,8 @@ QString latency_text(const LoopFigures& figures)
         .arg(milliseconds_text(figures.median_ms), milliseconds_text(figures.p99_ms), milliseconds_text(figures.max_ms));
 }
 
+QString frames_text(long long count) { return QString::number(count) + (count == 1 ? QStringLiteral(" frame") : QStringLiteral(" frames")); }
+
 QString rate_text(const LoopFigures& figures) { return QString::number(figures.rate_fps, 'f', 1) + QStringLiteral(" fps"); }
 
 QJsonArray slots_json(const std::vector<int>& changed)
@@ -119,17 +121,17 @@ double rounded(double value, int places)
 
 QString loop_result_line(const LoopFigures& figures, long long planned)
 {
-    const QString stopped = figures.sent < planned ? QStringLiteral("; stopped after %1 of %2 frames").arg(figures.sent).arg(planned)
-                                                   : QString();
+    const QString stopped =
+        figures.sent < planned ? QStringLiteral("; stopped after %1 of %2").arg(figures.sent).arg(frames_text(planned)) : QString();
     if (figures.received == 0)
-        return QStringLiteral("Loop test failed: none of %1 frames came back").arg(figures.sent) + stopped;
+        return QStringLiteral("Loop test failed: none of %1 came back").arg(frames_text(figures.sent)) + stopped;
     if (figures.pass())
-        return QStringLiteral("Loop test passed: %1 of %2 frames back intact, %3, %4")
+        return QStringLiteral("Loop test passed: %1 of %2 back intact, %3, %4")
                    .arg(figures.received)
-                   .arg(figures.sent)
+                   .arg(frames_text(figures.sent))
                    .arg(latency_text(figures), rate_text(figures)) +
                stopped;
-    QStringList parts{QStringLiteral("%1 of %2 frames back").arg(figures.received).arg(figures.sent)};
+    QStringList parts{QStringLiteral("%1 of %2 back").arg(figures.received).arg(frames_text(figures.sent))};
     if (figures.lost > 0)
         parts << QStringLiteral("%1 lost").arg(figures.lost);
     if (figures.corrupted > 0) {

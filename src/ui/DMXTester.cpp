@@ -29,6 +29,7 @@
 #include "OutputBinding.h"
 #include "OutputConsole.h"
 #include "Palette.h"
+#include "LoopPanel.h"
 #include "RdmPanel.h"
 #include "RegionHeights.h"
 #include "config/DriverModes.h"
@@ -346,6 +347,7 @@ QWidget* DMXTester::create_control_bar()
     ui_.all_off_btn = make_button(QStringLiteral("ALL OFF"), 10, 10, TEXT_MAIN, bar);
     ui_.all_on_btn = make_button(QStringLiteral("ALL ON"), 10, 10, TEXT_MAIN, bar);
     ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
+    ui_.loop_btn = make_button(QStringLiteral("LOOP"), 10, 10, ACCENT_GREEN, bar);
     ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
 
     QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
@@ -364,6 +366,8 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.all_on_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.rdm_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.loop_btn);
     row->addSpacing(12 + 10);
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
@@ -375,6 +379,7 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
     connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
+    connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
 }
@@ -483,6 +488,69 @@ void DMXTester::close_rdm(bool give_back)
         config_.lend_artnet_port(false); // node discovery again
 }
 
+// --- Loop test ---------------------------------------------------------------------------------
+
+void DMXTester::open_loop()
+{
+    if (loop_panel_) {
+        loop_panel_->raise();
+        loop_panel_->activateWindow();
+        return;
+    }
+    if (monitoring())
+        return log_output(QStringLiteral("Loop test: it sends through the output; choose Send first"), true);
+    if (rdm_panel_)
+        return log_output(QStringLiteral("Loop test: close the RDM window first"), true);
+    if (sweep_.scan_active())
+        toggle_scan(); // the test's frames alone light the rig
+    LoopSetup setup;
+    QString output_port;
+    switch (config_.main_category) {
+    case OutputKind::Sacn:
+    case OutputKind::ArtNet: {
+        const bool sacn = config_.main_category == OutputKind::Sacn;
+        setup.back.input = sacn ? LoopInput::Sacn : LoopInput::ArtNet;
+        try { // the universe the output sends, where its settings read
+            setup.back.universe = sacn ? config_.sacn().choice().universe : config_.artnet().choice().universe;
+        } catch (const DMXError&) {
+        }
+        break;
+    }
+    case OutputKind::UsbCom:
+        if (const DetectedDevice* device = config_.usb().chosen_device())
+            output_port = device->port;
+        setup.back.input = LoopInput::EnttecPro;
+        break;
+    case OutputKind::Ola:
+        break;
+    }
+    setup.back.via = config_.listen_card();
+    if (platform_.interfaces)
+        setup.cards = platform_.interfaces->ipv4_interfaces();
+    std::erase_if(setup.cards, [](const Ipv4Interface& card) { return !card.up; });
+    for (const DetectedDevice& device : config_.usb().detected_devices)
+        if (device.type == QLatin1String(DEVICE_SERIAL) && device.port != output_port)
+            setup.ports << device.port;
+    if (setup.back.input == LoopInput::EnttecPro && setup.ports.isEmpty())
+        setup.back.input = LoopInput::Sacn; // no other interface to read back on
+    if (!setup.ports.isEmpty())
+        setup.back.port = setup.ports.first();
+    setup.lend_artnet_port = [this](bool lent) { config_.lend_artnet_port(lent); };
+    loop_panel_ = new LoopPanel(control_, platform_, console_sink(), std::move(setup), this);
+    connect(loop_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_loop(); }, Qt::QueuedConnection); });
+    loop_panel_->show();
+    loop_panel_->start();
+}
+
+void DMXTester::close_loop()
+{
+    if (!loop_panel_)
+        return;
+    delete std::exchange(loop_panel_, nullptr); // a run under way ends dark
+    update_faders();
+    update_channel_labels();
+}
+
 // Tab walks the controls as the eye reads the window: the overview, the categories and Send or
 // Monitor, the settings row left to right, the faders, the console, then the control bar.
 void DMXTester::set_tab_order()
@@ -492,7 +560,8 @@ void DMXTester::set_tab_order()
     for (QWidget* widget : panel->tab_order())
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
-                                                          ui_.all_on_btn, ui_.rdm_btn, ui_.scan_delay_entry, ui_.about_btn})
+                                                          ui_.all_on_btn, ui_.rdm_btn, ui_.loop_btn, ui_.scan_delay_entry,
+                                                          ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
@@ -749,6 +818,7 @@ void DMXTester::show_about_dialog()
 
 void DMXTester::on_closing()
 {
+    close_loop(); // dark before the line goes
     close_rdm(false); // identify off before the line goes
     sweep_.close();
     config_.shut_down(); // closes the output last

@@ -26,6 +26,7 @@ class ChannelOverview;
 class ConfigPanel;
 class FaderStrip;
 class InputRouter;
+class LoopPanel;
 class RdmPanel;
 
 class OutputConsole;
@@ -115,6 +116,13 @@ public:
     void close_rdm(bool give_back = true);
     RdmPanel* rdm_panel() const { return rdm_panel_; }
 
+    // The loop test: its window, proposing to read the frames back where the output sends them
+    // (the same sACN or Art-Net universe, an Enttec Pro's input other than the output's), and
+    // starting at once. Needs Send, and the RDM window closed; a sweep under way stops.
+    void open_loop();
+    void close_loop();
+    LoopPanel* loop_panel() const { return loop_panel_; }
+
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
     void on_closing();
 
@@ -146,6 +154,7 @@ public:
         QPushButton* all_off_btn = nullptr;
         QPushButton* all_on_btn = nullptr;
         QPushButton* rdm_btn = nullptr;
+        QPushButton* loop_btn = nullptr;
         QLineEdit* scan_delay_entry = nullptr;
         QPushButton* about_btn = nullptr;
     };
@@ -196,6 +205,7 @@ private:
     bool shown_before_ = false;
     bool sweep_followed_ = true;
     RdmPanel* rdm_panel_ = nullptr;
+    LoopPanel* loop_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
     Widgets ui_;

@@ -1,0 +1,159 @@
+// The loop test in the window, end to end on this machine's loopback: sACN out to its multicast
+// group through 127.0.0.1 and back in on a universe, driven as the operator does: LOOP in the
+// control bar, the run stopped, its frames and rate typed, started again; the figures, the chart
+// and the console's one result line; a universe nothing comes back on; Escape ending a run dark.
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "UiTests.h"
+#include "WindowFixture.h"
+#include "platform/SystemNetworkInterfaces.h"
+#include "platform/UdpSocket.h"
+#include "ui/ConfigPanel.h"
+#include "ui/LoopChart.h"
+#include "ui/LoopPanel.h"
+
+namespace {
+
+// Selects the box's number and types `value` over it, key by key.
+void type_number(QSpinBox* box, int value)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    for (const QChar digit : QString::number(value))
+        QTest::keyClick(box, digit.toLatin1());
+}
+
+bool all_dark(DMXTester& window)
+{
+    const auto& levels = window.channel_values();
+    return std::all_of(levels.begin(), levels.end(), [](std::uint8_t level) { return level == 0; });
+}
+
+} // namespace
+
+class TestLoopWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir resources;
+    QPointer<DMXTester> window;
+
+    // The window sending sACN universe 1 to its multicast group through the loopback, where its
+    // own loop test hears it.
+    void open_on_the_loopback()
+    {
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_listener = open_udp_listener;
+        platform.interfaces = std::make_shared<SystemNetworkInterfaces>();
+        window = open_tester(platform);
+        QVERIFY(window);
+        ConfigPanel* config = window->widgets().config_panel;
+        QTest::mouseClick(config->sacn_radio, Qt::LeftButton);
+        QTRY_VERIFY(config->network_rows_built());
+        const int via_loopback = config->sacn_combo->findText("Multicast via 127.0.0.1");
+        QVERIFY(via_loopback > 0);
+        choose_entry(config->sacn_combo, via_loopback);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: sACN enabled on multicast 239.255.0.1 via 127.0.0.1 (Universe 1)"));
+    }
+
+    // Stops the run LOOP started, and starts one of `frames` at `rate` on `universe`.
+    LoopPanel* run_loop(int frames, int rate, int universe = 1)
+    {
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        LoopPanel* panel = window->loop_panel();
+        if (!panel || !panel->isVisible() || !panel->running())
+            return nullptr;
+        const LoopPanel::Widgets& ui = panel->widgets();
+        QTest::mouseClick(ui.start_btn, Qt::LeftButton); // STOP
+        if (panel->running() || ui.start_btn->text() != "START")
+            return nullptr;
+        type_number(ui.frames_box, frames);
+        type_number(ui.rate_box, rate);
+        type_number(ui.universe_box, universe);
+        QTest::mouseClick(ui.start_btn, Qt::LeftButton);
+        return panel;
+    }
+
+private slots:
+    void cleanup() { delete window.data(); }
+
+    void frames_out_and_back_counted_up_and_charted()
+    {
+        open_on_the_loopback();
+        LoopPanel* panel = run_loop(30, 60);
+        QVERIFY(panel);
+        const LoopPanel::Widgets& ui = panel->widgets();
+        // Proposed as the output sends: sACN universe 1, through the card its target names.
+        QCOMPARE(ui.back_combo->currentText(), QString("sACN"));
+        QCOMPARE(ui.where_combo->currentText(), QString::fromUtf8("lo — 127.0.0.1"));
+        QVERIFY(panel->running());
+        QCOMPARE(ui.start_btn->text(), QString("STOP"));
+        QVERIFY(!ui.frames_box->isEnabled()); // the settings hold still while it runs
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 20000);
+
+        const QStringList lines = lines_after_start(*window).mid(2); // less the output's lines
+        QVERIFY2(lines.size() == 4, qPrintable(lines.join("\n")));
+        QCOMPARE(lines[0], QString("green: Loop test: 300 frames at 30 fps, back on sACN universe 1 via 127.0.0.1"));
+        QVERIFY2(lines[1].startsWith("red: Loop test failed: none of") || lines[1].startsWith("green: Loop test passed:"), qPrintable(lines[1]));
+        QVERIFY(lines[1].contains(" of 300 frames"));
+        QCOMPARE(lines[2], QString("green: Loop test: 30 frames at 60 fps, back on sACN universe 1 via 127.0.0.1"));
+        QVERIFY2(lines[3].startsWith("green: Loop test passed: 30 of 30 frames back intact, latency median "), qPrintable(lines[3]));
+        QVERIFY(lines[3].endsWith(" fps"));
+        QCOMPARE(ui.verdict_label->text(), QString("PASS"));
+        QVERIFY(ui.figures_label->text().startsWith(QString::fromUtf8("Sent 30 of 30 · back 30 · lost 0 · corrupted 0")));
+        // The chart holds every frame, back in time: none lost or changed.
+        const auto& columns = ui.chart->columns();
+        QVERIFY(std::all_of(columns.begin(), columns.end(), [](const LoopChart::Column& c) { return c.latency_ms >= 0 && !c.lost && !c.corrupted; }));
+        QVERIFY(all_dark(*window));
+        QCOMPARE(ui.start_btn->text(), QString("START"));
+        QVERIFY(ui.frames_box->isEnabled());
+    }
+
+    // Nothing comes back on universe 2: every frame lost, in red, in the chart and the console.
+    void a_universe_nothing_comes_back_on()
+    {
+        open_on_the_loopback();
+        LoopPanel* panel = run_loop(10, 50, 2);
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 20000);
+        QCOMPARE(lines_after_start(*window).last(), QString("red: Loop test failed: none of 10 frames came back"));
+        QCOMPARE(panel->widgets().verdict_label->text(), QString("FAIL"));
+        const auto& columns = panel->widgets().chart->columns();
+        QVERIFY(std::all_of(columns.begin(), columns.end(), [](const LoopChart::Column& c) { return c.lost && c.latency_ms < 0; }));
+        QVERIFY(all_dark(*window));
+    }
+
+    // Escape during a run: stopped at once and dark, said, and the window gone.
+    void escape_ends_a_run_dark()
+    {
+        open_on_the_loopback();
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        LoopPanel* panel = window->loop_panel();
+        QVERIFY(panel && panel->running());
+        QTRY_VERIFY(panel->run()->frames_sent() >= 3);
+        QVERIFY(!all_dark(*window)); // the pattern is on the rig
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!window->loop_panel());
+        QVERIFY(all_dark(*window));
+        const QString last = lines_after_start(*window).last();
+        QVERIFY2(last.contains(" of 300 frames"), qPrintable(last));
+        QVERIFY(last.contains("; stopped after "));
+    }
+
+    void monitoring_sends_nothing_to_loop_with()
+    {
+        open_on_the_loopback();
+        QTest::mouseClick(window->widgets().config_panel->monitor_radio, Qt::LeftButton);
+        QTRY_VERIFY(window->monitoring());
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        QVERIFY(!window->loop_panel());
+        QCOMPARE(lines_after_start(*window).last(), QString("red: Loop test: it sends through the output; choose Send first"));
+    }
+};
+
+static RegisterUiTest<TestLoopWindow> registered;
+#include "test_loop_window.moc"
