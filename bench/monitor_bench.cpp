@@ -1,10 +1,14 @@
 // The monitor in the window, on sACN universe 1 heard on 127.0.0.1: two consoles at 44 frames a
-// second each (processor time against the same window idle, Send mode); a packet to the levels on
+// second each (processor time against the same window idle, Send mode, and against a bare window
+// that takes the same datagrams and repaints the same columns for each); a packet to the levels on
 // screen (against one frame of the screen); and a flood of 10,000 junk datagrams a second (the
 // window's longest event-loop stall, against the same window's with no datagrams, in the same run).
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <atomic>
@@ -17,7 +21,9 @@
 #include "protocol/SacnPacket.h"
 #include "platform/UdpSocket.h"
 #include "ui/DMXTester.h"
+#include "ui/ChannelOverview.h"
 #include "ui/FaderStrip.h"
+#include "ui/Palette.h"
 
 namespace {
 
@@ -77,6 +83,50 @@ private:
     std::thread thread_;
 };
 
+// The least a window can do for the same traffic: a socket of its own takes each datagram, and
+// the columns of the two channels it carries (on the fader strip and in the overview, where the
+// tester's are) are repainted with their new level, each datagram as it comes.
+class BareColumns final : public QWidget {
+public:
+    explicit BareColumns(std::array<std::vector<QRect>, 2> columns) : columns_(std::move(columns))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFont(mono_font(9, true));
+        socket_.bind(QHostAddress::AnyIPv4, SACN_PORT, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        connect(&socket_, &QUdpSocket::readyRead, this, [this] {
+            while (socket_.hasPendingDatagrams()) {
+                const QByteArray data = socket_.receiveDatagram().data();
+                for (int channel = 0; channel < 2 && data.size() > 126 + channel; ++channel) {
+                    levels_[std::size_t(channel)] = std::uint8_t(data[126 + channel]);
+                    for (const QRect& column : columns_[std::size_t(channel)])
+                        update(column);
+                }
+            }
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), color(BG_DARK));
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            for (const QRect& column : columns_[channel]) {
+                if (!event->rect().intersects(column))
+                    continue;
+                const int level = levels_[channel];
+                painter.fillRect(column.adjusted(0, column.height() - column.height() * level / 255, 0, 0), color(ACCENT_RECEIVED));
+                painter.setPen(color(TEXT_MAIN));
+                painter.drawText(column, Qt::AlignTop | Qt::AlignHCenter, QString::number(level));
+            }
+    }
+
+private:
+    std::array<std::vector<QRect>, 2> columns_;
+    std::array<std::uint8_t, 2> levels_{};
+    QUdpSocket socket_;
+};
+
 } // namespace
 
 void bench_monitor(int seconds)
@@ -103,6 +153,40 @@ void bench_monitor(int seconds)
     }
     const double per_core = 100.0 / (seconds * 1000.0);
     print_figure("CPU, monitoring two sources at 44 frames/s", with_two * per_core, "%", "the window idle", idle * per_core);
+
+    // The same two consoles, taken by a bare window as large as the tester's that repaints the
+    // same columns (the tester's window hidden, its monitor stopped, so that the port is the bare
+    // window's alone).
+    double bare_two = 0;
+    {
+        std::array<std::vector<QRect>, 2> columns;
+        for (int channel = 0; channel < 2; ++channel) {
+            const FaderStrip* strip = window->widgets().scrollable_frame;
+            const ChannelOverview* overview = window->widgets().numbers_frame;
+            const QRect fader = strip->column_rect(channel);
+            const QRect cell = overview->cell_rect(channel);
+            columns[std::size_t(channel)] = {QRect(strip->mapTo(window, fader.topLeft()), fader.size()),
+                                             QRect(overview->mapTo(window, cell.topLeft()), cell.size())};
+        }
+        const QSize size = window->size();
+        window->set_monitoring(false);
+        window->hide();
+        BareColumns bare(columns);
+        bare.resize(size);
+        bare.show();
+        for (int i = 0; i < 50; ++i)
+            QApplication::processEvents();
+        SacnPacket a(console(1), 100), b(console(2), 100);
+        Sender first(44, [&a](long long n) { return frame(a, std::uint8_t(n), 0, std::uint8_t(n)); });
+        Sender second(44, [&b](long long n) { return frame(b, std::uint8_t(n), 1, std::uint8_t(n)); });
+        bare_two = idle_cpu_ms(seconds);
+    }
+    print_figure("CPU, monitoring two sources at 44 frames/s", with_two * per_core, "%",
+                 "a bare window repainting the same columns", bare_two * per_core);
+    window->show();
+    window->set_monitoring(true);
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
 
     // A packet to its level on screen: sent from here, the strip's picture awaited.
     const std::unique_ptr<DatagramSocket> socket = open_udp_socket();

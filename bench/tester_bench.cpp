@@ -33,8 +33,11 @@ const Mode MODES[] = {
     {"nodes", "Art-Net replies taken and the target list rebuilt; CPU of polling while idle (RUNS: seconds)", bench_nodes, 30},
     {"output", "a fader at 1,000 changes/s on Open DMX, Enttec Pro and uDMX lines at wire speed: event-loop stall, "
                "last change to final look; idle CPU (RUNS: seconds)", bench_output, 10},
-    {"monitor", "the monitor on sACN: CPU with two sources at 44 frames/s, packet to screen, a flood of junk (RUNS: seconds)",
+    {"monitor", "the monitor on sACN: CPU with two sources at 44 frames/s (against the idle window and a bare one "
+                "repainting the same columns), packet to screen, a flood of junk (RUNS: seconds)",
      bench_monitor, 10},
+    {"loop", "dmxcheck loop over the loopback: latency against a bare socket, the highest rate with nothing lost",
+     bench_loop, 3},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
 #ifdef TESTER_BENCH_OLA
     {"ola", "one frame through a running olad against one ArtDmx frame; CPU of an idle window on OLA (RUNS: seconds)",
