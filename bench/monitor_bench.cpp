@@ -6,15 +6,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
+#include <QSocketNotifier>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "config/OutputModes.h"
@@ -85,24 +89,46 @@ private:
 
 // The least a window can do for the same traffic: a socket of its own takes each datagram, and
 // the columns of the two channels it carries (on the fader strip and in the overview, where the
-// tester's are) are repainted with their new level, each datagram as it comes.
+// tester's are) are repainted with their new level, at most once per screen frame, as the
+// tester paints.
 class BareColumns final : public QWidget {
 public:
-    explicit BareColumns(std::array<std::vector<QRect>, 2> columns) : columns_(std::move(columns))
+    BareColumns(std::array<std::vector<QRect>, 2> columns, double refresh) : columns_(std::move(columns))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFont(mono_font(9, true));
-        socket_.bind(QHostAddress::AnyIPv4, SACN_PORT, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-        connect(&socket_, &QUdpSocket::readyRead, this, [this] {
-            while (socket_.hasPendingDatagrams()) {
-                const QByteArray data = socket_.receiveDatagram().data();
-                for (int channel = 0; channel < 2 && data.size() > 126 + channel; ++channel) {
-                    levels_[std::size_t(channel)] = std::uint8_t(data[126 + channel]);
-                    for (const QRect& column : columns_[std::size_t(channel)])
-                        update(column);
+        // A plain non-blocking socket, read when the event loop says so, as the tester's listener is.
+        socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int reuse = 1;
+        ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(SACN_PORT);
+        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("the bare window cannot bind the sACN port");
+        readable_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+        connect(readable_.get(), &QSocketNotifier::activated, this, [this] {
+            std::array<std::uint8_t, 1500> data{};
+            for (ssize_t got; (got = ::recv(socket_, data.data(), data.size(), 0)) > 0;)
+                for (std::size_t channel = 0; channel < 2 && std::size_t(got) > 126 + channel; ++channel) {
+                    levels_[channel] = data[126 + channel];
+                    dirty_[channel] = true;
                 }
-            }
         });
+        frame_.setTimerType(Qt::PreciseTimer);
+        frame_.setInterval(int(1000 / refresh));
+        frame_.callOnTimeout(this, [this] {
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                if (std::exchange(dirty_[channel], false))
+                    for (const QRect& column : columns_[channel])
+                        update(column);
+        });
+        frame_.start();
+    }
+    ~BareColumns() override
+    {
+        readable_.reset();
+        ::close(socket_);
     }
 
 protected:
@@ -124,7 +150,10 @@ protected:
 private:
     std::array<std::vector<QRect>, 2> columns_;
     std::array<std::uint8_t, 2> levels_{};
-    QUdpSocket socket_;
+    std::array<bool, 2> dirty_{};
+    int socket_ = -1;
+    std::unique_ptr<QSocketNotifier> readable_;
+    QTimer frame_;
 };
 
 } // namespace
@@ -155,7 +184,7 @@ void bench_monitor(int seconds)
     print_figure("CPU, monitoring two sources at 44 frames/s", with_two * per_core, "%", "the window idle", idle * per_core);
 
     // The same two consoles, taken by a bare window as large as the tester's that repaints the
-    // same columns (the tester's window hidden, its monitor stopped, so that the port is the bare
+    // same columns at the screen's rate (the tester's window hidden, its monitor stopped, so that the port is the bare
     // window's alone).
     double bare_two = 0;
     {
@@ -171,7 +200,7 @@ void bench_monitor(int seconds)
         const QSize size = window->size();
         window->set_monitoring(false);
         window->hide();
-        BareColumns bare(columns);
+        BareColumns bare(columns, window->screen() ? window->screen()->refreshRate() : 60.0);
         bare.resize(size);
         bare.show();
         for (int i = 0; i < 50; ++i)

@@ -335,10 +335,7 @@ private:
                                 (input ? args_.loop_in_port + QStringLiteral(": ") : QString()) + error.message());
         }
         if (back.port_shared())
-            io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
-                                   "addresses come back")
-                        .arg(args_.loop_in == LoopInput::Sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
-                        .arg(args_.loop_in == LoopInput::Sacn ? SACN_PORT : ARTNET_PORT));
+            io_.err(loop_port_shared_text(*args_.loop_in));
         if (!open_output())
             return loop_failed();
         run.emplace(LoopSettings{args_.frames, args_.rate}, io_.now(), loop_first_number(io_.now()));

@@ -88,6 +88,7 @@ int ChannelControl::report_failures(std::optional<QString>* quiet)
             log_(failure.error_prefix + failure.message, true);
             ++failed;
             ++failed_unfinished_;
+            ++frames_failed_;
         } else if (quiet) {
             *quiet = failure.message;
         } else if (failure.gone) {

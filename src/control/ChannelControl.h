@@ -74,6 +74,9 @@ public:
     // the error lines of those that failed written. Returns whether none failed and the output is
     // not missing.
     bool finish_frames();
+    // Frames handed over by the operator's actions that failed (their lines written), since the
+    // start: a loop test stops at the first.
+    long long frames_failed() const { return frames_failed_; }
     // Whoever waits for the line, on any thread: the looks handed so far, gone out.
     std::shared_ptr<SendProgress> progress() const { return progress_; }
 
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<Mailbox> mailbox_;
     std::atomic<bool> report_queued_{false};
     bool missing_ = false;
-    // Operator frames that failed since finish_frames() last asked.
+    // Operator frames that failed since finish_frames() last asked, and since the start.
     int failed_unfinished_ = 0;
+    long long frames_failed_ = 0;
 };

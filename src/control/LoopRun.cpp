@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/ArtNetPacket.h"
+#include "protocol/SacnLayout.h"
+
 LoopRun::LoopRun(LoopSettings settings, Clock::time_point start, std::uint32_t first_number)
     : settings_(settings),
       period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(settings.rate_fps, 0.001)))),
@@ -149,6 +152,14 @@ QString loop_result_line(const LoopFigures& figures, long long planned)
     if (figures.path)
         line += *figures.path + QStringLiteral("; ");
     return line + parts.join(QStringLiteral(", ")) + stopped;
+}
+
+QString loop_port_shared_text(LoopInput input)
+{
+    const bool sacn = input == LoopInput::Sacn;
+    return QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast addresses come back")
+        .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+        .arg(sacn ? SACN_PORT : ARTNET_PORT);
 }
 
 QString loop_progress_text(const LoopFigures& figures, long long frames)

@@ -220,7 +220,10 @@ void LoopPanel::start()
              true);
         return;
     }
+    if (listening->port_shared())
+        log_(loop_port_shared_text(back.input), true);
     back_ = std::move(listening);
+    failed_before_ = control_.frames_failed();
     const LoopSettings settings{ui_.frames_box->value(), double(ui_.rate_box->value())};
     const auto now = LoopRun::Clock::now();
     run_.emplace(settings, now, loop_first_number(now));
@@ -253,8 +256,9 @@ void LoopPanel::send_when_due()
         // A frame still on the line would be replaced, not followed, by the next: it waits.
         if (!control_.progress()->idle())
             return arm(LINE_BUSY_RETRY);
-        if (control_.output_missing()) {
-            log_(QStringLiteral("Loop test: the output has gone"), true);
+        // A frame that failed has said why: the run ends there, rather than with a line a frame.
+        if (control_.output_missing() || control_.frames_failed() > failed_before_) {
+            log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
             return stop();
         }
         control_.channel_values = run_->next_frame();

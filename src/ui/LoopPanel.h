@@ -95,6 +95,7 @@ private:
     QTimer send_timer_;
     QTimer show_timer_;
     bool dark_ = true;
+    long long failed_before_ = 0; // the output's failed frames when the run started
     bool lent_ = false;
     Widgets ui_;
 };

@@ -12,6 +12,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "platform/SystemNetworkInterfaces.h"
+#include "support/FakeSockets.h"
 #include "platform/UdpSocket.h"
 #include "ui/ConfigPanel.h"
 #include "ui/LoopChart.h"
@@ -142,6 +143,31 @@ private slots:
         const QString last = lines_after_start(*window).last();
         QVERIFY2(last.contains(" of 300 frames"), qPrintable(last));
         QVERIFY(last.contains("; stopped after "));
+    }
+
+    // An output whose frames fail: the first failure's line, then the run ends with its result
+    // (one line a frame would bury the console).
+    void a_failing_output_ends_the_run_at_its_first_error()
+    {
+        auto sockets = std::make_shared<SocketLog>();
+        sockets->send_error = "Network is unreachable";
+        auto listening = std::make_shared<ListenerLog>();
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.open_datagram_listener = fake_listener_factory(listening);
+        window = open_tester(platform);
+        QVERIFY(window);
+        QTest::mouseClick(window->widgets().config_panel->sacn_radio, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        QVERIFY(window->loop_panel());
+        QTRY_VERIFY(!window->loop_panel()->running());
+        QCOMPARE(lines_after_start(*window).mid(1),
+                 (QStringList{"green: Loop test: 300 frames at 30 fps, back on sACN universe 1", "red: Error sending DMX: Network is unreachable",
+                              "red: Loop test: the output failed; the run ends",
+                              // The all-0 frame is tried all the same, and fails as honestly.
+                              "red: Error sending DMX: Network is unreachable",
+                              "red: Loop test failed: none of 1 frame came back; stopped after 1 of 300 frames"}));
+        QVERIFY(all_dark(*window));
     }
 
     void monitoring_sends_nothing_to_loop_with()
