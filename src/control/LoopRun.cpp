@@ -164,7 +164,7 @@ QString loop_port_shared_text(LoopInput input)
 
 QString loop_progress_text(const LoopFigures& figures, long long frames)
 {
-    return QStringLiteral("frame %1 of %2, %3 back, %4 lost").arg(figures.sent).arg(frames).arg(figures.received).arg(figures.lost);
+    return QStringLiteral("%1 of %2 sent, %3 back, %4 lost").arg(figures.sent).arg(frames_text(frames)).arg(figures.received).arg(figures.lost);
 }
 
 QJsonObject loop_json(const LoopFigures& figures)

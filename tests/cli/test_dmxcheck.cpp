@@ -827,6 +827,21 @@ private slots:
         QCOMPARE(data_frames, 3 + 2 * 2 + 1);
     }
 
+    // On a terminal: where the run stands, in place, cleared as the rig goes dark, and again while
+    // the stragglers are awaited, the frames still out counted lost once their 2 s have passed.
+    void loop_progress_on_a_terminal()
+    {
+        with_progress = true;
+        QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "10", "--rate", "10"}), EXIT_OUTPUT_ERROR);
+        QVERIFY(progress.size() >= 4);
+        QCOMPARE(progress.first(), QString("0 of 10 frames sent, 0 back, 0 lost"));
+        QCOMPARE(progress.mid(1, 3), (QStringList{"3 of 10 frames sent, 0 back, 0 lost", "6 of 10 frames sent, 0 back, 0 lost",
+                                                  "9 of 10 frames sent, 0 back, 0 lost"})); // every 250 ms
+        QVERIFY(progress.contains(QString())); // the all-0 frame's line takes the progress' place
+        QCOMPARE(progress.last(), QString("10 of 10 frames sent, 0 back, 10 lost"));
+        QCOMPARE(out.last(), QString("Loop test failed: none of 10 frames came back"));
+    }
+
     // Stragglers are waited for 2 s at most after the last frame; a run ended early still goes
     // dark and says what it saw up to then.
     void loop_waits_for_stragglers_then_ends_dark_data()
