@@ -250,7 +250,7 @@ const OptionRule OPTIONS[] = {
      read_loop_input},
     {"--via", nullptr, LOOP, "ADDRESS",
      "listen through the card that has this address, and send sACN multicast through it (default: every card "
-     "that is up)",
+     "that is up, for Art-Net but the loopback)",
      read_via},
     {"--frames", nullptr, LOOP, "N", "how many test frames to send, 1 to 1000000 (default 300)",
      [](CheckArguments& a, const QString& text) {

@@ -316,6 +316,10 @@ private:
             if (run)
                 run->heard(frame, when);
         };
+        back.frame_elsewhere = [&run](int universe, std::span<const std::uint8_t> frame) {
+            if (run)
+                run->heard_elsewhere(universe, frame);
+        };
         bool input_lost = false;
         back.input_ended = [&](const QString& reason, bool gone) {
             input_lost = true;

@@ -127,7 +127,9 @@ QString loop_result_line(const LoopFigures& figures, long long planned)
     const QString stopped =
         figures.sent < planned ? QStringLiteral("; stopped after %1 of %2").arg(figures.sent).arg(frames_text(planned)) : QString();
     if (figures.received == 0)
-        return QStringLiteral("Loop test failed: none of %1 came back").arg(frames_text(figures.sent)) + stopped;
+        return QStringLiteral("Loop test failed: %1none of %2 came back")
+                   .arg(figures.path ? *figures.path + QStringLiteral("; ") : QString(), frames_text(figures.sent)) +
+               stopped;
     if (figures.pass())
         return QStringLiteral("Loop test passed: %1 of %2 back intact, %3, %4")
                    .arg(figures.received)

@@ -50,6 +50,8 @@ public:
     void repeated() { ++repeats_; }
     // A frame heard on the way back.
     void heard(std::span<const std::uint8_t> frame, Clock::time_point when);
+    // A frame heard on another universe than the one listened for.
+    void heard_elsewhere(int universe, std::span<const std::uint8_t> frame) { tally_.received_elsewhere(universe, frame); }
 
     long long frames_sent() const { return static_cast<long long>(sent_at_.size()); }
     // Every frame has gone out, and every one is back or the stragglers' time has run out at `now`.

@@ -76,9 +76,21 @@ std::optional<LoopBack> LoopTally::received(std::span<const std::uint8_t> levels
     return LoopBack{read.number, latency, read.kind == LoopFrameRead::Kind::Corrupted};
 }
 
+void LoopTally::received_elsewhere(int universe, std::span<const std::uint8_t> levels)
+{
+    const LoopFrameRead read = read_loop_frame(levels);
+    if (read.kind == LoopFrameRead::Kind::Foreign || !sent_.contains(read.number))
+        return;
+    if (counts_.elsewhere++ == 0)
+        counts_.elsewhere_universe = universe;
+}
+
 LoopFigures LoopTally::figures() const
 {
     LoopFigures figures = counts_;
+    // Nothing back where it was listened for, but the frames are heard on another universe.
+    if (!figures.path && figures.received == 0 && figures.elsewhere > 0)
+        figures.path = QStringLiteral("the path moves the frames to universe %1").arg(figures.elsewhere_universe);
     figures.lost = figures.sent - figures.received;
     figures.median_ms = percentile_of(latencies_ms_, 0.5);
     figures.p99_ms = percentile_of(latencies_ms_, 0.99);

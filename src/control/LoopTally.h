@@ -3,8 +3,8 @@
 // read back is matched to it by its number, and the figures follow: received, lost, corrupted
 // (with the first slots that differed), duplicated, out of order, the latency from send to
 // receipt, the rate achieved, and a verdict that passes only with nothing lost or corrupted. A
-// path that moves frames along the channels, cuts them short or merges another source into them
-// is named once as such, not counted as corruption frame by frame.
+// path that moves frames along the channels or to another universe, cuts them short or merges
+// another source into them is named once as such, not counted as corruption frame by frame.
 
 #include <QString>
 #include <chrono>
@@ -24,6 +24,9 @@ struct LoopFigures {
     double rate_fps = 0; // frames sent a second, over the run
     std::vector<int> first_changed; // the slots (from 1) the first corrupted frame changed
     std::optional<QString> path;    // what the path does to every frame, where it does something
+    // Test frames heard on another universe of the same protocol, and the first such universe.
+    long long elsewhere = 0;
+    int elsewhere_universe = 0;
     bool pass() const { return received > 0 && lost == 0 && corrupted == 0 && !path; }
 };
 
@@ -41,6 +44,9 @@ public:
     void sent(std::uint32_t number, Clock::time_point when);
     // A frame read back; what came back for the first time, if it did.
     std::optional<LoopBack> received(std::span<const std::uint8_t> levels, Clock::time_point when);
+    // A frame heard on `universe`, another than the one listened for: a test frame there means
+    // the path moves the frames to that universe.
+    void received_elsewhere(int universe, std::span<const std::uint8_t> levels);
     // Every frame sent has come back.
     bool all_back() const { return back_.size() == sent_.size(); }
     // The figures as they stand: frames sent and not (yet) back count as lost.

@@ -199,9 +199,12 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     bool frame = false; // a frame taken into the levels, not a stream's end
     if (protocol_ == MonitorProtocol::Sacn) {
         if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
-            if (frame_heard && data->universe == universe_ && data->start_code == 0 &&
-                !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA)))
-                frame_heard(data->levels, now_());
+            if (data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA))) {
+                if (frame_heard && data->universe == universe_)
+                    frame_heard(data->levels, now_());
+                else if (frame_elsewhere && data->universe != universe_)
+                    frame_elsewhere(data->universe, data->levels);
+            }
             changed = sacn_->take(*data, sender, now_(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
         } else if (!data) {
@@ -212,6 +215,8 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
             note_artdmx(dmx->port_address.universe(), sender);
             if (frame_heard && dmx->port_address == artnet_->port_address())
                 frame_heard(dmx->levels, now_());
+            else if (frame_elsewhere && dmx->port_address != artnet_->port_address())
+                frame_elsewhere(dmx->port_address.universe(), dmx->levels);
             frame = changed = artnet_->take(*dmx, sender, now_(), lines);
         }
     }

@@ -113,6 +113,9 @@ public:
     // each frame, late or repeated ones too. Set before start_input() for a DMX input, whose
     // reading then keeps every frame rather than the newest.
     std::function<void(std::span<const std::uint8_t> frame, Clock::time_point when)> frame_heard;
+    // A frame of levels of the same protocol on another universe, as it reached the port (every
+    // ArtDmx does; sACN by unicast, or on a group joined for another reason).
+    std::function<void(int universe, std::span<const std::uint8_t> frame)> frame_elsewhere;
     // The merged levels may have changed.
     std::function<void()> levels_changed;
     // Sources came, went, or their figures moved (at least every MONITOR_TICK while any send).

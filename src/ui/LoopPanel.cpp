@@ -200,6 +200,10 @@ void LoopPanel::start()
         if (run_)
             run_->heard(frame, when);
     };
+    listening->frame_elsewhere = [this](int universe, std::span<const std::uint8_t> frame) {
+        if (run_)
+            run_->heard_elsewhere(universe, frame);
+    };
     listening->input_ended = [this](const QString& reason, bool gone) {
         log_(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(back_choice().port)
                   : QStringLiteral("Error reading the DMX input: ") + reason,

@@ -731,6 +731,8 @@ private slots:
         QTest::newRow("moved 3 channels up") << "shift" << 30 << 0 << 0 << 0 << 0
                                              << "Loop test failed: the path moves every frame 3 channel(s) up; 30 of 30 frames back, "
                                                 "latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, 30.0 fps";
+        QTest::newRow("moved to universe 2") << "universe" << 0 << 30 << 0 << 0 << 0
+                                             << "Loop test failed: the path moves the frames to universe 2; none of 30 frames came back";
         QTest::newRow("nothing back") << "none" << 0 << 30 << 0 << 0 << 0 << "Loop test failed: none of 30 frames came back";
     }
     void loop_says_what_the_path_did()
@@ -758,6 +760,8 @@ private slots:
                     on.clear();
                 else if (path == "double" && i % 7 == 0)
                     on.push_back(packet);
+                else if (path == "universe")
+                    on[0][114] = 2; // the universe's low byte in the framing layer
                 else if (path == "corrupt" && i % 10 == 0)
                     on[0][SLOTS + 99] ^= 0x10;
                 else if (path == "shift") {
@@ -789,7 +793,7 @@ private slots:
         QCOMPARE(result["reordered"].toInt(), reordered);
         QCOMPARE(result["verdict"].toString(), QString(status == EXIT_DONE ? "pass" : "fail"));
         QCOMPARE(result["rate_fps"].toDouble(), 30.0);
-        QCOMPARE(result.contains("path"), path == "shift");
+        QCOMPARE(result.contains("path"), path == "shift" || path == "universe");
         QCOMPARE(result["first_changed"].toArray(), path == "corrupt" ? QJsonArray{100} : QJsonArray{});
         // The input let go of before the rig goes dark: the all-0 frame is the last data sent.
         QVERIFY(!listener->current);
