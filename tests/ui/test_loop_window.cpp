@@ -170,6 +170,40 @@ private slots:
         QVERIFY(all_dark(*window));
     }
 
+    // Back on Art-Net: node discovery lets go of Art-Net's port while the loop listens there (the
+    // system hands what comes to one listener of a process), and takes it again after.
+    void art_net_back_borrows_the_port_from_node_discovery()
+    {
+        auto sockets = std::make_shared<SocketLog>();
+        auto listening = std::make_shared<ListenerLog>();
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.open_datagram_listener = fake_listener_factory(listening);
+        window = open_tester(platform);
+        QVERIFY(window);
+        ConfigPanel* config = window->widgets().config_panel;
+        QTest::mouseClick(config->artnet_radio, Qt::LeftButton);
+        QTRY_VERIFY(config->network_rows_built());
+        QTest::mouseClick(config->artnet_combo->lineEdit(), Qt::LeftButton);
+        config->artnet_combo->lineEdit()->selectAll();
+        type_at_focus(*window, "127.0.0.5");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(listening->current); // node discovery listens
+        const int opened = listening->opened;
+
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        LoopPanel* panel = window->loop_panel();
+        QVERIFY(panel && panel->running());
+        QCOMPARE(panel->widgets().back_combo->currentText(), QString("Art-Net"));
+        QCOMPARE(listening->opened, opened + 1); // discovery's listener gone, the loop's in its place
+        QVERIFY(listening->current);
+        QTest::mouseClick(panel->widgets().start_btn, Qt::LeftButton); // STOP
+        QVERIFY(!panel->running());
+        QCOMPARE(listening->opened, opened + 2); // node discovery again
+        QVERIFY(listening->current);
+        QVERIFY(lines_after_start(*window).last().startsWith("red: Loop test failed: none of "));
+    }
+
     void monitoring_sends_nothing_to_loop_with()
     {
         open_on_the_loopback();
