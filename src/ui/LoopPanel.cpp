@@ -31,14 +31,6 @@ constexpr int MIN_WINDOW_RATE = 2;
 
 const char* const BACK_NAMES[] = {"sACN", "Art-Net", "Enttec Pro input"};
 
-QPushButton* make_button(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setFont(ui_font(9, true));
-    set_button_colours(button, ACCENT_GREEN);
-    return button;
-}
-
 QString ms_text(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1); }
 
 } // namespace
@@ -63,15 +55,7 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
 {
     setWindowTitle(QStringLiteral("Loop test"));
     setWindowModality(Qt::WindowModal);
-    set_colour(this, QPalette::Window, PANEL_BG);
-    set_colour(this, QPalette::Base, CONSOLE_BG);
-    set_colour(this, QPalette::Text, TEXT_MAIN);
-    set_colour(this, QPalette::WindowText, TEXT_MAIN);
-    set_colour(this, QPalette::Button, BTN_BG);
-    set_colour(this, QPalette::ButtonText, TEXT_HEADER);
-    set_colour(this, QPalette::Highlight, SLIDER_BG);
-    set_colour(this, QPalette::HighlightedText, ACCENT_GREEN);
-    setAutoFillBackground(true);
+    colour_dialog(this);
     resize(720, 360);
 
     auto* layout = new QVBoxLayout(this);
@@ -100,7 +84,7 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
     ui_.rate_box->setRange(MIN_WINDOW_RATE, int(LOOP_MAX_RATE));
     ui_.rate_box->setValue(int(LOOP_DEFAULT_RATE));
     ui_.rate_box->setSuffix(QStringLiteral(" fps"));
-    ui_.start_btn = make_button(QStringLiteral("START"), this);
+    ui_.start_btn = make_dialog_button(QStringLiteral("START"), this);
     run_row->addWidget(ui_.frames_box);
     run_row->addWidget(ui_.rate_box);
     run_row->addWidget(ui_.start_btn);
@@ -187,6 +171,10 @@ void LoopPanel::start()
 {
     if (running())
         stop();
+    if (!control_.driver() || control_.output_missing()) {
+        log_(QStringLiteral("Loop test: no output to send through; choose one first"), true);
+        return;
+    }
     const LoopBackChoice back = back_choice();
     if (back.input == LoopInput::EnttecPro && back.port.isEmpty()) {
         log_(QStringLiteral("Loop test: no Enttec Pro input to read back on; plug one in and refresh the interfaces"), true);

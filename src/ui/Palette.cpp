@@ -59,6 +59,28 @@ void set_colour(QWidget* widget, QPalette::ColorRole role, const char* hex)
     widget->setPalette(palette);
 }
 
+void colour_dialog(QWidget* dialog)
+{
+    set_colour(dialog, QPalette::Window, PANEL_BG);
+    set_colour(dialog, QPalette::WindowText, TEXT_MAIN);
+    set_colour(dialog, QPalette::Base, CONSOLE_BG);
+    set_colour(dialog, QPalette::AlternateBase, PANEL_BG);
+    set_colour(dialog, QPalette::Text, TEXT_MAIN);
+    set_colour(dialog, QPalette::Button, BTN_BG);
+    set_colour(dialog, QPalette::ButtonText, TEXT_HEADER);
+    set_colour(dialog, QPalette::Highlight, SLIDER_BG);
+    set_colour(dialog, QPalette::HighlightedText, ACCENT_GREEN);
+    dialog->setAutoFillBackground(true);
+}
+
+QPushButton* make_dialog_button(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(ui_font(9, true));
+    set_button_colours(button, ACCENT_GREEN);
+    return button;
+}
+
 QFrame* make_frame(const char* background, QWidget* parent)
 {
     auto* frame = new QFrame(parent);

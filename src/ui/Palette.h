@@ -43,5 +43,10 @@ void set_button_colours(QPushButton* button, const char* active_text, const char
 void set_colour(QWidget* widget, QPalette::ColorRole role, const char* hex);
 // A frame filled with `background`.
 QFrame* make_frame(const char* background, QWidget* parent);
+// The colours of the tester's own dialogs (the RDM window, the loop test): the panel's background,
+// console-dark fields, the flat buttons, green for what is chosen.
+void colour_dialog(QWidget* dialog);
+// A dialog's push button: bold, flat, green while pressed or under the pointer.
+QPushButton* make_dialog_button(const QString& text, QWidget* parent);
 // A label in `font` and `colour` on its parent's background.
 QLabel* make_label(const QString& text, const QFont& font, const char* colour, QWidget* parent);

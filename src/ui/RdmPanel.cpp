@@ -18,14 +18,6 @@ constexpr std::size_t OVERLAP_LINES = 8;
 enum Column { UID, LABEL, MODEL, MANUFACTURER, CATEGORY, ADDRESS, FOOTPRINT, PERSONALITY, COLUMNS };
 const char* const HEADERS[] = {"UID", "Label", "Model", "Manufacturer", "Category", "Address", "Footprint", "Personality"};
 
-QPushButton* make_button(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setFont(ui_font(9, true));
-    set_button_colours(button, ACCENT_GREEN);
-    return button;
-}
-
 QString address_text(const RdmFixture& fixture)
 {
     if (!fixture.info || fixture.info->start_address == RDM_NO_ADDRESS)
@@ -50,21 +42,13 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
 {
     setWindowTitle(QStringLiteral("RDM — %1").arg(line));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    set_colour(this, QPalette::Window, PANEL_BG);
-    set_colour(this, QPalette::Base, CONSOLE_BG);
-    set_colour(this, QPalette::AlternateBase, PANEL_BG);
-    set_colour(this, QPalette::Text, TEXT_MAIN);
-    set_colour(this, QPalette::Button, BTN_BG);
-    set_colour(this, QPalette::ButtonText, TEXT_HEADER);
-    set_colour(this, QPalette::Highlight, SLIDER_BG);
-    set_colour(this, QPalette::HighlightedText, ACCENT_GREEN);
-    setAutoFillBackground(true);
+    colour_dialog(this);
     resize(900, 480);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    ui_.discover_btn = make_button(QStringLiteral("DISCOVER"), this);
-    ui_.recheck_btn = make_button(QStringLiteral("RE-CHECK"), this);
+    ui_.discover_btn = make_dialog_button(QStringLiteral("DISCOVER"), this);
+    ui_.recheck_btn = make_dialog_button(QStringLiteral("RE-CHECK"), this);
     ui_.status_label = make_label(QStringLiteral("Discover to find the fixtures on %1").arg(line), ui_font(9), TEXT_MUTED, this);
     top->addWidget(ui_.discover_btn);
     top->addWidget(ui_.recheck_btn);
@@ -88,17 +72,17 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     layout->addWidget(ui_.details_label);
 
     auto* controls = new QHBoxLayout;
-    ui_.identify_btn = make_button(QStringLiteral("IDENTIFY"), this);
+    ui_.identify_btn = make_dialog_button(QStringLiteral("IDENTIFY"), this);
     ui_.identify_btn->setCheckable(true);
     ui_.address_box = new QSpinBox(this);
     ui_.address_box->setRange(1, CHANNELS);
-    ui_.address_btn = make_button(QStringLiteral("SET ADDRESS"), this);
+    ui_.address_btn = make_dialog_button(QStringLiteral("SET ADDRESS"), this);
     ui_.label_edit = new QLineEdit(this);
     ui_.label_edit->setMaxLength(int(RDM_MAX_LABEL));
-    ui_.label_btn = make_button(QStringLiteral("SET LABEL"), this);
+    ui_.label_btn = make_dialog_button(QStringLiteral("SET LABEL"), this);
     ui_.personality_box = new QSpinBox(this);
     ui_.personality_box->setRange(1, 1);
-    ui_.personality_btn = make_button(QStringLiteral("SET PERSONALITY"), this);
+    ui_.personality_btn = make_dialog_button(QStringLiteral("SET PERSONALITY"), this);
     controls->addWidget(ui_.identify_btn);
     controls->addSpacing(12);
     controls->addWidget(ui_.address_box);

@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
 
 #include "support/TestPlatform.h"
+#include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
 
@@ -93,4 +95,16 @@ inline QPointer<DMXTester> open_tester(Platform platform, QSize size = {DMXTeste
         return {};
     QApplication::processEvents();
     return window;
+}
+
+// Art-Net chosen with a click, `target` typed into its field and applied with Return.
+inline void send_artnet_to(DMXTester& window, const QString& target)
+{
+    ConfigPanel* config = window.widgets().config_panel;
+    QTest::mouseClick(config->artnet_radio, Qt::LeftButton);
+    QTRY_VERIFY(config->network_rows_built());
+    QTest::mouseClick(config->artnet_combo->lineEdit(), Qt::LeftButton);
+    config->artnet_combo->lineEdit()->selectAll();
+    type_at_focus(window, target);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
 }

@@ -42,6 +42,8 @@ class TestLoopWindow : public QObject {
 
     QTemporaryDir resources;
     QPointer<DMXTester> window;
+    std::shared_ptr<SocketLog> sockets;
+    std::shared_ptr<ListenerLog> listening;
 
     // The window sending sACN universe 1 to its multicast group through the loopback, where its
     // own loop test hears it.
@@ -59,6 +61,16 @@ class TestLoopWindow : public QObject {
         QVERIFY(via_loopback > 0);
         choose_entry(config->sacn_combo, via_loopback);
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: sACN enabled on multicast 239.255.0.1 via 127.0.0.1 (Universe 1)"));
+    }
+
+    // The window on sockets and a listener that record, where nothing reaches a network.
+    void open_on_fakes()
+    {
+        Platform platform = test_platform(resources.path());
+        platform.open_datagram_socket = fake_socket_factory(sockets);
+        platform.open_datagram_listener = fake_listener_factory(listening);
+        window = open_tester(platform);
+        QVERIFY(window);
     }
 
     // Stops the run LOOP started, and starts one of `frames` at `rate` on `universe`.
@@ -80,6 +92,11 @@ class TestLoopWindow : public QObject {
     }
 
 private slots:
+    void init()
+    {
+        sockets = std::make_shared<SocketLog>();
+        listening = std::make_shared<ListenerLog>();
+    }
     void cleanup() { delete window.data(); }
 
     void frames_out_and_back_counted_up_and_charted()
@@ -149,14 +166,8 @@ private slots:
     // (one line a frame would bury the console).
     void a_failing_output_ends_the_run_at_its_first_error()
     {
-        auto sockets = std::make_shared<SocketLog>();
         sockets->send_error = "Network is unreachable";
-        auto listening = std::make_shared<ListenerLog>();
-        Platform platform = test_platform(resources.path());
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.open_datagram_listener = fake_listener_factory(listening);
-        window = open_tester(platform);
-        QVERIFY(window);
+        open_on_fakes();
         QTest::mouseClick(window->widgets().config_panel->sacn_radio, Qt::LeftButton);
         QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
         QVERIFY(window->loop_panel());
@@ -174,20 +185,8 @@ private slots:
     // system hands what comes to one listener of a process), and takes it again after.
     void art_net_back_borrows_the_port_from_node_discovery()
     {
-        auto sockets = std::make_shared<SocketLog>();
-        auto listening = std::make_shared<ListenerLog>();
-        Platform platform = test_platform(resources.path());
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.open_datagram_listener = fake_listener_factory(listening);
-        window = open_tester(platform);
-        QVERIFY(window);
-        ConfigPanel* config = window->widgets().config_panel;
-        QTest::mouseClick(config->artnet_radio, Qt::LeftButton);
-        QTRY_VERIFY(config->network_rows_built());
-        QTest::mouseClick(config->artnet_combo->lineEdit(), Qt::LeftButton);
-        config->artnet_combo->lineEdit()->selectAll();
-        type_at_focus(*window, "127.0.0.5");
-        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        open_on_fakes();
+        send_artnet_to(*window, "127.0.0.5");
         QTRY_VERIFY(listening->current); // node discovery listens
         const int opened = listening->opened;
 
@@ -202,6 +201,17 @@ private slots:
         QCOMPARE(listening->opened, opened + 2); // node discovery again
         QVERIFY(listening->current);
         QVERIFY(lines_after_start(*window).last().startsWith("red: Loop test failed: none of "));
+    }
+
+    // No interface found at start: nothing to send through, and the run does not start.
+    void without_an_output_nothing_runs()
+    {
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        QVERIFY(window->loop_panel());
+        QVERIFY(!window->loop_panel()->running());
+        QCOMPARE(lines_after_start(*window), QStringList{"red: Loop test: no output to send through; choose one first"});
     }
 
     void monitoring_sends_nothing_to_loop_with()

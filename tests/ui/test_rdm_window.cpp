@@ -73,7 +73,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panel->busy() && ui.table->rowCount() == 6, 15000);
         QVERIFY(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 1"));
         // Three fixtures start at 1: said in words, and drawn in red where they meet.
-        QVERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
+        QTRY_VERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
         const ChannelPatch& drawn = window->widgets().numbers_frame->patch();
         QCOMPARE(drawn.owner[0], ChannelPatch::OVERLAP);
         QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
@@ -127,13 +127,7 @@ private slots:
         platform.open_datagram_listener = fake_listener_factory(listening);
         window = open_tester(platform);
         QVERIFY(window);
-        ConfigPanel* config = window->widgets().config_panel;
-        QTest::mouseClick(config->artnet_radio, Qt::LeftButton);
-        QTRY_VERIFY(config->network_rows_built());
-        QTest::mouseClick(config->artnet_combo->lineEdit(), Qt::LeftButton);
-        config->artnet_combo->lineEdit()->selectAll();
-        type_at_focus(*window, "127.0.0.5");
-        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        send_artnet_to(*window, "127.0.0.5");
         QTRY_VERIFY(listening->current); // node discovery listens
         const int opened = listening->opened;
 
@@ -144,7 +138,8 @@ private slots:
         QTest::mouseClick(panel->widgets().discover_btn, Qt::LeftButton);
         QTRY_VERIFY(!panel->busy() && panel->widgets().table->rowCount() == 2);
         QCOMPARE(node.flushes, 1);
-        QVERIFY(panel->widgets().patch_label->text().contains(QString::fromUtf8("Par 1 (1–4) overlaps Par 2 (3–6) on 3–4")));
+        // The patch is worked out once the burst of fixtures is in, on the event loop's next turn.
+        QTRY_VERIFY(panel->widgets().patch_label->text().contains(QString::fromUtf8("Par 1 (1–4) overlaps Par 2 (3–6) on 3–4")));
         QCOMPARE(listening->opened, opened + 1); // RDM's listener, discovery's gone
 
         QTest::keyClick(panel, Qt::Key_Escape);
