@@ -2,13 +2,11 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "LoopChart.h"
 #include "Palette.h"
@@ -18,8 +16,6 @@
 #include "protocol/SacnPacket.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // How often the figures, the chart and the faders follow the run.
 constexpr std::chrono::milliseconds SHOW_EVERY{100};
