@@ -126,10 +126,10 @@ void read_sacn_listened(CheckArguments& a, const QString& text)
 // loop --in: sacn:U, artnet:U or enttec-pro:PORT.
 void read_loop_input(CheckArguments& a, const QString& typed)
 {
-    const QString spec = typed.trimmed();
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString kind = spec.left(colon).toLower();
-    const QString what = colon < 0 ? QString() : spec.mid(colon + 1).trimmed();
+    const QString given = typed.trimmed();
+    const qsizetype colon = given.indexOf(QLatin1Char(':'));
+    const QString kind = given.left(colon).toLower();
+    const QString what = colon < 0 ? QString() : given.mid(colon + 1).trimmed();
     if (kind == QLatin1String("sacn") && !what.isEmpty()) {
         a.loop_in = LoopInput::Sacn;
         a.loop_in_universe = whole_number(what, QStringLiteral("--in sacn:UNIVERSE"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
@@ -245,7 +245,7 @@ const OptionRule OPTIONS[] = {
     {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     // A loop test.
-    {"--in", nullptr, LOOP, "SPEC",
+    {"--in", nullptr, LOOP, "INPUT",
      "where the frames come back: sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT (an Enttec Pro's DMX input)",
      read_loop_input},
     {"--via", nullptr, LOOP, "ADDRESS",

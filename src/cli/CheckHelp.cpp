@@ -181,7 +181,7 @@ std::vector<CommandHelp> dmxcheck_command_help()
                         "address or label, make it identify, read one parameter, or show the patch with its "
                         "overlaps")},
         {CheckCommand::Loop,
-         {QStringLiteral("loop OUTPUT --in SPEC [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
+         {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
          QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "
                         "every frame: how many came back, intact, how late")},
     };
