@@ -91,14 +91,14 @@ std::uint32_t loop_first_number(LoopRun::Clock::time_point now)
     return std::uint32_t(ticks % ((1u << 24) - std::uint64_t(LOOP_MAX_FRAMES)));
 }
 
-namespace {
+QString loop_milliseconds_text(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1) + QStringLiteral(" ms"); }
 
-QString milliseconds_text(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1) + QStringLiteral(" ms"); }
+namespace {
 
 QString latency_text(const LoopFigures& figures)
 {
     return QStringLiteral("latency median %1, p99 %2, max %3")
-        .arg(milliseconds_text(figures.median_ms), milliseconds_text(figures.p99_ms), milliseconds_text(figures.max_ms));
+        .arg(loop_milliseconds_text(figures.median_ms), loop_milliseconds_text(figures.p99_ms), loop_milliseconds_text(figures.max_ms));
 }
 
 QString frames_text(long long count) { return QString::number(count) + (count == 1 ? QStringLiteral(" frame") : QStringLiteral(" frames")); }

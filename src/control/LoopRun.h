@@ -92,6 +92,8 @@ QString loop_result_line(const LoopFigures& figures, long long planned = 0);
 // What a network input on a port that another program held first hears: "sACN port 5568 is in use
 // by another program: only frames sent to multicast or broadcast addresses come back".
 QString loop_port_shared_text(LoopInput input);
+// A latency as the figures show it: "0.04 ms", "12.5 ms".
+QString loop_milliseconds_text(double ms);
 // Where the run stands, for a progress line: "120 of 300 frames sent, 118 back, 0 lost".
 QString loop_progress_text(const LoopFigures& figures, long long frames);
 // {"sent", "received", "lost", "corrupted", "duplicated", "reordered", "latency_ms": {"median",

@@ -7,12 +7,14 @@ namespace {
 constexpr std::size_t AWAITED_TRIED = 8;
 constexpr std::size_t AWAITED_LOOKED = 256;
 
-double percentile_of(std::vector<double> values, double fraction)
+// The value at `fraction` of the way through `values` in order. Partly reorders them: the figures
+// are asked for while a long run goes on, so no full sort.
+double percentile_of(std::vector<double>& values, double fraction)
 {
     if (values.empty())
         return 0;
-    std::sort(values.begin(), values.end());
     const auto at = std::size_t(std::min<double>(double(values.size() - 1), fraction * double(values.size() - 1) + 0.5));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
     return values[at];
 }
 
@@ -22,6 +24,8 @@ void LoopTally::sent(std::uint32_t number, Clock::time_point when)
 {
     sent_.emplace(number, when);
     ++counts_.sent;
+    first_sent_ = std::min(first_sent_.value_or(when), when);
+    last_sent_ = std::max(last_sent_.value_or(when), when);
 }
 
 std::optional<LoopBack> LoopTally::received(std::span<const std::uint8_t> levels, Clock::time_point when)
@@ -73,6 +77,7 @@ std::optional<LoopBack> LoopTally::received(std::span<const std::uint8_t> levels
     highest_ = std::max(highest_.value_or(read.number), read.number);
     const double latency = std::chrono::duration<double, std::milli>(when - frame->second).count();
     latencies_ms_.push_back(latency);
+    max_ms_ = std::max(max_ms_, latency);
     return LoopBack{read.number, latency, read.kind == LoopFrameRead::Kind::Corrupted};
 }
 
@@ -92,13 +97,12 @@ LoopFigures LoopTally::figures() const
     if (!figures.path && figures.received == 0 && figures.elsewhere > 0)
         figures.path = QStringLiteral("the path moves the frames to universe %1").arg(figures.elsewhere_universe);
     figures.lost = figures.sent - figures.received;
-    figures.median_ms = percentile_of(latencies_ms_, 0.5);
-    figures.p99_ms = percentile_of(latencies_ms_, 0.99);
-    figures.max_ms = latencies_ms_.empty() ? 0 : *std::max_element(latencies_ms_.begin(), latencies_ms_.end());
+    std::vector<double> latencies = latencies_ms_;
+    figures.median_ms = percentile_of(latencies, 0.5);
+    figures.p99_ms = percentile_of(latencies, 0.99);
+    figures.max_ms = max_ms_;
     if (sent_.size() > 1) {
-        const auto [first, last] = std::minmax_element(sent_.begin(), sent_.end(),
-                                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-        const double span = std::chrono::duration<double>(last->second - first->second).count();
+        const double span = std::chrono::duration<double>(*last_sent_ - *first_sent_).count();
         figures.rate_fps = span > 0 ? double(sent_.size() - 1) / span : 0;
     }
     return figures;

@@ -56,6 +56,8 @@ private:
     std::map<std::uint32_t, Clock::time_point> sent_;
     std::set<std::uint32_t> back_;
     std::vector<double> latencies_ms_;
+    double max_ms_ = 0;
+    std::optional<Clock::time_point> first_sent_, last_sent_;
     std::optional<std::uint32_t> highest_;
     LoopFigures counts_;
 };

@@ -199,12 +199,8 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     bool frame = false; // a frame taken into the levels, not a stream's end
     if (protocol_ == MonitorProtocol::Sacn) {
         if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
-            if (data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA))) {
-                if (frame_heard && data->universe == universe_)
-                    frame_heard(data->levels, now_());
-                else if (frame_elsewhere && data->universe != universe_)
-                    frame_elsewhere(data->universe, data->levels);
-            }
+            if (data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA)))
+                hand_over_frame(data->universe, data->levels);
             changed = sacn_->take(*data, sender, now_(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
         } else if (!data) {
@@ -213,10 +209,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     } else if (artnet_) {
         if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram)) {
             note_artdmx(dmx->port_address.universe(), sender);
-            if (frame_heard && dmx->port_address == artnet_->port_address())
-                frame_heard(dmx->levels, now_());
-            else if (frame_elsewhere && dmx->port_address != artnet_->port_address())
-                frame_elsewhere(dmx->port_address.universe(), dmx->levels);
+            hand_over_frame(dmx->port_address.universe(), dmx->levels);
             frame = changed = artnet_->take(*dmx, sender, now_(), lines);
         }
     }
@@ -226,6 +219,16 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         levels_changed();
     if ((sources().size() != known || !lines.empty()) && sources_changed)
         sources_changed();
+}
+
+void Monitor::hand_over_frame(int universe, std::span<const std::uint8_t> frame)
+{
+    if (universe == universe_) {
+        if (frame_heard)
+            frame_heard(frame, now_());
+    } else if (frame_elsewhere) {
+        frame_elsewhere(universe, frame);
+    }
 }
 
 void Monitor::take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram)

@@ -132,6 +132,8 @@ private:
     // Listens on sACN's port to `groups`, through `via` or every card that is up.
     void listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
+    // A frame of levels on `universe`, to frame_heard or frame_elsewhere.
+    void hand_over_frame(int universe, std::span<const std::uint8_t> frame);
     // An ArtDmx on any universe: the universe is live, sent by `sender`.
     void note_artdmx(int universe, std::uint32_t sender);
     // What the DMX input received since the last take.

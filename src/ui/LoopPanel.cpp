@@ -27,8 +27,6 @@ constexpr int MIN_WINDOW_RATE = 2;
 
 const char* const BACK_NAMES[] = {"sACN", "Art-Net", "Enttec Pro input"};
 
-QString ms_text(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1); }
-
 } // namespace
 
 QString loop_back_text(const LoopBackChoice& back)
@@ -218,10 +216,8 @@ void LoopPanel::start()
     dark_ = false;
     log_(QStringLiteral("Loop test: %1 frames at %2 fps, back on %3").arg(settings.frames).arg(ui_.rate_box->value()).arg(loop_back_text(back)),
          false);
-    ui_.start_btn->setText(QStringLiteral("STOP"));
     ui_.verdict_label->clear();
-    for (QWidget* setting : std::initializer_list<QWidget*>{ui_.back_combo, ui_.universe_box, ui_.where_combo, ui_.frames_box, ui_.rate_box})
-        setting->setEnabled(false);
+    show_running(true);
     show_timer_.start();
     send_when_due();
 }
@@ -291,9 +287,15 @@ void LoopPanel::finish()
     log_(loop_result_line(figures, run_->settings().frames), !figures.pass());
     ui_.verdict_label->setText(figures.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
     set_colour(ui_.verdict_label, QPalette::WindowText, figures.pass() ? ACCENT_GREEN : ACCENT_RED);
-    ui_.start_btn->setText(QStringLiteral("START"));
+    show_running(false);
+}
+
+// The settings hold still while a run goes on; the button stops it.
+void LoopPanel::show_running(bool on)
+{
+    ui_.start_btn->setText(on ? QStringLiteral("STOP") : QStringLiteral("START"));
     for (QWidget* setting : std::initializer_list<QWidget*>{ui_.back_combo, ui_.universe_box, ui_.where_combo, ui_.frames_box, ui_.rate_box})
-        setting->setEnabled(true);
+        setting->setEnabled(!on);
 }
 
 void LoopPanel::show_figures()
@@ -305,7 +307,7 @@ void LoopPanel::show_figures()
     }
     const LoopFigures figures = run_->figures(now, !running());
     QString text = QStringLiteral("Sent %1 of %2 · back %3 · lost %4 · corrupted %5 · duplicated %6 · out of order %7\n"
-                                  "Latency median %8 ms · p99 %9 ms · max %10 ms · %11 fps")
+                                  "Latency median %8 · p99 %9 · max %10 · %11 fps")
                        .arg(figures.sent)
                        .arg(run_->settings().frames)
                        .arg(figures.received)
@@ -313,7 +315,7 @@ void LoopPanel::show_figures()
                        .arg(figures.corrupted)
                        .arg(figures.duplicated)
                        .arg(figures.reordered)
-                       .arg(ms_text(figures.median_ms), ms_text(figures.p99_ms), ms_text(figures.max_ms))
+                       .arg(loop_milliseconds_text(figures.median_ms), loop_milliseconds_text(figures.p99_ms), loop_milliseconds_text(figures.max_ms))
                        .arg(figures.rate_fps, 0, 'f', 1);
     if (figures.path)
         text += QLatin1Char('\n') + figures.path->left(1).toUpper() + figures.path->mid(1);

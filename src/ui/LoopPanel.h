@@ -82,6 +82,7 @@ private:
     void send_when_due();
     void arm(LoopRun::Clock::duration in);
     void go_dark();
+    void show_running(bool on);
     void show_figures();
     void finish();
     void lend_artnet_port(bool lent);
