@@ -33,6 +33,9 @@ public:
           config_(control_, platform, sink())
     {
         config_.take_outcomes([this](const OutputOutcome& outcome) { take(outcome); });
+        // A receiver away during a hold (olad restarting) is ridden through: said, and the run
+        // fails only if it is still away at the end.
+        control_.away_lines = [this](const QString& line, bool is_error) { is_error ? say_error(line) : io_.out(line); };
     }
 
     int run()
@@ -196,7 +199,7 @@ private:
     void send_all(int level)
     {
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
-        if (!send_frame(QStringLiteral("Error: ")))
+        if (!send_frame(ChannelControl::ALL_ERROR))
             return;
         sink()(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
                : level == 0       ? QStringLiteral("ALL OFF executed")
@@ -208,7 +211,7 @@ private:
     // by a receiver that queues frames (olad): a line is printed only for what is on the wire, and
     // no early end is answered before its frame is out. False when the frame failed (its error line
     // printed) or the output is missing.
-    bool send_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "))
+    bool send_frame(const QString& error_prefix = ChannelControl::SEND_ERROR)
     {
         control_.send_current_frame(error_prefix);
         if (!control_.finish_frames())
@@ -226,27 +229,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    // A keep-alive that failed because the receiver is away (olad stopped or restarting) is said
-    // once, and the hold goes on: the look is sent again as soon as it is back. True when the
-    // failure was that.
-    bool ride_out(const QString& error)
-    {
-        if (!control_.output_away())
-            return false;
-        away_ = true;
-        say_error(QStringLiteral("Error sending DMX: ") + error + QStringLiteral("; the look is sent again when it is back"));
-        return true;
-    }
-
-    // Says once that a receiver that was away takes the look again.
-    void notice_return()
-    {
-        if (!away_ || control_.output_away())
-            return;
-        away_ = false;
-        io_.out(QStringLiteral("OLA daemon on %1 is back: the look is sent again").arg(args_.ola_server.text()));
     }
 
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
@@ -289,13 +271,10 @@ private:
             if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
                 return false;
             if (const auto error = control_.keep_alive()) {
-                if (ride_out(*error))
-                    continue;
-                sink()(QStringLiteral("Error sending DMX: ") + *error, true);
+                sink()(ChannelControl::SEND_ERROR + *error, true);
                 if (!control_.output_missing())
                     return false;
             }
-            notice_return();
         }
     }
 
@@ -418,14 +397,13 @@ private:
             return;
         if (const auto due = control_.time_to_keep_alive(); due && due->count() <= 0) {
             if (const auto error = control_.keep_alive())
-                sink()(QStringLiteral("Error sending DMX: ") + *error, true);
+                sink()(ChannelControl::SEND_ERROR + *error, true);
             else if (run.next_due())
                 run.repeated();
         }
     }
 
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
-    bool away_ = false; // the receiver has gone away during the run, and not yet come back
     ChannelControl control_;
     OutputConfig config_;
 };

@@ -2,12 +2,6 @@
 
 #include "core/DMXError.h"
 
-namespace {
-
-const QString SEND_ERROR = QStringLiteral("Error sending DMX: ");
-
-} // namespace
-
 ChannelControl::ChannelControl(LogSink log) : ChannelControl(std::move(log), Options{}) {}
 
 ChannelControl::ChannelControl(LogSink log, Options options) : log_(std::move(log)), options_(std::move(options))
@@ -89,14 +83,20 @@ int ChannelControl::report_failures(std::optional<QString>* quiet)
             ++failed;
             ++failed_unfinished_;
             ++frames_failed_;
+        } else if (failure.away) {
+            say_away(SEND_ERROR + failure.message + QStringLiteral("; the look is sent again when it is back"), true);
         } else if (quiet) {
             *quiet = failure.message;
         } else if (failure.gone) {
             log_(SEND_ERROR + failure.message, true);
         }
     }
+    if (const std::optional<QString> receiver = sender_->take_return())
+        say_away(*receiver + QStringLiteral(" is back: the look is sent again"), false);
     return failed;
 }
+
+void ChannelControl::say_away(const QString& line, bool is_error) { (away_lines ? away_lines : log_)(line, is_error); }
 
 void ChannelControl::failures_ready()
 {
@@ -173,7 +173,7 @@ void ChannelControl::set_all(std::uint8_t level, const QString& done_line)
     channel_values.fill(level);
     if (redraw)
         redraw();
-    hand_over(QStringLiteral("Error: "));
+    hand_over(ALL_ERROR);
     log_(done_line, false);
 }
 

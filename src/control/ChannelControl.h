@@ -31,6 +31,10 @@
 
 class ChannelControl {
 public:
+    // The prefixes of a failed frame's line: a change of levels or a sweep step; ALL ON / ALL OFF.
+    static inline const QString SEND_ERROR = QStringLiteral("Error sending DMX: ");
+    static inline const QString ALL_ERROR = QStringLiteral("Error: ");
+
     // Who runs the keep-alives and collects the frames' outcomes: the event loop (the sender's
     // thread, else a timer; outcomes as they come), or the caller (keep_alive(), finish_frames()).
     enum class KeepAliveTimer { Qt, Caller };
@@ -53,6 +57,11 @@ public:
     std::function<void()> redraw;
     // Runs once when a frame finds the active interface gone (after that frame's error line).
     std::function<void()> on_output_gone;
+    // Where the two lines of a receiver that goes away during the show and comes back by itself
+    // (olad stopped and started again) go: "Error sending DMX: … has gone away; the look is sent
+    // again when it is back", an error, and "… is back: the look is sent again". The console's
+    // sink when empty. Each is said once: the frames between pass quietly.
+    LogSink away_lines;
 
     // The active driver, or null. Only an output that sends on this thread may be changed here.
     BaseDMXDriver* driver() const { return sender_ ? sender_->driver() : nullptr; }
@@ -69,7 +78,7 @@ public:
     void all_on();
     // Hands over the current levels as they stand; a failure is logged as `error_prefix` and its
     // message. Nothing while the output is missing.
-    void send_current_frame(const QString& error_prefix = QStringLiteral("Error sending DMX: "));
+    void send_current_frame(const QString& error_prefix = SEND_ERROR);
     // Returns once every look handed over has left (each frame ends within its drain limit), with
     // the error lines of those that failed written. Returns whether none failed and the output is
     // not missing.
@@ -115,6 +124,7 @@ private:
     int report_failures(std::optional<QString>* quiet = nullptr);
     // Failures reported from the sender's thread, delivered once on this thread.
     void failures_ready();
+    void say_away(const QString& line, bool is_error);
 
     LogSink log_;
     Options options_;

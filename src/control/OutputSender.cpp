@@ -104,6 +104,12 @@ std::vector<FrameFailure> OutputSender::take_failures()
     return std::exchange(failures_, {});
 }
 
+std::optional<QString> OutputSender::take_return()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(returned_, std::nullopt);
+}
+
 void OutputSender::stop() noexcept
 {
     {
@@ -179,10 +185,19 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     } catch (...) {
         failure = FrameFailure{{}, QString(), keep_alive, false};
     }
+    // A receiver away fails only its first frame; the ones after pass quietly until it is back.
+    const bool away = (failure || receiver_away_) && driver_->away();
+    const QString receiver = away || !receiver_away_ ? QString() : driver_->receiver_name();
     lock.lock();
     in_flight_ = false;
+    bool news = false;
     if (!failure) {
         keeper_.frame_sent(driver_->keepalive_interval());
+        if (receiver_away_ && !away) {
+            receiver_away_ = false;
+            returned_ = receiver;
+            news = true;
+        }
     } else {
         // A failed frame stops the keep-alives until one goes out again: a pulled interface is
         // not hammered, and the operator's next change says whether the failure lasts. A receiver
@@ -193,6 +208,8 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
         else
             keeper_.stop();
         failure->error_prefix = keep_alive ? QString() : look.error_prefix;
+        failure->away = away;
+        receiver_away_ = receiver_away_ || away;
         if (failure->gone) {
             gone_ = true;
             if (waiting_) {
@@ -201,9 +218,10 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
             }
         }
         failures_.push_back(*failure);
+        news = true;
     }
     settled_.notify_all();
-    if (failure && ready_) {
+    if (news && ready_) {
         lock.unlock();
         ready_();
         lock.lock();

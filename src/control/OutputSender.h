@@ -39,6 +39,9 @@ struct FrameFailure {
     QString message;
     bool keep_alive = false; // a repeat of the current look, not a change
     bool gone = false;       // the interface has left the machine; nothing more is sent
+    // The receiver is away but may come back (a daemon stopped): the frames after this one try
+    // again quietly, and its return is told (take_return()).
+    bool away = false;
 };
 
 class OutputSender {
@@ -80,6 +83,9 @@ public:
     void wait_until_idle();
     // The failures since the last call, oldest first.
     std::vector<FrameFailure> take_failures();
+    // The receiver that was away has taken a frame again since the last call: its name
+    // (BaseDMXDriver::receiver_name()).
+    std::optional<QString> take_return();
 
     // Ends the sender: the frame on the line finishes (a drain within its time limit), a look
     // still waiting is dropped, the driver is closed, and nothing is sent after. Returns once all
@@ -111,5 +117,7 @@ private:
     bool gone_ = false;
     bool stopping_ = false;
     std::vector<FrameFailure> failures_;
+    bool receiver_away_ = false; // a frame found the receiver away, and none has reached it since
+    std::optional<QString> returned_;
     std::thread thread_;
 };

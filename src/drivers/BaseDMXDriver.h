@@ -39,6 +39,9 @@ public:
     // failures after the first are quiet, and each frame or keep-alive tries again. Nothing while
     // frames reach it.
     virtual std::optional<QString> away() const { return std::nullopt; }
+    // What it sends to, in words, for the line that says it is back ("OLA daemon on
+    // 127.0.0.1:9010"); only an output that can be away has one.
+    virtual QString receiver_name() const { return {}; }
     // An interface found but not to be used (most often: no access right), as the last open()
     // found it; it tries again at every frame. Nothing when it could be opened.
     virtual std::optional<QString> open_refusal() const { return std::nullopt; }

@@ -31,7 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QString not_running(const OlaServer& server) { return QStringLiteral("OLA daemon not running on %1").arg(server.text()); }
-QString gone_away(const OlaServer& server) { return QStringLiteral("OLA daemon on %1 has gone away").arg(server.text()); }
+QString daemon_on(const OlaServer& server) { return QStringLiteral("OLA daemon on %1").arg(server.text()); }
+QString gone_away(const OlaServer& server) { return daemon_on(server) + QStringLiteral(" has gone away"); }
 
 // How a universe comes to be: a port of one of OLA's devices patched to it.
 QString patch_hint(int universe)
@@ -150,7 +151,7 @@ void OlaLink::await(const std::function<bool()>& answered, std::chrono::millisec
     const auto give_up = Clock::now() + limit;
     while (!answered()) {
         if (Clock::now() >= give_up)
-            throw DMXError(QStringLiteral("OLA daemon on %1 did not answer").arg(server_.text()));
+            throw DMXError(daemon_on(server_) + QStringLiteral(" did not answer"));
         if (closed())
             throw DMXError(gone_away(server_));
         select_.RunOnce(ola::TimeInterval(0, 20000));
@@ -261,5 +262,7 @@ void OlaDriver::settle()
 }
 
 std::optional<QString> OlaDriver::away() const { return away_ ? std::optional(away_reason_) : std::nullopt; }
+
+QString OlaDriver::receiver_name() const { return daemon_on(server_); }
 
 void OlaDriver::close() noexcept { link_.reset(); }

@@ -74,6 +74,7 @@ public:
     // its levels lost) gets the look again.
     KeepAlive keepalive_interval() const override { return OLA_WATCH_INTERVAL; }
     std::optional<QString> away() const override;
+    QString receiver_name() const override;
     // Returns once olad has taken every frame sent: its answer to a request asked after them.
     void settle() override;
     // The universe's name in OLA, as open() found it; may be empty.

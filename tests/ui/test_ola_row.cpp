@@ -80,6 +80,38 @@ private slots:
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
     }
 
+    // Stopped while the levels stand still: the watch finds it gone and says so once, changes
+    // meanwhile add no line of their own, and its return is said when it takes the look again.
+    void a_daemon_stopped_while_idle_is_said_gone_and_back()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        open(daemon.server());
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000);
+        const QString server = daemon.server().text();
+
+        daemon.stop();
+        const QString gone = "red: Error sending DMX: OLA daemon on " + server +
+                             " has gone away; the look is sent again when it is back";
+        QTRY_VERIFY_WITH_TIMEOUT(lines_after_start(*window).contains(gone), 15000);
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        window->control().finish_frames();
+        QCOMPARE(lines_after_start(*window).filter("red:"), QStringList{gone});
+        QCOMPARE(lines_after_start(*window).mid(lines_after_start(*window).indexOf(gone) + 1),
+                 QStringList({"green: ALL OFF executed", "green: ALL ON executed"}));
+
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        const QString back = "green: OLA daemon on " + server + " is back: the look is sent again";
+        QTRY_VERIFY_WITH_TIMEOUT(lines_after_start(*window).contains(back), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000); // the look it missed
+        QCOMPARE(lines_after_start(*window).filter("red:"), QStringList{gone});
+        QCOMPARE(lines_after_start(*window).filter(" is back: ").size(), 1);
+    }
+
     // Chosen with the field left as it starts: the daemon's first universe, shown in the field.
     void a_daemon_without_universe_1()
     {
