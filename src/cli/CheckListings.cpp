@@ -146,7 +146,7 @@ private:
             return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
         }
         if (listening.port_shared())
-            io_.err(QStringLiteral("sACN port 5568 is in use by another program: only announcements to the discovery group are heard"));
+            io_.err(port_shared_text(MonitorProtocol::Sacn, QStringLiteral("only announcements to the discovery group are heard")));
         const auto start = io_.now();
         const auto end = start + args_.wait.value_or(SOURCES_WAIT);
         for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())

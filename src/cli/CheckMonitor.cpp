@@ -38,8 +38,7 @@ public:
         bool input_lost = false;
         listening.input_ended = [&](const QString& reason, bool gone) {
             input_lost = true;
-            say_error(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.port)
-                           : QStringLiteral("Error reading the DMX input: ") + reason);
+            say_error(input_ended_text(args_.port, reason, gone));
         };
         try {
             if (input)
@@ -53,10 +52,7 @@ public:
                                 error.message());
         }
         if (listening.port_shared())
-            io_.err(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
-                                   "addresses are seen")
-                        .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
-                        .arg(sacn ? SACN_PORT : ARTNET_PORT));
+            io_.err(port_shared_text(listening.protocol(), ONLY_SHARED_FRAMES));
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
         std::array<std::uint8_t, CHANNELS> shown{};
         if (!args_.json)

@@ -7,9 +7,8 @@
 
 #include "CheckSession.h"
 #include "control/ChannelControl.h"
-#include "control/LoopRun.h"
 #include "core/Ipv4.h"
-#include "monitor/Monitor.h"
+#include "engine/LoopSession.h"
 #include "output/OutputConfig.h"
 
 namespace {
@@ -18,9 +17,7 @@ namespace {
 constexpr std::chrono::seconds PROGRESS_FROM{2};
 // How often a wait looks whether a target's name has been looked up.
 constexpr std::chrono::milliseconds LOOKUP_POLL{10};
-// How often a loop test's wait for stragglers looks whether every frame is back, and how often its
-// progress is brought up to date.
-constexpr std::chrono::milliseconds STRAGGLER_POLL{10};
+// How often a loop test's progress is brought up to date.
 constexpr std::chrono::milliseconds LOOP_PROGRESS_EVERY{250};
 
 using std::chrono::milliseconds;
@@ -284,87 +281,36 @@ private:
     int loop()
     {
         quiet_lines_ = args_.json;
-        Monitor back(
-            platform_, [this](const QString& line, bool warning) {
-                if (warning)
-                    io_.err(line);
-            },
-            io_.now, Monitor::Schedule::Caller);
-        std::optional<LoopRun> run;
-        back.frame_heard = [&run](std::span<const std::uint8_t> frame, Monitor::Clock::time_point when) {
-            if (run)
-                run->heard(frame, when);
-        };
-        back.frame_elsewhere = [&run](int universe, std::span<const std::uint8_t> frame) {
-            if (run)
-                run->heard_elsewhere(universe, frame);
-        };
-        bool input_lost = false;
-        back.input_ended = [&](const QString& reason, bool gone) {
-            input_lost = true;
-            sink()(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(args_.loop_in_port)
-                        : QStringLiteral("Error reading the DMX input: ") + reason,
-                   true);
-        };
-        const bool input = args_.loop_in == LoopInput::EnttecPro;
-        try {
-            if (input)
-                back.start_input(args_.loop_in_port);
-            else
-                back.start(args_.loop_in == LoopInput::Sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.loop_in_universe,
-                           via_address());
-        } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error starting the loop's input: ") +
-                                (input ? args_.loop_in_port + QStringLiteral(": ") : QString()) + error.message());
-        }
-        if (back.port_shared())
-            io_.err(loop_port_shared_text(*args_.loop_in));
+        LoopSession::Hooks hooks;
+        hooks.log = sink();
+        hooks.warn = [this](const QString& line) { io_.err(line); };
+        hooks.go_dark = [this] { end_dark(); };
+        hooks.send = [this] { return send_frame(); }; // each frame waited for until it has left
+        LoopSession session(control_, platform_, std::move(hooks), io_.now, Monitor::Schedule::Caller);
+        if (const std::optional<QString> error =
+                session.listen({*args_.loop_in, args_.loop_in_universe, via_address(), args_.loop_in_port}))
+            return fail_command(*error);
         if (!open_output())
             return loop_failed();
-        run.emplace(LoopSettings{args_.frames, args_.rate}, io_.now(), loop_first_number(io_.now()));
-        bool dark = false;
-        auto last_tick = io_.now();
+        session.start(LoopSettings{args_.frames, args_.rate});
         auto last_progress = io_.now() - LOOP_PROGRESS_EVERY;
-        while (!ended_early() && !input_lost && !failed_) {
-            const auto now = io_.now();
-            if (now - last_tick >= MONITOR_TICK) {
-                back.tick();
-                last_tick = now;
-            }
-            if (io_.progress && now - last_progress >= LOOP_PROGRESS_EVERY) {
-                io_.progress(loop_progress_text(run->figures(now), args_.frames));
+        while (!ended_early() && !failed_) {
+            if (const auto now = io_.now(); io_.progress && now - last_progress >= LOOP_PROGRESS_EVERY) {
+                io_.progress(loop_progress_text(session.run()->figures(now), args_.frames));
                 last_progress = now;
             }
-            if (const std::optional<LoopRun::Clock::time_point> due = run->next_due()) {
-                if (now < *due) {
-                    loop_wait(*run, *due - now);
-                    continue;
-                }
-                control_.channel_values = run->next_frame();
-                if (!send_frame()) // its error line said; an interface pulled out is waited for no longer
-                    break;
-                run->sent(now);
-                continue;
-            }
-            // The rig goes dark as soon as the last frame has gone; the all-0 frame, and the line's
-            // keep-alives that repeat it, are no test frames: stragglers are still told apart.
-            if (!dark) {
-                dark = true;
-                end_dark();
-                continue;
-            }
-            if (run->over(now))
+            const std::optional<LoopSession::Clock::time_point> next = session.advance();
+            if (!next)
                 break;
-            loop_wait(*run, std::min<LoopRun::Clock::duration>(STRAGGLER_POLL, *run->stragglers_until() - now));
+            if (const auto now = io_.now(); *next > now && (stop_ = io_.wait(std::chrono::ceil<milliseconds>(*next - now))) != Interruption::None)
+                break;
         }
-        back.stop();
-        if (!dark)
-            end_dark();
+        session.stop();
         if (stop_ == Interruption::OutputClosed) // the result would never reach its reader
             return static_cast<int>(stop_);
         if (failed_ || control_.output_missing())
             return loop_failed();
-        const LoopFigures figures = run->figures(io_.now(), true);
+        const LoopFigures figures = session.run()->figures(io_.now(), true);
         if (args_.json)
             io_.out(QString::fromUtf8(QJsonDocument(loop_json(figures)).toJson(QJsonDocument::Compact)));
         else
@@ -383,24 +329,6 @@ private:
         if (args_.json)
             io_.out(json_error(last_error_.isEmpty() ? QStringLiteral("the output is missing") : last_error_, EXIT_OUTPUT_ERROR));
         return EXIT_OUTPUT_ERROR;
-    }
-
-    // Waits `duration` during a loop test, keeping the line alive by the output's own rule where
-    // the frames come slower than it asks (a repeated test frame is no duplicate of the path's).
-    void loop_wait(LoopRun& run, LoopRun::Clock::duration duration)
-    {
-        const bool keep_alive = run.frames_sent() > 0;
-        auto wait = std::max(milliseconds(0), std::chrono::ceil<milliseconds>(duration));
-        if (const std::optional<milliseconds> due = control_.time_to_keep_alive(); due && keep_alive)
-            wait = std::min(wait, *due);
-        if ((stop_ = io_.wait(wait)) != Interruption::None || !keep_alive)
-            return;
-        if (const auto due = control_.time_to_keep_alive(); due && due->count() <= 0) {
-            if (const auto error = control_.keep_alive())
-                sink()(ChannelControl::SEND_ERROR + *error, true);
-            else if (run.next_due())
-                run.repeated();
-        }
     }
 
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")

@@ -95,6 +95,8 @@ public:
     std::optional<QString> keep_alive();
     // How long until the next keep-alive is due; nothing while none is.
     std::optional<std::chrono::milliseconds> time_to_keep_alive() const;
+    // The caller runs the keep-alives (KeepAliveTimer::Caller).
+    bool keeps_alive_by_caller() const { return options_.timer == KeepAliveTimer::Caller; }
 
     // Closes and drops the active driver, if any, and ends its keep-alives; a frame on the line
     // ends first (within its drain limit). Never fails.

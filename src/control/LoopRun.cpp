@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "protocol/ArtNetPacket.h"
-#include "protocol/SacnLayout.h"
 
 LoopRun::LoopRun(LoopSettings settings, Clock::time_point start, std::uint32_t first_number)
     : settings_(settings),
@@ -154,14 +152,6 @@ QString loop_result_line(const LoopFigures& figures, long long planned)
     if (figures.path)
         line += *figures.path + QStringLiteral("; ");
     return line + parts.join(QStringLiteral(", ")) + stopped;
-}
-
-QString loop_port_shared_text(LoopInput input)
-{
-    const bool sacn = input == LoopInput::Sacn;
-    return QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast addresses come back")
-        .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
-        .arg(sacn ? SACN_PORT : ARTNET_PORT);
 }
 
 QString loop_progress_text(const LoopFigures& figures, long long frames)

@@ -89,9 +89,6 @@ std::uint32_t loop_first_number(LoopRun::Clock::time_point now);
 // median 1.2 ms, p99 2.0 ms, max 3.1 ms, 30.0 fps", or what failed.
 // A run stopped before its `planned` frames had all gone says so at the end.
 QString loop_result_line(const LoopFigures& figures, long long planned = 0);
-// What a network input on a port that another program held first hears: "sACN port 5568 is in use
-// by another program: only frames sent to multicast or broadcast addresses come back".
-QString loop_port_shared_text(LoopInput input);
 // A latency as the figures show it: "0.04 ms", "12.5 ms".
 QString loop_milliseconds_text(double ms);
 // Where the run stands, for a progress line: "120 of 300 frames sent, 118 back, 0 lost".

@@ -390,3 +390,17 @@ QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Moni
     }
     return lines;
 }
+
+QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard)
+{
+    const bool sacn = protocol == MonitorProtocol::Sacn;
+    return QStringLiteral("%1 port %2 is in use by another program: %3")
+        .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+        .arg(sacn ? SACN_PORT : ARTNET_PORT)
+        .arg(what_is_heard);
+}
+
+QString input_ended_text(const QString& port, const QString& reason, bool gone)
+{
+    return gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(port) : QStringLiteral("Error reading the DMX input: ") + reason;
+}

@@ -174,3 +174,13 @@ private:
 // The sources as the window lists them, a line each: "Console A (10.0.0.5) · priority 100 ·
 // 44.0 fps · 0 sequence errors · 0.1 s ago"; the one line "No source heard yet" for none.
 QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);
+
+// What a network receiver whose port another program held first can still hear: "sACN port 5568
+// is in use by another program: " and `what_is_heard` ("only frames sent to multicast or broadcast
+// addresses are seen"). Art-Net for any protocol but sACN.
+QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard);
+// Frames to multicast or broadcast addresses, all that such a monitor sees.
+inline const QString ONLY_SHARED_FRAMES = QStringLiteral("only frames sent to multicast or broadcast addresses are seen");
+// Why a DMX input's reading ended by itself (Monitor::input_ended): "Enttec DMX USB Pro
+// disconnected from /dev/ttyUSB0" for a widget pulled out, else "Error reading the DMX input: …".
+QString input_ended_text(const QString& port, const QString& reason, bool gone);

@@ -256,9 +256,5 @@ void OutputConfig::start_monitor()
                      .arg(kept ? QStringLiteral(" (Monitor kept: choose Send to send)") : QString()),
                  false);
     if (monitor_.port_shared())
-        reports_.log(QStringLiteral("%1 port %2 is in use by another program: only frames sent to multicast or broadcast "
-                                    "addresses are seen")
-                         .arg(protocol)
-                         .arg(artnet ? ARTNET_PORT : SACN_PORT),
-                     true);
+        reports_.log(port_shared_text(monitor_.protocol(), ONLY_SHARED_FRAMES), true);
 }

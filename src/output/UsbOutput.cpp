@@ -199,7 +199,7 @@ void UsbOutput::on_input_ended(const QString& reason, bool gone)
         reports_.log(disconnected_line(*device), true);
         mark_chosen_missing();
     } else {
-        reports_.log(QStringLiteral("Error reading the DMX input: ") + reason, true);
+        reports_.log(input_ended_text(QString(), reason, false), true);
     }
     if (owner_.applied)
         owner_.applied();

@@ -10,8 +10,6 @@
 
 #include "LoopChart.h"
 #include "Palette.h"
-#include "core/DMXError.h"
-#include "monitor/Monitor.h"
 #include "protocol/PortAddress.h"
 #include "protocol/SacnPacket.h"
 
@@ -19,30 +17,12 @@ namespace {
 
 // How often the figures, the chart and the faders follow the run.
 constexpr std::chrono::milliseconds SHOW_EVERY{100};
-// How soon a frame that found the line still busy with the last one is tried again.
-constexpr std::chrono::milliseconds LINE_BUSY_RETRY{1};
-constexpr std::chrono::milliseconds STRAGGLER_POLL{10};
 // Below this rate an output's own keep-alive would repeat test frames between them.
 constexpr int MIN_WINDOW_RATE = 2;
 
 const char* const BACK_NAMES[] = {"sACN", "Art-Net", "Enttec Pro input"};
 
 } // namespace
-
-QString loop_back_text(const LoopBackChoice& back)
-{
-    switch (back.input) {
-    case LoopInput::EnttecPro:
-        return QStringLiteral("the Enttec Pro input on %1").arg(back.port);
-    case LoopInput::Sacn:
-    case LoopInput::ArtNet:
-        break;
-    }
-    QString text = QStringLiteral("%1 universe %2").arg(back.input == LoopInput::Sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net")).arg(back.universe);
-    if (back.via)
-        text += QStringLiteral(" via ") + dotted_ipv4(*back.via);
-    return text;
-}
 
 LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink log, LoopSetup setup, QWidget* parent)
     : QDialog(parent), control_(control), platform_(platform), log_(std::move(log)), setup_(std::move(setup))
@@ -98,7 +78,7 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
 
     send_timer_.setSingleShot(true);
     send_timer_.setTimerType(Qt::PreciseTimer);
-    send_timer_.callOnTimeout(this, [this] { send_when_due(); });
+    send_timer_.callOnTimeout(this, [this] { advance(); });
     show_timer_.setInterval(SHOW_EVERY);
     show_timer_.callOnTimeout(this, [this] { show_figures(); });
 
@@ -115,7 +95,7 @@ LoopPanel::~LoopPanel()
         stop();
 }
 
-void LoopPanel::show_back_choice(const LoopBackChoice& back)
+void LoopPanel::show_back_choice(const LoopWayBack& back)
 {
     const QSignalBlocker quiet(ui_.back_combo);
     ui_.back_combo->setCurrentIndex(int(back.input));
@@ -149,9 +129,9 @@ void LoopPanel::show_where()
     }
 }
 
-LoopBackChoice LoopPanel::back_choice() const
+LoopWayBack LoopPanel::back_choice() const
 {
-    LoopBackChoice back;
+    LoopWayBack back;
     back.input = LoopInput(ui_.back_combo->currentIndex());
     back.universe = ui_.universe_box->value();
     if (back.input == LoopInput::EnttecPro)
@@ -169,110 +149,46 @@ void LoopPanel::start()
         log_(QStringLiteral("Loop test: no output to send through; choose one first"), true);
         return;
     }
-    const LoopBackChoice back = back_choice();
+    const LoopWayBack back = back_choice();
     if (back.input == LoopInput::EnttecPro && back.port.isEmpty()) {
         log_(QStringLiteral("Loop test: no Enttec Pro input to read back on; plug one in and refresh the interfaces"), true);
         return;
     }
-    auto listening = std::make_unique<Monitor>(platform_, [this](const QString& line, bool warning) {
-        if (warning)
-            log_(line, true);
-    });
-    listening->frame_heard = [this](std::span<const std::uint8_t> frame, Monitor::Clock::time_point when) {
-        if (run_)
-            run_->heard(frame, when);
+    LoopSession::Hooks hooks;
+    hooks.log = log_;
+    hooks.warn = [this](const QString& line) { log_(line, true); };
+    hooks.lend_artnet_port = setup_.lend_artnet_port;
+    hooks.ending = [this](LoopSession::End why) {
+        if (why == LoopSession::End::OutputFailed)
+            log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
     };
-    listening->frame_elsewhere = [this](int universe, std::span<const std::uint8_t> frame) {
-        if (run_)
-            run_->heard_elsewhere(universe, frame);
-    };
-    listening->input_ended = [this](const QString& reason, bool gone) {
-        log_(gone ? QStringLiteral("Enttec DMX USB Pro disconnected from %1").arg(back_choice().port)
-                  : QStringLiteral("Error reading the DMX input: ") + reason,
-             true);
-        QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
-    };
-    if (back.input == LoopInput::ArtNet)
-        lend_artnet_port(true);
-    try {
-        if (back.input == LoopInput::EnttecPro)
-            listening->start_input(back.port);
-        else
-            listening->start(back.input == LoopInput::Sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, back.universe, back.via);
-    } catch (const DMXError& error) {
-        lend_artnet_port(false);
-        log_(QStringLiteral("Loop test: Error starting the loop's input: ") +
-                 (back.input == LoopInput::EnttecPro ? back.port + QStringLiteral(": ") : QString()) + error.message(),
-             true);
-        return;
-    }
-    if (listening->port_shared())
-        log_(loop_port_shared_text(back.input), true);
-    back_ = std::move(listening);
-    failed_before_ = control_.frames_failed();
+    session_ = std::make_unique<LoopSession>(control_, platform_, std::move(hooks));
+    if (const std::optional<QString> error = session_->listen(back))
+        return log_(QStringLiteral("Loop test: ") + *error, true);
     const LoopSettings settings{ui_.frames_box->value(), double(ui_.rate_box->value())};
-    const auto now = LoopRun::Clock::now();
-    run_.emplace(settings, now, loop_first_number(now));
-    dark_ = false;
+    session_->start(settings);
     log_(QStringLiteral("Loop test: %1 frames at %2 fps, back on %3").arg(settings.frames).arg(ui_.rate_box->value()).arg(loop_back_text(back)),
          false);
     ui_.verdict_label->clear();
     show_running(true);
     show_timer_.start();
-    send_when_due();
+    advance();
 }
 
-void LoopPanel::arm(LoopRun::Clock::duration in)
-{
-    send_timer_.start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(in)));
-}
-
-// Sends the frame that is due, if the line has taken the last one; then waits for the next, or for
-// the stragglers once every frame has gone.
-void LoopPanel::send_when_due()
+void LoopPanel::advance()
 {
     if (!running())
         return;
-    const auto now = LoopRun::Clock::now();
-    if (const std::optional<LoopRun::Clock::time_point> due = run_->next_due()) {
-        if (now < *due)
-            return arm(*due - now);
-        // A frame still on the line would be replaced, not followed, by the next: it waits.
-        if (!control_.progress()->idle())
-            return arm(LINE_BUSY_RETRY);
-        // A frame that failed has said why: the run ends there, rather than with a line a frame.
-        if (control_.output_missing() || control_.frames_failed() > failed_before_) {
-            log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
-            return stop();
-        }
-        control_.channel_values = run_->next_frame();
-        run_->sent(now);
-        control_.send_current_frame();
-        if (const auto next = run_->next_due())
-            return arm(*next - LoopRun::Clock::now());
-    }
-    if (!dark_)
-        go_dark();
-    if (run_->over(LoopRun::Clock::now()))
-        return finish();
-    arm(STRAGGLER_POLL);
-}
-
-void LoopPanel::go_dark()
-{
-    dark_ = true;
-    control_.channel_values.fill(0);
-    control_.send_current_frame();
-    if (control_.redraw)
-        control_.redraw();
+    if (const std::optional<LoopSession::Clock::time_point> next = session_->advance())
+        return send_timer_.start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*next - LoopSession::Clock::now())));
+    finish();
 }
 
 void LoopPanel::stop()
 {
     if (!running())
         return;
-    if (!dark_)
-        go_dark();
+    session_->stop();
     finish();
 }
 
@@ -280,11 +196,9 @@ void LoopPanel::finish()
 {
     send_timer_.stop();
     show_timer_.stop();
-    back_.reset();
-    lend_artnet_port(false);
     show_figures();
-    const LoopFigures figures = run_->figures(LoopRun::Clock::now(), true);
-    log_(loop_result_line(figures, run_->settings().frames), !figures.pass());
+    const LoopFigures figures = run()->figures(LoopRun::Clock::now(), true);
+    log_(loop_result_line(figures, run()->settings().frames), !figures.pass());
     ui_.verdict_label->setText(figures.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
     set_colour(ui_.verdict_label, QPalette::WindowText, figures.pass() ? ACCENT_GREEN : ACCENT_RED);
     show_running(false);
@@ -301,15 +215,16 @@ void LoopPanel::show_running(bool on)
 void LoopPanel::show_figures()
 {
     const auto now = LoopRun::Clock::now();
-    if (!run_) {
+    const LoopRun* run = this->run();
+    if (!run) {
         ui_.figures_label->setText(QStringLiteral("Sent 0 · back 0 · lost 0 · corrupted 0 · duplicated 0 · out of order 0"));
         return;
     }
-    const LoopFigures figures = run_->figures(now, !running());
+    const LoopFigures figures = run->figures(now, !running());
     QString text = QStringLiteral("Sent %1 of %2 · back %3 · lost %4 · corrupted %5 · duplicated %6 · out of order %7\n"
                                   "Latency median %8 · p99 %9 · max %10 · %11 fps")
                        .arg(figures.sent)
-                       .arg(run_->settings().frames)
+                       .arg(run->settings().frames)
                        .arg(figures.received)
                        .arg(figures.lost)
                        .arg(figures.corrupted)
@@ -320,17 +235,9 @@ void LoopPanel::show_figures()
     if (figures.path)
         text += QLatin1Char('\n') + figures.path->left(1).toUpper() + figures.path->mid(1);
     ui_.figures_label->setText(text);
-    ui_.chart->show_run(*run_, now, !running());
+    ui_.chart->show_run(*run, now, !running());
     if (running() && control_.redraw) // the faders show the pattern the rig is lit with
         control_.redraw();
-}
-
-void LoopPanel::lend_artnet_port(bool lent)
-{
-    if (lent == lent_ || !setup_.lend_artnet_port)
-        return;
-    lent_ = lent;
-    setup_.lend_artnet_port(lent);
 }
 
 void LoopPanel::closeEvent(QCloseEvent* event)

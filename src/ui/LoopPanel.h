@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/ChannelControl.h"
-#include "control/LoopRun.h"
+#include "engine/LoopSession.h"
 #include "core/Ipv4.h"
 #include "core/LogSink.h"
 #include "platform/Platform.h"
@@ -23,21 +23,9 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class LoopChart;
-class Monitor;
-
-// Where the frames come back: a universe through a card (none: every card), or an input's port.
-struct LoopBackChoice {
-    LoopInput input = LoopInput::Sacn;
-    int universe = 1;
-    std::optional<std::uint32_t> via;
-    QString port;
-};
-
-// "sACN universe 1 via 10.0.0.2", "the Enttec Pro input on /dev/ttyUSB1".
-QString loop_back_text(const LoopBackChoice& back);
 
 struct LoopSetup {
-    LoopBackChoice back;              // proposed
+    LoopWayBack back;                    // proposed
     std::vector<Ipv4Interface> cards; // those a network input may listen through
     QStringList ports;                // the serial ports an Enttec Pro input may be on
     // Art-Net's port goes to the loop's input while it listens there (node discovery pauses).
@@ -53,10 +41,10 @@ public:
     void start();
     // Ends the run under way early: dark at once, the result said.
     void stop();
-    bool running() const { return back_ != nullptr; }
+    bool running() const { return session_ && session_->running(); }
     // The run under way or the last one; none before the first.
-    const LoopRun* run() const { return run_ ? &*run_ : nullptr; }
-    LoopBackChoice back_choice() const;
+    const LoopRun* run() const { return session_ ? session_->run() : nullptr; }
+    LoopWayBack back_choice() const;
 
     struct Widgets {
         QComboBox* back_combo = nullptr;
@@ -77,26 +65,20 @@ protected:
     void reject() override;
 
 private:
-    void show_back_choice(const LoopBackChoice& back);
+    void show_back_choice(const LoopWayBack& back);
     void show_where();
-    void send_when_due();
-    void arm(LoopRun::Clock::duration in);
-    void go_dark();
+    // Runs the session's next step, and comes back when it says; the result once it has ended.
+    void advance();
     void show_running(bool on);
     void show_figures();
     void finish();
-    void lend_artnet_port(bool lent);
 
     ChannelControl& control_;
     const Platform& platform_;
     LogSink log_;
     LoopSetup setup_;
-    std::unique_ptr<Monitor> back_;
-    std::optional<LoopRun> run_;
+    std::unique_ptr<LoopSession> session_;
     QTimer send_timer_;
     QTimer show_timer_;
-    bool dark_ = true;
-    long long failed_before_ = 0; // the output's failed frames when the run started
-    bool lent_ = false;
     Widgets ui_;
 };
