@@ -9,6 +9,7 @@
 #include "config/DriverModes.h"
 #include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
+#include "engine/RdmLine.h"
 #include "core/Ipv4.h"
 #include "protocol/RdmParameters.h"
 #include "protocol/SacnPacket.h"
@@ -349,9 +350,9 @@ QString rdm_outputs() { return QString::fromLatin1(RDM_OUTPUTS).replace(QLatin1S
 QString no_rdm_output(const QString& option)
 {
     if (option == QLatin1String("--sacn") || option == QLatin1String("--to") || option == QLatin1String("--priority"))
-        return QStringLiteral("sACN carries no RDM: ") + rdm_outputs();
+        return carries_no_rdm(QStringLiteral("sACN")) + QStringLiteral(": ") + rdm_outputs();
     if (option == QLatin1String("--udmx"))
-        return QStringLiteral("a uDMX carries no RDM: ") + rdm_outputs();
+        return carries_no_rdm(QStringLiteral("a uDMX")) + QStringLiteral(": ") + rdm_outputs();
     if (option == QLatin1String("--device"))
         return QStringLiteral("RDM goes to an Enttec Pro by its port: --port NAME --mode ") + mode_option_names(&DriverMode::carries_rdm);
     return {};
@@ -450,7 +451,7 @@ void check_together(const CheckArguments& a, const QSet<QString>& given, bool le
         if (!a.port.isEmpty() && a.mode.isEmpty())
             throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
         if (const DriverMode* mode = driver_mode(a.mode); mode && !mode->carries_rdm)
-            throw UsageError(QStringLiteral("%1 carries no RDM: %2").arg(QLatin1String(mode->console), rdm_outputs()));
+            throw UsageError(carries_no_rdm(QLatin1String(mode->console)) + QStringLiteral(": ") + rdm_outputs());
         if (any_given({"--mode"}) && a.port.isEmpty())
             throw UsageError(QStringLiteral("--mode goes with --port"));
         if (any_given({"--ola-server"}) && !a.ola)

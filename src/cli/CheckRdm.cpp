@@ -10,9 +10,7 @@
 
 #include "CheckSession.h"
 #include "core/Ipv4.h"
-#include "rdm/ArtNetRdm.h"
-#include "rdm/EnttecProRdm.h"
-#include "rdm/OlaRdm.h"
+#include "engine/RdmLine.h"
 #include "rdm/RdmPatch.h"
 
 namespace {
@@ -74,16 +72,22 @@ private:
 
     std::atomic<bool> stopping_{false};
 
+    // The arguments allow only outputs that carry RDM: each is opened as the window opens it.
     std::unique_ptr<RdmTransport> open_line()
     {
-        if (args_.ola)
-            return open_ola_rdm(args_.ola_server, *args_.ola);
-        if (!args_.port.isEmpty()) {
-            if (!platform_.has_serial())
-                throw DMXError(QStringLiteral("this build has no serial-port support"));
-            return open_enttec_pro_rdm(platform_.make_serial_port, args_.port);
+        RdmOutput output;
+        if (args_.ola) {
+            output.kind = OutputKind::Ola;
+            output.ola = {args_.ola_server, *args_.ola};
+        } else if (!args_.port.isEmpty()) {
+            output.kind = OutputKind::UsbCom;
+            output.device = DetectedDevice{args_.port, DEVICE_SERIAL, args_.port, args_.mode};
+            output.mode = driver_mode(args_.mode);
+        } else {
+            output.kind = OutputKind::ArtNet;
+            output.artnet = {args_.artnet, args_.universe};
         }
-        return open_artnet_rdm(platform_, args_.artnet, args_.universe);
+        return plan_rdm_line(output, platform_).open();
     }
 
     void json(const QJsonValue& value)

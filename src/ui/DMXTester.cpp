@@ -33,9 +33,7 @@
 #include "RdmPanel.h"
 #include "RegionHeights.h"
 #include "config/DriverModes.h"
-#include "rdm/ArtNetRdm.h"
-#include "rdm/EnttecProRdm.h"
-#include "rdm/OlaRdm.h"
+#include "engine/RdmLine.h"
 #include "ui/FaderRules.h"
 #include "config/ArtNetTargets.h"
 #include "core/DMXError.h"
@@ -393,78 +391,37 @@ void DMXTester::open_rdm()
         rdm_panel_->activateWindow();
         return;
     }
-    QString line;
-    RdmRunner::Opener open;
-    bool takes_the_port = false;
-    bool lends_artnet_port = false;
-    const QString elsewhere = QStringLiteral("RDM goes over OLA, Art-Net or an Enttec DMX USB Pro");
-    switch (config_.main_category) {
-    case OutputKind::Ola: {
-        OlaChoice choice;
-        try {
-            choice = config_.ola().choice();
-        } catch (const DMXError& error) {
-            return log_output(QStringLiteral("RDM: ") + error.message(), true);
-        }
-        // The output's universe: as chosen, or the daemon's first as the output took it.
-        const std::optional<int> universe = choice.universe ? choice.universe : config_.ola().universe.toInt() > 0
-                                                                                     ? std::optional(config_.ola().universe.toInt())
-                                                                                     : std::nullopt;
-        line = universe ? QStringLiteral("OLA universe %1").arg(*universe) : QStringLiteral("OLA");
-        open = [server = choice.server, universe]() -> std::unique_ptr<RdmTransport> {
-            if (universe)
-                return open_ola_rdm(server, *universe);
-            const std::vector<OlaUniverse> universes = fetch_ola_universes(server);
-            if (universes.empty())
-                throw DMXError(QStringLiteral("OLA has no universe"));
-            return open_ola_rdm(server, universes.front().id);
-        };
-        break;
+    RdmOutput output;
+    output.kind = config_.main_category;
+    output.monitoring = monitoring();
+    try {
+        // OLA's universe as chosen, or the daemon's first as the output took it into the field.
+        if (output.kind == OutputKind::Ola)
+            output.ola = config_.ola().choice();
+        else if (output.kind == OutputKind::ArtNet)
+            output.artnet = config_.artnet().choice();
+    } catch (const DMXError& error) {
+        return log_output(QStringLiteral("RDM: ") + error.message(), true);
     }
-    case OutputKind::ArtNet: {
-        ArtNetChoice choice;
-        try {
-            choice = config_.artnet().choice();
-        } catch (const DMXError& error) {
-            return log_output(QStringLiteral("RDM: ") + error.message(), true);
-        }
-        if (monitoring())
-            return log_output(QStringLiteral("RDM: the monitor is listening on Art-Net's port; choose Send first"), true);
-        line = QStringLiteral("Art-Net %1, universe %2").arg(choice.target).arg(choice.universe);
-        open = [this, choice] { return open_artnet_rdm(platform_, choice.target, choice.universe); };
-        lends_artnet_port = true;
-        break;
+    if (const DetectedDevice* device = config_.usb().chosen_device())
+        output.device = *device;
+    output.mode = driver_mode(config_.usb().selected_driver);
+    RdmLinePlan plan;
+    try {
+        plan = plan_rdm_line(output, platform_);
+    } catch (const DMXError& refused) {
+        return log_output(refused.message(), true);
     }
-    case OutputKind::Sacn:
-        return log_output(QStringLiteral("sACN carries no RDM: ") + elsewhere, true);
-    case OutputKind::UsbCom: {
-        const DetectedDevice* device = config_.usb().chosen_device();
-        const DriverMode* mode = driver_mode(config_.usb().selected_driver);
-        if (!device || device->type != QLatin1String(DEVICE_SERIAL))
-            return log_output(device ? QStringLiteral("A uDMX carries no RDM: ") + elsewhere
-                                     : QStringLiteral("RDM: choose an interface first"),
-                              true);
-        if (!mode || !mode->carries_rdm)
-            return log_output(QStringLiteral("%1 carries no RDM: %2").arg(mode ? QLatin1String(mode->console) : QLatin1String("This mode"), elsewhere),
-                              true);
-        if (monitoring())
-            return log_output(QStringLiteral("RDM: the Enttec Pro is reading its input; choose Send first"), true);
-        line = QStringLiteral("Enttec Pro on %1").arg(device->port);
-        open = [make = platform_.make_serial_port, port = device->port] { return open_enttec_pro_rdm(make, port); };
-        takes_the_port = true;
-        break;
-    }
-    }
-    if (takes_the_port) {
+    if (plan.takes_the_port) {
         // The widget keeps sending the last frame itself while RDM has its port.
         control_.close_driver();
         rdm_took_output_ = true;
     }
-    if (lends_artnet_port) {
+    if (plan.lends_artnet_port) {
         config_.lend_artnet_port(true);
         rdm_lent_artnet_port_ = true;
     }
-    rdm_panel_ = new RdmPanel(line, std::move(open), console_sink(), this);
+    rdm_panel_ = new RdmPanel(plan.name, std::move(plan.open), console_sink(), this);
     rdm_panel_->on_patch = [this](const ChannelPatch& patch) {
         ui_.numbers_frame->set_patch(patch);
         ui_.scrollable_frame->set_patch(patch);

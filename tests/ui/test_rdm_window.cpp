@@ -53,6 +53,25 @@ class TestRdmWindow : public QObject {
 private slots:
     void cleanup() { delete window.data(); }
 
+    // OLA's universe 0 is a universe like any other: the output takes it as the daemon's first,
+    // and RDM goes to it by its number.
+    void universe_0_as_the_daemons_first()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(0, "Floor"));
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        window->config().ola().server = daemon.server();
+        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window), QStringList{"green: OLA enabled on universe 0 (Floor)"});
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        QVERIFY(window->rdm_panel());
+        QCOMPARE(window->rdm_panel()->windowTitle(), QString::fromUtf8("RDM — OLA universe 0"));
+        QTest::mouseClick(window->rdm_panel()->widgets().discover_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 0"), 15000);
+    }
+
     void fixtures_patch_identify_and_address()
     {
         OlaDaemon daemon;
