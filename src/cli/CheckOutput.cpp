@@ -7,9 +7,11 @@
 
 #include "CheckSession.h"
 #include "control/ChannelControl.h"
+#include "control/ChannelSweep.h"
 #include "core/Ipv4.h"
 #include "engine/LoopSession.h"
 #include "output/OutputConfig.h"
+#include "platform/InlineDispatcher.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ private:
     }
 
     // A sweep's place and the time it has left, in place on a terminal.
-    void show_sweep_progress(int pass, int channel)
+    void show_sweep_progress(long long pass, int channel)
     {
         if (!io_.progress)
             return;
@@ -168,27 +170,38 @@ private:
                 (args_.hold ? QString() : QStringLiteral("; --hold SECONDS keeps it on that long")));
     }
 
+    // The window's sweep over the channels asked, its passes run here, each step's frame waited
+    // for until it has left; the rig dark however it ends.
     void sweep()
     {
-        for (int pass = 0; pass < args_.passes; ++pass) {
+        long long pass = 0;
+        bool running = true;
+        ChannelSweep::Steps steps{[this] { return int(args_.delay.count()); },
+                                  [&](int index) {
+                                      if (ended_early())
+                                          return void(running = false);
+                                      show_sweep_progress(pass, index + 1);
+                                      control_.light_alone(index);
+                                      if (send_frame())
+                                          io_.out(ChannelControl::channel_line(index, MAX_LEVEL));
+                                      else if (!control_.output_missing())
+                                          running = false;
+                                  },
+                                  [this] { end_dark(); }};
+        steps.pass_starts = [&](long long starting) {
+            pass = starting;
             if (args_.passes > 1)
                 io_.out(QStringLiteral("pass %1 of %2").arg(pass + 1).arg(args_.passes));
-            for (int channel = args_.first_channel; channel <= args_.last_channel; ++channel) {
-                if (ended_early())
-                    return end_dark();
-                show_sweep_progress(pass, channel);
-                auto& levels = control_.channel_values;
-                levels.fill(0);
-                levels[std::size_t(channel - 1)] = MAX_LEVEL;
-                if (send_frame())
-                    io_.out(ChannelControl::channel_line(channel - 1, MAX_LEVEL));
-                else if (!control_.output_missing())
-                    return end_dark();
-                if (!keep_alive_for(args_.delay))
-                    return end_dark();
-            }
-        }
-        end_dark();
+        };
+        ChannelSweep* sweeping = nullptr;
+        ChannelSweep sweep(std::make_shared<InlineDispatcher>(), std::move(steps),
+                           [&](milliseconds delay) {
+                               if (!running || !keep_alive_for(delay))
+                                   sweeping->stop();
+                           },
+                           {args_.first_channel - 1, args_.last_channel - 1, args_.passes});
+        sweeping = &sweep;
+        sweep.run_here();
     }
 
     // Every channel at `level`: one frame, then its line in the window's words (ALL ON, ALL OFF, and
@@ -198,10 +211,7 @@ private:
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
         if (!send_frame(ChannelControl::ALL_ERROR))
             return;
-        sink()(level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
-               : level == 0       ? QStringLiteral("ALL OFF executed")
-                                  : QStringLiteral("ALL AT %1 executed").arg(level),
-               false);
+        sink()(ChannelControl::all_line(level), false);
     }
 
     // Hands the current levels to the output and waits until their frame has left, and been taken

@@ -168,18 +168,31 @@ void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
         log_(channel_line(channel, value), false);
 }
 
-void ChannelControl::set_all(std::uint8_t level, const QString& done_line)
+QString ChannelControl::all_line(int level)
+{
+    return level == MAX_LEVEL ? QStringLiteral("ALL ON executed")
+           : level == 0       ? QStringLiteral("ALL OFF executed")
+                              : QStringLiteral("ALL AT %1 executed").arg(level);
+}
+
+void ChannelControl::set_all(std::uint8_t level)
 {
     channel_values.fill(level);
     if (redraw)
         redraw();
     hand_over(ALL_ERROR);
-    log_(done_line, false);
+    log_(all_line(level), false);
 }
 
-void ChannelControl::all_off() { set_all(0, QStringLiteral("ALL OFF executed")); }
+void ChannelControl::all_off() { set_all(0); }
 
-void ChannelControl::all_on() { set_all(255, QStringLiteral("ALL ON executed")); }
+void ChannelControl::all_on() { set_all(MAX_LEVEL); }
+
+void ChannelControl::light_alone(int index)
+{
+    channel_values.fill(0);
+    channel_values[static_cast<std::size_t>(index)] = MAX_LEVEL;
+}
 
 void ChannelControl::output_gone() noexcept
 {

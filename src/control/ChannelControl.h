@@ -76,6 +76,8 @@ public:
     void send_dmx(int channel, int value, bool log_monitor = false);
     void all_off();
     void all_on();
+    // A sweep's step: channel `index` alone at full, every other at 0 (nothing handed over yet).
+    void light_alone(int index);
     // Hands over the current levels as they stand; a failure is logged as `error_prefix` and its
     // message. Nothing while the output is missing.
     void send_current_frame(const QString& error_prefix = SEND_ERROR);
@@ -114,13 +116,15 @@ public:
 
     // "Channel 007 = 128"
     static QString channel_line(int channel, int value);
+    // Every channel set to `level`: "ALL ON executed", "ALL OFF executed", "ALL AT 128 executed".
+    static QString all_line(int level);
 
 private:
     // Hands the levels to the sender. False when the frame is already known to have failed (an
     // output without a thread sends at once) or the output is missing.
     bool hand_over(const QString& error_prefix);
     void arm_timer();
-    void set_all(std::uint8_t level, const QString& done_line);
+    void set_all(std::uint8_t level);
     // Writes the error lines of the failures collected so far, and follows an interface gone.
     // Returns how many operator frames failed; a keep-alive's message, if one failed, in `quiet`.
     int report_failures(std::optional<QString>* quiet = nullptr);

@@ -16,6 +16,7 @@ struct ChannelSweep::Shared {
     std::shared_ptr<UiDispatcher> dispatcher;
     Steps steps;
     Wait wait;
+    SweepPlan plan;
     std::mutex mutex;
     std::condition_variable wake;
     bool active = false;         // the sweep flag; written on the UI thread only
@@ -34,12 +35,13 @@ struct ChannelSweep::Shared {
     }
 };
 
-ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait)
+ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait, SweepPlan plan)
     : shared_(std::make_shared<Shared>())
 {
     shared_->dispatcher = std::move(dispatcher);
     shared_->steps = std::move(steps);
     shared_->wait = std::move(wait);
+    shared_->plan = plan;
 }
 
 ChannelSweep::~ChannelSweep() { close(); }
@@ -68,6 +70,19 @@ void ChannelSweep::start()
         stop();
         throw DMXError(QString::fromLocal8Bit(error.what()));
     }
+}
+
+void ChannelSweep::run_here()
+{
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->closed)
+            return;
+        shared_->active = true;
+        generation = ++shared_->generation;
+    }
+    scan_loop(shared_, generation);
 }
 
 void ChannelSweep::stop()
@@ -106,13 +121,16 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
         });
     };
 
-    while (shared->running(generation)) {
+    const SweepPlan& plan = shared->plan;
+    for (long long pass = 0; shared->running(generation) && (plan.passes == 0 || pass < plan.passes); ++pass) {
         int delay = DEFAULT_SCAN_DELAY_MS;
         if (!on_ui([&] { delay = shared->steps.read_delay(); }))
             return;
         const auto wait = std::chrono::milliseconds(std::max(delay, MIN_SCAN_DELAY_MS));
+        if (shared->steps.pass_starts && !on_ui([&] { shared->steps.pass_starts(pass); }))
+            return;
 
-        for (int index = 0; index < CHANNELS; ++index) {
+        for (int index = plan.first; index <= plan.last; ++index) {
             if (!shared->running(generation))
                 break;
             if (!on_ui([&] { shared->steps.step(index); }))
@@ -127,6 +145,12 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
             if (shared->steps.wait_for_line)
                 shared->steps.wait_for_line();
         }
+    }
+    {
+        // Its passes run out, the sweep is over as if stopped.
+        std::lock_guard lock(shared->mutex);
+        if (shared->generation == generation)
+            shared->active = false;
     }
     on_ui([&] { shared->steps.finish(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The channel sweep: a worker thread that lights one channel after another at full level, one
-// step per delay, until it is stopped; then all channels go off.
+// The channel sweep: lights one channel after another at full level, one step per delay, until it
+// is stopped or has run its passes; then all channels go off. The window runs it on a worker
+// thread of its own; dmxcheck on its one thread (run_here()), with every step the same.
 //
 // The worker only times the steps, and waits for each step's frame to leave before the next. Each
 // step, the reading of the delay and the final ALL OFF are handed to the UI thread, which owns
@@ -12,13 +13,23 @@
 #include <functional>
 #include <memory>
 
+#include "core/Dmx.h"
 #include "platform/UiDispatcher.h"
 
 inline constexpr int DEFAULT_SCAN_DELAY_MS = 100;
 inline constexpr int MIN_SCAN_DELAY_MS = 10;
 
+// The channels a sweep lights, as indexes (channel 1 is 0), and how often; the window's: every
+// channel, until stopped.
+struct SweepPlan {
+    int first = 0;
+    int last = CHANNELS - 1;
+    int passes = 0; // 0: until stopped
+};
+
 class ChannelSweep {
 public:
+
     // What a sweep does to the window; each runs on the UI thread.
     struct Steps {
         std::function<int()> read_delay;     // the delay entry's milliseconds, before the floor
@@ -28,12 +39,14 @@ public:
         // frame has left: on a line slower than the delay, every channel still lights, in order.
         // May be empty.
         std::function<void()> wait_for_line = {};
+        // A pass begins (0 for the first); may be empty.
+        std::function<void(long long pass)> pass_starts = {};
     };
 
     // Waits between steps; the default sleeps (and wakes early only for a close or a new sweep).
     using Wait = std::function<void(std::chrono::milliseconds)>;
 
-    ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait = {});
+    ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait = {}, SweepPlan plan = {});
     // Closes: a running worker does nothing more, and nobody waits for it.
     ~ChannelSweep();
 
@@ -43,6 +56,9 @@ public:
     // started. A worker still in its last wait after a stop is superseded: it ends
     // without stepping or switching off, and the new sweep's steps never interleave with its own.
     void start();
+    // Runs a sweep on the calling thread, to its end, with `dispatcher` running the steps there
+    // too; a step or a wait may stop() it.
+    void run_here();
     // Clears the flag; the worker ends with ALL OFF when its current wait has run out.
     void stop();
     // Clears the flag for good: no step, line, frame or ALL OFF follows.

@@ -730,8 +730,7 @@ int DMXTester::scan_delay()
 
 void DMXTester::sweep_step(int index)
 {
-    control_.channel_values.fill(0);
-    control_.channel_values[static_cast<std::size_t>(index)] = MAX_LEVEL;
+    control_.light_alone(index);
     update_faders();
     update_channel_labels();
     follow_sweep(index);

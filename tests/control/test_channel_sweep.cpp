@@ -10,7 +10,7 @@
 
 #include "control/ChannelSweep.h"
 #include "drivers/BaseDMXDriver.h"
-#include "support/InlineDispatcher.h"
+#include "platform/InlineDispatcher.h"
 
 using namespace std::chrono_literals;
 
@@ -169,6 +169,41 @@ private slots:
     static ChannelSweep::Wait gated(std::shared_ptr<Gate> gate, std::shared_ptr<SweepRecord> record)
     {
         return [gate, record](std::chrono::milliseconds) { gate->pass(record); };
+    }
+
+    // On the caller's thread, as dmxcheck runs it: the channels asked, pass by pass, then the end;
+    // a stop from a wait ends it after that wait, with the end all the same.
+    void run_here_sweeps_the_plan_data()
+    {
+        QTest::addColumn<int>("stop_after_waits");
+        QTest::addColumn<std::vector<int>>("steps");
+        QTest::newRow("to its end") << 0 << std::vector<int>{2, 3, 4, 2, 3, 4};
+        QTest::newRow("stopped in the second pass") << 4 << std::vector<int>{2, 3, 4, 2};
+    }
+    void run_here_sweeps_the_plan()
+    {
+        QFETCH(int, stop_after_waits);
+        QFETCH(std::vector<int>, steps);
+        auto record = std::make_shared<SweepRecord>();
+        ChannelSweep::Steps recorded = recording(record, [](int) { return 20; });
+        std::vector<long long> passes;
+        recorded.pass_starts = [&](long long pass) { passes.push_back(pass); };
+        ChannelSweep* sweep = nullptr;
+        ChannelSweep here(std::make_shared<InlineDispatcher>(), std::move(recorded),
+                          [&](std::chrono::milliseconds wait) {
+                              record->waits.push_back(int(wait.count()));
+                              if (int(record->waits.size()) == stop_after_waits)
+                                  sweep->stop();
+                          },
+                          SweepPlan{2, 4, 2});
+        sweep = &here;
+        here.run_here();
+        QCOMPARE(record->steps, steps);
+        QCOMPARE(passes, (std::vector<long long>{0, 1}));
+        QCOMPARE(record->waits, std::vector<int>(steps.size(), 20));
+        QCOMPARE(record->finishes, 1);
+        QCOMPARE(record->events.back(), QString("finish"));
+        QVERIFY(!here.scan_active());
     }
 
     void stop_lets_the_wait_run_out_then_switches_off()

@@ -1,7 +1,8 @@
 #pragma once
-// A hand-off that runs the task at once on the calling thread.
+// A hand-off that runs the task at once on the calling thread: for a program whose one thread is
+// its "UI thread" (dmxcheck), and for tests.
 
-#include "platform/UiDispatcher.h"
+#include "UiDispatcher.h"
 
 class InlineDispatcher final : public UiDispatcher {
 public:
