@@ -108,7 +108,7 @@ private:
         try {
             discovery.start(via_address());
         } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error polling for Art-Net nodes: ") + error.message());
+            return fail_command(QStringLiteral("Error polling for Art-Net nodes: ") + error.message(), error.kind());
         }
         if (discovery.port_shared())
             io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
@@ -143,7 +143,7 @@ private:
         try {
             listening.start_discovery(via_address());
         } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error starting the monitor: ") + error.message());
+            return fail_command(MONITOR_START_ERROR + error.message(), error.kind());
         }
         if (listening.port_shared())
             io_.err(port_shared_text(MonitorProtocol::Sacn, QStringLiteral("only announcements to the discovery group are heard")));
@@ -169,7 +169,7 @@ private:
         try {
             universes = fetch_ola_universes(args_.ola_server);
         } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message());
+            return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message(), error.kind());
         }
         std::vector<Entry> entries;
         for (const OlaUniverse& universe : universes)

@@ -48,8 +48,8 @@ public:
                                 sacn ? *args_.sacn : *args_.artnet_universe, via_address());
         } catch (const DMXError& error) {
             // A DMX input's error names its port, as an output's does.
-            return fail_command(QStringLiteral("Error starting the monitor: ") + (input ? args_.port + QStringLiteral(": ") : QString()) +
-                                error.message());
+            return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
+                                error.kind());
         }
         if (listening.port_shared())
             io_.err(port_shared_text(listening.protocol(), ONLY_SHARED_FRAMES));

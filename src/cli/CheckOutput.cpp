@@ -35,6 +35,7 @@ public:
         // A receiver away during a hold (olad restarting) is ridden through: said, and the run
         // fails only if it is still away at the end.
         control_.away_lines = [this](const QString& line, bool is_error) { is_error ? say_error(line) : io_.out(line); };
+        control_.error_lines = [this](const QString& line, ErrorKind kind) { report_error(line, kind); };
     }
 
     int run()
@@ -60,9 +61,11 @@ private:
     // "Error initializing controller: /dev/ttyUSB9: No such file or directory".
     void take(const OutputOutcome& outcome)
     {
+        if (!outcome.is_error())
+            return sink()(outcome.console_line(), false);
         if (outcome.kind != OutputOutcome::Kind::Failed || outcome.where.isEmpty())
-            return sink()(outcome.console_line(), outcome.is_error());
-        sink()(QLatin1String(OPEN_ERROR) + outcome.where + QStringLiteral(": ") + outcome.text, true);
+            return report_error(outcome.console_line(), outcome.error);
+        report_error(QLatin1String(OPEN_ERROR) + outcome.where + QStringLiteral(": ") + outcome.text, outcome.error);
     }
 
     // Opens the output through the window's own settings, with the window's lines; false when it
@@ -277,8 +280,8 @@ private:
                 until = std::min(until, now + DEVICE_POLL_INTERVAL);
             if ((stop_ = io_.wait(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - now)))) != Interruption::None)
                 return false;
-            if (const auto error = control_.keep_alive()) {
-                sink()(ChannelControl::SEND_ERROR + *error, true);
+            if (const auto failure = control_.keep_alive()) {
+                report_error(ChannelControl::SEND_ERROR + failure->message, failure->kind);
                 if (!control_.output_missing())
                     return false;
             }
@@ -297,9 +300,9 @@ private:
         hooks.go_dark = [this] { end_dark(); };
         hooks.send = [this] { return send_frame(); }; // each frame waited for until it has left
         LoopSession session(control_, platform_, std::move(hooks), io_.now, Monitor::Schedule::Caller);
-        if (const std::optional<QString> error =
+        if (const std::optional<DMXError> error =
                 session.listen({*args_.loop_in, args_.loop_in_universe, via_address(), args_.loop_in_port}))
-            return fail_command(*error);
+            return fail_command(error->message(), error->kind());
         if (!open_output())
             return loop_failed();
         session.start(LoopSettings{args_.frames, args_.rate});

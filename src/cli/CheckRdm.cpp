@@ -65,7 +65,7 @@ private:
         } catch (const DMXError& error) {
             if (stopping_)
                 return EXIT_OUTPUT_ERROR; // ended by the operator: the interruption says why
-            return fail_command(error.message());
+            return fail_command(error.message(), error.kind());
         }
         return EXIT_DONE;
     }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/Ipv4.h"
-#include "drivers/UDMXDriver.h"
 
 CheckSession::CheckSession(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
     : args_(arguments), io_(io), platform_(platform)
@@ -18,31 +17,36 @@ LogSink CheckSession::sink()
                 io_.out(message);
             return;
         }
-        if (!error_is_awaited())
-            failed_ = true;
-        last_error_ = message;
-        say_error(message);
+        report_error(message, ErrorKind::Other);
     };
 }
 
-void CheckSession::say_error(const QString& message)
+void CheckSession::report_error(const QString& message, ErrorKind kind)
+{
+    if (!error_is_awaited())
+        failed_ = true;
+    last_error_ = message;
+    say_error(message, kind);
+}
+
+void CheckSession::say_error(const QString& message, ErrorKind kind)
 {
     QString next_step;
-    if (message.endsWith(QLatin1String(UDMX_NOT_DETECTED)))
+    if (kind == ErrorKind::NotFound && args_.udmx)
         next_step = QStringLiteral("; plug it in ('dmxcheck devices' lists what is seen)");
-    else if (!args_.port.isEmpty() && message.endsWith(QLatin1String("No such file or directory")))
+    else if (kind == ErrorKind::NotFound && !args_.port.isEmpty())
         next_step = QStringLiteral("; 'dmxcheck devices' lists the interfaces found");
-    else if (message.contains(QLatin1String("OLA daemon not running on")))
+    else if (kind == ErrorKind::DaemonNotRunning)
         next_step = QStringLiteral("; start it ('olad -f' starts it in the background, from the ola package)");
-    else if (args_.sacn && args_.to.isEmpty() && args_.via.isEmpty() && message.endsWith(QLatin1String("Network is unreachable")))
+    else if (kind == ErrorKind::Unreachable && args_.sacn && args_.to.isEmpty() && args_.via.isEmpty())
         next_step = QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)")
                         .arg(machine_addresses(platform_, true));
     io_.err(QStringLiteral("dmxcheck: ") + message + next_step);
 }
 
-int CheckSession::fail_command(const QString& message)
+int CheckSession::fail_command(const QString& message, ErrorKind kind)
 {
-    say_error(message);
+    say_error(message, kind);
     if (args_.json)
         io_.out(json_error(message, EXIT_OUTPUT_ERROR));
     return EXIT_OUTPUT_ERROR;

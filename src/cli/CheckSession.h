@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/DmxCheck.h"
+#include "core/DMXError.h"
 #include "core/LogSink.h"
 
 class CheckSession {
@@ -24,11 +25,13 @@ protected:
     virtual bool error_is_awaited() const { return false; }
 
     // Every error on stderr in one shape, "dmxcheck: " and the window's own words, with the next
-    // step a technician can take from a shell where there is one.
-    void say_error(const QString& message);
+    // step a technician can take from a shell where the kind of failure has one.
+    void say_error(const QString& message, ErrorKind kind = ErrorKind::Other);
+    // An error line of the run, as sink() takes it, with its kind.
+    void report_error(const QString& message, ErrorKind kind);
     // An error that ends a command whose output is JSON: said on stderr, and on stdout as the one
     // JSON value a script reads, `{"error": …, "exit": 1}`.
-    int fail_command(const QString& message);
+    int fail_command(const QString& message, ErrorKind kind = ErrorKind::Other);
     // The card --via names; none without --via.
     std::optional<std::uint32_t> via_address() const;
     // Ctrl+C on a terminal leaves "^C" where the next line starts: the closing lines start on a

@@ -15,8 +15,8 @@ ChannelControl::ChannelControl(LogSink log, Options options) : log_(std::move(lo
     timer_->setTimerType(Qt::CoarseTimer);
     timer_->callOnTimeout([this] {
         // A keep-alive is quiet, but the frame that finds the interface gone says so once.
-        if (const auto error = keep_alive(); error && missing_)
-            log_(SEND_ERROR + *error, true);
+        if (const auto failure = keep_alive(); failure && missing_)
+            say_error(SEND_ERROR + failure->message, failure->kind);
         arm_timer();
     });
 }
@@ -67,7 +67,7 @@ void ChannelControl::arm_timer()
         timer_->start(*wait);
 }
 
-int ChannelControl::report_failures(std::optional<QString>* quiet)
+int ChannelControl::report_failures(std::optional<FrameFailure>* quiet)
 {
     if (!sender_)
         return 0;
@@ -79,16 +79,16 @@ int ChannelControl::report_failures(std::optional<QString>* quiet)
                 on_output_gone();
         }
         if (!failure.keep_alive) {
-            log_(failure.error_prefix + failure.message, true);
+            say_error(failure.error_prefix + failure.message, failure.kind);
             ++failed;
             ++failed_unfinished_;
             ++frames_failed_;
         } else if (failure.away) {
             say_away(SEND_ERROR + failure.message + QStringLiteral("; the look is sent again when it is back"), true);
         } else if (quiet) {
-            *quiet = failure.message;
+            *quiet = failure;
         } else if (failure.gone) {
-            log_(SEND_ERROR + failure.message, true);
+            say_error(SEND_ERROR + failure.message, failure.kind);
         }
     }
     if (const std::optional<QString> receiver = sender_->take_return())
@@ -97,6 +97,14 @@ int ChannelControl::report_failures(std::optional<QString>* quiet)
 }
 
 void ChannelControl::say_away(const QString& line, bool is_error) { (away_lines ? away_lines : log_)(line, is_error); }
+
+void ChannelControl::say_error(const QString& line, ErrorKind kind)
+{
+    if (error_lines)
+        error_lines(line, kind);
+    else
+        log_(line, true);
+}
 
 void ChannelControl::failures_ready()
 {
@@ -133,14 +141,14 @@ bool ChannelControl::finish_frames()
     return !failed && !missing_;
 }
 
-std::optional<QString> ChannelControl::keep_alive()
+std::optional<FrameFailure> ChannelControl::keep_alive()
 {
     if (!sender_ || missing_)
         return std::nullopt;
     sender_->keep_alive_if_due();
-    std::optional<QString> error;
-    report_failures(&error);
-    return error;
+    std::optional<FrameFailure> failure;
+    report_failures(&failure);
+    return failure;
 }
 
 std::optional<std::chrono::milliseconds> ChannelControl::time_to_keep_alive() const
@@ -218,7 +226,7 @@ void ChannelControl::close_driver() noexcept
     try {
         for (const FrameFailure& failure : old->take_failures())
             if (!failure.keep_alive)
-                log_(failure.error_prefix + failure.message, true);
+                say_error(failure.error_prefix + failure.message, failure.kind);
     } catch (...) {
         // Closing never fails for want of a console line.
     }

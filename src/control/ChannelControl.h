@@ -62,6 +62,8 @@ public:
     // again when it is back", an error, and "… is back: the look is sent again". The console's
     // sink when empty. Each is said once: the frames between pass quietly.
     LogSink away_lines;
+    // Where the error lines of failed frames go, with their kind; to the console's sink when empty.
+    ErrorSink error_lines;
 
     // The active driver, or null. Only an output that sends on this thread may be changed here.
     BaseDMXDriver* driver() const { return sender_ ? sender_->driver() : nullptr; }
@@ -92,9 +94,9 @@ public:
     std::shared_ptr<SendProgress> progress() const { return progress_; }
 
     // Sends the current look again if the output's keep-alive is due, and returns once it has gone
-    // out. Quiet: returns the failure's message, if the frame failed, and writes nothing to the
-    // console (but a frame that finds the interface gone says so).
-    std::optional<QString> keep_alive();
+    // out. Quiet: returns the failure, if the frame failed, and writes nothing to the console (but
+    // a frame that finds the interface gone says so).
+    std::optional<FrameFailure> keep_alive();
     // How long until the next keep-alive is due; nothing while none is.
     std::optional<std::chrono::milliseconds> time_to_keep_alive() const;
     // The caller runs the keep-alives (KeepAliveTimer::Caller).
@@ -114,6 +116,9 @@ public:
     // The active output's receiver is away but may come back (BaseDMXDriver::away()): why.
     std::optional<QString> output_away();
 
+    // An error line of the output's, to error_lines with its kind, or to the console.
+    void say_error(const QString& line, ErrorKind kind);
+
     // "Channel 007 = 128"
     static QString channel_line(int channel, int value);
     // Every channel set to `level`: "ALL ON executed", "ALL OFF executed", "ALL AT 128 executed".
@@ -126,8 +131,8 @@ private:
     void arm_timer();
     void set_all(std::uint8_t level);
     // Writes the error lines of the failures collected so far, and follows an interface gone.
-    // Returns how many operator frames failed; a keep-alive's message, if one failed, in `quiet`.
-    int report_failures(std::optional<QString>* quiet = nullptr);
+    // Returns how many operator frames failed; a keep-alive's failure, if one failed, in `quiet`.
+    int report_failures(std::optional<FrameFailure>* quiet = nullptr);
     // Failures reported from the sender's thread, delivered once on this thread.
     void failures_ready();
     void say_away(const QString& line, bool is_error);

@@ -178,12 +178,12 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     std::optional<FrameFailure> failure;
     try {
         driver_->send(look.levels);
-    } catch (const DeviceGone& error) {
-        failure = FrameFailure{{}, error.message(), keep_alive, true};
+    } catch (const DMXError& error) {
+        failure = FrameFailure{{}, error.message(), error.kind(), keep_alive, error.kind() == ErrorKind::DeviceGone};
     } catch (const std::exception& error) {
-        failure = FrameFailure{{}, error_message(error), keep_alive, false};
+        failure = FrameFailure{{}, error_message(error), ErrorKind::Other, keep_alive, false};
     } catch (...) {
-        failure = FrameFailure{{}, QString(), keep_alive, false};
+        failure = FrameFailure{{}, QString(), ErrorKind::Other, keep_alive, false};
     }
     // A receiver away fails only its first frame; the ones after pass quietly until it is back.
     const bool away = (failure || receiver_away_) && driver_->away();

@@ -24,6 +24,7 @@
 
 #include "LineKeeper.h"
 #include "SendProgress.h"
+#include "core/DMXError.h"
 #include "core/Dmx.h"
 #include "drivers/BaseDMXDriver.h"
 
@@ -37,6 +38,7 @@ struct Look {
 struct FrameFailure {
     QString error_prefix; // the failed look's prefix; a keep-alive's is empty
     QString message;
+    ErrorKind kind = ErrorKind::Other;
     bool keep_alive = false; // a repeat of the current look, not a change
     bool gone = false;       // the interface has left the machine; nothing more is sent
     // The receiver is away but may come back (a daemon stopped): the frames after this one try

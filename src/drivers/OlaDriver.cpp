@@ -108,11 +108,11 @@ OlaLink::OlaLink(const OlaServer& server) : server_(server)
 {
     const int fd = connect_within(server);
     if (fd < 0)
-        throw DMXError(not_running(server));
+        throw DMXError(not_running(server), ErrorKind::DaemonNotRunning);
     socket_ = std::make_unique<ola::network::TCPSocket>(fd);
     client_ = std::make_unique<ola::client::OlaClient>(socket_.get());
     if (!client_->Setup())
-        throw DMXError(not_running(server));
+        throw DMXError(not_running(server), ErrorKind::DaemonNotRunning);
     select_.AddReadDescriptor(socket_.get());
 }
 

@@ -18,7 +18,7 @@ void UDMXDriver::open()
         throw DMXError("USB error: " + error_message(error));
     }
     if (!found)
-        throw DMXError(UDMX_NOT_DETECTED);
+        throw DMXError(UDMX_NOT_DETECTED, ErrorKind::NotFound);
     open_error_.reset();
     try {
         found->open();

@@ -29,7 +29,7 @@ LoopSession::~LoopSession()
         hooks_.lend_artnet_port(false);
 }
 
-std::optional<QString> LoopSession::listen(const LoopWayBack& back)
+std::optional<DMXError> LoopSession::listen(const LoopWayBack& back)
 {
     back_ = back;
     input_lost_ = false;
@@ -68,8 +68,9 @@ std::optional<QString> LoopSession::listen(const LoopWayBack& back)
             hooks_.lend_artnet_port(false);
             lent_ = false;
         }
-        return QStringLiteral("Error starting the loop's input: ") +
-               (back.input == LoopInput::EnttecPro ? back.port + QStringLiteral(": ") : QString()) + error.message();
+        return DMXError(QStringLiteral("Error starting the loop's input: ") +
+                            (back.input == LoopInput::EnttecPro ? back.port + QStringLiteral(": ") : QString()) + error.message(),
+                        error.kind());
     }
     if (input->port_shared() && hooks_.warn)
         hooks_.warn(port_shared_text(input->protocol(), QStringLiteral("only frames sent to multicast or broadcast addresses come back")));
@@ -108,8 +109,8 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
     // them: the copy that comes back is no duplicate of the path's.
     if (control_.keeps_alive_by_caller() && run_->frames_sent() > 0) {
         if (const auto due = control_.time_to_keep_alive(); due && due->count() <= 0) {
-            if (const auto error = control_.keep_alive())
-                hooks_.log(ChannelControl::SEND_ERROR + *error, true);
+            if (const auto failure = control_.keep_alive())
+                control_.say_error(ChannelControl::SEND_ERROR + failure->message, failure->kind);
             else if (run_->next_due())
                 run_->repeated();
         }

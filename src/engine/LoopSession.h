@@ -15,6 +15,7 @@
 
 #include "control/ChannelControl.h"
 #include "control/LoopRun.h"
+#include "core/DMXError.h"
 #include "core/LogSink.h"
 #include "monitor/Monitor.h"
 #include "platform/Platform.h"
@@ -65,7 +66,7 @@ public:
 
     // Listens where the frames come back. What went wrong when it cannot: "Error starting the
     // loop's input: /dev/ttyUSB1: …".
-    std::optional<QString> listen(const LoopWayBack& back);
+    std::optional<DMXError> listen(const LoopWayBack& back);
     // Starts the run at now; the input listens already.
     void start(LoopSettings settings);
     // Does what is due now: the next frame (once the line is free), the all-0 frame after the

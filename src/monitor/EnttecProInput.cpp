@@ -114,7 +114,7 @@ void EnttecProInput::read_until_stopped(std::unique_ptr<SerialPort> port)
         }
     } catch (const DMXError& error) {
         batch.ended = error.message();
-        batch.gone = dynamic_cast<const DeviceGone*>(&error) != nullptr;
+        batch.gone = error.kind() == ErrorKind::DeviceGone;
     } catch (const std::exception& error) {
         batch.ended = QString::fromLocal8Bit(error.what());
     }

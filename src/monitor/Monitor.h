@@ -175,6 +175,8 @@ private:
 // 44.0 fps · 0 sequence errors · 0.1 s ago"; the one line "No source heard yet" for none.
 QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);
 
+// The line of a monitor that could not start, before why.
+inline const QString MONITOR_START_ERROR = QStringLiteral("Error starting the monitor: ");
 // What a network receiver whose port another program held first can still hear: "sACN port 5568
 // is in use by another program: " and `what_is_heard` ("only frames sent to multicast or broadcast
 // addresses are seen"). Art-Net for any protocol but sACN.

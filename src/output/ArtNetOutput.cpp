@@ -28,8 +28,8 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
         OutputOutcome::enabled(QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(chosen.target).arg(chosen.universe), chosen.target);
     try {
         artnet.open(); // a datagram output sends on this thread: it is ours to open here
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error), chosen.target));
+    } catch (const std::exception&) {
+        reports_(OutputOutcome::caught(chosen.target));
         return;
     }
     if (!artnet.target_pending()) {

@@ -42,8 +42,8 @@ void OlaOutput::apply(const OlaChoice& chosen)
     try {
         // Connecting runs on the output's own thread, within its time limit.
         control_.with_driver([](BaseDMXDriver& opening) { opening.open(); });
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error)));
+    } catch (const std::exception&) {
+        reports_(OutputOutcome::caught());
         return;
     }
     const QString name = ola.universe_name();

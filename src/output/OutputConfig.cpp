@@ -89,15 +89,15 @@ void OutputConfig::apply_with(const std::function<void()>& make)
         try {
             start_monitor();
         } catch (const std::exception& error) {
-            reports_.log(QStringLiteral("Error starting the monitor: ") + error_message(error), true);
+            reports_.log(MONITOR_START_ERROR + error_message(error), true);
         }
     } else {
         try {
             make();
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // What an applier did not foresee (no thread to be had for a sender, say) still comes
             // out as the output's failure, never out of an event handler.
-            reports_(OutputOutcome::failed(error_message(error)));
+            reports_(OutputOutcome::caught());
         }
     }
     usb_.update_polling();

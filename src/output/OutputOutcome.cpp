@@ -10,3 +10,16 @@ QString OutputOutcome::console_line() const
     }
     return text;
 }
+
+OutputOutcome OutputOutcome::caught(QString where)
+{
+    try {
+        throw;
+    } catch (const DMXError& error) {
+        return failed(error.message(), std::move(where), error.kind());
+    } catch (const std::exception& error) {
+        return failed(error_message(error), std::move(where));
+    } catch (...) {
+        return failed(QStringLiteral("unknown error"), std::move(where));
+    }
+}

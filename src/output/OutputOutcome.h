@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/DMXError.h"
 #include "core/LogSink.h"
 
 struct OutputOutcome {
@@ -19,9 +20,16 @@ struct OutputOutcome {
     QString text;
     // The port or the host the output was being opened on, where it has one.
     QString where;
+    // What kind of failure a failure was.
+    ErrorKind error = ErrorKind::Other;
 
     static OutputOutcome enabled(QString line, QString where = {}) { return {Kind::Enabled, std::move(line), std::move(where)}; }
-    static OutputOutcome failed(QString why, QString where = {}) { return {Kind::Failed, std::move(why), std::move(where)}; }
+    static OutputOutcome failed(QString why, QString where = {}, ErrorKind error = ErrorKind::Other)
+    {
+        return {Kind::Failed, std::move(why), std::move(where), error};
+    }
+    // In a catch block: the exception being handled, as a failure (a DMXError with its kind).
+    static OutputOutcome caught(QString where = {});
     static OutputOutcome nothing_chosen() { return {Kind::NothingChosen, {}, {}}; }
     static OutputOutcome unknown_mode(QString mode) { return {Kind::UnknownMode, std::move(mode), {}}; }
 
@@ -55,8 +63,8 @@ void apply_read(const OutputReports& reports, Read read, Apply apply, const QStr
     decltype(read()) chosen;
     try {
         chosen = read();
-    } catch (const std::exception& error) {
-        reports(OutputOutcome::failed(QString::fromUtf8(error.what()), where));
+    } catch (const std::exception&) {
+        reports(OutputOutcome::caught(where));
         return;
     }
     apply(chosen);

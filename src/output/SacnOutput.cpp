@@ -39,8 +39,8 @@ void SacnOutput::apply(const SacnChoice& chosen)
     const QString where = chosen.destination.unicast ? dotted_ipv4(*chosen.destination.unicast) : QString();
     try {
         sacn.open();
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error), where));
+    } catch (const std::exception&) {
+        reports_(OutputOutcome::caught(where));
         return;
     }
     reports_(OutputOutcome::enabled(enabled_line(chosen), where));

@@ -222,8 +222,8 @@ void UsbOutput::open(const DetectedDevice& device)
     std::optional<QString> refused;
     try {
         control_.with_driver([&refused](BaseDMXDriver& opening) { refused = open_usb_driver(opening); });
-    } catch (const std::exception& error) {
-        reports_(OutputOutcome::failed(error_message(error), where));
+    } catch (const std::exception&) {
+        reports_(OutputOutcome::caught(where));
         return;
     }
     if (is_udmx(device)) {

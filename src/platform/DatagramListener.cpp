@@ -108,7 +108,7 @@ public:
         const sockaddr_in target = sockets::address_of(ipv4, port);
         if (::sendto(sender_->handle(), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                      reinterpret_cast<const sockaddr*>(&target), sizeof target) < 0)
-            throw DMXError(sockets::last_error());
+            throw sockets::last_failure();
     }
 
     bool hears_unicast() const override { return whole_; }
@@ -162,7 +162,7 @@ public:
                 if (joined != memberships_.end())
                     continue;
                 if (!membership(handle, group, card, true))
-                    throw DMXError(sockets::last_error());
+                    throw sockets::last_failure();
                 memberships_.emplace_back(group, card, handle);
             }
         }

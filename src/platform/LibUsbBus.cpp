@@ -54,7 +54,11 @@ private:
         if (result == LIBUSB_ERROR_NO_DEVICE)
             throw DeviceGone(usb_message(result));
         if (result < 0)
-            throw DMXError(usb_message(result));
+            throw DMXError(usb_message(result), result == LIBUSB_ERROR_ACCESS    ? ErrorKind::NoPermission
+                                                : result == LIBUSB_ERROR_BUSY    ? ErrorKind::Busy
+                                                : result == LIBUSB_ERROR_TIMEOUT ? ErrorKind::TimedOut
+                                                : result == LIBUSB_ERROR_NOT_FOUND ? ErrorKind::NotFound
+                                                                                   : ErrorKind::Other);
     }
 
     libusb_device_handle* handle()

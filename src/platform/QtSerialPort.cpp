@@ -58,7 +58,7 @@ QSerialPort::StopBits qt_stop_bits(SerialSettings::StopBits stop_bits)
     const QString message = qt_error_string(code);
     if (code == EIO || code == ENXIO || code == ENODEV)
         throw DeviceGone(message);
-    throw DMXError(message);
+    throw DMXError(message, system_error_kind(code));
 }
 #endif
 
@@ -82,7 +82,7 @@ public:
 #ifdef _WIN32
         // Windows reads through Qt, from the reading thread's own waits.
         if (!port_.open(settings.reads ? QIODevice::ReadWrite : QIODevice::WriteOnly))
-            throw DMXError(port_.errorString());
+            throw DMXError(port_.errorString(), open_error_kind());
 #else
         // Qt's own port is write-only: a port open for reading in Qt whose device vanishes wakes
         // the event loop without end. A port that reads gets a descriptor of its own, opened
@@ -94,9 +94,9 @@ public:
                 fail_system(errno);
         }
         if (!port_.open(QIODevice::WriteOnly)) {
-            const QString reason = port_.errorString();
+            const DMXError refused(port_.errorString(), open_error_kind());
             close_reader();
-            throw DMXError(reason);
+            throw refused;
         }
         if (read_fd_ >= 0)
             ::tcflush(read_fd_, TCIFLUSH); // whatever came in at the old settings
@@ -144,6 +144,21 @@ public:
     }
 
 private:
+    // What kept the port from opening.
+    ErrorKind open_error_kind() const
+    {
+        switch (port_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            return ErrorKind::NotFound;
+        case QSerialPort::PermissionError: // Qt also says so for a port another program has locked
+            return ErrorKind::NoPermission;
+        case QSerialPort::OpenError:
+            return ErrorKind::Busy;
+        default:
+            return ErrorKind::Other;
+        }
+    }
+
     [[noreturn]] void fail_port() const
     {
         const QSerialPort::SerialPortError error = port_.error();

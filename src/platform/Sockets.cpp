@@ -24,6 +24,23 @@ QString last_error()
     return message;
 }
 
+DMXError last_failure()
+{
+    const int code = WSAGetLastError();
+    const QString message = last_error();
+    switch (code) {
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+        return DMXError(message, ErrorKind::Unreachable);
+    case WSAEACCES:
+        return DMXError(message, ErrorKind::NoPermission);
+    case WSAEADDRINUSE:
+        return DMXError(message, ErrorKind::Busy);
+    default:
+        return DMXError(message);
+    }
+}
+
 void start_system()
 {
     static const bool started = [] {
@@ -31,7 +48,7 @@ void start_system()
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     if (!started)
-        throw DMXError(last_error());
+        throw last_failure();
 }
 
 void close(socket_handle handle) { closesocket(handle); }
@@ -40,10 +57,16 @@ void never_block(socket_handle handle)
 {
     u_long on = 1;
     if (ioctlsocket(handle, FIONBIO, &on) != 0)
-        throw DMXError(last_error());
+        throw last_failure();
 }
 #else
 QString last_error() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+DMXError last_failure()
+{
+    const int code = errno;
+    return DMXError(QString::fromLocal8Bit(std::strerror(code)), system_error_kind(code));
+}
 
 void start_system() {}
 
@@ -53,7 +76,7 @@ void never_block(socket_handle handle)
 {
     const int flags = ::fcntl(handle, F_GETFL, 0);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags | O_NONBLOCK) != 0)
-        throw DMXError(last_error());
+        throw last_failure();
 }
 #endif
 
@@ -62,7 +85,7 @@ socket_handle open_udp()
     start_system();
     const socket_handle handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (handle == NO_SOCKET)
-        throw DMXError(last_error());
+        throw last_failure();
     return handle;
 }
 
@@ -70,7 +93,7 @@ void set_flag(socket_handle handle, int level, int option, bool on)
 {
     const int value = on ? 1 : 0;
     if (setsockopt(handle, level, option, reinterpret_cast<const char*>(&value), sizeof value) != 0)
-        throw DMXError(last_error());
+        throw last_failure();
 }
 
 void share_address(socket_handle handle)

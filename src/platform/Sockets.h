@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/DMXError.h"
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -23,6 +25,8 @@ namespace sockets {
 
 // The system's words for the last socket failure on this thread.
 QString last_error();
+// The last socket error as a DMXError: its text and its kind.
+DMXError last_failure();
 // Starts the system's sockets where they need starting (Winsock), once. Throws DMXError.
 void start_system();
 // An IPv4 UDP socket. Throws DMXError.

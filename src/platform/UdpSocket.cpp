@@ -32,7 +32,7 @@ public:
         in_addr address{};
         address.s_addr = htonl(ipv4);
         if (setsockopt(handle_, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&address), sizeof address) != 0)
-            throw DMXError(sockets::last_error());
+            throw sockets::last_failure();
     }
 
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
@@ -42,7 +42,7 @@ public:
         const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                                    reinterpret_cast<const sockaddr*>(&target), sizeof target);
         if (sent < 0)
-            throw DMXError(sockets::last_error());
+            throw sockets::last_failure();
     }
 
     void send_via(int interface_index, std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
@@ -67,7 +67,7 @@ public:
         info.ipi_ifindex = interface_index;
         std::memcpy(CMSG_DATA(header), &info, sizeof info);
         if (::sendmsg(handle_, &message, 0) < 0)
-            throw DMXError(sockets::last_error());
+            throw sockets::last_failure();
 #else
         (void)interface_index;
         send_to(ipv4, port, bytes);

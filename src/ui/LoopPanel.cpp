@@ -163,8 +163,8 @@ void LoopPanel::start()
             log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
     };
     session_ = std::make_unique<LoopSession>(control_, platform_, std::move(hooks));
-    if (const std::optional<QString> error = session_->listen(back))
-        return log_(QStringLiteral("Loop test: ") + *error, true);
+    if (const std::optional<DMXError> error = session_->listen(back))
+        return log_(QStringLiteral("Loop test: ") + error->message(), true);
     const LoopSettings settings{ui_.frames_box->value(), double(ui_.rate_box->value())};
     session_->start(settings);
     log_(QStringLiteral("Loop test: %1 frames at %2 fps, back on %3").arg(settings.frames).arg(ui_.rate_box->value()).arg(loop_back_text(back)),

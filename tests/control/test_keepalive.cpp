@@ -141,7 +141,9 @@ private slots:
         change(0, 255);
         port->write_error = "Input/output error";
         now += 800ms;
-        QCOMPARE(control->keep_alive(), std::optional<QString>("Input/output error"));
+        const std::optional<FrameFailure> failed = control->keep_alive();
+        QVERIFY(failed && failed->keep_alive && !failed->gone);
+        QCOMPARE(failed->message, QString("Input/output error"));
         QVERIFY(!control->time_to_keep_alive());
         pass(10s);
         QCOMPARE(frames(), 2); // tried once, and not again

@@ -12,6 +12,7 @@
 #include "platform/DeviceWatcher.h"
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
+#include "ErrorText.h"
 
 class FakePortLister final : public PortLister {
 public:
@@ -26,7 +27,7 @@ public:
         ++listings;
         for (int i = 0; i <= int(ports.size()); ++i) {
             if (fail_after && *fail_after == i)
-                throw DMXError(error);
+                throw system_failure(error);
             if (i < int(ports.size()))
                 visit(ports[std::size_t(i)]);
         }
@@ -78,13 +79,13 @@ public:
     void open() override
     {
         if (log_->open_error)
-            throw DMXError(*log_->open_error);
+            throw system_failure(*log_->open_error);
     }
     void set_default_configuration() override
     {
         ++log_->configures;
         if (log_->configure_error)
-            throw DMXError(*log_->configure_error);
+            throw system_failure(*log_->configure_error);
     }
     int control_transfer(std::uint8_t request_type, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                          std::span<const std::uint8_t> data, unsigned timeout_ms) override
@@ -92,7 +93,7 @@ public:
         if (log_->gone)
             throw DeviceGone(QStringLiteral("No such device (it may have been disconnected)"));
         if (log_->transfer_error)
-            throw DMXError(*log_->transfer_error);
+            throw system_failure(*log_->transfer_error);
         log_->transfers.push_back({device_, request_type, request, value, index, {data.begin(), data.end()}, timeout_ms});
         return int(data.size());
     }
@@ -113,7 +114,7 @@ public:
         if (log_->backend_error)
             throw UsbBackendError(*log_->backend_error);
         if (log_->lookup_error)
-            throw DMXError(*log_->lookup_error);
+            throw system_failure(*log_->lookup_error);
         if (vendor_id != UDMX_VENDOR_ID || product_id != UDMX_PRODUCT_ID || log_->attached == 0)
             return nullptr;
         return std::make_unique<FakeUsbDevice>(log_, 0);

@@ -12,6 +12,7 @@
 #include "core/DMXError.h"
 #include "platform/PreciseSleep.h"
 #include "platform/SerialPort.h"
+#include "ErrorText.h"
 
 struct SerialLog {
     // "open COM3 250000 8N2", "break on", "sleep 100", "break off", "write 513", "drain", "close"
@@ -95,7 +96,7 @@ private:
     static void fail_if(const std::optional<QString>& error)
     {
         if (error)
-            throw DMXError(*error);
+            throw system_failure(*error);
     }
     void fail_if_gone() const
     {

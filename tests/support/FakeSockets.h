@@ -11,6 +11,7 @@
 #include "core/Ipv4.h"
 #include "platform/DatagramListener.h"
 #include "platform/DatagramSocket.h"
+#include "ErrorText.h"
 
 struct SocketLog {
     int created = 0;
@@ -41,7 +42,7 @@ public:
         log_->hosts.push_back(dotted_ipv4(ipv4));
         log_->ports.push_back(port);
         if (log_->send_error)
-            throw DMXError(*log_->send_error);
+            throw system_failure(*log_->send_error);
         log_->datagrams.emplace_back(bytes.begin(), bytes.end());
     }
     void close() override { ++log_->closed; }
@@ -54,7 +55,7 @@ inline DatagramSocketFactory fake_socket_factory(std::shared_ptr<SocketLog> log)
 {
     return [log]() -> std::unique_ptr<DatagramSocket> {
         if (log->create_error)
-            throw DMXError(*log->create_error);
+            throw system_failure(*log->create_error);
         ++log->created;
         return std::make_unique<FakeDatagramSocket>(log);
     };
@@ -95,7 +96,7 @@ public:
     void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
     {
         if (log_->join_error)
-            throw DMXError(*log_->join_error);
+            throw system_failure(*log_->join_error);
         log_->groups = groups;
         log_->group_cards = cards;
     }
@@ -108,7 +109,7 @@ inline DatagramListenerFactory fake_listener_factory(std::shared_ptr<ListenerLog
 {
     return [log](std::uint16_t port) -> std::unique_ptr<DatagramListener> {
         if (log->open_error)
-            throw DMXError(*log->open_error);
+            throw system_failure(*log->open_error);
         ++log->opened;
         log->port = port;
         return std::make_unique<FakeListener>(log);
