@@ -86,7 +86,7 @@ private:
         for (const DetectedDevice& device : devices) {
             const QString mode = mode_option_name(device.suggested_driver);
             entries.push_back({{{QStringLiteral("label"), device.label},
-                                {QStringLiteral("type"), device.type},
+                                {QStringLiteral("type"), QLatin1String(device_kind_name(device.type))},
                                 {QStringLiteral("port"), device.port},
                                 {QStringLiteral("suggested_driver"), device.suggested_driver},
                                 {QStringLiteral("identity"), device.identity},

@@ -87,9 +87,9 @@ private:
         } else {
             DetectedDevice device;
             if (!args_.port.isEmpty()) {
-                device = {args_.port, DEVICE_SERIAL, args_.port, args_.mode};
+                device = {args_.port, DeviceKind::Serial, args_.port, args_.mode};
             } else if (args_.udmx) {
-                device = {UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX};
+                device = {UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DRIVER_UDMX};
             } else {
                 const std::vector<DetectedDevice> found = config_.usb().scan();
                 const auto match = std::find_if(found.begin(), found.end(),

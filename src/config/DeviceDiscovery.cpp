@@ -48,7 +48,7 @@ QString port_identity(const SerialPortInfo& port)
 DetectedDevice serial_device(const SerialPortInfo& port)
 {
     const PortClass found = classify_port(port);
-    return {QStringLiteral("[%1] %2 (%3)").arg(port.device, shown_description(port), found.chip_tag), DEVICE_SERIAL, port.device,
+    return {QStringLiteral("[%1] %2 (%3)").arg(port.device, shown_description(port), found.chip_tag), DeviceKind::Serial, port.device,
             found.suggested_driver, port_identity(port)};
 }
 
@@ -69,10 +69,12 @@ std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb,
     if (usb && usb->available()) {
         try {
             if (usb->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID))
-                devices.push_back({UDMX_LABEL, DEVICE_UDMX, UDMX_PORT, DRIVER_UDMX, UDMX_IDENTITY});
+                devices.push_back({UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DRIVER_UDMX, UDMX_IDENTITY});
         } catch (...) {
             // No USB back end, or a bus that cannot be read: the uDMX is simply not offered.
         }
     }
     return devices;
 }
+
+const char* device_kind_name(DeviceKind kind) { return kind == DeviceKind::Udmx ? "UDMX" : "SERIAL"; }

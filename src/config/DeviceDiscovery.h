@@ -9,8 +9,10 @@
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
 
-inline constexpr const char* DEVICE_SERIAL = "SERIAL";
-inline constexpr const char* DEVICE_UDMX = "UDMX";
+// What kind of interface a device is: one on a serial port, or the uDMX on the USB bus.
+enum class DeviceKind { Serial, Udmx };
+// "SERIAL", "UDMX": how dmxcheck's listing names the kind.
+const char* device_kind_name(DeviceKind kind);
 inline constexpr const char* UDMX_PORT = "uDMX";
 inline constexpr const char* UDMX_LABEL = "[USB] Anyma uDMX Controller (Native USB)";
 inline constexpr const char* UNKNOWN_SERIAL_PORT = "Unknown Serial Port";
@@ -18,7 +20,7 @@ inline constexpr const char* UDMX_IDENTITY = "USB VID:PID=16C0:05DC";
 
 struct DetectedDevice {
     QString label;            // what the device list shows; "[COM3] USB Serial Port (FTDI (Open DMX / Pro))"
-    QString type;             // DEVICE_SERIAL or DEVICE_UDMX
+    DeviceKind type = DeviceKind::Serial;
     QString port;             // the serial port's device name, or UDMX_PORT
     QString suggested_driver; // one of the driver modes
     // The interface itself, whatever name its port has today: "USB VID:PID=0403:6001 SER=A6008isP";

@@ -48,7 +48,7 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
     }
     if (!output.device)
         throw DMXError(QStringLiteral("RDM: choose an interface first"));
-    if (output.device->type != QLatin1String(DEVICE_SERIAL))
+    if (output.device->type != DeviceKind::Serial)
         refuse(QStringLiteral("A uDMX"));
     if (!output.mode || !output.mode->carries_rdm)
         refuse(output.mode ? QLatin1String(output.mode->console) : QLatin1String("This mode"));

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool is_udmx(const DetectedDevice& device) { return device.type == QLatin1String(DEVICE_UDMX); }
+bool is_udmx(const DetectedDevice& device) { return device.type == DeviceKind::Udmx; }
 
 // `chosen` among `devices`: by its identity, under any port name. Where that identity is not the
 // interface's alone (twins, now or when it was chosen), or the listing never knew it (a port named
@@ -130,7 +130,7 @@ void UsbOutput::refresh(bool initial)
 
 void UsbOutput::take_mode(const DetectedDevice& device, const QString& driver_mode)
 {
-    driver_list_enabled = device.type != QLatin1String(DEVICE_UDMX);
+    driver_list_enabled = device.type != DeviceKind::Udmx;
     selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
 }
 
@@ -155,7 +155,7 @@ void UsbOutput::apply()
 void UsbOutput::choose(const DetectedDevice& given, const QString& driver_mode)
 {
     DetectedDevice device = given;
-    if (device.identity.isEmpty() && device.type == QLatin1String(DEVICE_SERIAL)) {
+    if (device.identity.isEmpty() && device.type == DeviceKind::Serial) {
         // A port named by hand: the interface behind it, if the listing knows the port.
         for (const DetectedDevice& listed : scan())
             if (listed.port == device.port) {

@@ -486,7 +486,7 @@ void DMXTester::open_loop()
         setup.cards = platform_.interfaces->ipv4_interfaces();
     std::erase_if(setup.cards, [](const Ipv4Interface& card) { return !card.up; });
     for (const DetectedDevice& device : config_.usb().detected_devices)
-        if (device.type == QLatin1String(DEVICE_SERIAL) && device.port != output_port)
+        if (device.type == DeviceKind::Serial && device.port != output_port)
             setup.ports << device.port;
     if (setup.back.input == LoopInput::EnttecPro && setup.ports.isEmpty())
         setup.back.input = LoopInput::Sacn; // no other interface to read back on
