@@ -104,7 +104,7 @@ private:
         if (args_.via.isEmpty() && usable_cards(platform_.interfaces.get()).empty())
             return fail_command(QStringLiteral("no network card to poll through; only the loopback is up "
                                                "(--via 127.0.0.1 polls programs on this machine)"));
-        ArtNetDiscovery discovery(platform_, io_.now, ArtNetDiscovery::Schedule::Caller);
+        ArtNetDiscovery discovery(platform_, ArtNetDiscovery::Schedule::Caller);
         try {
             discovery.start(via_address());
         } catch (const DMXError& error) {
@@ -139,7 +139,7 @@ private:
     // Listens to sACN universe discovery and lists the sources that announced themselves.
     int list_sources()
     {
-        Monitor listening(platform_, [](const QString&, bool) {}, io_.now, Monitor::Schedule::Caller);
+        Monitor listening(platform_, [](const QString&, bool) {}, Monitor::Schedule::Caller);
         try {
             listening.start_discovery(via_address());
         } catch (const DMXError& error) {

@@ -33,7 +33,7 @@ public:
                     return;
                 warning ? io_.err(line) : io_.out(line);
             },
-            io_.now, Monitor::Schedule::Caller);
+            Monitor::Schedule::Caller);
         // The widget pulled out: said at once, even with --json, and the run ends.
         bool input_lost = false;
         listening.input_ended = [&](const QString& reason, bool gone) {

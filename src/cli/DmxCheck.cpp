@@ -24,8 +24,34 @@ QString json_error(const QString& message, int status)
         QJsonDocument(QJsonObject{{QStringLiteral("error"), message}, {QStringLiteral("exit"), status}}).toJson(QJsonDocument::Compact));
 }
 
-int run_dmxcheck(const QStringList& arguments, const Platform& platform, const CheckIo& io)
+namespace {
+
+// dmxcheck keeps its own time, in its waits: the engine's clock reads the same time as they do.
+class WaitsClock final : public Timekeeper {
+public:
+    explicit WaitsClock(const CheckIo& io) : io_(io) {}
+
+    time_point now() const override { return io_.now(); }
+    std::unique_ptr<Timer> timer(std::function<void()> fire, Precision precision) override
+    {
+        return machine_clock()->timer(std::move(fire), precision);
+    }
+    bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, time_point deadline,
+                    const std::function<bool()>& done) override
+    {
+        return wake.wait_until(lock, std::chrono::steady_clock::now() + (deadline - now()), done);
+    }
+
+private:
+    const CheckIo& io_;
+};
+
+} // namespace
+
+int run_dmxcheck(const QStringList& arguments, const Platform& machine, const CheckIo& io)
 {
+    Platform platform = machine;
+    platform.clock = std::make_shared<WaitsClock>(io);
     CheckArguments checked;
     try {
         checked = read_check_arguments(arguments);

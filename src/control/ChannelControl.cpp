@@ -9,11 +9,8 @@ ChannelControl::ChannelControl(LogSink log, Options options) : log_(std::move(lo
     if (options_.timer != KeepAliveTimer::Qt)
         return;
     mailbox_ = std::make_unique<Mailbox>();
-    timer_ = std::make_unique<QTimer>();
-    timer_->setSingleShot(true);
     // Keep-alive intervals are far inside what receivers tolerate; a coarse timer wakes less.
-    timer_->setTimerType(Qt::CoarseTimer);
-    timer_->callOnTimeout([this] {
+    timer_ = options_.clock->timer([this] {
         // A keep-alive is quiet, but the frame that finds the interface gone says so once.
         if (const auto failure = keep_alive(); failure && missing_)
             say_error(SEND_ERROR + failure->message, failure->kind);
@@ -41,7 +38,7 @@ void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
                 mailbox_->post([this] { failures_ready(); });
         };
     }
-    const OutputSender::Options sending{options_.output_threads, options_.timer == KeepAliveTimer::Qt, options_.now};
+    const OutputSender::Options sending{options_.output_threads, options_.timer == KeepAliveTimer::Qt, options_.clock};
     sender_ = std::make_unique<OutputSender>(std::move(driver), sending, progress_, std::move(ready));
 }
 
@@ -63,7 +60,7 @@ void ChannelControl::arm_timer()
         wait = time_to_keep_alive();
     if (!wait)
         timer_->stop();
-    else if (!timer_->isActive())
+    else if (!timer_->active())
         timer_->start(*wait);
 }
 

@@ -13,7 +13,6 @@
 // held back without a word until a new driver takes the slot (the interface found again).
 
 #include <QObject>
-#include <QTimer>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -41,7 +40,7 @@ public:
 
     struct Options {
         KeepAliveTimer timer = KeepAliveTimer::Qt;
-        LineKeeper::Now now = LineKeeper::Clock::now;
+        std::shared_ptr<Timekeeper> clock = machine_clock();
         // Outputs whose line takes time send from a thread of their own; tests whose fakes record
         // on the test's thread may have every output send on the caller's.
         bool output_threads = true;
@@ -141,7 +140,7 @@ private:
     Options options_;
     std::shared_ptr<SendProgress> progress_ = std::make_shared<SendProgress>();
     std::unique_ptr<OutputSender> sender_;
-    std::unique_ptr<QTimer> timer_;
+    std::unique_ptr<Timer> timer_;
     // Receives the sender's word on this thread; deleted first, with anything still queued.
     std::unique_ptr<Mailbox> mailbox_;
     std::atomic<bool> report_queued_{false};

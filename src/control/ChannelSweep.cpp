@@ -17,6 +17,7 @@ struct ChannelSweep::Shared {
     Steps steps;
     Wait wait;
     SweepPlan plan;
+    std::shared_ptr<Timekeeper> clock;
     std::mutex mutex;
     std::condition_variable wake;
     bool active = false;         // the sweep flag; written on the UI thread only
@@ -35,13 +36,15 @@ struct ChannelSweep::Shared {
     }
 };
 
-ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait, SweepPlan plan)
+ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait, SweepPlan plan,
+                           std::shared_ptr<Timekeeper> clock)
     : shared_(std::make_shared<Shared>())
 {
     shared_->dispatcher = std::move(dispatcher);
     shared_->steps = std::move(steps);
     shared_->wait = std::move(wait);
     shared_->plan = plan;
+    shared_->clock = std::move(clock);
 }
 
 ChannelSweep::~ChannelSweep() { close(); }
@@ -140,7 +143,8 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
             } else {
                 // A stop lets the wait run out; a close or a new sweep ends it at once.
                 std::unique_lock lock(shared->mutex);
-                shared->wake.wait_for(lock, wait, [&] { return shared->closed || shared->generation != generation; });
+                shared->clock->wait_until(lock, shared->wake, shared->clock->now() + wait,
+                                          [&] { return shared->closed || shared->generation != generation; });
             }
             if (shared->steps.wait_for_line)
                 shared->steps.wait_for_line();

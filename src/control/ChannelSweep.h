@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/Dmx.h"
+#include "platform/Timekeeper.h"
 #include "platform/UiDispatcher.h"
 
 inline constexpr int DEFAULT_SCAN_DELAY_MS = 100;
@@ -43,10 +44,12 @@ public:
         std::function<void(long long pass)> pass_starts = {};
     };
 
-    // Waits between steps; the default sleeps (and wakes early only for a close or a new sweep).
+    // Waits between steps; the default waits on `clock` (and wakes early only for a close or a new
+    // sweep).
     using Wait = std::function<void(std::chrono::milliseconds)>;
 
-    ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait = {}, SweepPlan plan = {});
+    ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps, Wait wait = {}, SweepPlan plan = {},
+                 std::shared_ptr<Timekeeper> clock = machine_clock());
     // Closes: a running worker does nothing more, and nobody waits for it.
     ~ChannelSweep();
 

@@ -1,29 +1,30 @@
 #pragma once
 // Keeps an output alive while the levels stand still, by the rule its driver gives: when the
 // interval has passed since the last frame, the current frame is due again. The keeper only keeps
-// time; whoever owns the levels sends (the window from a Qt timer, dmxcheck from its waits).
+// time, by the platform's clock; whoever owns the levels sends (the window from a timer, dmxcheck
+// from its waits).
 //
 // A frame that fails stops the keep-alives until a frame goes out again: a pulled interface is not
 // hammered, and the operator's next change reports the failure if it lasts.
 
 #include <chrono>
-#include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/KeepAlive.h"
+#include "platform/Timekeeper.h"
 
 class LineKeeper {
 public:
     using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
 
-    explicit LineKeeper(Now now = Clock::now) : now_(std::move(now)) {}
+    explicit LineKeeper(std::shared_ptr<Timekeeper> clock = machine_clock()) : clock_(std::move(clock)) {}
 
     // A frame went out on an output with this rule; the next one is due an interval from now.
     void frame_sent(KeepAlive interval)
     {
         interval_ = interval;
-        last_frame_ = now_();
+        last_frame_ = clock_->now();
     }
     // A frame failed, or the output was closed or replaced: nothing is due until the next frame.
     void stop() { interval_.reset(); }
@@ -41,16 +42,16 @@ public:
         const auto due = next_due();
         if (!due)
             return std::nullopt;
-        return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*due - now_()));
+        return std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*due - clock_->now()));
     }
     bool due() const
     {
         const auto at = next_due();
-        return at && now_() >= *at;
+        return at && clock_->now() >= *at;
     }
 
 private:
-    Now now_;
+    std::shared_ptr<Timekeeper> clock_;
     KeepAlive interval_;
     Clock::time_point last_frame_{};
 };

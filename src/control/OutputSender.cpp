@@ -7,8 +7,8 @@
 
 OutputSender::OutputSender(std::unique_ptr<BaseDMXDriver> driver, Options options, std::shared_ptr<SendProgress> progress,
                            std::function<void()> ready)
-    : driver_(std::move(driver)), times_keep_alive_(options.times_keep_alive), progress_(std::move(progress)),
-      ready_(std::move(ready)), keeper_(std::move(options.now))
+    : driver_(std::move(driver)), times_keep_alive_(options.times_keep_alive), clock_(options.clock), progress_(std::move(progress)),
+      ready_(std::move(ready)), keeper_(std::move(options.clock))
 {
     if (!options.own_thread || !driver_->waits_for_wire())
         return;
@@ -163,7 +163,7 @@ void OutputSender::run()
         }
         const auto next = times_keep_alive_ && !gone_ ? keeper_.time_to_due() : std::nullopt;
         if (next)
-            wake_.wait_for(lock, *next);
+            clock_->wait_until(lock, wake_, clock_->now() + *next, [this] { return stopping_ || task_ || waiting_ || keep_alive_asked_; });
         else
             wake_.wait(lock);
     }

@@ -54,7 +54,7 @@ public:
         // The thread repeats the current look by the driver's keep-alive rule by itself; else
         // whoever owns the sender calls keep_alive_if_due().
         bool times_keep_alive = true;
-        LineKeeper::Now now = LineKeeper::Clock::now;
+        std::shared_ptr<Timekeeper> clock = machine_clock();
     };
 
     OutputSender(std::unique_ptr<BaseDMXDriver> driver, Options options, std::shared_ptr<SendProgress> progress,
@@ -102,6 +102,7 @@ private:
 
     std::unique_ptr<BaseDMXDriver> driver_;
     const bool times_keep_alive_;
+    const std::shared_ptr<Timekeeper> clock_;
     const std::shared_ptr<SendProgress> progress_;
     const std::function<void()> ready_;
 

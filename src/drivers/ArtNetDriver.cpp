@@ -4,8 +4,8 @@
 #include "core/DMXError.h"
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip, int universe,
-                           ArtNetTarget::Now now)
-    : ip_(std::move(ip)), universe_(universe), target_(ip_, std::move(resolver), now), now_(std::move(now)),
+                           std::shared_ptr<Timekeeper> clock)
+    : ip_(std::move(ip)), universe_(universe), target_(ip_, std::move(resolver), clock), clock_(std::move(clock)),
       open_socket_(std::move(open_socket))
 {
 }
@@ -46,7 +46,7 @@ void ArtNetDriver::send(DMXFrame channels)
 void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
 {
     // The table is read again at most once a second, not for every frame of a fader drag.
-    const auto now = now_();
+    const auto now = clock_->now();
     if (!cards_read_at_ || now - *cards_read_at_ >= CARDS_REREAD) {
         cards_up_ = usable_cards(cards_.get());
         cards_read_at_ = now;

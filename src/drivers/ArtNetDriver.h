@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds ARTNET_KEEPALIVE{4000};
 class ArtNetDriver final : public BaseDMXDriver {
 public:
     ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip, int universe,
-                 ArtNetTarget::Now now = ArtNetTarget::Clock::now);
+                 std::shared_ptr<Timekeeper> clock = machine_clock());
     ~ArtNetDriver() override;
 
     // Creates the socket; a host name starts its lookup in the background. Throws for text that is
@@ -58,7 +58,7 @@ private:
     int universe_;
     ArtNetTarget target_;
     std::shared_ptr<NetworkInterfaces> cards_;
-    ArtNetTarget::Now now_;
+    std::shared_ptr<Timekeeper> clock_;
     std::vector<Ipv4Interface> cards_up_;
     std::optional<ArtNetTarget::Clock::time_point> cards_read_at_;
     DatagramSocketFactory open_socket_;

@@ -3,8 +3,8 @@
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 
-ArtNetTarget::ArtNetTarget(QString text, std::shared_ptr<HostResolver> resolver, Now now)
-    : text_(std::move(text)), resolver_(std::move(resolver)), now_(std::move(now))
+ArtNetTarget::ArtNetTarget(QString text, std::shared_ptr<HostResolver> resolver, std::shared_ptr<Timekeeper> clock)
+    : text_(std::move(text)), resolver_(std::move(resolver)), clock_(std::move(clock))
 {
 }
 
@@ -38,7 +38,7 @@ void ArtNetTarget::look_up()
         return;
     if (!resolver_)
         throw DMXError("no name resolver on this system");
-    looked_up_at_ = now_();
+    looked_up_at_ = clock_->now();
     // The answer comes from the event loop, after this call has returned.
     lookup_ = resolver_->lookup(text_, [this](const HostLookupResult& result) { answered(result); });
 }
@@ -68,7 +68,7 @@ std::optional<std::uint32_t> ArtNetTarget::address()
         look_up();
         throw DMXError(*failure_);
     }
-    if (address_ && now_() - looked_up_at_ >= ARTNET_LOOKUP_INTERVAL)
+    if (address_ && clock_->now() - looked_up_at_ >= ARTNET_LOOKUP_INTERVAL)
         look_up();
     return address_;
 }

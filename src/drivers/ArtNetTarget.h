@@ -12,16 +12,16 @@
 #include <optional>
 
 #include "platform/HostResolver.h"
+#include "platform/Timekeeper.h"
 
 inline constexpr std::chrono::seconds ARTNET_LOOKUP_INTERVAL{30};
 
 class ArtNetTarget {
 public:
     using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
 
     // `text` is the target as the settings give it (trimmed), possibly empty.
-    ArtNetTarget(QString text, std::shared_ptr<HostResolver> resolver, Now now = Clock::now);
+    ArtNetTarget(QString text, std::shared_ptr<HostResolver> resolver, std::shared_ptr<Timekeeper> clock = machine_clock());
     ArtNetTarget(const ArtNetTarget&) = delete;
     ArtNetTarget& operator=(const ArtNetTarget&) = delete;
 
@@ -45,7 +45,7 @@ private:
 
     const QString text_;
     std::shared_ptr<HostResolver> resolver_;
-    Now now_;
+    std::shared_ptr<Timekeeper> clock_;
     bool is_name_ = false;
     bool answered_once_ = false;
     std::optional<std::uint32_t> address_;

@@ -5,9 +5,9 @@
 #include "protocol/SacnDiscovery.h"
 
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
-                       int priority, Now now)
+                       int priority, std::shared_ptr<Timekeeper> clock)
     : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), packet_(source, priority),
-      source_(source), now_(std::move(now))
+      source_(source), clock_(std::move(clock))
 {
 }
 
@@ -49,7 +49,7 @@ void SacnDriver::send(DMXFrame channels)
 
 void SacnDriver::announce_when_due() noexcept
 {
-    const auto now = now_();
+    const auto now = clock_->now();
     if (announced_universe_ != universe_ || !announced_at_) {
         // A stream on a new universe: its first announcement comes one interval in, as every
         // later one does.

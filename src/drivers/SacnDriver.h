@@ -17,6 +17,7 @@
 #include "BaseDMXDriver.h"
 #include "protocol/SacnPacket.h"
 #include "platform/DatagramSocket.h"
+#include "platform/Timekeeper.h"
 
 // Receivers take a source as lost after 2.5 s without a packet; unchanged levels go out again
 // after 900 ms, well inside it.
@@ -34,10 +35,9 @@ struct SacnDestination {
 class SacnDriver final : public BaseDMXDriver {
 public:
     using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
 
     SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
-               int priority = SACN_DEFAULT_PRIORITY, Now now = Clock::now);
+               int priority = SACN_DEFAULT_PRIORITY, std::shared_ptr<Timekeeper> clock = machine_clock());
     ~SacnDriver() override;
 
     void open() override;
@@ -69,7 +69,7 @@ private:
     int universe_;
     SacnPacket packet_;
     SacnSource source_;
-    Now now_;
+    std::shared_ptr<Timekeeper> clock_;
     std::optional<Clock::time_point> announced_at_;
     int announced_universe_ = 0;
     std::unique_ptr<DatagramSocket> sock_;

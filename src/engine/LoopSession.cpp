@@ -15,8 +15,8 @@ QString loop_back_text(const LoopWayBack& back)
     return text;
 }
 
-LoopSession::LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Now now, Monitor::Schedule schedule)
-    : control_(control), platform_(platform), hooks_(std::move(hooks)), now_(std::move(now)), schedule_(schedule)
+LoopSession::LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Schedule schedule)
+    : control_(control), platform_(platform), hooks_(std::move(hooks)), schedule_(schedule)
 {
 }
 
@@ -39,7 +39,7 @@ std::optional<DMXError> LoopSession::listen(const LoopWayBack& back)
             if (warning && hooks_.warn)
                 hooks_.warn(line);
         },
-        now_, schedule_);
+        schedule_);
     input->frame_heard = [this](std::span<const std::uint8_t> frame, Monitor::Clock::time_point when) {
         if (run_)
             run_->heard(frame, when);
@@ -80,7 +80,7 @@ std::optional<DMXError> LoopSession::listen(const LoopWayBack& back)
 
 void LoopSession::start(LoopSettings settings)
 {
-    const auto now = now_();
+    const auto now = platform_.clock->now();
     run_.emplace(settings, now, loop_first_number(now));
     end_ = End::NotYet;
     dark_ = false;
@@ -96,7 +96,7 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
         finish(End::InputLost);
         return std::nullopt;
     }
-    auto now = now_();
+    auto now = platform_.clock->now();
     auto next = Clock::time_point::max(); // the earliest of what is due
     if (schedule_ == Monitor::Schedule::Caller) {
         if (now - last_tick_ >= MONITOR_TICK) {
@@ -145,7 +145,7 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
     // keep-alives that repeat it, are no test frames: stragglers are still told apart.
     if (!dark_)
         dark();
-    now = now_();
+    now = platform_.clock->now();
     if (run_->over(now)) {
         finish(End::Done);
         return std::nullopt;

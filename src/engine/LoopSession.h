@@ -59,9 +59,9 @@ public:
         std::function<void(bool lent)> lend_artnet_port;
     };
 
-    // Keeps the schedule by `now`; a monitor of Schedule::Caller is ticked by advance().
-    LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Now now = Clock::now,
-                Monitor::Schedule schedule = Monitor::Schedule::Timer);
+    // Keeps the schedule by the platform's clock; a monitor of Schedule::Caller is ticked by
+    // advance().
+    LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Schedule schedule = Monitor::Schedule::Timer);
     ~LoopSession();
 
     // Listens where the frames come back. What went wrong when it cannot: "Error starting the
@@ -89,7 +89,6 @@ private:
     ChannelControl& control_;
     const Platform& platform_;
     Hooks hooks_;
-    Monitor::Now now_;
     Monitor::Schedule schedule_;
     LoopWayBack back_;
     std::unique_ptr<Monitor> input_;

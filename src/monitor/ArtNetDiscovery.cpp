@@ -8,11 +8,9 @@
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPacket.h"
 
-ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Now now, Schedule schedule)
-    : platform_(platform), now_(std::move(now)), schedule_(schedule)
+ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Schedule schedule)
+    : platform_(platform), schedule_(schedule), timer_(platform.clock->timer([this] { poll(); }))
 {
-    timer_.setInterval(ARTPOLL_INTERVAL);
-    timer_.callOnTimeout([this] { poll(); });
 }
 
 ArtNetDiscovery::~ArtNetDiscovery()
@@ -61,14 +59,14 @@ void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
     listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
     hear_cards();
     if (schedule_ == Schedule::Timer)
-        timer_.start();
-    next_poll_ = now_() + ARTPOLL_INTERVAL;
+        timer_->start_repeating(ARTPOLL_INTERVAL);
+    next_poll_ = platform_.clock->now() + ARTPOLL_INTERVAL;
     send_polls();
 }
 
 void ArtNetDiscovery::stop()
 {
-    timer_.stop();
+    timer_->stop();
     listener_.reset();
     const bool had_nodes = !nodes_.empty();
     nodes_.clear();
@@ -78,7 +76,7 @@ void ArtNetDiscovery::stop()
 
 void ArtNetDiscovery::poll()
 {
-    const auto now = now_();
+    const auto now = platform_.clock->now();
     const auto silent = std::remove_if(nodes_.begin(), nodes_.end(), [&](const FoundNode& found) { return now - found.seen >= NODE_TIMEOUT; });
     if (silent != nodes_.end()) {
         nodes_.erase(silent, nodes_.end());
@@ -94,7 +92,7 @@ void ArtNetDiscovery::poll()
 
 void ArtNetDiscovery::poll_when_due()
 {
-    if (listener_ && now_() >= next_poll_)
+    if (listener_ && platform_.clock->now() >= next_poll_)
         poll();
 }
 
@@ -136,7 +134,7 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
         return; // the tester's own answer to its own poll
     const auto known = std::find_if(nodes_.begin(), nodes_.end(), [&](const FoundNode& f) { return f.address == sender; });
     if (known != nodes_.end()) {
-        known->seen = now_();
+        known->seen = platform_.clock->now();
         if (known->node == *node)
             return;
         known->node = std::move(*node);
@@ -147,7 +145,7 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
     if (nodes_.size() >= MAX_NODES)
         return;
     const auto at = std::lower_bound(nodes_.begin(), nodes_.end(), sender, [](const FoundNode& f, std::uint32_t a) { return f.address < a; });
-    const FoundNode& added = *nodes_.insert(at, FoundNode{sender, std::move(*node), now_()});
+    const FoundNode& added = *nodes_.insert(at, FoundNode{sender, std::move(*node), platform_.clock->now()});
     if (on_node_found)
         on_node_found(added);
     if (on_nodes_changed)

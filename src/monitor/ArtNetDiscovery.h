@@ -35,12 +35,11 @@ struct FoundNode {
 class ArtNetDiscovery {
 public:
     using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
     // Who polls every ARTPOLL_INTERVAL: a timer of the event loop, or the caller through
     // poll_when_due() (a program that waits in its own loop).
     enum class Schedule { Timer, Caller };
 
-    explicit ArtNetDiscovery(const Platform& platform, Now now = Clock::now, Schedule schedule = Schedule::Timer);
+    explicit ArtNetDiscovery(const Platform& platform, Schedule schedule = Schedule::Timer);
     ~ArtNetDiscovery();
     ArtNetDiscovery(const ArtNetDiscovery&) = delete;
     ArtNetDiscovery& operator=(const ArtNetDiscovery&) = delete;
@@ -85,12 +84,11 @@ private:
     void send_polls();
 
     const Platform& platform_;
-    Now now_;
     Schedule schedule_;
     Clock::time_point next_poll_{};
     std::optional<std::uint32_t> via_;
     std::unique_ptr<DatagramListener> listener_;
-    QTimer timer_;
+    std::unique_ptr<Timer> timer_;
     std::vector<FoundNode> nodes_;
     std::vector<Ipv4Interface> cards_;
     std::optional<PortAddress> announced_;

@@ -15,12 +15,9 @@ const std::array<std::uint8_t, CHANNELS> DARK{};
 
 } // namespace
 
-Monitor::Monitor(const Platform& platform, LogSink log, Now now, Schedule schedule)
-    : platform_(platform), log_(std::move(log)), now_(std::move(now)), schedule_(schedule)
+Monitor::Monitor(const Platform& platform, LogSink log, Schedule schedule)
+    : platform_(platform), log_(std::move(log)), schedule_(schedule), timer_(platform.clock->timer([this] { tick(); }))
 {
-    timer_.setInterval(MONITOR_TICK);
-    timer_.setTimerType(Qt::CoarseTimer);
-    timer_.callOnTimeout([this] { tick(); });
 }
 
 Monitor::~Monitor() { stop(); }
@@ -40,7 +37,7 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
         const std::optional<PortAddress> port_address = PortAddress::of_universe(universe);
         if (!port_address)
             throw DMXError(QStringLiteral("Art-Net universes run from %1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE));
-        auto discovery = std::make_unique<ArtNetDiscovery>(platform_, now_);
+        auto discovery = std::make_unique<ArtNetDiscovery>(platform_);
         discovery->announce_output(port_address);
         discovery->on_other_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) {
             receive(sender, datagram);
@@ -56,10 +53,10 @@ void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::u
 void Monitor::start_ticking()
 {
     active_ = true;
-    listening_since_ = now_();
+    listening_since_ = platform_.clock->now();
     port_taker_said_ = false;
     if (schedule_ == Schedule::Timer)
-        timer_.start();
+        timer_->start_repeating(MONITOR_TICK);
 }
 
 void Monitor::start_input(const QString& port)
@@ -91,7 +88,7 @@ void Monitor::take_input()
             frame_heard(kept.levels, kept.when);
     std::vector<MonitorLine> lines;
     const std::size_t known = dmx_in_->sources().size();
-    const bool changed = dmx_in_->take(batch, now_(), lines);
+    const bool changed = dmx_in_->take(batch, platform_.clock->now(), lines);
     frames_ += batch.frames;
     say(lines);
     if (changed && levels_changed)
@@ -102,7 +99,7 @@ void Monitor::take_input()
         return;
     // The reading ended by itself, its port closed already; what it showed stays to be read.
     input_.reset();
-    timer_.stop();
+    timer_->stop();
     active_ = false;
     if (input_ended)
         input_ended(*batch.ended, batch.gone);
@@ -147,7 +144,7 @@ void Monitor::start_discovery(std::optional<std::uint32_t> via)
 
 void Monitor::stop()
 {
-    timer_.stop();
+    timer_->stop();
     active_ = false;
     listener_.reset();
     if (discovery_) {
@@ -201,7 +198,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
             if (data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA)))
                 hand_over_frame(data->universe, data->levels);
-            changed = sacn_->take(*data, sender, now_(), lines);
+            changed = sacn_->take(*data, sender, platform_.clock->now(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
         } else if (!data) {
             take_discovery(sender, datagram);
@@ -210,7 +207,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram)) {
             note_artdmx(dmx->port_address.universe(), sender);
             hand_over_frame(dmx->port_address.universe(), dmx->levels);
-            frame = changed = artnet_->take(*dmx, sender, now_(), lines);
+            frame = changed = artnet_->take(*dmx, sender, platform_.clock->now(), lines);
         }
     }
     frames_ += frame ? 1 : 0;
@@ -225,7 +222,7 @@ void Monitor::hand_over_frame(int universe, std::span<const std::uint8_t> frame)
 {
     if (universe == universe_) {
         if (frame_heard)
-            frame_heard(frame, now_());
+            frame_heard(frame, platform_.clock->now());
     } else if (frame_elsewhere) {
         frame_elsewhere(universe, frame);
     }
@@ -246,7 +243,7 @@ void Monitor::take_discovery(std::uint32_t sender, std::span<const std::uint8_t>
     const std::vector<int> before = announcer.universes;
     announcer.name = page->source_name;
     announcer.address = sender;
-    announcer.seen = now_();
+    announcer.seen = platform_.clock->now();
     // A list that runs over several pages starts again with page 0.
     if (page->page == 0)
         announcer.universes.clear();
@@ -260,7 +257,7 @@ void Monitor::note_artdmx(int universe, std::uint32_t sender)
     auto& senders = artdmx_heard_[universe];
     const auto known = senders.find(sender);
     if (known != senders.end()) {
-        known->second = now_();
+        known->second = platform_.clock->now();
         return;
     }
     if (artdmx_senders_ >= MAX_ANNOUNCERS) { // a flood of made-up universes costs nothing
@@ -268,7 +265,7 @@ void Monitor::note_artdmx(int universe, std::uint32_t sender)
             artdmx_heard_.erase(universe);
         return;
     }
-    senders.emplace(sender, now_());
+    senders.emplace(sender, platform_.clock->now());
     ++artdmx_senders_;
     if (universes_changed)
         universes_changed();
@@ -292,7 +289,7 @@ void Monitor::tick()
     if (!active_)
         return;
     std::vector<MonitorLine> lines;
-    const auto now = now_();
+    const auto now = platform_.clock->now();
     bool changed = false;
     if (sacn_)
         changed = sacn_->expire(now, lines);

@@ -11,6 +11,7 @@
 // thread of its own whose news reaches the monitor's thread through its event loop.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -20,7 +21,6 @@
 #include <span>
 #include <vector>
 
-#include <QTimer>
 
 #include "core/LogSink.h"
 #include "MonitorMerge.h"
@@ -52,11 +52,10 @@ struct AnnouncedUniverse {
 class Monitor {
 public:
     using Clock = std::chrono::steady_clock;
-    using Now = std::function<Clock::time_point()>;
     // Who calls tick() every MONITOR_TICK: a timer of the event loop, or the caller.
     enum class Schedule { Timer, Caller };
 
-    Monitor(const Platform& platform, LogSink log, Now now = Clock::now, Schedule schedule = Schedule::Timer);
+    Monitor(const Platform& platform, LogSink log, Schedule schedule = Schedule::Timer);
     ~Monitor();
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -146,9 +145,8 @@ private:
 
     const Platform& platform_;
     LogSink log_;
-    Now now_;
     Schedule schedule_;
-    QTimer timer_;
+    std::unique_ptr<Timer> timer_;
     // The DMX input's reading thread hands its batches over through it.
     Mailbox mailbox_;
     bool active_ = false;

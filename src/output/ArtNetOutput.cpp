@@ -20,7 +20,7 @@ void ArtNetOutput::apply()
 
 void ArtNetOutput::apply(const ArtNetChoice& chosen)
 {
-    auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, chosen.target, chosen.universe);
+    auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, chosen.target, chosen.universe, platform_.clock);
     driver->send_broadcasts_through(platform_.interfaces);
     ArtNetDriver& artnet = *driver;
     control_.set_driver(std::move(driver));

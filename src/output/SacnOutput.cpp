@@ -32,7 +32,7 @@ void SacnOutput::apply(const SacnChoice& chosen)
         // A host without a name: the program's name alone.
     }
     auto driver = std::make_unique<SacnDriver>(platform_.open_datagram_socket, source, chosen.destination, chosen.universe,
-                                               chosen.priority);
+                                               chosen.priority, platform_.clock);
     SacnDriver& sacn = *driver;
     control_.set_driver(std::move(driver));
     live_ = chosen;

@@ -251,9 +251,7 @@ void UsbOutput::set_device_list(std::vector<DetectedDevice> devices)
 void UsbOutput::start_following(std::shared_ptr<DeviceWatcher> watcher)
 {
     if (!poll_) {
-        poll_ = std::make_unique<QTimer>();
-        poll_->setInterval(DEVICE_POLL_INTERVAL);
-        poll_->callOnTimeout([this] { follow_interfaces(); });
+        poll_ = platform_.clock->timer([this] { follow_interfaces(); });
         control_.on_output_gone = [this] { mark_chosen_missing(); };
     }
     watcher_ = std::move(watcher);
@@ -273,8 +271,8 @@ void UsbOutput::update_polling()
         return;
     if (!waiting_for_device())
         poll_->stop();
-    else if (!poll_->isActive())
-        poll_->start();
+    else if (!poll_->active())
+        poll_->start_repeating(DEVICE_POLL_INTERVAL);
 }
 
 // The frame that found the interface gone has said so; the list says it too from now on.

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -116,6 +115,6 @@ private:
     Monitor& monitor_;
     Owner owner_;
     bool chosen_missing_ = false;
-    std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<Timer> poll_;
     std::shared_ptr<DeviceWatcher> watcher_;
 };

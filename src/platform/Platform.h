@@ -17,10 +17,13 @@
 #include "NetworkInterfaces.h"
 #include "PortLister.h"
 #include "SerialPort.h"
+#include "Timekeeper.h"
 #include "UiDispatcher.h"
 #include "UsbBus.h"
 
 struct Platform {
+    // Steady time and timers for everything that waits.
+    std::shared_ptr<Timekeeper> clock = machine_clock();
     DatagramSocketFactory open_datagram_socket;
     // Art-Net's port listened on, for node discovery; empty: no discovery.
     DatagramListenerFactory open_datagram_listener;

@@ -71,10 +71,11 @@ void add_region(QVBoxLayout* column, QWidget* region, int side)
 
 DMXTester::DMXTester(Platform platform, QWidget* parent)
     : QMainWindow(parent), paint_pacer_(*this), platform_(std::move(platform)),
-      control_(console_sink(), {.output_threads = platform_.output_threads}), config_(control_, platform_, console_sink()),
+      control_(console_sink(), {.clock = platform_.clock, .output_threads = platform_.output_threads}), config_(control_, platform_, console_sink()),
       sweep_(platform_.ui_dispatcher, {[this] { return scan_delay(); }, [this](int index) { sweep_step(index); },
                                        [this] { all_off(); },
-                                       [progress = control_.progress()] { progress->wait_until_out(); }})
+                                       [progress = control_.progress()] { progress->wait_until_out(); }},
+             {}, {}, platform_.clock)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(TITLE));

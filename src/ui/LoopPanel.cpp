@@ -76,11 +76,8 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
                               ui_font(8), TEXT_MUTED, this);
     layout->addWidget(legend);
 
-    send_timer_.setSingleShot(true);
-    send_timer_.setTimerType(Qt::PreciseTimer);
-    send_timer_.callOnTimeout(this, [this] { advance(); });
-    show_timer_.setInterval(SHOW_EVERY);
-    show_timer_.callOnTimeout(this, [this] { show_figures(); });
+    send_timer_ = platform_.clock->timer([this] { advance(); }, Timekeeper::Precision::Precise);
+    show_timer_ = platform_.clock->timer([this] { show_figures(); });
 
     connect(ui_.back_combo, &QComboBox::currentIndexChanged, this, [this] { show_where(); });
     connect(ui_.start_btn, &QPushButton::clicked, this, [this] { running() ? stop() : start(); });
@@ -171,7 +168,7 @@ void LoopPanel::start()
          false);
     ui_.verdict_label->clear();
     show_running(true);
-    show_timer_.start();
+    show_timer_->start_repeating(SHOW_EVERY);
     advance();
 }
 
@@ -180,7 +177,7 @@ void LoopPanel::advance()
     if (!running())
         return;
     if (const std::optional<LoopSession::Clock::time_point> next = session_->advance())
-        return send_timer_.start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*next - LoopSession::Clock::now())));
+        return send_timer_->start(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*next - platform_.clock->now())));
     finish();
 }
 
@@ -194,10 +191,10 @@ void LoopPanel::stop()
 
 void LoopPanel::finish()
 {
-    send_timer_.stop();
-    show_timer_.stop();
+    send_timer_->stop();
+    show_timer_->stop();
     show_figures();
-    const LoopFigures figures = run()->figures(LoopRun::Clock::now(), true);
+    const LoopFigures figures = run()->figures(platform_.clock->now(), true);
     log_(loop_result_line(figures, run()->settings().frames), !figures.pass());
     ui_.verdict_label->setText(figures.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
     set_colour(ui_.verdict_label, QPalette::WindowText, figures.pass() ? ACCENT_GREEN : ACCENT_RED);
@@ -214,7 +211,7 @@ void LoopPanel::show_running(bool on)
 
 void LoopPanel::show_figures()
 {
-    const auto now = LoopRun::Clock::now();
+    const auto now = platform_.clock->now();
     const LoopRun* run = this->run();
     if (!run) {
         ui_.figures_label->setText(QStringLiteral("Sent 0 · back 0 · lost 0 · corrupted 0 · duplicated 0 · out of order 0"));

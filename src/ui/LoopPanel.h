@@ -6,7 +6,6 @@
 // soon as the last frame is out, and when the run is stopped or the window closed.
 
 #include <QDialog>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,7 +77,7 @@ private:
     LogSink log_;
     LoopSetup setup_;
     std::unique_ptr<LoopSession> session_;
-    QTimer send_timer_;
-    QTimer show_timer_;
+    std::unique_ptr<Timer> send_timer_;
+    std::unique_ptr<Timer> show_timer_;
     Widgets ui_;
 };

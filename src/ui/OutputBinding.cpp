@@ -10,6 +10,9 @@
 #include "config/ArtNetTargets.h"
 #include "core/Ipv4.h"
 
+// Nodes answer a poll in a burst: the list is rebuilt once it has been quiet this long.
+constexpr std::chrono::milliseconds NODES_SETTLE{100};
+
 OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window)
     : panel_(panel), config_(config), platform_(platform), window_(std::move(window))
 {
@@ -38,10 +41,8 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     show_usb_settings();
 
     // Nodes come and go in bursts: the list is rebuilt once the burst is over.
-    artnet_targets_timer_.setSingleShot(true);
-    artnet_targets_timer_.setInterval(100);
-    artnet_targets_timer_.callOnTimeout(this, [this] { show_artnet_targets(); });
-    config_.artnet_nodes_changed = [this] { artnet_targets_timer_.start(); };
+    artnet_targets_timer_ = platform_.clock->timer([this] { show_artnet_targets(); });
+    config_.artnet_nodes_changed = [this] { artnet_targets_timer_->start(NODES_SETTLE); };
     config_.find_nodes = true;
     connect(panel_.send_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(false); });
     connect(panel_.monitor_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(true); });
@@ -63,8 +64,7 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
         if (!sources_burst_timer_.isActive())
             sources_burst_timer_.start();
     };
-    sources_timer_.setInterval(MONITOR_TICK);
-    sources_timer_.callOnTimeout(this, [this] { show_sources(); });
+    sources_timer_ = platform_.clock->timer([this] { show_sources(); });
     config_.universes_changed = [this] { show_live_universes(); };
     panel_.on_address_return = [this] { config_.apply_driver_config(); };
     panel_.on_sacn_target_return = [this] { config_.apply_driver_config(); };
@@ -77,9 +77,9 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
 
 void OutputBinding::stop()
 {
-    artnet_targets_timer_.stop();
+    artnet_targets_timer_->stop();
     levels_received_timer_.stop();
-    sources_timer_.stop();
+    sources_timer_->stop();
     sources_burst_timer_.stop();
 }
 
@@ -212,11 +212,11 @@ void OutputBinding::show_live_universes()
 void OutputBinding::show_sources()
 {
     const bool listening = config_.monitor_active();
-    if (listening != sources_timer_.isActive())
-        listening ? sources_timer_.start() : sources_timer_.stop();
+    if (listening != sources_timer_->active())
+        listening ? sources_timer_->start_repeating(MONITOR_TICK) : sources_timer_->stop();
     if (!listening)
         return;
-    const QString text = monitor_source_lines(config_.monitor().sources(), std::chrono::steady_clock::now()).join(QLatin1Char('\n'));
+    const QString text = monitor_source_lines(config_.monitor().sources(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);
 }

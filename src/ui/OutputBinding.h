@@ -54,8 +54,8 @@ private:
     OutputConfig& config_;
     const Platform& platform_;
     Window window_;
-    QTimer artnet_targets_timer_;
+    std::unique_ptr<Timer> artnet_targets_timer_;
     QTimer levels_received_timer_;
-    QTimer sources_timer_;
+    std::unique_ptr<Timer> sources_timer_;
     QTimer sources_burst_timer_;
 };

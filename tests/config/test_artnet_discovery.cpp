@@ -15,6 +15,7 @@
 #include "support/FakeInterfaces.h"
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"
+#include "support/FakeClock.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -27,13 +28,13 @@ class TestArtNetDiscovery : public QObject {
     std::shared_ptr<ListenerLog> listener;
     std::shared_ptr<FakeInterfaces> cards;
     Platform platform;
-    std::chrono::steady_clock::time_point now{};
+    std::shared_ptr<FakeClock> clock;
     QStringList found;
     int changes = 0;
 
     std::unique_ptr<ArtNetDiscovery> discovery()
     {
-        auto made = std::make_unique<ArtNetDiscovery>(platform, [this] { return now; });
+        auto made = std::make_unique<ArtNetDiscovery>(platform);
         made->on_node_found = [this](const FoundNode& node) { found << node_description(node); };
         made->on_nodes_changed = [this] { ++changes; };
         return made;
@@ -50,7 +51,8 @@ private slots:
         platform = Platform{};
         platform.interfaces = cards;
         platform.open_datagram_listener = fake_listener_factory(listener);
-        now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        clock = std::make_shared<FakeClock>();
+        platform.clock = clock;
         found.clear();
         changes = 0;
     }
@@ -192,17 +194,17 @@ private slots:
         QCOMPARE(changes, 1);
         QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)"));
 
-        now += 5s;
+        clock->advance(5s);
         reply.short_name = "Truss Node";
         answer(0x0200000A, reply.bytes());
         QCOMPARE(changes, 2);
         QCOMPARE(found.size(), 1); // logged once, when first found
         QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Truss Node (1, 2)"));
 
-        now += 9s;
+        clock->advance(9s);
         nodes->poll();
         QCOMPARE(nodes->nodes().size(), std::size_t(1)); // 9 s since its last answer
-        now += 1s;
+        clock->advance(1s);
         nodes->poll();
         QVERIFY(nodes->nodes().empty());
         QCOMPARE(changes, 3);

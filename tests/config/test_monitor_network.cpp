@@ -13,6 +13,7 @@
 #include "support/ArtPollReplies.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeSockets.h"
+#include "support/FakeClock.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -48,7 +49,7 @@ class TestMonitorNetwork : public QObject {
     std::shared_ptr<FakeInterfaces> interfaces;
     Platform platform;
     QList<Line> lines;
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<Monitor> monitor;
 
     void hand_in(std::uint32_t sender, const Bytes& datagram)
@@ -67,9 +68,11 @@ private slots:
         platform = Platform{};
         platform.open_datagram_listener = fake_listener_factory(listener);
         platform.interfaces = interfaces;
+        clock = std::make_shared<FakeClock>();
+        platform.clock = clock;
         lines.clear();
         monitor = std::make_unique<Monitor>(platform, [this](const QString& text, bool warning) { lines.append({text, warning}); },
-                                            [this] { return now; }, Monitor::Schedule::Caller);
+                                            Monitor::Schedule::Caller);
     }
     void cleanup() { monitor.reset(); }
 
@@ -137,10 +140,10 @@ private slots:
         lines.clear();
         hand_in(CONSOLE, sacn_frame(1, 5, 200));
         QCOMPARE(int(monitor->sources().size()), 1);
-        now += 2400ms;
+        clock->advance(2400ms);
         monitor->tick();
         QCOMPARE(int(monitor->sources().size()), 1);
-        now += 100ms;
+        clock->advance(100ms);
         monitor->tick();
         QVERIFY(monitor->sources().empty());
         QCOMPARE(int(monitor->levels()[0]), 0);
@@ -162,7 +165,7 @@ private slots:
         for (const Bytes& page : encode_sacn_discovery(console_a(), {5, 1, 700}))
             hand_in(CONSOLE, page);
         QCOMPARE(changes, 1); // the same list again
-        now += 30s;
+        clock->advance(30s);
         monitor->tick();
         QVERIFY(monitor->universes().empty());
         QCOMPARE(changes, 2);
@@ -191,7 +194,10 @@ private slots:
         hand_in(CONSOLE, encode_artdmx(7, Bytes(CHANNELS, 0)));
         QCOMPARE(changes, 2); // each sender of a universe once
         QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{2, {"Desk Node"}}, {7, {"10.0.0.5"}}}));
-        now += 10s;
+        for (int second = 0; second < 10; ++second) { // the node answers each poll meanwhile
+            clock->advance(1s);
+            hand_in(NODE, desk.bytes());
+        }
         monitor->tick();
         QCOMPARE(monitor->universes(), (std::vector<AnnouncedUniverse>{{2, {"Desk Node"}}}));
     }
@@ -232,11 +238,11 @@ private slots:
         if (heard)
             hand_in(CONSOLE, sacn_frame(1, 1, 9));
         lines.clear();
-        now += 2s;
+        clock->advance(2s);
         monitor->tick();
         QVERIFY(asked.empty()); // not yet: a moment of silence is no sign
         for (int tick = 0; tick < 4; ++tick) {
-            now += 1s;
+            clock->advance(1s);
             monitor->tick();
         }
         QList<Line> port_lines; // a source heard and then lost has lines of its own

@@ -15,6 +15,7 @@
 #include "support/FakeResolver.h"
 #include "support/FakeSerial.h"
 #include "support/FakeSockets.h"
+#include "support/FakeClock.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -24,7 +25,7 @@ class TestKeepAlive : public QObject {
 
     QStringList lines;
     std::shared_ptr<SerialLog> port;
-    Clock::time_point now{};
+    std::shared_ptr<FakeClock> clock;
     std::unique_ptr<ChannelControl> control;
 
     void use_open_dmx()
@@ -42,7 +43,7 @@ class TestKeepAlive : public QObject {
     // Time passes; the keeper is asked, as the timer or dmxcheck's wait would ask it.
     void pass(std::chrono::milliseconds time)
     {
-        now += time;
+        clock->advance(time);
         control->keep_alive();
     }
 
@@ -53,9 +54,9 @@ private slots:
     {
         lines.clear();
         port = std::make_shared<SerialLog>();
-        now = Clock::time_point(std::chrono::hours(1));
+        clock = std::make_shared<FakeClock>();
         control = std::make_unique<ChannelControl>([this](const QString& message, bool) { lines << message; },
-                                                   ChannelControl::Options{ChannelControl::KeepAliveTimer::Caller, [this] { return now; }});
+                                                   ChannelControl::Options{ChannelControl::KeepAliveTimer::Caller, clock});
     }
 
     void each_output_has_its_own_rule_data()
@@ -126,7 +127,7 @@ private slots:
     {
         use_open_dmx();
         change(0, 10);
-        now += 500ms;
+        clock->advance(500ms);
         change(0, 20);
         pass(500ms); // 1000 ms after the first frame, 500 ms after the last
         QCOMPARE(frames(), 2);
@@ -140,7 +141,7 @@ private slots:
         use_open_dmx();
         change(0, 255);
         port->write_error = "Input/output error";
-        now += 800ms;
+        clock->advance(800ms);
         const std::optional<FrameFailure> failed = control->keep_alive();
         QVERIFY(failed && failed->keep_alive && !failed->gone);
         QCOMPARE(failed->message, QString("Input/output error"));

@@ -12,6 +12,7 @@
 #include "support/FakeSockets.h"
 #include "support/Ramp.h"
 #include "support/UdpReceiver.h"
+#include "support/FakeClock.h"
 
 namespace {
 
@@ -26,14 +27,13 @@ class TestArtNet : public QObject {
     Q_OBJECT
 
     std::shared_ptr<FakeResolver> resolver;
-    std::chrono::steady_clock::time_point now{};
-    ArtNetTarget::Now clock = [this] { return now; };
+    std::shared_ptr<FakeClock> clock;
 
 private slots:
     void init()
     {
         resolver = std::make_shared<FakeResolver>();
-        now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        clock = std::make_shared<FakeClock>();
     }
 
     void worked_example_for_universe_1()
@@ -224,12 +224,12 @@ private slots:
         resolver->answer("10.0.0.7");
         QVERIFY(!driver.target_pending());
         driver.send(ramp());
-        now += std::chrono::seconds(29);
+        clock->advance(std::chrono::seconds(29));
         driver.send(ramp());
         QCOMPARE(log->hosts, (std::vector<QString>{"10.0.0.7", "10.0.0.7"}));
         QCOMPARE(resolver->names().size(), 1);
 
-        now += std::chrono::seconds(1);
+        clock->advance(std::chrono::seconds(1));
         driver.send(ramp()); // due again: asked behind the frame, which uses the known address
         QCOMPARE(resolver->names().size(), 2);
         QCOMPARE(log->hosts.back(), QString("10.0.0.7"));

@@ -14,6 +14,7 @@
 #include "support/FakeSockets.h"
 #include "support/Ramp.h"
 #include "support/UdpReceiver.h"
+#include "support/FakeClock.h"
 
 namespace {
 
@@ -228,9 +229,8 @@ private slots:
     // E1.31-2016 sources do; a new universe is announced an interval after its first frame.
     void the_universe_is_announced_every_10_s()
     {
-        auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
-        SacnDriver driver(fake_socket_factory(sockets), stage_source(), SacnDestination{}, 5, SACN_DEFAULT_PRIORITY,
-                          [&now] { return now; });
+        auto clock = std::make_shared<FakeClock>();
+        SacnDriver driver(fake_socket_factory(sockets), stage_source(), SacnDestination{}, 5, SACN_DEFAULT_PRIORITY, clock);
         const auto announcements = [&] {
             QList<std::vector<int>> universes;
             for (std::size_t i = 0; i < sockets->datagrams.size(); ++i)
@@ -239,16 +239,16 @@ private slots:
             return universes;
         };
         driver.send(ramp());
-        now += std::chrono::milliseconds(9999);
+        clock->advance(std::chrono::milliseconds(9999));
         driver.send(ramp());
         QVERIFY(announcements().isEmpty());
-        now += std::chrono::milliseconds(1);
+        clock->advance(std::chrono::milliseconds(1));
         driver.send(ramp());
         QCOMPARE(announcements(), QList<std::vector<int>>{{5}});
         QCOMPARE(parse_sacn_discovery(sockets->datagrams.back())->source_name, stage_source().name);
         driver.set_universe(6);
         driver.send(ramp());
-        now += std::chrono::seconds(10);
+        clock->advance(std::chrono::seconds(10));
         driver.send(ramp());
         QCOMPARE(announcements(), (QList<std::vector<int>>{{5}, {6}}));
         QCOMPARE(sockets->ports.back(), std::uint16_t(5568));
