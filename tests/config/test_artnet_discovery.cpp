@@ -345,16 +345,17 @@ private slots:
         if (heard) {
             QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
             QCOMPARE(found, QStringList{"Stage Left Node (127.0.0.1), Universe 1"});
-        } else {
-            QTest::qWait(300);
-            QVERIFY(nodes->nodes().empty());
         }
         if (other_first && answer_to != "source") { // the other program got the answer too
             bool got = false;
-            while (other.waitForReadyRead(500) || other.hasPendingDatagrams())
+            while (!got && (other.hasPendingDatagrams() || other.waitForReadyRead(5000)))
                 while (other.hasPendingDatagrams())
                     got |= other.receiveDatagram().data() == QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
             QVERIFY(got);
+        }
+        if (!heard) { // the system gave the one copy of the unicast answer to the other program
+            QCoreApplication::processEvents();
+            QVERIFY(nodes->nodes().empty());
         }
     }
 

@@ -176,16 +176,21 @@ private slots:
     {
         auto log = std::make_shared<DriverLog>();
         log->keepalive = 30ms;
-        ChannelControl timed([](const QString&, bool) {});
+        auto time = std::make_shared<FakeClock>();
+        ChannelControl timed([](const QString&, bool) {}, {.clock = time});
         timed.set_driver(std::make_unique<RecordingDriver>(log));
         timed.channel_values[0] = 42;
         timed.send_dmx(0, 42, true);
-        QTRY_VERIFY_WITH_TIMEOUT(log->frames.size() >= 3, 5000);
+        QCOMPARE(log->frames.size(), std::size_t(1));
+        time->advance(29ms);
+        QCOMPARE(log->frames.size(), std::size_t(1));
+        time->advance(31ms); // due at 30 and at 60 ms
+        QCOMPARE(log->frames.size(), std::size_t(3));
         QCOMPARE(int(log->frames.back()[0]), 42);
         timed.close_driver();
-        const auto sent = log->frames.size();
-        QTest::qWait(100);
-        QCOMPARE(log->frames.size(), sent);
+        QCOMPARE(time->pending(), 0);
+        time->advance(1s);
+        QCOMPARE(log->frames.size(), std::size_t(3));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "drivers/EnttecProDriver.h"
 #include "drivers/UDMXDriver.h"
 #include "support/WireFakes.h"
+#include "support/FakeClock.h"
 
 using namespace std::chrono_literals;
 
@@ -267,17 +268,27 @@ private slots:
             void send(DMXFrame levels) override { wire->carry({levels.begin(), levels.end()}, {}); }
             KeepAlive keepalive_interval() const override { return 30ms; }
         };
+        auto time = std::make_shared<FakeClock>();
+        control = std::make_unique<ChannelControl>([this](const QString& text, bool is_error) { lines.append({text, is_error, QThread::currentThread()}); },
+                                                   ChannelControl::Options{.clock = time});
         auto driver = std::make_unique<ShortKeepAlive>();
         driver->wire = wire;
         control->set_driver(std::move(driver));
         first_channel = 0;
         change(0, 42);
+        QVERIFY(wire->wait_for_frames(1));
+        QTRY_COMPARE(time->waiting(), 1); // the output's thread, until the keep-alive is due
+        time->advance(30ms);
+        QVERIFY(wire->wait_for_frames(2));
+        QTRY_COMPARE(time->waiting(), 1);
+        time->advance(30ms);
         QVERIFY(wire->wait_for_frames(3));
         QCOMPARE(first_levels().mid(0, 3), (QList<int>{42, 42, 42}));
         QCOMPARE(lines.size(), 1); // a keep-alive writes nothing
         control->close_driver();
+        QCOMPARE(time->waiting(), 0); // the thread has ended with the output
         const auto sent = wire->frames().size();
-        QTest::qWait(100);
+        time->advance(1s);
         QCOMPARE(wire->frames().size(), sent);
     }
 };

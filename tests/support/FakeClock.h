@@ -4,6 +4,7 @@
 // the new time within a moment (they look again every couple of milliseconds of real time).
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "platform/Timekeeper.h"
@@ -24,10 +25,14 @@ public:
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, time_point deadline,
                     const std::function<bool()>& done) override
     {
+        ++waiting_;
         while (!done() && now() < deadline)
             wake.wait_for(lock, std::chrono::milliseconds(2));
+        --waiting_;
         return done();
     }
+    // Worker threads waiting on the clock now: none once every worker has ended or gone idle.
+    int waiting() const { return waiting_; }
 
     // Moves time on by `step`, firing the timers due meanwhile at their own times.
     void advance(std::chrono::steady_clock::duration step)
@@ -93,4 +98,5 @@ private:
     mutable std::mutex mutex_;
     time_point now_ = time_point(std::chrono::hours(1));
     std::set<FakeTimer*> timers_;
+    std::atomic<int> waiting_{0};
 };

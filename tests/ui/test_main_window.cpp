@@ -16,6 +16,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeClock.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "monitor/ArtNetDiscovery.h"
@@ -410,14 +411,22 @@ private slots:
 
     void closing_ends_the_line_refresh()
     {
-        open_window();
+        auto clock = std::make_shared<FakeClock>();
+        Platform platform = test_platform(resources.path());
+        platform.clock = clock;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
         auto port = std::make_shared<SerialLog>();
         window->control().set_driver(std::make_unique<BreakFramedDriver>(fake_serial_factory(port), "COM3", recording_sleep(port)));
         QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(port->count("write"), 2, 5000); // the line is kept alive while the window is open
+        QTRY_COMPARE(port->count("write"), 1);
+        clock->advance(BREAK_FRAMED_KEEPALIVE);
+        QTRY_COMPARE(port->count("write"), 2); // the line is kept alive while the window is open
         close_window();
         QVERIFY(window.isNull());
-        QTest::qWait(int(BREAK_FRAMED_KEEPALIVE.count()) + 200);
+        QCOMPARE(clock->waiting(), 0); // the sender has ended with the window
+        QCOMPARE(clock->pending(), 0);
+        clock->advance(BREAK_FRAMED_KEEPALIVE * 10);
         QCOMPARE(port->count("write"), 2);
         QCOMPARE(port->events.last(), QStringLiteral("close"));
     }
@@ -455,7 +464,9 @@ private slots:
         auto resolver = std::make_shared<FakeResolver>();
         if (state == "usb" || state == "sweep" || state == "missing")
             ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+        auto clock = std::make_shared<FakeClock>();
         Platform platform = test_platform(resources.path());
+        platform.clock = clock;
         platform.open_datagram_socket = fake_socket_factory(sockets);
         platform.open_datagram_listener = fake_listener_factory(listener);
         platform.interfaces = cards;
@@ -505,11 +516,10 @@ private slots:
         QVERIFY(window.isNull());
         QVERIFY(!listener->current); // the port let go of
         QCOMPARE(resolver->waiting(), 0);
-        if (state == "artnet-node" || state == "lookup") {
-            QTest::qWait(int(ARTPOLL_INTERVAL.count()) + 300);
-        } else {
-            QTest::qWait(int(DEVICE_POLL_INTERVAL.count()) + int(BREAK_FRAMED_KEEPALIVE.count()) + 300);
-        }
+        // Nothing of the window waits any more: no timer, no thread; time passing does nothing.
+        QTRY_COMPARE(clock->waiting(), 0); // a sweep's worker ends its wait at the close
+        QCOMPARE(clock->pending(), 0);
+        clock->advance(ARTPOLL_INTERVAL + DEVICE_POLL_INTERVAL + BREAK_FRAMED_KEEPALIVE);
         QCOMPARE(listener->sent.size(), polls);
         const auto sacn_goodbyes = state == "sacn" ? std::size_t(3) : std::size_t(0); // Stream_Terminated, at the close
         QCOMPARE(sockets->datagrams.size(), datagrams + sacn_goodbyes);

@@ -135,8 +135,8 @@ private slots:
         (*wire)->pull();
         const QString disconnected = "red: Enttec DMX USB Pro disconnected from /dev/ttyUSB0";
         QTRY_VERIFY(lines_after_start(*window).contains(disconnected));
-        watcher->fire();
-        QTest::qWait(200);
+        watcher->fire(); // the machine's word of it, after the reading's own
+        QCoreApplication::processEvents();
         QCOMPARE(lines_after_start(*window).count(disconnected), 1);
         QCOMPARE((*wire)->failed_reads(), 1);
         QVERIFY(panel->usb_device_combo->currentText().endsWith(" (missing)"));

@@ -8,6 +8,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeClock.h"
 #include "output/OutputConfig.h"
 #include "drivers/BreakFramedDriver.h"
 #include "support/FakeDevices.h"
@@ -51,9 +52,12 @@ class TestUsbRow : public QObject {
     std::shared_ptr<FakeDeviceWatcher> watcher;
     QPointer<DMXTester> window;
 
-    void open_window()
+    // With `clock`, the window's time is the test's to step; else the machine's.
+    void open_window(std::shared_ptr<FakeClock> clock = nullptr)
     {
         Platform platform = test_platform(resources.path());
+        if (clock)
+            platform.clock = clock;
         platform.port_lister = ports;
         platform.make_serial_port = fake_serial_factory(serial);
         platform.usb = std::make_shared<FakeUsbBus>(usb);
@@ -373,18 +377,21 @@ private slots:
     // Closed while its interface is away: nothing is opened afterwards.
     void a_window_closed_while_an_interface_is_missing_opens_nothing()
     {
+        auto clock = std::make_shared<FakeClock>();
         attach_ports({FTDI_PORT});
-        open_window();
+        open_window(clock);
         change_machine("pull", "/dev/ttyUSB0");
         act("notice");
         QVERIFY(window->config().usb().waiting_for_device());
+        QCOMPARE(clock->pending(), 1); // the interface is looked for at each poll meanwhile
         window->close();
         QTRY_VERIFY(!window);
+        QCOMPARE(clock->pending(), 0);
         const int opens = serial->count("open");
         plug(FTDI_PORT);
         serial->gone = false;
         watcher->fire();
-        QTest::qWait(int(DEVICE_POLL_INTERVAL.count()) + 200);
+        clock->advance(DEVICE_POLL_INTERVAL * 3);
         QCOMPARE(serial->count("open"), opens);
         QVERIFY(!watcher->listening());
     }
