@@ -11,6 +11,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeClock.h"
 #include "platform/SystemNetworkInterfaces.h"
 #include "support/FakeSockets.h"
 #include "platform/UdpSocket.h"
@@ -47,9 +48,12 @@ class TestLoopWindow : public QObject {
 
     // The window sending sACN universe 1 to its multicast group through the loopback, where its
     // own loop test hears it.
-    void open_on_the_loopback()
+    // With `clock`, the run's time is the test's to step; else the machine's.
+    void open_on_the_loopback(std::shared_ptr<FakeClock> clock = nullptr)
     {
         Platform platform = test_platform(resources.path());
+        if (clock)
+            platform.clock = clock;
         platform.open_datagram_listener = open_udp_listener;
         platform.interfaces = std::make_shared<SystemNetworkInterfaces>();
         window = open_tester(platform);
@@ -80,15 +84,19 @@ class TestLoopWindow : public QObject {
         LoopPanel* panel = window->loop_panel();
         if (!panel || !panel->isVisible() || !panel->running())
             return nullptr;
+        return run_loop_on(panel, frames, rate, universe) ? panel : nullptr;
+    }
+    bool run_loop_on(LoopPanel* panel, int frames, int rate, int universe = 1)
+    {
         const LoopPanel::Widgets& ui = panel->widgets();
         QTest::mouseClick(ui.start_btn, Qt::LeftButton); // STOP
         if (panel->running() || ui.start_btn->text() != "START")
-            return nullptr;
+            return false;
         type_number(ui.frames_box, frames);
         type_number(ui.rate_box, rate);
         type_number(ui.universe_box, universe);
         QTest::mouseClick(ui.start_btn, Qt::LeftButton);
-        return panel;
+        return true;
     }
 
 private slots:
@@ -99,11 +107,18 @@ private slots:
     }
     void cleanup() { delete window.data(); }
 
+    // On a clock the test steps a frame's time at a time, each frame back before the next is due:
+    // every figure exact, every latency 0.
     void frames_out_and_back_counted_up_and_charted()
     {
-        open_on_the_loopback();
-        LoopPanel* panel = run_loop(30, 60);
-        QVERIFY(panel);
+        auto clock = std::make_shared<FakeClock>();
+        open_on_the_loopback(clock);
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        LoopPanel* panel = window->loop_panel();
+        QVERIFY(panel && panel->running());
+        const auto all_back = [&] { return panel->run()->figures(clock->now()).received == panel->run()->frames_sent(); };
+        QTRY_VERIFY(all_back()); // the first frame, out as the run starts
+        QVERIFY(run_loop_on(panel, 30, 50));
         const LoopPanel::Widgets& ui = panel->widgets();
         // Proposed as the output sends: sACN universe 1, through the card its target names.
         QCOMPARE(ui.back_combo->currentText(), QString("sACN"));
@@ -111,16 +126,19 @@ private slots:
         QVERIFY(panel->running());
         QCOMPARE(ui.start_btn->text(), QString("STOP"));
         QVERIFY(!ui.frames_box->isEnabled()); // the settings hold still while it runs
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->running(), 20000);
+        for (int step = 0; step < 100 && panel->running(); ++step) {
+            QTRY_VERIFY(all_back());
+            clock->advance(std::chrono::milliseconds(20));
+        }
+        QVERIFY(!panel->running());
 
-        const QStringList lines = lines_after_start(*window).mid(2); // less the output's lines
-        QVERIFY2(lines.size() == 4, qPrintable(lines.join("\n")));
-        QCOMPARE(lines[0], QString("green: Loop test: 300 frames at 30 fps, back on sACN universe 1 via 127.0.0.1"));
-        QVERIFY2(lines[1].startsWith("red: Loop test failed: none of") || lines[1].startsWith("green: Loop test passed:"), qPrintable(lines[1]));
-        QVERIFY(lines[1].contains(" of 300 frames"));
-        QCOMPARE(lines[2], QString("green: Loop test: 30 frames at 60 fps, back on sACN universe 1 via 127.0.0.1"));
-        QVERIFY2(lines[3].startsWith("green: Loop test passed: 30 of 30 frames back intact, latency median "), qPrintable(lines[3]));
-        QVERIFY(lines[3].endsWith(" fps"));
+        QCOMPARE(lines_after_start(*window).mid(2), // less the output's lines
+                 (QStringList{"green: Loop test: 300 frames at 30 fps, back on sACN universe 1 via 127.0.0.1",
+                              "green: Loop test passed: 1 of 1 frame back intact, latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, "
+                              "0.0 fps; stopped after 1 of 300 frames",
+                              "green: Loop test: 30 frames at 50 fps, back on sACN universe 1 via 127.0.0.1",
+                              "green: Loop test passed: 30 of 30 frames back intact, latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, "
+                              "50.0 fps"}));
         QCOMPARE(ui.verdict_label->text(), QString("PASS"));
         QVERIFY(ui.figures_label->text().startsWith(QString::fromUtf8("Sent 30 of 30 · back 30 · lost 0 · corrupted 0")));
         // The chart holds every frame, back in time: none lost or changed.

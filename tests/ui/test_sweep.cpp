@@ -5,6 +5,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeClock.h"
 #include "drivers/ArtNetDriver.h"
 #include "support/FakeDrivers.h"
 #include "support/WireFakes.h"
@@ -21,9 +22,13 @@ class TestSweep : public QObject {
     QPointer<DMXTester> window;
     std::shared_ptr<DriverLog> frames;
 
-    void open(const QString& delay)
+    // With `clock`, the sweep's waits are the test's to step; else the machine's.
+    void open(const QString& delay, std::shared_ptr<FakeClock> clock = nullptr)
     {
-        window = open_tester(test_platform(resources.path()));
+        Platform platform = test_platform(resources.path());
+        if (clock)
+            platform.clock = clock;
+        window = open_tester(std::move(platform));
         QVERIFY(window);
         frames = std::make_shared<DriverLog>();
         window->control().set_driver(std::make_unique<RecordingDriver>(frames));
@@ -43,42 +48,42 @@ private slots:
 
     void steps_one_channel_at_a_time_then_switches_off()
     {
-        open("20");
+        auto clock = std::make_shared<FakeClock>();
+        open("20", clock);
         QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QVERIFY(window->scan_active());
         QCOMPARE(button_colour(), color(ACCENT_GREEN));
-        QTRY_VERIFY(lines_after_start(*window).size() >= 4);
+        // Each step waits out the delay before the next: three steps, one per 20 ms.
+        for (int step = 1; step <= 3; ++step) {
+            QTRY_COMPARE(lines_after_start(*window).size(), 1 + step);
+            QTRY_COMPARE(clock->waiting(), 1);
+            if (step < 3) {
+                clock->advance(std::chrono::milliseconds(19));
+                QCOMPARE(lines_after_start(*window).size(), 1 + step); // not before its time
+                clock->advance(std::chrono::milliseconds(1));
+            }
+        }
 
         // Between steps: exactly the step's channel at 255, on the faders and the overview too.
         const auto& levels = window->channel_values();
-        const auto lit = std::find(levels.begin(), levels.end(), 255);
-        QVERIFY(lit != levels.end());
+        QCOMPARE(int(levels[2]), 255);
         QCOMPARE(std::count(levels.begin(), levels.end(), 0), CHANNELS - 1);
-        const int index = int(lit - levels.begin());
-        QCOMPARE(window->widgets().scrollable_frame->value_label_text(index), QString("255"));
+        QCOMPARE(window->widgets().scrollable_frame->value_label_text(2), QString("255"));
 
+        // Stopped during a wait: the wait runs out, then ALL OFF, and no step after the stop.
         QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
         QVERIFY(!window->scan_active());
         QCOMPARE(button_colour(), color(BTN_BG));
+        clock->advance(std::chrono::milliseconds(20));
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
-
-        const QStringList lines = lines_after_start(*window);
-        QCOMPARE(lines.first(), QString("green: Channel sweep SCAN started"));
-        const int stopped = int(lines.indexOf("green: Channel sweep SCAN stopped"));
-        QVERIFY(stopped >= 4);
-        for (int step = 1; step < stopped; ++step)
-            QCOMPARE(lines[step], step_line(step));
-        // After the stop line: a step the worker had already handed over, if any, then ALL OFF.
-        const int late_steps = int(lines.size()) - stopped - 2;
-        QVERIFY(late_steps == 0 || late_steps == 1);
-        if (late_steps == 1)
-            QCOMPARE(lines[stopped + 1], step_line(stopped));
+        QCOMPARE(lines_after_start(*window), (QStringList{"green: Channel sweep SCAN started", step_line(1), step_line(2), step_line(3),
+                                                          "green: Channel sweep SCAN stopped", "green: ALL OFF executed"}));
         QVERIFY(std::all_of(levels.begin(), levels.end(), [](auto v) { return v == 0; }));
-        QCOMPARE(window->widgets().scrollable_frame->value_label_text(index), QString("0"));
+        QCOMPARE(window->widgets().scrollable_frame->value_label_text(2), QString("0"));
 
         // One frame per step, each with its channel alone at 255, and the final ALL OFF frame.
-        QCOMPARE(int(frames->frames.size()), stopped + late_steps);
-        for (int step = 0; step + 1 < int(frames->frames.size()); ++step) {
+        QCOMPARE(int(frames->frames.size()), 4);
+        for (int step = 0; step < 3; ++step) {
             const auto& frame = frames->frames[static_cast<std::size_t>(step)];
             QCOMPARE(int(frame[static_cast<std::size_t>(step)]), 255);
             QCOMPARE(std::accumulate(frame.begin(), frame.end(), 0), 255);
@@ -208,7 +213,10 @@ private slots:
         UdpReceiver receiver;
         QVERIFY(receiver.bound());
         for (int round = 0; round < 150; ++round) {
-            window = open_tester(test_platform(resources.path()), QSize(400, 300));
+            auto clock = std::make_shared<FakeClock>();
+            Platform platform = test_platform(resources.path());
+            platform.clock = clock;
+            window = open_tester(std::move(platform), QSize(400, 300));
             QVERIFY(window);
             window->control().set_driver(std::make_unique<ArtNetDriver>(window->platform().open_datagram_socket, nullptr, "127.0.0.1", 1));
             window->widgets().scan_delay_entry->setText(round % 3 == 0 ? "10" : "1000");
@@ -219,7 +227,8 @@ private slots:
             QVERIFY(window.isNull());
             while (!receiver.silent_for(0)) {
             }
-            QTest::qWait(round % 10 == 0 ? 30 : 2);
+            QTRY_COMPARE(clock->waiting(), 0); // the worker has left its wait for good
+            clock->advance(std::chrono::seconds(2)); // its delay, and more, over
             QVERIFY2(receiver.silent_for(0), qPrintable(QString("a frame after the close, round %1").arg(round)));
         }
     }
