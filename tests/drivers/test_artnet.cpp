@@ -13,15 +13,8 @@
 #include "support/Ramp.h"
 #include "support/UdpReceiver.h"
 #include "support/FakeClock.h"
+#include "support/Bytes.h"
 
-namespace {
-
-QByteArray bytes_of(const std::vector<std::uint8_t>& data)
-{
-    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-}
-
-} // namespace
 
 class TestArtNet : public QObject {
     Q_OBJECT

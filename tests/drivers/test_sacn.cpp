@@ -15,13 +15,9 @@
 #include "support/Ramp.h"
 #include "support/UdpReceiver.h"
 #include "support/FakeClock.h"
+#include "support/Bytes.h"
 
 namespace {
-
-QByteArray bytes_of(std::span<const std::uint8_t> data)
-{
-    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-}
 
 SacnSource stage_source()
 {

@@ -8,20 +8,11 @@
 #include "protocol/EnttecProMessages.h"
 #include "support/FakeSerial.h"
 #include "support/SerialKinds.h"
+#include "support/Bytes.h"
 
 namespace {
 
 using Levels = std::array<std::uint8_t, CHANNELS>;
-
-QByteArray bytes_of(const std::vector<std::uint8_t>& data)
-{
-    return QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-}
-
-QByteArray bytes_of(const Levels& levels)
-{
-    return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS);
-}
 
 const QStringList BREAK_FRAME{"break on", "sleep 100", "break off", "sleep 12", "write 513", "drain"};
 const QStringList PRO_FRAME{"write 518", "drain"};

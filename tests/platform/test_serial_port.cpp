@@ -15,6 +15,7 @@
 #include "platform/QtSerialPort.h"
 #include "support/FakeDevices.h"
 #include "support/PtyPair.h"
+#include "support/Bytes.h"
 #endif
 
 using namespace std::chrono_literals;
@@ -22,10 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Levels = std::array<std::uint8_t, CHANNELS>;
-
-#ifdef REAL_PORT_TESTS
-QByteArray bytes_of(const Levels& levels) { return QByteArray(reinterpret_cast<const char*>(levels.data()), CHANNELS); }
-#endif
 
 // An output queue that empties by a given number of bytes per look, on a clock the test moves.
 struct Queue {

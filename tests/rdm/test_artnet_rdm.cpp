@@ -10,6 +10,8 @@
 #include "rdm/ArtNetRdm.h"
 #include "rdm/RdmPatch.h"
 #include "rdm/RdmSession.h"
+#include "protocol/ArtNetRdm.h"
+#include "support/Bytes.h"
 #include "support/ErrorText.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeSockets.h"
@@ -50,6 +52,52 @@ private slots:
         auto interfaces = std::make_shared<FakeInterfaces>();
         interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
         platform_.interfaces = interfaces;
+    }
+
+    // The packets byte for byte as Art-Net 4 lays them out, here for Port-Address 0x0123 (Net 1,
+    // Sub-Net 2, Universe 3): Net at 21, Command at 22, Address (or AdCount) at 23.
+    void packets_byte_for_byte()
+    {
+        using Bytes = std::vector<std::uint8_t>;
+        const PortAddress to = PortAddress::from_bits(0x0123);
+        const Bytes head = {'A', 'r', 't', '-', 'N', 'e', 't', 0};
+        const auto packet = [&](std::uint8_t opcode_high, Bytes rest) {
+            Bytes bytes = head;
+            bytes.insert(bytes.end(), {0x00, opcode_high, 0, 14});
+            bytes.insert(bytes.end(), rest.begin(), rest.end());
+            return bytes;
+        };
+        // ArtTodRequest: TodFull, AdCount 1, the first of 32 addresses.
+        Bytes addresses(32, 0);
+        addresses[0] = 0x23;
+        Bytes request = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x01};
+        request.insert(request.end(), addresses.begin(), addresses.end());
+        QCOMPARE(bytes_of(encode_art_tod_request(to)), bytes_of(packet(0x80, request)));
+        // ArtTodControl: AtcFlush.
+        QCOMPARE(bytes_of(encode_art_tod_flush(to)), bytes_of(packet(0x82, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x23})));
+        // ArtRdm: RdmVer 1, ArProcess, the E1.20 packet without its start code.
+        QCOMPARE(bytes_of(encode_art_rdm(to, Bytes{0xCC, 0x01, 0x18, 0xAA})),
+                 bytes_of(packet(0x83, {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x23, 0x01, 0x18, 0xAA})));
+
+        // A node's ArtTodData: port 1, TodFull, 3 UIDs in all, block 0, two of them here.
+        const Bytes tod = packet(0x81, {0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x23, 0x00, 0x03, 0x00, 0x02,
+                                        0x7A, 0x70, 0xFF, 0xFF, 0xFF, 0x00, 0x4C, 0x55, 0x00, 0x00, 0x00, 0x2A});
+        const std::optional<ArtTodData> data = parse_art_tod_data(tod);
+        QVERIFY(data);
+        QCOMPARE(int(data->port_address.bits()), 0x0123);
+        QCOMPARE(int(data->command_response), int(ARTNET_TOD_FULL));
+        QCOMPARE(data->uid_total, 3);
+        QCOMPARE(data->block, 0);
+        QCOMPARE(data->uids, (std::vector<RdmUid>{{0x7a70, 0xffffff00}, {0x4c55, 0x0000002a}}));
+        QVERIFY(!parse_art_tod_data(Bytes(tod.begin(), tod.end() - 1))); // a UID cut short
+        QVERIFY(!parse_art_tod_data(packet(0x80, Bytes(16, 0))));        // another OpCode
+
+        // An ArtRdm answer: the start code put back before the E1.20 packet.
+        const std::optional<ArtRdmIn> in = parse_art_rdm(packet(0x83, {0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x23, 0x01, 0x18}));
+        QVERIFY(in);
+        QCOMPARE(int(in->port_address.bits()), 0x0123);
+        QCOMPARE(bytes_of(in->rdm), bytes_of(Bytes{0xCC, 0x01, 0x18}));
+        QVERIFY(!parse_art_rdm(packet(0x83, Bytes(11, 0)))); // shorter than its header
     }
 
     void table_in_blocks()
