@@ -27,14 +27,15 @@ QString json_error(const QString& message, int status)
 namespace {
 
 // dmxcheck keeps its own time, in its waits: the engine's clock reads the same time as they do.
+// Its timers are the platform's (none of dmxcheck's own schedules runs on one).
 class WaitsClock final : public Timekeeper {
 public:
-    explicit WaitsClock(const CheckIo& io) : io_(io) {}
+    WaitsClock(const CheckIo& io, std::shared_ptr<Timekeeper> timers) : io_(io), timers_(std::move(timers)) {}
 
     time_point now() const override { return io_.now(); }
     std::unique_ptr<Timer> timer(std::function<void()> fire, Precision precision) override
     {
-        return machine_clock()->timer(std::move(fire), precision);
+        return timers_->timer(std::move(fire), precision);
     }
     bool wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, time_point deadline,
                     const std::function<bool()>& done) override
@@ -44,6 +45,7 @@ public:
 
 private:
     const CheckIo& io_;
+    std::shared_ptr<Timekeeper> timers_;
 };
 
 } // namespace
@@ -51,7 +53,7 @@ private:
 int run_dmxcheck(const QStringList& arguments, const Platform& machine, const CheckIo& io)
 {
     Platform platform = machine;
-    platform.clock = std::make_shared<WaitsClock>(io);
+    platform.clock = std::make_shared<WaitsClock>(io, machine.clock);
     CheckArguments checked;
     try {
         checked = read_check_arguments(arguments);

@@ -70,7 +70,7 @@ void add_region(QVBoxLayout* column, QWidget* region, int side)
 } // namespace
 
 DMXTester::DMXTester(Platform platform, QWidget* parent)
-    : QMainWindow(parent), paint_pacer_(*this), platform_(std::move(platform)),
+    : QMainWindow(parent), paint_pacer_(*this, platform.clock), platform_(std::move(platform)),
       control_(console_sink(), {.clock = platform_.clock, .output_threads = platform_.output_threads}), config_(control_, platform_, console_sink()),
       sweep_(platform_.ui_dispatcher, {[this] { return scan_delay(); }, [this](int index) { sweep_step(index); },
                                        [this] { all_off(); },

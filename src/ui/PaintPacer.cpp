@@ -6,14 +6,14 @@
 #include <QWidget>
 #include <algorithm>
 
-PaintPacer::PaintPacer(QWidget& window) : window_(window)
+PaintPacer::PaintPacer(QWidget& window, std::shared_ptr<Timekeeper> clock) : window_(window), clock_(std::move(clock))
 {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.callOnTimeout(&window, [this] {
-        QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(&window_, &request);
-    });
+    timer_ = clock_->timer(
+        [this] {
+            QEvent request(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(&window_, &request);
+        },
+        Timekeeper::Precision::Precise);
 }
 
 bool PaintPacer::hold(QEvent* event)
@@ -21,13 +21,14 @@ bool PaintPacer::hold(QEvent* event)
     if (event->type() != QEvent::UpdateRequest)
         return false;
     const double refresh = window_.screen() ? std::max(30.0, window_.screen()->refreshRate()) : 60.0;
-    const qint64 frame_ms = static_cast<qint64>(1000.0 / refresh);
-    if (since_paint_.isValid() && since_paint_.elapsed() < frame_ms) {
-        if (!timer_.isActive())
-            timer_.start(static_cast<int>(frame_ms - since_paint_.elapsed()));
+    const std::chrono::milliseconds frame(static_cast<long long>(1000.0 / refresh));
+    const auto now = clock_->now();
+    if (painted_at_ && now - *painted_at_ < frame) {
+        if (!timer_->active())
+            timer_->start(std::chrono::ceil<std::chrono::milliseconds>(frame - (now - *painted_at_)));
         return true;
     }
-    timer_.stop();
-    since_paint_.start();
+    timer_->stop();
+    painted_at_ = now;
     return false;
 }

@@ -4,23 +4,26 @@
 // wait for the display server, while the screen shows only one picture per refresh. Frames and
 // lines go out at once; the picture follows at the screen's rate, showing the latest levels.
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "platform/Timekeeper.h"
 
 class QEvent;
 class QWidget;
 
 class PaintPacer {
 public:
-    explicit PaintPacer(QWidget& window);
+    PaintPacer(QWidget& window, std::shared_ptr<Timekeeper> clock);
 
     // Whether `event`, when it asks the window to paint, is held back until a frame of the screen
     // has passed since the last picture; the window then paints when the pacer asks again.
     bool hold(QEvent* event);
-    void stop() { timer_.stop(); }
+    void stop() { timer_->stop(); }
 
 private:
     QWidget& window_;
-    QElapsedTimer since_paint_;
-    QTimer timer_;
+    std::shared_ptr<Timekeeper> clock_;
+    std::optional<Timekeeper::time_point> painted_at_;
+    std::unique_ptr<Timer> timer_;
 };

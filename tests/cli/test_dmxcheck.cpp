@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <thread>
+#include "support/FakeClock.h"
 
 using namespace std::chrono_literals;
 using Levels = std::vector<std::pair<int, int>>;
@@ -58,6 +59,9 @@ class TestDmxCheck : public QObject {
     // also runs the event loop for its time, as the program's waits do.
     std::chrono::steady_clock::time_point now{};
     bool real_time = false;
+    // The timers of the machine's event loop: they fire as the run's waits pass, so that a timer
+    // that polls or sends behind the run's back shows.
+    std::shared_ptr<FakeClock> timers = std::make_shared<FakeClock>();
     bool terminal = false;
     bool only_loopback = false; // the machine's only card up is the loopback
     // stderr is a terminal: the progress shown there, in order.
@@ -79,6 +83,7 @@ class TestDmxCheck : public QObject {
         if (only_loopback)
             interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
         platform.interfaces = interfaces;
+        platform.clock = timers;
         CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
                              if (meanwhile)
@@ -90,6 +95,7 @@ class TestDmxCheck : public QObject {
                              if (real_time)
                                  QTest::qWait(int(duration.count()));
                              now += duration;
+                             timers->advance(duration);
                              const bool ended = ended_from_start || signalled ||
                                                 (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
@@ -135,6 +141,7 @@ private slots:
         progress.clear();
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+        timers = std::make_shared<FakeClock>();
     }
 
     void channel_lists_data()
@@ -1188,7 +1195,6 @@ private slots:
     // nothing else schedules polls behind the run's back.
     void nodes_polls_once_per_interval()
     {
-        real_time = true;
         QCOMPARE(run({"nodes", "--wait", "3"}), EXIT_OUTPUT_ERROR); // nobody answers
         QCOMPARE(int(listener->sent.size()), 2);
         QCOMPARE(listener->sent[1].first, QString("10.0.0.255:6454"));

@@ -2,10 +2,10 @@
 // rule, redraws that send nothing, the arrow keys that scroll the strip, and a spin on a line that
 // takes its time.
 
-#include <QElapsedTimer>
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeClock.h"
 #include "ui/FaderRules.h"
 #include "support/EventCounter.h"
 #include "support/FakeDrivers.h"
@@ -245,20 +245,29 @@ private slots:
     // about once per screen frame, and last with the level the turns ended on.
     void a_fast_spin_sends_every_change_and_paints_at_the_screens_rate()
     {
+        // On a clock the test steps: the spin takes no time at all, so the pictures wait for it.
+        auto clock = std::make_shared<FakeClock>();
+        delete window.data();
+        Platform platform = test_platform(resources.path());
+        platform.clock = clock;
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        strip = window->widgets().scrollable_frame;
+        window->control().set_driver(std::make_unique<RecordingDriver>(frames));
+        clock->advance(std::chrono::seconds(1)); // a frame of the screen after the first pictures
+        QCoreApplication::processEvents();
+
         EventCounter pictures(QEvent::Paint);
-        QTest::qWait(50); // a screen frame after the window's first pictures
         strip->installEventFilter(&pictures);
-        QElapsedTimer spinning;
-        spinning.start();
         for (int turn = 0; turn < 120; ++turn) {
             wheel_at(*window, point_in(strip, on_fader(3, 75), window), 120);
             QApplication::processEvents();
         }
-        const qint64 elapsed = spinning.elapsed();
         QCOMPARE(int(frames->frames.size()), 120);
         QCOMPARE(last_frame_level(3), 120);
-        QVERIFY2(pictures.count <= elapsed / 10 + 2, qPrintable(QStringLiteral("%1 pictures in %2 ms").arg(pictures.count).arg(elapsed)));
+        QVERIFY2(pictures.count <= 1, qPrintable(QStringLiteral("%1 pictures within one screen frame").arg(pictures.count)));
         pictures.count = 0;
+        clock->advance(std::chrono::milliseconds(34)); // a screen frame on, at 30 Hz and faster
         QTRY_VERIFY(pictures.count >= 1); // the last level is shown
         QCOMPARE(strip->slider_value(3), 120);
     }
