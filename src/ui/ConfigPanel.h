@@ -3,12 +3,11 @@
 // shows the USB/COM row, the Art-Net row (target address list and universe box) or the sACN row
 // (target list and universe box).
 
-#include <QAbstractSpinBox>
 #include <QFrame>
 #include <functional>
 #include <vector>
 
-#include "config/UniverseText.h"
+#include "UniverseSpinBox.h"
 #include "output/OutputKind.h"
 
 class UsbOutput;
@@ -17,28 +16,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-
-// The universe box: steps of 1 within its kind's range, read by its kind's rule, stopping at both
-// ends, while typed text of any kind stays as typed until it is read.
-class UniverseSpinBox final : public QAbstractSpinBox {
-public:
-    explicit UniverseSpinBox(const UniverseRule& rule, QWidget* parent = nullptr);
-    using QAbstractSpinBox::lineEdit; // the typed text is the universe setting
-
-    // Runs after every step of the box (arrow button, Up or Down key).
-    std::function<void()> on_step;
-
-    void stepBy(int steps) override;
-    QValidator::State validate(QString& input, int& position) const override;
-    void fixup(QString&) const override {}
-
-protected:
-    StepEnabled stepEnabled() const override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    const UniverseRule& rule_;
-};
 
 class ConfigPanel final : public QFrame {
 public:

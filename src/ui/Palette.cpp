@@ -96,3 +96,5 @@ QLabel* make_label(const QString& text, const QFont& font, const char* colour, Q
     set_colour(label, QPalette::WindowText, colour);
     return label;
 }
+
+int zero_width(const QFont& font) { return QFontMetrics(font).horizontalAdvance(QLatin1Char('0')); }

@@ -31,6 +31,8 @@ inline QColor color(const char* hex) { return QColor(QLatin1String(hex)); }
 
 // "Segoe UI" where the machine has it, else a sans-serif that Linux desktops ship.
 QFont ui_font(int point_size, bool bold = false);
+// The width of a digit in `font`: what a field made for N digits is measured in.
+int zero_width(const QFont& font);
 // "Consolas" where the machine has it, else a monospaced stand-in.
 QFont mono_font(int point_size, bool bold = false);
 

@@ -1,0 +1,29 @@
+#pragma once
+// The universe boxes of the Art-Net and sACN rows.
+
+#include <QAbstractSpinBox>
+#include <functional>
+
+#include "config/UniverseText.h"
+
+// The universe box: steps of 1 within its kind's range, read by its kind's rule, stopping at both
+// ends, while typed text of any kind stays as typed until it is read.
+class UniverseSpinBox final : public QAbstractSpinBox {
+public:
+    explicit UniverseSpinBox(const UniverseRule& rule, QWidget* parent = nullptr);
+    using QAbstractSpinBox::lineEdit; // the typed text is the universe setting
+
+    // Runs after every step of the box (arrow button, Up or Down key).
+    std::function<void()> on_step;
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& position) const override;
+    void fixup(QString&) const override {}
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    const UniverseRule& rule_;
+};
