@@ -2,56 +2,9 @@
 
 #include <algorithm>
 
-#include "config/DriverModes.h"
+#include "UsbChoice.h"
 #include "core/DMXError.h"
 
-namespace {
-
-bool is_udmx(const DetectedDevice& device) { return device.type == DeviceKind::Udmx; }
-
-// `chosen` among `devices`: by its identity, under any port name. Where that identity is not the
-// interface's alone (twins, now or when it was chosen), or the listing never knew it (a port named
-// by hand), only by its port's name: never its twin.
-const DetectedDevice* match_of(const std::vector<DetectedDevice>& devices, const DetectedDevice& chosen)
-{
-    std::vector<const DetectedDevice*> same;
-    for (const DetectedDevice& device : devices)
-        if (device.type == chosen.type && device.identity == chosen.identity)
-            same.push_back(&device);
-    if (!chosen.identity.isEmpty() && !chosen.twin && same.size() == 1)
-        return same.front();
-    for (const DetectedDevice* device : same)
-        if (device->port == chosen.port)
-            return device;
-    if (chosen.identity.isEmpty())
-        for (const DetectedDevice& device : devices)
-            if (device.port == chosen.port && device.type == chosen.type)
-                return &device;
-    return nullptr;
-}
-
-// Opens a USB / COM output, on its sender's thread. A uDMX that was found but cannot be opened (most
-// often: no access right) gives its reason instead of failing.
-std::optional<QString> open_usb_driver(BaseDMXDriver& driver)
-{
-    driver.open();
-    return driver.open_refusal();
-}
-
-// The mode `device` is driven in: a uDMX's own, else `mode`; nullptr for an unknown mode.
-const DriverMode* mode_of(const DetectedDevice& device, const QString& mode)
-{
-    return driver_mode(is_udmx(device) ? QString::fromLatin1(DRIVER_UDMX) : mode);
-}
-
-// The output's name in console lines: "Open DMX FTDI".
-QString output_name(const DetectedDevice& device, const QString& mode)
-{
-    const DriverMode* found = mode_of(device, mode);
-    return found ? QString::fromLatin1(found->console) : QString();
-}
-
-} // namespace
 
 UsbOutput::UsbOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports, Monitor& monitor, Owner owner)
     : control_(control), platform_(platform), reports_(reports), monitor_(monitor), owner_(std::move(owner))
@@ -61,11 +14,8 @@ UsbOutput::UsbOutput(ChannelControl& control, const Platform& platform, const Ou
 void UsbOutput::go_quiet()
 {
     settings_changed = nullptr;
-    if (poll_)
-        poll_->stop();
-    if (watcher_)
-        watcher_->stop();
-    watcher_.reset();
+    if (watch_)
+        watch_->stop();
 }
 
 std::vector<DetectedDevice> UsbOutput::scan() { return scan(reports_.log); }
@@ -248,153 +198,7 @@ void UsbOutput::set_device_list(std::vector<DetectedDevice> devices)
         device_entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
 }
 
-void UsbOutput::start_following(std::shared_ptr<DeviceWatcher> watcher)
-{
-    if (!poll_) {
-        poll_ = platform_.clock->timer([this] { follow_interfaces(); });
-        control_.on_output_gone = [this] { mark_chosen_missing(); };
-    }
-    watcher_ = std::move(watcher);
-    if (watcher_)
-        watcher_->start([this] { follow_interfaces(); });
-    update_polling();
-}
-
 bool UsbOutput::waiting_for_device() const
 {
     return chosen_missing_ || device_entries == QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
-}
-
-void UsbOutput::update_polling()
-{
-    if (!poll_)
-        return;
-    if (!waiting_for_device())
-        poll_->stop();
-    else if (!poll_->active())
-        poll_->start_repeating(DEVICE_POLL_INTERVAL);
-}
-
-// The frame that found the interface gone has said so; the list says it too from now on.
-void UsbOutput::mark_chosen_missing()
-{
-    if (chosen_missing_)
-        return;
-    for (DetectedDevice& device : detected_devices) {
-        if (device.label != selected_device)
-            continue;
-        chosen_missing_ = true;
-        device.label += QString::fromLatin1(MISSING_MARK);
-        selected_device = device.label;
-        set_device_list(std::move(detected_devices));
-        show_settings();
-        return;
-    }
-}
-
-// Opens `found`, the chosen interface back under whatever name, in the mode it had; the current
-// levels go out at once. A device that cannot be opened yet (its rights not set this early) stays
-// missing, without a word, for the next scan.
-bool UsbOutput::reopen_chosen(const DetectedDevice& found)
-{
-    control_.close_driver();
-    const DriverMode* mode = mode_of(found, selected_driver);
-    if (!mode)
-        return false;
-    const QString name = QString::fromLatin1(mode->console);
-    const bool reading = owner_.reading(); // an Enttec Pro's input, read again
-    try {
-        if (reading) {
-            monitor_.start_input(found.port);
-        } else {
-            if (mode->serial && !platform_.make_serial_port)
-                throw DMXError("serial ports are not available on this system");
-            control_.set_driver(mode->make(platform_, found.port));
-            control_.with_driver([](BaseDMXDriver& opening) {
-                if (const std::optional<QString> refused = open_usb_driver(opening))
-                    throw DMXError(*refused);
-            });
-        }
-    } catch (const std::exception&) {
-        if (!reading)
-            control_.output_gone();
-        return false;
-    }
-    chosen_missing_ = false;
-    selected_device = found.label;
-    reports_.log(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
-                                 : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
-                 false);
-    if (!reading)
-        control_.send_current_frame();
-    else if (owner_.applied)
-        owner_.applied();
-    return true;
-}
-
-// "Open DMX FTDI disconnected from /dev/ttyUSB0", "uDMX (Anyma) disconnected"
-QString UsbOutput::disconnected_line(const DetectedDevice& device) const
-{
-    const QString name = output_name(device, selected_driver);
-    return is_udmx(device) ? name + QStringLiteral(" disconnected") : QStringLiteral("%1 disconnected from %2").arg(name, device.port);
-}
-
-void UsbOutput::follow_interfaces() { follow_interfaces(scan([](const QString&, bool) {})); }
-
-void UsbOutput::follow_interfaces(std::vector<DetectedDevice> found)
-{
-    const bool usb_output = owner_.chosen();
-    const DetectedDevice* chosen = chosen_device();
-    const DetectedDevice* back = chosen ? match_of(found, *chosen) : nullptr;
-    // A port named by hand that the listing does not show cannot be seen leaving it.
-    const bool pulled = chosen && !back && !chosen->identity.isEmpty();
-    const bool renamed = chosen && back && back->port != chosen->port;
-
-    if (usb_output && chosen && (chosen_missing_ || pulled || renamed)) {
-        if (!chosen_missing_) {
-            // Pulled out before any frame found it gone: let go of its port now, and say so once.
-            control_.output_gone();
-            const bool was_reading = monitor_.active();
-            monitor_.stop();
-            reports_.log(disconnected_line(*chosen), true);
-            mark_chosen_missing();
-            chosen = chosen_device();
-            if (was_reading && owner_.applied)
-                owner_.applied();
-        }
-        const DetectedDevice missing = *chosen;
-        if (back) {
-            const DetectedDevice device = *back;
-            set_device_list(found);
-            selected_device = device.label;
-            if (reopen_chosen(device)) {
-                show_settings();
-                return;
-            }
-        }
-        // Still away: it stays chosen, first in the list, marked missing.
-        found.insert(found.begin(), missing);
-        selected_device = missing.label;
-        set_device_list(std::move(found));
-        show_settings();
-        return;
-    }
-
-    const bool was_empty = waiting_for_device();
-    if (chosen && !back && chosen->identity.isEmpty())
-        found.insert(found.begin(), *chosen); // named by hand: it stays
-    const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
-    set_device_list(std::move(found));
-    if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
-        selected_device = same->label;
-        show_settings();
-        return;
-    }
-    // Nothing chosen any more: the first interface, as the start-up scan would take it.
-    selected_device = device_entries.first();
-    if (const DetectedDevice* first = chosen_device())
-        take_mode(*first, first->suggested_driver);
-    show_settings();
-    if (usb_output && was_empty && !detected_devices.empty())
-        owner_.apply();
 }

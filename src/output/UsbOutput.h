@@ -1,7 +1,8 @@
 #pragma once
 // Applies the USB / COM category: the interfaces a scan found and the list that offers them, the
 // chosen one and its driver mode, the driver made from them, and interfaces plugged in and pulled
-// out while the tester runs. An Enttec Pro's DMX input is read through the monitor.
+// out while the tester runs (UsbFollowing.cpp, heard through InterfaceWatch). An Enttec Pro's DMX
+// input is read through the monitor.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "InterfaceWatch.h"
 #include "OutputOutcome.h"
 #include "config/DeviceDiscovery.h"
 #include "config/OutputModes.h"
@@ -21,8 +23,6 @@
 inline constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
 // Behind the label of a chosen interface that has been pulled out.
 inline constexpr const char* MISSING_MARK = " (missing)";
-// How often the interfaces are listed again while one is awaited.
-inline constexpr std::chrono::milliseconds DEVICE_POLL_INTERVAL{500};
 
 class UsbOutput {
 public:
@@ -115,6 +115,5 @@ private:
     Monitor& monitor_;
     Owner owner_;
     bool chosen_missing_ = false;
-    std::unique_ptr<Timer> poll_;
-    std::shared_ptr<DeviceWatcher> watcher_;
+    std::unique_ptr<InterfaceWatch> watch_;
 };
