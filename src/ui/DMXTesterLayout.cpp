@@ -1,0 +1,343 @@
+// The window's regions: built once from the top, fitted to the window's height whenever it
+// changes, and the order Tab takes through them.
+
+#include "DMXTester.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "CanvasView.h"
+#include "ChannelOverview.h"
+#include "ConfigPanel.h"
+#include "FaderStrip.h"
+#include "OutputConsole.h"
+#include "Palette.h"
+#include "RegionHeights.h"
+
+namespace {
+
+constexpr int NUMBERS_CANVAS_HEIGHT = 195;
+// On a small screen the overview scrolls over as few as this many rows.
+constexpr int NUMBERS_ROWS_MIN = 3;
+
+// A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
+QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(ui_font(9, true));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    set_button_colours(button, active_text);
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(characters * metrics.horizontalAdvance(QLatin1Char('0')) + 2 * pad_x, metrics.height() + 2 * 4);
+    return button;
+}
+
+// Adds `region` across the column with `side` pixels free left and right.
+void add_region(QVBoxLayout* column, QWidget* region, int side)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    row->addWidget(region);
+    column->addLayout(row);
+}
+
+} // namespace
+
+QSize DMXTester::opening_size() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {WIDTH, HEIGHT};
+    const QSize room = screen->availableSize();
+    return {std::min(WIDTH, room.width()), std::min(HEIGHT, room.height())};
+}
+
+// A window manager puts its frame around the window, whose size is not known before the window is
+// on screen: where the window and a frame might not fit, it opens maximised, which the manager
+// fits to the free area, frame and all. A size asked for before the window is shown stands.
+void DMXTester::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_before_)
+        return;
+    shown_before_ = true;
+    constexpr QSize FRAME_ALLOWANCE(16, 48);
+    const QScreen* screen = this->screen();
+    if (!screen || size() != opening_size() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QSize room = screen->availableSize();
+    if (room.width() < WIDTH + FRAME_ALLOWANCE.width() || room.height() < HEIGHT + FRAME_ALLOWANCE.height())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QString DMXTester::resource_path(const QString& relative_path) const
+{
+    return QDir(platform_.resource_dir).absoluteFilePath(relative_path);
+}
+
+// Read after the first picture: decoding the icon file is not worth keeping the window from the
+// screen, and the desktop takes the icon as readily a moment later.
+void DMXTester::show_window_icon()
+{
+    const QIcon icon = window_icon();
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+        QApplication::setWindowIcon(icon);
+    }
+}
+
+QIcon DMXTester::window_icon() const
+{
+    QString path = resource_path(QStringLiteral("icono.ico"));
+    if (!QFileInfo::exists(path))
+        path = resource_path(QStringLiteral("zelqo_logo.ico"));
+    if (!QFileInfo::exists(path))
+        return {};
+    QIcon icon(path);
+    return icon.availableSizes().isEmpty() ? QIcon() : icon;
+}
+
+void DMXTester::create_widgets()
+{
+    ui_.main_frame = make_frame(BG_DARK, this);
+    ui_.main_frame->setMinimumSize(1, 1); // the window may be made as small as the operator likes
+    setCentralWidget(ui_.main_frame);
+    // Its size shares the height out; after its first paint come the icon and the rows not shown.
+    ui_.main_frame->installEventFilter(this);
+
+    auto* column = new QVBoxLayout(ui_.main_frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The spaces above and below neighbouring regions add up.
+    column->addSpacing(4);
+    add_region(column, create_overview_panel(), 10);
+    column->addSpacing(6 + 8);
+    add_region(column, create_config_panel(), 10);
+    column->addSpacing(8 + 10);
+    add_region(column, create_fader_strip(), 0);
+    column->addSpacing(6);
+    add_region(column, create_console_region(), 10);
+    column->addStretch(1);
+    column->addSpacing(12);
+    column->addWidget(create_control_bar(), 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+
+    update_faders();
+    update_channel_labels();
+    set_tab_order();
+}
+
+// The overview, the faders and the console share what the control rows leave of the height. Worked
+// out once the layouts have settled: sizes read while they are still being laid out can be stale.
+void DMXTester::schedule_fit()
+{
+    if (fit_scheduled_ || !ui_.main_frame->isVisible())
+        return;
+    fit_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fit_scheduled_ = false;
+            fit_regions_to_height();
+        },
+        Qt::QueuedConnection);
+}
+
+void DMXTester::fit_regions_to_height()
+{
+    CanvasView* overview = ui_.numbers_canvas;
+    CanvasView* faders = ui_.faders_canvas;
+    OutputConsole* console = ui_.console_text;
+    const int shared = overview->minimumHeight() + faders->minimumHeight() + console->minimumHeight(); // each fixed
+    const int fixed = ui_.main_frame->layout()->sizeHint().height() - shared;
+    const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
+                                               .overview_min = NUMBERS_ROWS_MIN * ui_.numbers_frame->row_height(),
+                                               .overview_natural = NUMBERS_CANVAS_HEIGHT,
+                                               .strip_labels = ui_.scrollable_frame->labels_height(),
+                                               .console_line = console->line_height(),
+                                               .console_frame = console->height_for_lines(0)});
+    overview->setFixedHeight(heights.overview);
+    ui_.scrollable_frame->set_fader_length(heights.fader_length);
+    faders->setFixedHeight(ui_.scrollable_frame->height());
+    console->setFixedHeight(console->height_for_lines(heights.console_lines));
+    // Laid out at once, each region before the column that holds them, so that what is read next
+    // (a point in the strip, a region's place) is already where it will be drawn.
+    for (QWidget* region : std::initializer_list<QWidget*>{ui_.numbers_container, ui_.faders_frame, console->parentWidget()})
+        region->layout()->activate();
+    ui_.main_frame->layout()->activate();
+    fitted_ = true;
+}
+
+QWidget* DMXTester::create_overview_panel()
+{
+    ui_.numbers_container = make_frame(PANEL_BG, ui_.main_frame);
+    ui_.numbers_container->setFrameStyle(QFrame::Box | QFrame::Plain);
+    set_colour(ui_.numbers_container, QPalette::WindowText, PANEL_BORDER); // the 1-pixel outline
+    ui_.numbers_container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* grid = new QGridLayout(ui_.numbers_container);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(0);
+    ui_.numbers_canvas = new CanvasView(PANEL_BG, ui_.numbers_container);
+    ui_.numbers_canvas->setFixedHeight(NUMBERS_CANVAS_HEIGHT);
+    ui_.numbers_canvas->setMinimumWidth(1);
+    ui_.numbers_scroll = new QScrollBar(Qt::Vertical, ui_.numbers_container);
+    ui_.numbers_xscroll = new QScrollBar(Qt::Horizontal, ui_.numbers_container);
+    ui_.numbers_scroll->hide();
+    ui_.numbers_xscroll->hide();
+    grid->addWidget(ui_.numbers_canvas, 0, 0);
+    grid->addWidget(ui_.numbers_scroll, 0, 1);
+    grid->addWidget(ui_.numbers_xscroll, 1, 0);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 1);
+
+    ui_.numbers_frame = new ChannelOverview;
+    ui_.numbers_canvas->set_content(ui_.numbers_frame);
+    ui_.numbers_canvas->set_vertical_bar(ui_.numbers_scroll);
+    ui_.numbers_canvas->set_horizontal_bar(ui_.numbers_xscroll);
+    ui_.numbers_canvas->on_resized = [this] { on_numbers_canvas_configure(); };
+    ui_.numbers_canvas->on_content_resized = [this] { on_numbers_frame_configure(); };
+    ui_.numbers_frame->on_press = [this](int channel) { center_fader(channel); };
+    ui_.numbers_frame->on_copy = [this] { copy_levels(); };
+    // The overview's frame shows the focus, the green outline every control shows.
+    ui_.numbers_frame->on_focus = [container = ui_.numbers_container](bool focused) {
+        set_colour(container, QPalette::WindowText, focused ? ACCENT_GREEN : PANEL_BORDER);
+    };
+    return ui_.numbers_container;
+}
+
+QWidget* DMXTester::create_config_panel()
+{
+    ui_.config_panel = new ConfigPanel(ui_.main_frame);
+    ui_.config_panel->on_rows_built = [this] { set_tab_order(); };
+    binding_ = std::make_unique<OutputBinding>(*ui_.config_panel, config_, platform_,
+                                               OutputBinding::Window{[this](bool on) { set_monitoring(on); },
+                                                                     [this] { show_monitoring(); },
+                                                                     [this] {
+                                                                         update_faders();
+                                                                         update_channel_labels();
+                                                                     },
+                                                                     [this] { on_universe_change(); }});
+    return ui_.config_panel;
+}
+
+QWidget* DMXTester::create_fader_strip()
+{
+    ui_.faders_frame = make_frame(BG_DARK, ui_.main_frame);
+    ui_.faders_frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QVBoxLayout(ui_.faders_frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ui_.faders_canvas = new CanvasView(BG_DARK, ui_.faders_frame);
+    ui_.faders_canvas->setFixedHeight(FADER_LENGTH); // until the window's height is shared out
+    ui_.faders_canvas->setMinimumWidth(1);
+    ui_.scrollbar = new QScrollBar(Qt::Horizontal, ui_.faders_frame);
+    layout->addWidget(ui_.faders_canvas);
+    layout->addWidget(ui_.scrollbar);
+
+    ui_.scrollable_frame = new FaderStrip;
+    ui_.faders_canvas->set_content(ui_.scrollable_frame);
+    ui_.faders_canvas->set_horizontal_bar(ui_.scrollbar);
+    connect(ui_.scrollbar, &QScrollBar::actionTriggered, this, [this] { sweep_followed_ = false; }); // the operator's own
+    ui_.scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
+    ui_.scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };
+    ui_.scrollable_frame->on_wheel = [this](int index, int delta) { on_fader_scroll(index, delta); };
+    ui_.scrollable_frame->on_key = [this](int index, int key) { on_fader_key(index, key); };
+    ui_.scrollable_frame->on_current = [this](int index) { show_fader(index); };
+    return ui_.faders_frame;
+}
+
+QWidget* DMXTester::create_console_region()
+{
+    auto* region = make_frame(BG_DARK, ui_.main_frame);
+    auto* layout = new QVBoxLayout(region);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    layout->addWidget(make_label(QStringLiteral("OUTPUT CONSOLE"), ui_font(9, true), TEXT_HEADER, region), 0, Qt::AlignLeft);
+
+    ui_.console_text = new OutputConsole(region);
+    ui_.console_text->setFixedHeight(ui_.console_text->height_for_lines(OutputConsole::VISIBLE_LINES));
+    layout->addWidget(ui_.console_text);
+    region->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return region;
+}
+
+QWidget* DMXTester::create_control_bar()
+{
+    auto* bar = make_frame(BG_DARK, ui_.main_frame);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 4, 0);
+    row->setSpacing(0);
+
+    ui_.scan_btn = make_button(QStringLiteral("SCAN"), 10, 10, ACCENT_GREEN, bar);
+    ui_.all_off_btn = make_button(QStringLiteral("ALL OFF"), 10, 10, TEXT_MAIN, bar);
+    ui_.all_on_btn = make_button(QStringLiteral("ALL ON"), 10, 10, TEXT_MAIN, bar);
+    ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
+    ui_.loop_btn = make_button(QStringLiteral("LOOP"), 10, 10, ACCENT_GREEN, bar);
+    ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
+
+    QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
+
+    ui_.scan_delay_entry = new QLineEdit(QStringLiteral("100"), bar);
+    ui_.scan_delay_entry->setFont(mono_font(9));
+    ui_.scan_delay_entry->setAlignment(Qt::AlignCenter);
+    const QFontMetrics entry_metrics(ui_.scan_delay_entry->font());
+    ui_.scan_delay_entry->setFixedWidth(6 * entry_metrics.horizontalAdvance(QLatin1Char('0')) + 2 * 2);
+
+    // Spaces between items add up: each item keeps its own margin on either side.
+    row->addWidget(ui_.scan_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.all_off_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.all_on_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.rdm_btn);
+    row->addSpacing(12 + 12);
+    row->addWidget(ui_.loop_btn);
+    row->addSpacing(12 + 10);
+    row->addWidget(delay_label);
+    row->addSpacing(4 + 4);
+    row->addWidget(ui_.scan_delay_entry);
+    row->addSpacing(4 + 10);
+    row->addWidget(ui_.about_btn);
+
+    connect(ui_.scan_btn, &QPushButton::clicked, this, [this] { toggle_scan(); });
+    connect(ui_.all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
+    connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
+    connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
+    connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });
+    connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
+    return bar;
+}
+
+void DMXTester::set_tab_order()
+{
+    const ConfigPanel* panel = ui_.config_panel;
+    std::vector<QWidget*> chain{ui_.numbers_frame};
+    for (QWidget* widget : panel->tab_order())
+        chain.push_back(widget);
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
+                                                          ui_.all_on_btn, ui_.rdm_btn, ui_.loop_btn, ui_.scan_delay_entry,
+                                                          ui_.about_btn})
+        chain.push_back(widget);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
