@@ -10,6 +10,8 @@
 #include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
 #include "engine/RdmLine.h"
+#include "core/DurationText.h"
+#include "protocol/SacnDiscovery.h"
 #include "core/Ipv4.h"
 #include "protocol/RdmParameters.h"
 #include "protocol/SacnPacket.h"
@@ -199,10 +201,10 @@ const OptionRule OPTIONS[] = {
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
      [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
     {"--ola", nullptr, SET | SWEEP | RDM | LOOP, "UNIVERSE",
-     "a universe of the running OLA daemon, 0 to 2147483647, sent wherever OLA patches it",
+     "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it",
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
     {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
-     "the OLA daemon to talk to, by IPv4 address or localhost (default 127.0.0.1:9010)",
+     "the OLA daemon to talk to, by IPv4 address or localhost (default {ola server})",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
          if (!server)
@@ -210,24 +212,24 @@ const OptionRule OPTIONS[] = {
          a.ola_server = *server;
      }},
     // The levels of a set.
-    {"--all", nullptr, SET, "N", "every channel at N, 0 to 255 (in place of a LIST)",
+    {"--all", nullptr, SET, "N", "every channel at N, {levels} (in place of a LIST)",
      [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
-    {"--hold", nullptr, SET, "SECONDS", "keep the look alive that long, up to 86400, then all channels 0",
+    {"--hold", nullptr, SET, "SECONDS", "keep the look alive that long, up to {hold}, then all channels 0",
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
      [](CheckArguments& a, const QString&) { a.leave_on = true; }},
     // A sweep.
-    {"--delay", nullptr, SWEEP, "MS", "time per channel in milliseconds, 10 to 3600000 (default 100)",
+    {"--delay", nullptr, SWEEP, "MS", "time per channel in milliseconds, {delays}",
      [](CheckArguments& a, const QString& text) {
          a.delay = std::chrono::milliseconds(whole_number(text, QStringLiteral("--delay"), MIN_SCAN_DELAY_MS, MAX_DELAY_MS));
      }},
-    {"--channels", nullptr, SWEEP, "A-B", "the channels to sweep, one range (default 1-512)",
+    {"--channels", nullptr, SWEEP, "A-B", "the channels to sweep, one range (default {channels})",
      [](CheckArguments& a, const QString& text) {
          if (text.contains(QLatin1Char(',')) || text.trimmed().contains(QLatin1Char(' ')))
              throw UsageError(QStringLiteral("--channels takes one range such as 1-16, not \"%1\"").arg(text));
          std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
      }},
-    {"--passes", nullptr, SWEEP, "N", "how many times to sweep, 1 to 1000000 (default 1)",
+    {"--passes", nullptr, SWEEP, "N", "how many times to sweep, {passes}",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
     {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}", read_sacn_listened},
@@ -240,10 +242,10 @@ const OptionRule OPTIONS[] = {
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
      read_via},
-    {"--wait", nullptr, NODES, "SECONDS", "how long to wait for answers, up to 60 (default 3)", read_wait},
+    {"--wait", nullptr, NODES, "SECONDS", "how long to wait for answers, {nodes wait}", read_wait},
     {"--wait", nullptr, SOURCES, "SECONDS",
-     "how long to listen, up to 60 (default 11: a source announces itself every 10 s)", read_wait},
-    {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to 86400 (default: at Ctrl+C)",
+     "how long to listen, {sources wait}", read_wait},
+    {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to {duration} (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     // A loop test.
     {"--in", nullptr, LOOP, "INPUT",
@@ -253,16 +255,16 @@ const OptionRule OPTIONS[] = {
      "listen through the card that has this address, and send sACN multicast through it (default: every card "
      "that is up, for Art-Net but the loopback)",
      read_via},
-    {"--frames", nullptr, LOOP, "N", "how many test frames to send, 1 to 1000000 (default 300)",
+    {"--frames", nullptr, LOOP, "N", "how many test frames to send, {frames}",
      [](CheckArguments& a, const QString& text) {
          a.frames = whole_number(text, QStringLiteral("--frames"), 1, int(LOOP_MAX_FRAMES));
      }},
-    {"--rate", nullptr, LOOP, "FPS", "test frames a second, above 0 and up to 1000 (default 30)",
+    {"--rate", nullptr, LOOP, "FPS", "test frames a second, {rates}",
      [](CheckArguments& a, const QString& text) {
          bool ok = false;
          const double rate = text.trimmed().toDouble(&ok);
          if (!ok || !(rate > 0) || rate > LOOP_MAX_RATE)
-             throw UsageError(QStringLiteral("--rate takes frames a second above 0 and up to 1000, not \"%1\"").arg(text));
+             throw UsageError(QStringLiteral("--rate takes frames a second above 0 and up to %1, not \"%2\"").arg(LOOP_MAX_RATE).arg(text));
          a.rate = rate;
      }},
     {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP, nullptr,
@@ -664,8 +666,31 @@ std::vector<OptionHelp> dmxcheck_options()
 {
     std::vector<OptionHelp> rows;
     for (const OptionRule& rule : OPTIONS) {
-        // Mode names and ranges come from their tables and the protocols, never typed again here.
+        // Mode names, ranges, defaults and waits come from their tables, the protocols and their
+        // constants, never typed again here.
+        const auto seconds = [](auto duration) { return QString::number(std::chrono::duration<double>(duration).count()); };
         const QString text = QString::fromLatin1(rule.text)
+                                 .replace(QLatin1String("{ola universes}"), QStringLiteral("0 to %1").arg(OLA_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{ola server}"), OlaServer{}.text())
+                                 .replace(QLatin1String("{levels}"), QStringLiteral("0 to %1").arg(MAX_LEVEL))
+                                 .replace(QLatin1String("{hold}"), QString::number(MAX_HOLD_SECONDS))
+                                 .replace(QLatin1String("{delays}"), QStringLiteral("%1 to %2 (default %3)")
+                                                                         .arg(MIN_SCAN_DELAY_MS)
+                                                                         .arg(MAX_DELAY_MS)
+                                                                         .arg(DEFAULT_SCAN_DELAY_MS))
+                                 .replace(QLatin1String("{channels}"), QStringLiteral("1-%1").arg(CHANNELS))
+                                 .replace(QLatin1String("{passes}"), QStringLiteral("1 to %1 (default 1)").arg(MAX_PASSES))
+                                 .replace(QLatin1String("{nodes wait}"),
+                                          QStringLiteral("up to %1 (default %2)").arg(MAX_WAIT_SECONDS).arg(seconds(NODES_WAIT)))
+                                 .replace(QLatin1String("{sources wait}"),
+                                          QStringLiteral("up to %1 (default %2: a source announces itself every %3)")
+                                              .arg(MAX_WAIT_SECONDS)
+                                              .arg(seconds(SOURCES_WAIT), seconds_text(SACN_DISCOVERY_INTERVAL)))
+                                 .replace(QLatin1String("{duration}"), QString::number(MAX_DURATION_SECONDS))
+                                 .replace(QLatin1String("{frames}"), QStringLiteral("1 to %1 (default %2)").arg(LOOP_MAX_FRAMES).arg(LOOP_DEFAULT_FRAMES))
+                                 .replace(QLatin1String("{rates}"), QStringLiteral("above 0 and up to %1 (default %2)")
+                                                                        .arg(LOOP_MAX_RATE)
+                                                                        .arg(LOOP_DEFAULT_RATE))
                                  .replace(QLatin1String("{modes}"), mode_option_names())
                                  .replace(QLatin1String("{reading modes}"), mode_option_names(true))
                                  .replace(QLatin1String("{rdm modes}"), mode_option_names(&DriverMode::carries_rdm))

@@ -77,12 +77,6 @@ QString machine_addresses(const Platform& platform, bool up_only)
     return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
 }
 
-QString seconds_text(std::chrono::steady_clock::duration duration)
-{
-    const double seconds = std::round(std::chrono::duration<double>(duration).count() * 10) / 10;
-    return QString::number(seconds) + QStringLiteral(" s");
-}
-
 QString cid_text(const std::array<std::uint8_t, 16>& cid)
 {
     QString text;

@@ -11,6 +11,7 @@
 
 #include "cli/DmxCheck.h"
 #include "core/DMXError.h"
+#include "core/DurationText.h"
 #include "core/LogSink.h"
 
 class CheckSession {
@@ -52,8 +53,6 @@ protected:
 // This machine's addresses, "10.0.0.2, 127.0.0.1", of the cards that are up or of every card;
 // "none" for none.
 QString machine_addresses(const Platform& platform, bool up_only);
-// A time the run took, to a tenth of a second: "1 s", "2.5 s".
-QString seconds_text(std::chrono::steady_clock::duration duration);
 // A CID as a UUID: "6fa1c2d0-…".
 QString cid_text(const std::array<std::uint8_t, 16>& cid);
 // "a0:a1:a2:a3:a4:a5"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/DurationText.h"
 #include "core/Ipv4.h"
 
 namespace {
@@ -181,7 +182,7 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
 bool SacnMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
     if (!drop_silent(sources_, now, SACN_SOURCE_TIMEOUT, QStringLiteral("sACN source lost: %1"),
-                     QStringLiteral("no data for 2.5 s"), network_label, lines, lost_))
+                     QStringLiteral("no data for ") + seconds_text(SACN_SOURCE_TIMEOUT), network_label, lines, lost_))
         return false;
     merge(lines);
     return true;
@@ -261,7 +262,7 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
 bool ArtNetMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
     if (!drop_silent(sources_, now, ARTNET_SOURCE_TIMEOUT, QStringLiteral("Art-Net source lost: %1"),
-                     QStringLiteral("no data for 10 s"), network_label, lines, lost_))
+                     QStringLiteral("no data for ") + seconds_text(ARTNET_SOURCE_TIMEOUT), network_label, lines, lost_))
         return false;
     // A source kept out while two others sent takes a freed place.
     int merged = int(std::count_if(sources_.begin(), sources_.end(), [](const MonitorSource& s) { return s.merged; }));
@@ -329,7 +330,7 @@ bool DmxInputMerge::take(const DmxInputBatch& batch, Clock::time_point now, std:
 bool DmxInputMerge::expire(Clock::time_point now, std::vector<MonitorLine>& lines)
 {
     if (!drop_silent(sources_, now, DMX_INPUT_TIMEOUT, QStringLiteral("DMX input lost on %1"),
-                     QStringLiteral("no data for 1.5 s"), [](const MonitorSource& source) { return source.port; }, lines, lost_))
+                     QStringLiteral("no data for ") + seconds_text(DMX_INPUT_TIMEOUT), [](const MonitorSource& source) { return source.port; }, lines, lost_))
         return false;
     levels_ = {};
     return true;
