@@ -1,4 +1,6 @@
 #include "CheckArguments.h"
+#include "CheckRdmWords.h"
+#include "CheckSpelling.h"
 
 #include <QSet>
 #include <algorithm>
@@ -288,51 +290,6 @@ const OptionRule* option_rule(const QString& name, CheckCommand command)
     return other;
 }
 
-// How many single-character edits (a letter added, dropped, changed, or two neighbours swapped)
-// turn `a` into `b`.
-int edit_distance(const QString& a, const QString& b)
-{
-    const auto n = std::size_t(a.size()), m = std::size_t(b.size());
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (std::size_t i = 0; i <= n; ++i)
-        d[i][0] = int(i);
-    for (std::size_t j = 0; j <= m; ++j)
-        d[0][j] = int(j);
-    for (std::size_t i = 1; i <= n; ++i)
-        for (std::size_t j = 1; j <= m; ++j) {
-            const int cost = a[qsizetype(i - 1)] == b[qsizetype(j - 1)] ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && a[qsizetype(i - 1)] == b[qsizetype(j - 2)] && a[qsizetype(i - 2)] == b[qsizetype(j - 1)])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[n][m];
-}
-
-// "; did you mean X?" for the candidate nearest to `typed`: one that it begins (three letters at
-// least), or one within a third of its length in edits (one edit at least); nothing when none is
-// near. Leading dashes do not count.
-QString nearest(const QString& typed, const QStringList& candidates)
-{
-    const auto bare = [](const QString& text) {
-        qsizetype dashes = 0;
-        while (dashes < text.size() && text[dashes] == QLatin1Char('-'))
-            ++dashes;
-        return text.mid(dashes);
-    };
-    const QString word = bare(typed);
-    QString best;
-    int best_distance = std::max<int>(1, int(word.size()) / 3) + 1;
-    for (const QString& candidate : candidates) {
-        const QString other = bare(candidate);
-        const int distance = other.startsWith(word) && word.size() >= 3 ? 0 : edit_distance(word, other);
-        if (distance < best_distance) {
-            best = candidate;
-            best_distance = distance;
-        }
-    }
-    return best.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(best);
-}
-
 CheckCommand read_command(const QString& word)
 {
     QStringList names;
@@ -344,171 +301,113 @@ CheckCommand read_command(const QString& word)
     throw UsageError(QStringLiteral("unknown command %1%2").arg(word, nearest(word, names)));
 }
 
-const char* const RDM_OUTPUTS = "RDM goes over --ola UNIVERSE, --artnet HOST or --port NAME --mode {rdm modes}";
-
-QString rdm_outputs() { return QString::fromLatin1(RDM_OUTPUTS).replace(QLatin1String("{rdm modes}"), mode_option_names(&DriverMode::carries_rdm)); }
-
-// An output option that carries no RDM, given to rdm: what it is, in words; empty for another option.
-QString no_rdm_output(const QString& option)
-{
-    if (option == QLatin1String("--sacn") || option == QLatin1String("--to") || option == QLatin1String("--priority"))
-        return carries_no_rdm(QStringLiteral("sACN")) + QStringLiteral(": ") + rdm_outputs();
-    if (option == QLatin1String("--udmx"))
-        return carries_no_rdm(QStringLiteral("a uDMX")) + QStringLiteral(": ") + rdm_outputs();
-    if (option == QLatin1String("--device"))
-        return QStringLiteral("RDM goes to an Enttec Pro by its port: --port NAME --mode ") + mode_option_names(&DriverMode::carries_rdm);
-    return {};
-}
-
-struct RdmActionRule {
-    RdmAction action;
-    const char* name;
-    QStringList takes; // what follows the action, in order
+// What the options cannot say one by one, command by command: where the run goes, and which
+// options go together. An option that goes with one output only is refused with any other,
+// whatever value it is given (the value it would have by default too).
+struct Given {
+    const QSet<QString>& names;
+    bool levels = false; // a channel list was given
+    bool any(std::initializer_list<const char*> options) const
+    {
+        return std::any_of(options.begin(), options.end(), [&](const char* name) { return names.contains(QLatin1String(name)); });
+    }
 };
 
-const std::vector<RdmActionRule>& rdm_actions()
+// rdm: one line that carries RDM, and its options alone.
+void check_rdm(const CheckArguments& a, const Given& given)
 {
-    static const std::vector<RdmActionRule> actions{
-        {RdmAction::Discover, "discover", {}},
-        {RdmAction::Info, "info", {QStringLiteral("UID")}},
-        {RdmAction::Address, "address", {QStringLiteral("UID"), QStringLiteral("N")}},
-        {RdmAction::Identify, "identify", {QStringLiteral("UID"), QStringLiteral("on|off")}},
-        {RdmAction::Label, "label", {QStringLiteral("UID"), QStringLiteral("TEXT")}},
-        {RdmAction::Get, "get", {QStringLiteral("UID"), QStringLiteral("PID")}},
-        {RdmAction::Patch, "patch", {}},
-    };
-    return actions;
+    if (int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.ola.has_value()) != 1)
+        throw UsageError(QStringLiteral("choose where RDM goes: ") + rdm_outputs().section(QStringLiteral("over "), 1));
+    if (!a.port.isEmpty() && a.mode.isEmpty())
+        throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
+    if (const DriverMode* mode = driver_mode(a.mode); mode && !mode->carries_rdm)
+        throw UsageError(carries_no_rdm(QLatin1String(mode->console)) + QStringLiteral(": ") + rdm_outputs());
+    if (given.any({"--mode"}) && a.port.isEmpty())
+        throw UsageError(QStringLiteral("--mode goes with --port"));
+    if (given.any({"--ola-server"}) && !a.ola)
+        throw UsageError(QStringLiteral("--ola-server goes with --ola"));
+    if (given.any({"--universe"}) && a.artnet.isEmpty())
+        throw UsageError(QStringLiteral("--universe goes with --artnet"));
 }
 
-// The words after "rdm": the action, then what it takes.
-void read_rdm_words(CheckArguments& a, const QStringList& words)
+// monitor: one thing listened to; a DMX input only through a mode that reads one.
+void check_monitor(const CheckArguments& a, const Given& given)
 {
-    QStringList names = rdm_action_names();
-    if (words.isEmpty())
-        throw UsageError(QStringLiteral("rdm needs an action: %1").arg(names.join(QStringLiteral(", "))));
-    const auto rule = std::find_if(rdm_actions().begin(), rdm_actions().end(),
-                                   [&](const RdmActionRule& r) { return words[0] == QLatin1String(r.name); });
-    if (rule == rdm_actions().end())
-        throw UsageError(QStringLiteral("unknown RDM action %1%2").arg(words[0], nearest(words[0], names)));
-    a.rdm_action = rule->action;
-    const QStringList given = words.mid(1);
-    if (given.size() < rule->takes.size())
-        throw UsageError(QStringLiteral("rdm %1 takes %2").arg(QLatin1String(rule->name), rule->takes.join(QLatin1Char(' '))));
-    if (given.size() > rule->takes.size())
-        throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given[rule->takes.size()]));
-    if (rule->takes.isEmpty())
-        return;
-    const std::optional<RdmUid> uid = parse_rdm_uid(given[0]);
-    if (!uid)
-        throw UsageError(QStringLiteral("\"%1\" is not a UID such as 7a70:ffffff00").arg(given[0]));
-    if (uid->broadcast() && a.rdm_action != RdmAction::Identify)
-        throw UsageError(QStringLiteral("%1 is every responder%2: name one fixture")
-                             .arg(uid->text(), uid->manufacturer == 0xFFFF ? QString() : QStringLiteral(" of a manufacturer")));
-    a.rdm_uid = *uid;
-    const QString& value = given.value(1);
-    switch (a.rdm_action) {
-    case RdmAction::Address: {
-        bool ok = false;
-        a.rdm_address = value.toInt(&ok);
-        if (!ok || a.rdm_address < 1 || a.rdm_address > CHANNELS)
-            throw UsageError(QStringLiteral("a DMX start address is 1 to 512, not \"%1\"").arg(value));
-        break;
-    }
-    case RdmAction::Identify:
-        if (value.compare(QLatin1String("on"), Qt::CaseInsensitive) != 0 && value.compare(QLatin1String("off"), Qt::CaseInsensitive) != 0)
-            throw UsageError(QStringLiteral("identify takes on or off, not \"%1\"").arg(value));
-        a.rdm_on = value.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0;
-        break;
-    case RdmAction::Label:
-        if (value.size() > int(RDM_MAX_LABEL) ||
-            std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() > 0x7E; }))
-            throw UsageError(QStringLiteral("a device label is at most 32 ASCII characters, not \"%1\"").arg(value));
-        a.rdm_label = value;
-        break;
-    case RdmAction::Get:
-        if (const std::optional<std::uint16_t> pid = parse_rdm_pid(value))
-            a.rdm_pid = *pid;
-        else
-            throw UsageError(QStringLiteral("\"%1\" is no PID: give its E1.20 name, such as lamp_hours, or its number, such as 0x0401").arg(value));
-        break;
-    default:
-        break;
-    }
+    if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
+        throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode %1")
+                             .arg(mode_option_names(true)));
+    if (const DriverMode* mode = driver_mode(a.mode); !a.port.isEmpty() && !(mode && mode->reads_input))
+        throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode %1")
+                             .arg(mode_option_names(true)));
+    if (given.any({"--mode"}) && a.port.isEmpty())
+        throw UsageError(QStringLiteral("--mode goes with --port"));
+    if (given.any({"--via"}) && !a.port.isEmpty())
+        throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
 }
 
-// What the options cannot say one by one: one output, the levels of a set, what goes together.
-// An option that goes with one output only is refused with any other, whatever value it is given
-// (the value it would have by default too).
-void check_together(const CheckArguments& a, const QSet<QString>& given, bool levels_given)
+// loop: where the frames come back, on another port than they go out on.
+void check_loop_input(const CheckArguments& a, const Given& given)
 {
-    const auto any_given = [&](std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&](const char* name) { return given.contains(QLatin1String(name)); });
-    };
-    if (a.command == CheckCommand::Devices || a.command == CheckCommand::Nodes || a.command == CheckCommand::Sources ||
-        a.command == CheckCommand::Universes)
-        return;
-    if (a.command == CheckCommand::Rdm) {
-        if (int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.ola.has_value()) != 1)
-            throw UsageError(QStringLiteral("choose where RDM goes: ") + rdm_outputs().section(QStringLiteral("over "), 1));
-        if (!a.port.isEmpty() && a.mode.isEmpty())
-            throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
-        if (const DriverMode* mode = driver_mode(a.mode); mode && !mode->carries_rdm)
-            throw UsageError(carries_no_rdm(QLatin1String(mode->console)) + QStringLiteral(": ") + rdm_outputs());
-        if (any_given({"--mode"}) && a.port.isEmpty())
-            throw UsageError(QStringLiteral("--mode goes with --port"));
-        if (any_given({"--ola-server"}) && !a.ola)
-            throw UsageError(QStringLiteral("--ola-server goes with --ola"));
-        if (any_given({"--universe"}) && a.artnet.isEmpty())
-            throw UsageError(QStringLiteral("--universe goes with --artnet"));
-        return;
-    }
-    if (a.command == CheckCommand::Monitor) {
-        if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
-            throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode %1")
-                                 .arg(mode_option_names(true)));
-        if (const DriverMode* mode = driver_mode(a.mode); !a.port.isEmpty() && !(mode && mode->reads_input))
-            throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode %1")
-                                 .arg(mode_option_names(true)));
-        if (any_given({"--mode"}) && a.port.isEmpty())
-            throw UsageError(QStringLiteral("--mode goes with --port"));
-        if (any_given({"--via"}) && !a.port.isEmpty())
-            throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
-        return;
-    }
-    if (a.command == CheckCommand::Loop) {
-        if (!a.loop_in)
-            throw UsageError(QStringLiteral("choose where the frames come back: --in sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT"));
-        if (a.loop_in == LoopInput::EnttecPro && any_given({"--via"}))
-            throw UsageError(QStringLiteral("--via goes with an sACN or Art-Net input"));
-        if (a.loop_in == LoopInput::EnttecPro && !a.port.isEmpty() && a.port == a.loop_in_port)
-            throw UsageError(QStringLiteral("the frames go out on %1: they come back on another port").arg(a.port));
-    }
+    if (!a.loop_in)
+        throw UsageError(QStringLiteral("choose where the frames come back: --in sacn:UNIVERSE, artnet:UNIVERSE or enttec-pro:PORT"));
+    if (a.loop_in == LoopInput::EnttecPro && given.any({"--via"}))
+        throw UsageError(QStringLiteral("--via goes with an sACN or Art-Net input"));
+    if (a.loop_in == LoopInput::EnttecPro && !a.port.isEmpty() && a.port == a.loop_in_port)
+        throw UsageError(QStringLiteral("the frames go out on %1: they come back on another port").arg(a.port));
+}
+
+// set, sweep and loop: one output, and its options alone.
+void check_output(const CheckArguments& a, const Given& given)
+{
     const int outputs = int(!a.artnet.isEmpty()) + int(a.sacn.has_value()) + int(!a.port.isEmpty()) + int(a.udmx) +
                         int(!a.device.isEmpty()) + int(a.ola.has_value());
     if (outputs != 1)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
-    if (any_given({"--ola-server"}) && !a.ola)
+    if (given.any({"--ola-server"}) && !a.ola)
         throw UsageError(QStringLiteral("--ola-server goes with --ola"));
-    if (any_given({"--universe"}) && a.artnet.isEmpty())
+    if (given.any({"--universe"}) && a.artnet.isEmpty())
         throw UsageError(QStringLiteral("--universe goes with --artnet"));
     if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
-        if (any_given({"--to", "--priority"}) && !a.sacn)
+        if (given.any({"--to", "--priority"}) && !a.sacn)
             throw UsageError(QStringLiteral("--to and --priority go with --sacn"));
-    } else if (any_given({"--to", "--via", "--priority"}) && !a.sacn) {
+    } else if (given.any({"--to", "--via", "--priority"}) && !a.sacn) {
         throw UsageError(QStringLiteral("--to, --via and --priority go with --sacn"));
     }
     if (!a.to.isEmpty() && !a.via.isEmpty() && a.command != CheckCommand::Loop)
         throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
     if (!a.port.isEmpty() && a.mode.isEmpty())
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names());
-    if (any_given({"--mode"}) && a.port.isEmpty() && a.device.isEmpty())
+    if (given.any({"--mode"}) && a.port.isEmpty() && a.device.isEmpty())
         throw UsageError(QStringLiteral("--mode goes with --port or --device"));
-    if (a.command == CheckCommand::Set) {
-        if (a.all.has_value() == levels_given)
-            throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
-        if (a.leave_on && !a.hold)
-            throw UsageError(QStringLiteral("--leave-on goes with --hold"));
+}
+
+// set: the levels one way, and --leave-on only after a hold.
+void check_levels(const CheckArguments& a, const Given& given)
+{
+    if (a.all.has_value() == given.levels)
+        throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
+    if (a.leave_on && !a.hold)
+        throw UsageError(QStringLiteral("--leave-on goes with --hold"));
+}
+
+void check_together(const CheckArguments& a, const QSet<QString>& names, bool levels_given)
+{
+    const Given given{names, levels_given};
+    switch (a.command) {
+    case CheckCommand::Devices:
+    case CheckCommand::Nodes:
+    case CheckCommand::Sources:
+    case CheckCommand::Universes: return;
+    case CheckCommand::Rdm: return check_rdm(a, given);
+    case CheckCommand::Monitor: return check_monitor(a, given);
+    case CheckCommand::Loop:
+        check_loop_input(a, given);
+        return check_output(a, given);
+    case CheckCommand::Sweep: return check_output(a, given);
+    case CheckCommand::Set:
+        check_output(a, given);
+        return check_levels(a, given);
     }
 }
 
@@ -708,14 +607,6 @@ std::vector<OptionHelp> dmxcheck_options()
         rows.push_back(row);
     }
     return rows;
-}
-
-QStringList rdm_action_names()
-{
-    QStringList names;
-    for (const RdmActionRule& rule : rdm_actions())
-        names << QLatin1String(rule.name);
-    return names;
 }
 
 std::vector<CheckCommand> dmxcheck_commands() { return {std::begin(COMMANDS), std::end(COMMANDS)}; }
