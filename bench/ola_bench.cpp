@@ -42,7 +42,7 @@ void bench_ola(int seconds)
         throw std::runtime_error("olad did not start");
     LoopbackNode node;
     ArtNetDriver artnet(open_udp_socket, nullptr, QStringLiteral("127.0.0.1"), 1);
-    OlaDriver ola(daemon.server(), 1);
+    OlaDriver ola(daemon.server(), 1, machine_ola_connector());
     ola.open();
     Levels levels{};
     std::vector<double> artnet_us, ola_us;

@@ -62,7 +62,7 @@ void bench_rdm(int runs)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        auto line = open_ola_rdm(daemon.server(), 1);
+        auto line = open_ola_rdm(machine_ola_connector(), daemon.server(), 1);
         const std::size_t found = line->discover(true).size();
         ours_ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (found != FIXTURES)

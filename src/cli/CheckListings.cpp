@@ -8,6 +8,7 @@
 #include "CheckSession.h"
 #include "config/DeviceDiscovery.h"
 #include "core/Ipv4.h"
+#include "config/OlaUniverses.h"
 #include "drivers/OlaDriver.h"
 #include "monitor/ArtNetDiscovery.h"
 #include "monitor/Monitor.h"
@@ -167,9 +168,9 @@ private:
     {
         std::vector<OlaUniverse> universes;
         try {
-            universes = fetch_ola_universes(args_.ola_server);
+            universes = fetch_ola_universes(platform_.connect_ola, args_.ola_server);
         } catch (const DMXError& error) {
-            return fail_command(QStringLiteral("Error listing OLA universes: ") + error.message(), error.kind());
+            return fail_command(OLA_LIST_ERROR + error.message(), error.kind());
         }
         std::vector<Entry> entries;
         for (const OlaUniverse& universe : universes)

@@ -9,11 +9,11 @@ OlaUniverses::~OlaUniverses() = default;
 void OlaUniverses::fetch(const OlaServer& server)
 {
     const int ticket = ++asked_;
-    std::thread([address = mailbox_.address(), server, ticket, this] {
+    std::thread([address = mailbox_.address(), connect = connect_, server, ticket, this] {
         std::vector<OlaUniverse> universes;
         std::optional<QString> error;
         try {
-            universes = fetch_ola_universes(server);
+            universes = fetch_ola_universes(connect, server);
         } catch (const DMXError& failure) {
             error = failure.message();
         }

@@ -10,9 +10,12 @@
 #include "drivers/OlaDriver.h"
 #include "platform/Mailbox.h"
 
+// The line of a list that could not be had, before why.
+inline const QString OLA_LIST_ERROR = QStringLiteral("Error listing OLA universes: ");
+
 class OlaUniverses {
 public:
-    OlaUniverses() = default;
+    explicit OlaUniverses(OlaConnector connect) : connect_(std::move(connect)) {}
     // A fetch still running is left to finish by itself; its answer is dropped.
     ~OlaUniverses();
     OlaUniverses(const OlaUniverses&) = delete;
@@ -24,6 +27,7 @@ public:
     std::function<void(const std::vector<OlaUniverse>& universes, const std::optional<QString>& error)> answered;
 
 private:
+    const OlaConnector connect_;
     Mailbox mailbox_;
     int asked_ = 0;
 };

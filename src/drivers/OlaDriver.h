@@ -1,8 +1,8 @@
 #pragma once
 // Output through a running OLA daemon (olad): its client protocol over TCP, to a universe that OLA
 // patches to whatever it drives (its Art-Net, sACN, KiNET and ShowNet outputs, the USB interfaces
-// only it knows, other machines of the rig). Built where OLA's client library was found
-// (TESTER_DMX_HAS_OLA); the server address and its parsing are there in every build.
+// only it knows, other machines of the rig). It speaks to the daemon through the platform's OLA
+// connection; the machine's exists where OLA's client library was found (TESTER_DMX_HAS_OLA).
 //
 // The daemon holds and repeats the last frame itself; the look is still sent again every
 // OLA_WATCH_INTERVAL, so that a daemon gone is noticed and one restarted gets the look back.
@@ -18,47 +18,29 @@
 #include <vector>
 
 #include "BaseDMXDriver.h"
+#include "platform/OlaConnection.h"
 
-inline constexpr std::uint16_t OLA_DEFAULT_PORT = 9010;
-inline constexpr std::chrono::milliseconds OLA_CONNECT_LIMIT{1500};
-inline constexpr std::chrono::milliseconds OLA_REPLY_LIMIT{2000};
 inline constexpr std::chrono::milliseconds OLA_WATCH_INTERVAL{1000};
 inline constexpr int OLA_MAX_UNIVERSE = 0x7FFFFFFF;
 
-struct OlaServer {
-    QString host = QStringLiteral("127.0.0.1");
-    std::uint16_t port = OLA_DEFAULT_PORT;
-
-    // "127.0.0.1:9010"
-    QString text() const { return QStringLiteral("%1:%2").arg(host).arg(port); }
-    friend bool operator==(const OlaServer&, const OlaServer&) = default;
-};
 // "HOST" or "HOST:PORT", HOST an IPv4 address or "localhost", PORT 1 to 65535; nothing otherwise.
 std::optional<OlaServer> parse_ola_server(const QString& text);
 
-// A universe as the daemon lists it.
-struct OlaUniverse {
-    int id = 0;
-    QString name;
-
-    friend bool operator==(const OlaUniverse&, const OlaUniverse&) = default;
-};
 // "1 — Stage Left", or the number alone for a universe without a name.
 QString ola_universe_entry(const OlaUniverse& universe);
 
 // The build can talk to an OLA daemon.
 bool ola_supported();
 
-// Connects to `server`, lists its universes in ascending order, and disconnects. Throws DMXError:
-// "OLA daemon not running on 127.0.0.1:9010", or the daemon's own reason.
-std::vector<OlaUniverse> fetch_ola_universes(const OlaServer& server);
-
-class OlaLink;
+// Connects to `server` through `connect`, lists its universes in ascending order, and
+// disconnects. Throws DMXError: "OLA daemon not running on 127.0.0.1:9010", or the daemon's own
+// reason.
+std::vector<OlaUniverse> fetch_ola_universes(const OlaConnector& connect, const OlaServer& server);
 
 class OlaDriver final : public BaseDMXDriver {
 public:
     // Nothing for `universe`: the first one the daemon lists when it first opens, kept after.
-    OlaDriver(OlaServer server, std::optional<int> universe);
+    OlaDriver(OlaServer server, std::optional<int> universe, OlaConnector connect);
     ~OlaDriver() override;
 
     // Connects and makes sure the daemon has the universe. Throws DMXError: "OLA daemon not running
@@ -85,7 +67,8 @@ public:
 private:
     const OlaServer server_;
     std::optional<int> universe_;
-    std::unique_ptr<OlaLink> link_;
+    const OlaConnector connect_;
+    std::unique_ptr<OlaConnection> link_;
     QString name_;
     bool away_ = false; // a failure has been reported: the next ones pass quietly
     QString away_reason_;

@@ -33,13 +33,11 @@ QString ola_universe_entry(const OlaUniverse& universe)
     return QStringLiteral("%1 \u2014 %2").arg(universe.id).arg(universe.name);
 }
 
-#ifndef TESTER_DMX_HAS_OLA
-#include "core/DMXError.h"
-
-bool ola_supported() { return false; }
-
-std::vector<OlaUniverse> fetch_ola_universes(const OlaServer&)
+bool ola_supported()
 {
-    throw DMXError("this build has no OLA support");
-}
+#ifdef TESTER_DMX_HAS_OLA
+    return true;
+#else
+    return false;
 #endif
+}

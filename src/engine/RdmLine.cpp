@@ -23,13 +23,13 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
     case OutputKind::Ola: {
         const std::optional<int> universe = output.ola.universe;
         plan.name = universe ? QStringLiteral("OLA universe %1").arg(*universe) : QStringLiteral("OLA");
-        plan.open = [server = output.ola.server, universe]() -> std::unique_ptr<RdmTransport> {
+        plan.open = [connect = platform.connect_ola, server = output.ola.server, universe]() -> std::unique_ptr<RdmTransport> {
             if (universe)
-                return open_ola_rdm(server, *universe);
-            const std::vector<OlaUniverse> universes = fetch_ola_universes(server);
+                return open_ola_rdm(connect, server, *universe);
+            const std::vector<OlaUniverse> universes = fetch_ola_universes(connect, server);
             if (universes.empty())
                 throw DMXError(QStringLiteral("OLA has no universe"));
-            return open_ola_rdm(server, universes.front().id);
+            return open_ola_rdm(connect, server, universes.front().id);
         };
         return plan;
     }

@@ -3,11 +3,12 @@
 #include "config/UniverseText.h"
 #include "core/DMXError.h"
 
-OlaOutput::OlaOutput(ChannelControl& control, const OutputReports& reports) : control_(control), reports_(reports)
+OlaOutput::OlaOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports)
+    : control_(control), platform_(platform), reports_(reports), lister_(platform.connect_ola)
 {
     lister_.answered = [this](const std::vector<OlaUniverse>& universes, const std::optional<QString>& error) {
         if (report_)
-            reports_.log(error ? QStringLiteral("Error listing OLA universes: ") + *error
+            reports_.log(error ? OLA_LIST_ERROR + *error
                                : QStringLiteral("OLA universes refreshed: %1 universe(s) found").arg(universes.size()),
                          error.has_value());
         universes_ = universes;
@@ -36,7 +37,7 @@ void OlaOutput::apply(const OlaChoice& chosen)
     (void)control_;
     reports_(OutputOutcome::failed(QStringLiteral("this build has no OLA support")));
 #else
-    auto driver = std::make_unique<OlaDriver>(chosen.server, chosen.universe);
+    auto driver = std::make_unique<OlaDriver>(chosen.server, chosen.universe, platform_.connect_ola);
     OlaDriver& ola = *driver;
     control_.set_driver(std::move(driver));
     try {

@@ -11,6 +11,7 @@
 #include "config/OlaUniverses.h"
 #include "control/ChannelControl.h"
 #include "drivers/OlaDriver.h"
+#include "platform/Platform.h"
 
 // OLA as dmxcheck gives it, already read.
 struct OlaChoice {
@@ -21,7 +22,7 @@ struct OlaChoice {
 
 class OlaOutput {
 public:
-    OlaOutput(ChannelControl& control, const OutputReports& reports);
+    OlaOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports);
 
     // The universe as typed or chosen, on the daemon of this machine unless told otherwise.
     // Empty: the daemon's first universe; once the output has opened, the universe it took.
@@ -44,6 +45,7 @@ public:
 
 private:
     ChannelControl& control_;
+    const Platform& platform_;
     const OutputReports& reports_;
     OlaUniverses lister_;
     std::vector<OlaUniverse> universes_;

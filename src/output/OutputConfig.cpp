@@ -5,7 +5,7 @@
 
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
     : control_(control), platform_(platform), reports_{log, nullptr}, nodes_(platform, log), monitor_(platform, log),
-      artnet_(control, platform, reports_), sacn_(control, platform, reports_), ola_(control, reports_),
+      artnet_(control, platform, reports_), sacn_(control, platform, reports_), ola_(control, platform, reports_),
       usb_(control, platform, reports_, monitor_,
            {[this] { apply_driver_config(); }, [this] { return main_category == OutputKind::UsbCom; },
             [this] { return monitoring && monitor_offered(); }, [this] {

@@ -15,6 +15,7 @@
 #include "HostResolver.h"
 #include "LinkOpener.h"
 #include "NetworkInterfaces.h"
+#include "OlaConnection.h"
 #include "PortLister.h"
 #include "SerialPort.h"
 #include "Timekeeper.h"
@@ -43,6 +44,8 @@ struct Platform {
     // How many sockets of other programs are bound to a UDP port here (other_udp_port_holders);
     // may be empty, or say nothing, where that cannot be told.
     std::function<std::optional<int>(std::uint16_t port)> other_udp_port_holders;
+    // A running OLA daemon, reached through OLA's client library where the build has it.
+    OlaConnector connect_ola = machine_ola_connector();
     // Art-Net targets given by name are looked up through this, in the background.
     std::shared_ptr<HostResolver> resolver;
     std::shared_ptr<LinkOpener> links;

@@ -49,8 +49,8 @@ private slots:
     {
         OlaDaemon daemon; // its port, never started
         const QString expected = "OLA daemon not running on " + daemon.server().text();
-        QCOMPARE(error_of([&] { fetch_ola_universes(daemon.server()); }), expected);
-        OlaDriver output(daemon.server(), 1);
+        QCOMPARE(error_of([&] { fetch_ola_universes(machine_ola_connector(), daemon.server()); }), expected);
+        OlaDriver output(daemon.server(), 1, machine_ola_connector());
         QCOMPARE(error_of([&] { output.open(); }), expected);
     }
 
@@ -59,15 +59,15 @@ private slots:
         OlaDaemon daemon;
         QVERIFY(daemon.start());
         QVERIFY(daemon.patch(1, "Stage Left"));
-        QCOMPARE(fetch_ola_universes(daemon.server()), (std::vector<OlaUniverse>{{1, "Stage Left"}}));
+        QCOMPARE(fetch_ola_universes(machine_ola_connector(), daemon.server()), (std::vector<OlaUniverse>{{1, "Stage Left"}}));
         QCOMPARE(ola_universe_entry({1, "Stage Left"}), QString::fromUtf8("1 \u2014 Stage Left"));
 
-        OlaDriver missing(daemon.server(), 7);
+        OlaDriver missing(daemon.server(), 7, machine_ola_connector());
         QCOMPARE(error_of([&] { missing.open(); }),
                  QString::fromUtf8("OLA has no universe 7 (its universes: 1 \u2014 Stage Left): choose one of them, or "
                                    "%1").arg("patch a port to universe 7 in OLA first (ola_patch --device D --port P --universe 7, or OLA\'s web page on port 9090)"));
 
-        OlaDriver output(daemon.server(), 1);
+        OlaDriver output(daemon.server(), 1, machine_ola_connector());
         output.open();
         QCOMPARE(output.universe_name(), QString("Stage Left"));
         output.send(look(0, 255));
@@ -92,7 +92,7 @@ private slots:
     {
         OlaDaemon daemon;
         QVERIFY(daemon.start());
-        OlaDriver first(daemon.server(), std::nullopt);
+        OlaDriver first(daemon.server(), std::nullopt, machine_ola_connector());
         QCOMPARE(error_of([&] { first.open(); }), QString("OLA has no universe: patch a port to universe 1 in OLA first (ola_patch --device D --port P --universe 1, or OLA's web page on port 9090)"));
         QVERIFY(daemon.patch(5, "Truss"));
         QVERIFY(daemon.patch(9, "Floor"));

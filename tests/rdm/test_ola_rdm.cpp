@@ -30,7 +30,7 @@ private slots:
     {
         QVERIFY(daemon_.start());
         QVERIFY(daemon_.patch(UNIVERSE, QStringLiteral("RDM line")));
-        line_ = open_ola_rdm(daemon_.server(), UNIVERSE);
+        line_ = open_ola_rdm(machine_ola_connector(), daemon_.server(), UNIVERSE);
     }
 
     void discovery()
@@ -167,7 +167,7 @@ private slots:
     void no_daemon()
     {
         OlaDaemon never_started;
-        QCOMPARE(error_of([&] { open_ola_rdm(never_started.server(), 1); }),
+        QCOMPARE(error_of([&] { open_ola_rdm(machine_ola_connector(), never_started.server(), 1); }),
                  QStringLiteral("OLA daemon not running on %1").arg(never_started.server().text()));
     }
 };

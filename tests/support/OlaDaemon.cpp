@@ -140,7 +140,7 @@ bool OlaDaemon::start()
         return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         try {
-            fetch_ola_universes(server_);
+            fetch_ola_universes(machine_ola_connector(), server_);
             return true;
         } catch (...) {
             if (process_.state() != QProcess::Running)

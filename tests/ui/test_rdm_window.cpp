@@ -28,7 +28,7 @@ constexpr RdmUid LIGHT{0x7a70, 0xffffff02};
 // What the daemon's light says of identify, asked on a connection of the test's own.
 int identify_state(const OlaServer& server)
 {
-    auto line = open_ola_rdm(server, 1);
+    auto line = open_ola_rdm(machine_ola_connector(), server, 1);
     RdmSession session(*line);
     const std::vector<std::uint8_t> state = session.get(LIGHT, rdm_pid::IDENTIFY_DEVICE);
     return state.size() == 1 ? state[0] : -1;
