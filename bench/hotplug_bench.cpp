@@ -129,7 +129,7 @@ void bench_hotplug(int seconds)
     ChannelControl control([](const QString&, bool) {});
     OutputConfig config(control, platform, [](const QString&, bool) {});
     PtyPair pair;
-    config.choose_device({QStringLiteral("bench"), DeviceKind::Serial, pair.port_name(), DRIVER_OPENDMX, HWID}, DRIVER_OPENDMX);
+    config.choose_device({QStringLiteral("bench"), DeviceKind::Serial, pair.port_name(), DriverModeId::OpenDmx, HWID}, DriverModeId::OpenDmx);
     config.usb().start_following(platform.device_watcher);
     const double following = idle_cpu_ms(seconds);
     pair.close_far_end();

@@ -195,7 +195,7 @@ const OptionRule OPTIONS[] = {
          const DriverMode* mode = driver_mode_by_option(name.trimmed());
          if (!mode)
              throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
-         a.mode = QString::fromLatin1(mode->text);
+         a.mode = mode->id;
      }},
     {"--udmx", nullptr, SET | SWEEP | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
@@ -318,9 +318,9 @@ void check_rdm(const CheckArguments& a, const Given& given)
 {
     if (int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.ola.has_value()) != 1)
         throw UsageError(QStringLiteral("choose where RDM goes: ") + rdm_outputs().section(QStringLiteral("over "), 1));
-    if (!a.port.isEmpty() && a.mode.isEmpty())
+    if (!a.port.isEmpty() && !a.mode)
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
-    if (const DriverMode* mode = driver_mode(a.mode); mode && !mode->carries_rdm)
+    if (const DriverMode* mode = a.mode ? &driver_mode(*a.mode) : nullptr; mode && !mode->carries_rdm)
         throw UsageError(carries_no_rdm(QLatin1String(mode->console)) + QStringLiteral(": ") + rdm_outputs());
     if (given.any({"--mode"}) && a.port.isEmpty())
         throw UsageError(QStringLiteral("--mode goes with --port"));
@@ -336,7 +336,7 @@ void check_monitor(const CheckArguments& a, const Given& given)
     if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
         throw UsageError(QStringLiteral("choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode %1")
                              .arg(mode_option_names(true)));
-    if (const DriverMode* mode = driver_mode(a.mode); !a.port.isEmpty() && !(mode && mode->reads_input))
+    if (const DriverMode* mode = a.mode ? &driver_mode(*a.mode) : nullptr; !a.port.isEmpty() && !(mode && mode->reads_input))
         throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode %1")
                              .arg(mode_option_names(true)));
     if (given.any({"--mode"}) && a.port.isEmpty())
@@ -376,7 +376,7 @@ void check_output(const CheckArguments& a, const Given& given)
     }
     if (!a.to.isEmpty() && !a.via.isEmpty() && a.command != CheckCommand::Loop)
         throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
-    if (!a.port.isEmpty() && a.mode.isEmpty())
+    if (!a.port.isEmpty() && !a.mode)
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names());
     if (given.any({"--mode"}) && a.port.isEmpty() && a.device.isEmpty())
         throw UsageError(QStringLiteral("--mode goes with --port or --device"));
@@ -530,10 +530,10 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text)
     return {levels.begin(), levels.end()};
 }
 
-QString mode_option_name(const QString& driver_mode)
+QString mode_option_name(DriverModeId driver_mode)
 {
-    const DriverMode* mode = ::driver_mode(driver_mode);
-    return mode && mode->option ? QString::fromLatin1(mode->option) : QString();
+    const DriverMode& mode = ::driver_mode(driver_mode);
+    return mode.option ? QString::fromLatin1(mode.option) : QString();
 }
 
 QString command_name(CheckCommand command)

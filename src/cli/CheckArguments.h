@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/DriverModes.h"
 #include "control/ChannelSweep.h"
 #include "control/LoopRun.h"
 #include "core/DMXError.h"
@@ -45,7 +46,7 @@ struct CheckArguments {
     QString port;
     bool udmx = false;
     QString device;
-    QString mode; // the driver mode --mode names (DRIVER_…), empty when not given
+    std::optional<DriverModeId> mode; // the driver mode --mode names; nothing when not given
     std::optional<int> ola;   // the OLA universe
     OlaServer ola_server;     // this machine's daemon unless --ola-server names another
 
@@ -104,7 +105,7 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text);
 QStringList rdm_action_names();
 
 // The --mode name of a driver mode ("open-dmx"), or empty for one that --mode cannot name (uDMX).
-QString mode_option_name(const QString& driver_mode);
+QString mode_option_name(DriverModeId driver_mode);
 
 // A command's bit in a set of commands.
 constexpr unsigned command_bit(CheckCommand command) { return 1u << int(command); }

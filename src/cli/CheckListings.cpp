@@ -89,10 +89,10 @@ private:
             entries.push_back({{{QStringLiteral("label"), device.label},
                                 {QStringLiteral("type"), QLatin1String(device_kind_name(device.type))},
                                 {QStringLiteral("port"), device.port},
-                                {QStringLiteral("suggested_driver"), device.suggested_driver},
+                                {QStringLiteral("suggested_driver"), QLatin1String(driver_mode(device.suggested_driver).text)},
                                 {QStringLiteral("identity"), device.identity},
                                 {QStringLiteral("mode"), mode.isEmpty() ? QJsonValue() : QJsonValue(mode)}},
-                               {device.label, device.port, device.suggested_driver, mode.isEmpty() ? QStringLiteral("-") : mode}});
+                               {device.label, device.port, QLatin1String(driver_mode(device.suggested_driver).text), mode.isEmpty() ? QStringLiteral("-") : mode}});
         }
         print(entries, QStringLiteral("No USB DMX devices found"));
         return failed_ ? EXIT_OUTPUT_ERROR : EXIT_DONE;

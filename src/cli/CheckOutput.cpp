@@ -87,9 +87,9 @@ private:
         } else {
             DetectedDevice device;
             if (!args_.port.isEmpty()) {
-                device = {args_.port, DeviceKind::Serial, args_.port, args_.mode};
+                device = {args_.port, DeviceKind::Serial, args_.port, *args_.mode};
             } else if (args_.udmx) {
-                device = {UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DRIVER_UDMX};
+                device = {UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DriverModeId::Udmx};
             } else {
                 const std::vector<DetectedDevice> found = config_.usb().scan();
                 const auto match = std::find_if(found.begin(), found.end(),
@@ -100,7 +100,7 @@ private:
                 }
                 device = *match;
             }
-            config_.choose_device(device, args_.mode.isEmpty() ? device.suggested_driver : args_.mode);
+            config_.choose_device(device, args_.mode.value_or(device.suggested_driver));
             // Pulled out and plugged back during a hold or a sweep: the run rides through it.
             if (!failed_)
                 config_.usb().start_following(platform_.device_watcher);

@@ -81,8 +81,8 @@ private:
             output.ola = {args_.ola_server, *args_.ola};
         } else if (!args_.port.isEmpty()) {
             output.kind = OutputKind::UsbCom;
-            output.device = DetectedDevice{args_.port, DeviceKind::Serial, args_.port, args_.mode};
-            output.mode = driver_mode(args_.mode);
+            output.device = DetectedDevice{args_.port, DeviceKind::Serial, args_.port, *args_.mode};
+            output.mode = &driver_mode(*args_.mode);
         } else {
             output.kind = OutputKind::ArtNet;
             output.artnet = {args_.artnet, args_.universe};

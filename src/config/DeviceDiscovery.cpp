@@ -26,14 +26,14 @@ PortClass classify_port(const SerialPortInfo& port)
     const auto has = [](const QString& text, const char* part) { return text.contains(QLatin1String(part)); };
 
     if (has(du, "FTDI") || has(du, "FT232") || has(hu, "0403") || has(mu, "FTDI"))
-        return {QStringLiteral("FTDI (Open DMX / Pro)"), DRIVER_OPENDMX};
+        return {QStringLiteral("FTDI (Open DMX / Pro)"), DriverModeId::OpenDmx};
     if (has(du, "CH340") || has(hu, "1A86"))
-        return {QStringLiteral("CH340 (Serial RS485)"), DRIVER_SERIAL_GENERIC};
+        return {QStringLiteral("CH340 (Serial RS485)"), DriverModeId::GenericSerial};
     if (has(du, "CP210") || has(hu, "10C4"))
-        return {QStringLiteral("CP210x (Serial RS485)"), DRIVER_SERIAL_GENERIC};
+        return {QStringLiteral("CP210x (Serial RS485)"), DriverModeId::GenericSerial};
     if (has(du, "PRO") || has(du, "ENTTEC"))
-        return {QStringLiteral("Enttec Pro / Compatible"), DRIVER_ENTTEC_PRO};
-    return {QStringLiteral("Serial COM"), DRIVER_OPENDMX};
+        return {QStringLiteral("Enttec Pro / Compatible"), DriverModeId::EnttecPro};
+    return {QStringLiteral("Serial COM"), DriverModeId::OpenDmx};
 }
 
 QString port_identity(const SerialPortInfo& port)
@@ -69,7 +69,7 @@ std::vector<DetectedDevice> scan_usb_dmx_devices(PortLister* ports, UsbBus* usb,
     if (usb && usb->available()) {
         try {
             if (usb->find_first(UDMX_VENDOR_ID, UDMX_PRODUCT_ID))
-                devices.push_back({UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DRIVER_UDMX, UDMX_IDENTITY});
+                devices.push_back({UDMX_LABEL, DeviceKind::Udmx, UDMX_PORT, DriverModeId::Udmx, UDMX_IDENTITY});
         } catch (...) {
             // No USB back end, or a bus that cannot be read: the uDMX is simply not offered.
         }

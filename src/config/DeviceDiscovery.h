@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "DriverModes.h"
 #include "core/LogSink.h"
 #include "platform/PortLister.h"
 #include "platform/UsbBus.h"
@@ -22,7 +23,7 @@ struct DetectedDevice {
     QString label;            // what the device list shows; "[COM3] USB Serial Port (FTDI (Open DMX / Pro))"
     DeviceKind type = DeviceKind::Serial;
     QString port;             // the serial port's device name, or UDMX_PORT
-    QString suggested_driver; // one of the driver modes
+    DriverModeId suggested_driver = DriverModeId::OpenDmx;
     // The interface itself, whatever name its port has today: "USB VID:PID=0403:6001 SER=A6008isP";
     // without a serial number, "USB VID:PID=1A86:7523 AT 1-1.2" (where it is plugged in); a port
     // without USB identity by its name, "PORT /dev/ttyS1"; UDMX_IDENTITY for the uDMX.
@@ -36,7 +37,7 @@ struct DetectedDevice {
 
 struct PortClass {
     QString chip_tag;
-    QString suggested_driver;
+    DriverModeId suggested_driver;
 };
 
 // The chip tag and driver mode for a port, by the first test that its description, manufacturer or

@@ -21,15 +21,17 @@ std::unique_ptr<BaseDMXDriver> enttec_pro(const Platform& p, const QString& port
 std::unique_ptr<BaseDMXDriver> udmx(const Platform& p, const QString&) { return std::make_unique<UDMXDriver>(p.usb); }
 
 const std::array<DriverMode, 4> MODES{{
-    {DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true, false, false, break_framed},
-    {DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true, true, true, enttec_pro},
-    {DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true, false, false, break_framed},
-    {DRIVER_UDMX, nullptr, "uDMX (Anyma)", false, false, false, udmx},
+    {DriverModeId::OpenDmx, DRIVER_OPENDMX, "open-dmx", "Open DMX FTDI", true, false, false, break_framed},
+    {DriverModeId::EnttecPro, DRIVER_ENTTEC_PRO, "enttec-pro", "Enttec DMX USB Pro", true, true, true, enttec_pro},
+    {DriverModeId::GenericSerial, DRIVER_SERIAL_GENERIC, "generic", "Generic Serial COM", true, false, false, break_framed},
+    {DriverModeId::Udmx, DRIVER_UDMX, nullptr, "uDMX (Anyma)", false, false, false, udmx},
 }};
 
 } // namespace
 
-const DriverMode* driver_mode(const QString& text)
+const DriverMode& driver_mode(DriverModeId id) { return MODES[std::size_t(id)]; }
+
+const DriverMode* driver_mode_of_text(const QString& text)
 {
     for (const DriverMode& mode : MODES)
         if (text == QLatin1String(mode.text))
@@ -45,13 +47,13 @@ const DriverMode* driver_mode_by_option(const QString& option)
     return nullptr;
 }
 
-QStringList serial_mode_texts()
+std::vector<DriverModeId> serial_modes()
 {
-    QStringList texts;
+    std::vector<DriverModeId> modes;
     for (const DriverMode& mode : MODES)
         if (mode.serial)
-            texts << QString::fromLatin1(mode.text);
-    return texts;
+            modes.push_back(mode.id);
+    return modes;
 }
 
 QString mode_option_names(bool reading_only) { return mode_option_names(reading_only ? &DriverMode::reads_input : nullptr); }

@@ -153,7 +153,7 @@ void OutputConfig::choose_ola(const OlaChoice& choice)
     apply_with([&] { ola_.apply(choice); });
 }
 
-void OutputConfig::choose_device(const DetectedDevice& device, const QString& driver_mode)
+void OutputConfig::choose_device(const DetectedDevice& device, DriverModeId driver_mode)
 {
     main_category = OutputKind::UsbCom;
     usb_.choose(device, driver_mode);

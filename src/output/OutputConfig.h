@@ -57,7 +57,7 @@ public:
     void choose_ola(const OlaChoice& choice);
     // `device` (one a scan found, or one named by hand) with `driver_mode`. A uDMX always takes its
     // own mode.
-    void choose_device(const DetectedDevice& device, const QString& driver_mode);
+    void choose_device(const DetectedDevice& device, DriverModeId driver_mode);
 
     // A universe box was stepped: a live output takes the new number in place (sACN says so and
     // sends at once); a listening monitor moves to it.

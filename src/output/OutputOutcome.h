@@ -14,7 +14,6 @@ struct OutputOutcome {
         Enabled,       // open and ready to send: `text` is its line ("Art-Net enabled on ...")
         Failed,        // could not be opened: `text` is why; the output stays chosen and its next frame tries again
         NothingChosen, // the USB / COM category with no device to drive
-        UnknownMode,   // a driver mode the table does not know: `text` is the mode
     };
     Kind kind = Kind::Enabled;
     QString text;
@@ -31,9 +30,8 @@ struct OutputOutcome {
     // In a catch block: the exception being handled, as a failure (a DMXError with its kind).
     static OutputOutcome caught(QString where = {});
     static OutputOutcome nothing_chosen() { return {Kind::NothingChosen, {}, {}}; }
-    static OutputOutcome unknown_mode(QString mode) { return {Kind::UnknownMode, std::move(mode), {}}; }
 
-    bool is_error() const { return kind == Kind::Failed || kind == Kind::UnknownMode; }
+    bool is_error() const { return kind == Kind::Failed; }
     // The window's line: "Art-Net enabled on ...", "Error initializing controller: ...", ...
     QString console_line() const;
 };

@@ -41,16 +41,12 @@ inline std::optional<QString> open_usb_driver(BaseDMXDriver& driver)
     return driver.open_refusal();
 }
 
-// The mode `device` is driven in: a uDMX's own, else `mode`; nullptr for an unknown mode.
-inline const DriverMode* mode_of(const DetectedDevice& device, const QString& mode)
+// The mode `device` is driven in: a uDMX's own, else `mode`.
+inline const DriverMode& mode_of(const DetectedDevice& device, DriverModeId mode)
 {
-    return driver_mode(is_udmx(device) ? QString::fromLatin1(DRIVER_UDMX) : mode);
+    return driver_mode(is_udmx(device) ? DriverModeId::Udmx : mode);
 }
 
 // The output's name in console lines: "Open DMX FTDI".
-inline QString output_name(const DetectedDevice& device, const QString& mode)
-{
-    const DriverMode* found = mode_of(device, mode);
-    return found ? QString::fromLatin1(found->console) : QString();
-}
+inline QString output_name(const DetectedDevice& device, DriverModeId mode) { return QString::fromLatin1(mode_of(device, mode).console); }
 

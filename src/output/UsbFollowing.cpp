@@ -44,9 +44,7 @@ void UsbOutput::mark_chosen_missing()
 bool UsbOutput::reopen_chosen(const DetectedDevice& found)
 {
     control_.close_driver();
-    const DriverMode* mode = mode_of(found, selected_driver);
-    if (!mode)
-        return false;
+    const DriverMode* mode = &mode_of(found, selected_driver);
     const QString name = QString::fromLatin1(mode->console);
     const bool reading = owner_.reading(); // an Enttec Pro's input, read again
     try {

@@ -78,10 +78,10 @@ void UsbOutput::refresh(bool initial)
     refreshed();
 }
 
-void UsbOutput::take_mode(const DetectedDevice& device, const QString& driver_mode)
+void UsbOutput::take_mode(const DetectedDevice& device, DriverModeId driver_mode)
 {
     driver_list_enabled = device.type != DeviceKind::Udmx;
-    selected_driver = driver_list_enabled ? driver_mode : QString::fromLatin1(DRIVER_UDMX);
+    selected_driver = driver_list_enabled ? driver_mode : DriverModeId::Udmx;
 }
 
 void UsbOutput::on_device_selected()
@@ -102,7 +102,7 @@ void UsbOutput::apply()
     open(*device);
 }
 
-void UsbOutput::choose(const DetectedDevice& given, const QString& driver_mode)
+void UsbOutput::choose(const DetectedDevice& given, DriverModeId driver_mode)
 {
     DetectedDevice device = given;
     if (device.identity.isEmpty() && device.type == DeviceKind::Serial) {
@@ -127,8 +127,7 @@ void UsbOutput::choose(const DetectedDevice& given, const QString& driver_mode)
 bool UsbOutput::reads_input() const
 {
     const DetectedDevice* device = chosen_device();
-    const DriverMode* mode = device ? mode_of(*device, selected_driver) : nullptr;
-    return mode && mode->reads_input;
+    return device && mode_of(*device, selected_driver).reads_input;
 }
 
 void UsbOutput::start_input()
@@ -158,11 +157,7 @@ void UsbOutput::on_input_ended(const QString& reason, bool gone)
 void UsbOutput::open(const DetectedDevice& device)
 {
     const QString where = is_udmx(device) ? QString() : device.port;
-    const DriverMode* mode = mode_of(device, selected_driver);
-    if (!mode) {
-        reports_(OutputOutcome::unknown_mode(selected_driver));
-        return;
-    }
+    const DriverMode* mode = &mode_of(device, selected_driver);
     if (mode->serial && !platform_.make_serial_port) {
         reports_(OutputOutcome::failed(QStringLiteral("serial ports are not available on this system"), where));
         return;

@@ -42,7 +42,7 @@ public:
 
     // The device list's entry chosen, and the driver mode.
     QString selected_device;
-    QString selected_driver = QString::fromLatin1(DRIVER_OPENDMX);
+    DriverModeId selected_driver = DriverModeId::OpenDmx;
     // What the last scan found, and what the device list offers: their labels, or the placeholder
     // alone; nothing before the first scan.
     std::vector<DetectedDevice> detected_devices;
@@ -56,7 +56,7 @@ public:
     void apply();
     // Chooses `device` (one a scan found, or one named by hand) with `driver_mode`; the settings
     // are then applied. A uDMX always takes its own mode.
-    void choose(const DetectedDevice& device, const QString& driver_mode);
+    void choose(const DetectedDevice& device, DriverModeId driver_mode);
     // The chosen device's DMX input can be read (its mode reads input).
     bool reads_input() const;
     // Reads the chosen device's DMX input through the monitor, and says so.
@@ -100,7 +100,7 @@ public:
 
 private:
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
-    void take_mode(const DetectedDevice& device, const QString& driver_mode);
+    void take_mode(const DetectedDevice& device, DriverModeId driver_mode);
     void show_settings();
     std::vector<DetectedDevice> scan(const LogSink& log);
     void open(const DetectedDevice& device);

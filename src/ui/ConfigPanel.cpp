@@ -268,12 +268,13 @@ void ConfigPanel::show_usb_settings(const UsbOutput& usb)
 
     // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
     // locked on it.
-    static const int MODE_ENTRIES = int(serial_mode_texts().size());
+    static const int MODE_ENTRIES = int(serial_modes().size());
     while (usb_driver_combo->count() > MODE_ENTRIES)
         usb_driver_combo->removeItem(usb_driver_combo->count() - 1);
-    int index = usb_driver_combo->findText(usb.selected_driver, Qt::MatchExactly);
+    const QString selected = QString::fromLatin1(driver_mode(usb.selected_driver).text);
+    int index = usb_driver_combo->findText(selected, Qt::MatchExactly);
     if (index < 0) {
-        usb_driver_combo->addItem(usb.selected_driver);
+        usb_driver_combo->addItem(selected);
         index = MODE_ENTRIES;
     }
     usb_driver_combo->setCurrentIndex(index);
@@ -302,7 +303,8 @@ void ConfigPanel::build_usb_row()
     refresh_btn = refresh_button(usb_frame);
 
     usb_driver_combo = drop_down_list(30, usb_frame);
-    usb_driver_combo->addItems(serial_mode_texts());
+    for (const DriverModeId mode : serial_modes())
+        usb_driver_combo->addItem(QString::fromLatin1(driver_mode(mode).text));
 
     row->addSpacing(3);
     row->addWidget(field_label(QStringLiteral("Device:"), usb_frame));

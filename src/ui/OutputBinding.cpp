@@ -34,7 +34,8 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     connect(panel_.refresh_btn, &QPushButton::clicked, this, [this] { config_.usb().refresh(); });
     QComboBox* modes = panel_.usb_driver_combo;
     connect(modes, &QComboBox::activated, this, [this, modes](int index) {
-        config_.usb().selected_driver = modes->itemText(index);
+        if (const DriverMode* mode = driver_mode_of_text(modes->itemText(index)))
+            config_.usb().selected_driver = mode->id;
         config_.apply_driver_config();
     });
     config_.usb().settings_changed = [this] { show_usb_settings(); };

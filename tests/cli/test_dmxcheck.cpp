@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(read_check_arguments({"set", "--udmx", "1-2@255, 3@ 128"}).levels, (Levels{{0, 255}, {1, 255}, {2, 128}}));
         const CheckArguments serial = read_check_arguments({"set", "--port", " /dev/ttyUSB0 ", "--mode", "open-dmx ", "--all", "1"});
         QCOMPARE(serial.port, QString("/dev/ttyUSB0"));
-        QCOMPARE(serial.mode, QString(DRIVER_OPENDMX));
+        QVERIFY(serial.mode == DriverModeId::OpenDmx);
         QCOMPARE(read_check_arguments({"sweep", "--device", " [COM3] Pro "}).device, QString("[COM3] Pro"));
     }
 

@@ -74,7 +74,7 @@ private slots:
         ports.ports = {{device, description, manufacturer, hwid}};
         const auto found = scan_usb_dmx_devices(&ports, nullptr, log);
         QCOMPARE(int(found.size()), 1);
-        QCOMPARE(found[0], (DetectedDevice{label, DeviceKind::Serial, device, driver, identity}));
+        QCOMPARE(found[0], (DetectedDevice{label, DeviceKind::Serial, device, driver_mode_of_text(driver)->id, identity}));
     }
 
     // Without a serial number, an adapter is known by where it is plugged in.
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(int(found.size()), 3);
         QCOMPARE(found[0].port, QString("COM4"));
         QCOMPARE(found[1].port, QString("COM3"));
-        QCOMPARE(found[2], (DetectedDevice{"[USB] Anyma uDMX Controller (Native USB)", DeviceKind::Udmx, "uDMX", DRIVER_UDMX, UDMX_IDENTITY}));
+        QCOMPARE(found[2], (DetectedDevice{"[USB] Anyma uDMX Controller (Native USB)", DeviceKind::Udmx, "uDMX", DriverModeId::Udmx, UDMX_IDENTITY}));
         QVERIFY(usb->transfers.empty() && usb->configures == 0); // nothing opened
         QVERIFY(lines.isEmpty());
     }

@@ -98,8 +98,8 @@ private slots:
         first_platform.make_serial_port = fake_serial_factory(open_dmx);
         Platform second_platform;
         second_platform.make_serial_port = fake_serial_factory(generic);
-        const auto first = driver_mode(DRIVER_OPENDMX)->make(first_platform, "/dev/ttyUSB0");
-        const auto second = driver_mode(DRIVER_SERIAL_GENERIC)->make(second_platform, "/dev/ttyUSB0");
+        const auto first = driver_mode(DriverModeId::OpenDmx).make(first_platform, "/dev/ttyUSB0");
+        const auto second = driver_mode(DriverModeId::GenericSerial).make(second_platform, "/dev/ttyUSB0");
         first->send(levels);
         second->send(levels);
         first->close();

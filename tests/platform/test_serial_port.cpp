@@ -247,7 +247,7 @@ private slots:
         ChannelControl control(log);
         OutputConfig config(control, platform, log);
         config.usb().refresh(true);
-        config.usb().selected_driver = DRIVER_ENTTEC_PRO; // chosen by hand
+        config.usb().selected_driver = DriverModeId::EnttecPro; // chosen by hand
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(first->read(518).size(), 518);
