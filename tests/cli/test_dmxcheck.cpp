@@ -24,6 +24,7 @@
 #include <atomic>
 #include <thread>
 #include "support/FakeClock.h"
+#include "support/FakeMachine.h"
 
 using namespace std::chrono_literals;
 using Levels = std::vector<std::pair<int, int>>;
@@ -40,6 +41,7 @@ class TestDmxCheck : public QObject {
     std::shared_ptr<FakeResolver> resolver;
     std::shared_ptr<FakeDeviceWatcher> watcher;
     std::shared_ptr<ListenerLog> listener;
+    std::shared_ptr<FakeOlaDaemon> ola = std::make_shared<FakeOlaDaemon>();
     // Runs at each wait and check, before it answers: what happens meanwhile.
     std::function<void()> meanwhile;
     QStringList out, err;
@@ -70,20 +72,16 @@ class TestDmxCheck : public QObject {
 
     int run(const QStringList& arguments)
     {
-        Platform platform;
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.make_serial_port = serial_ports ? serial_ports : fake_serial_factory(serial);
-        platform.port_lister = ports;
-        platform.usb = std::make_shared<FakeUsbBus>(usb);
-        platform.resolver = resolver;
-        platform.device_watcher = watcher;
-        platform.open_datagram_listener = fake_listener_factory(listener);
-        auto interfaces = std::make_shared<FakeInterfaces>();
-        interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        FakeMachine machine{sockets, listener, serial, usb, ports, watcher, resolver, std::make_shared<FakeInterfaces>(), ola, timers};
+        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
         if (only_loopback)
-            interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
-        platform.interfaces = interfaces;
-        platform.clock = timers;
+            machine.cards->table = {{"lo", 0x7F000001, 0xFF000000, true}};
+        Platform platform = machine.platform();
+        platform.ui_dispatcher = nullptr; // dmxcheck has no window, and its outputs send from threads of their own
+        platform.output_threads = true;
+        platform.host_info = nullptr;
+        if (serial_ports)
+            platform.make_serial_port = serial_ports;
         CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
                          [this](std::chrono::milliseconds duration) {
                              if (meanwhile)

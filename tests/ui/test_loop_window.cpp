@@ -12,6 +12,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "support/FakeClock.h"
+#include "support/FakeMachine.h"
 #include "platform/SystemNetworkInterfaces.h"
 #include "support/FakeSockets.h"
 #include "platform/UdpSocket.h"
@@ -70,10 +71,10 @@ class TestLoopWindow : public QObject {
     // The window on sockets and a listener that record, where nothing reaches a network.
     void open_on_fakes()
     {
-        Platform platform = test_platform(resources.path());
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.open_datagram_listener = fake_listener_factory(listening);
-        window = open_tester(platform);
+        FakeMachine machine;
+        machine.sockets = sockets;
+        machine.listener = listening;
+        window = open_tester(machine.platform(resources.path()));
         QVERIFY(window);
     }
 

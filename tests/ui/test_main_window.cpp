@@ -17,6 +17,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "support/FakeClock.h"
+#include "support/FakeMachine.h"
 #include "drivers/ArtNetDriver.h"
 #include "drivers/BreakFramedDriver.h"
 #include "monitor/ArtNetDiscovery.h"
@@ -454,27 +455,13 @@ private slots:
     void closing_in_every_state()
     {
         QFETCH(QString, state);
-        auto sockets = std::make_shared<SocketLog>();
-        auto listener = std::make_shared<ListenerLog>();
-        auto cards = std::make_shared<FakeInterfaces>();
-        cards->table = {{"eth0", 0x02000001, 0xFF000000}};
-        auto ports = std::make_shared<FakePortLister>();
-        auto serial = std::make_shared<SerialLog>();
-        auto watcher = std::make_shared<FakeDeviceWatcher>();
-        auto resolver = std::make_shared<FakeResolver>();
+        FakeMachine machine;
+        machine.clock = std::make_shared<FakeClock>();
+        machine.cards->table = {{"eth0", 0x02000001, 0xFF000000}};
         if (state == "usb" || state == "sweep" || state == "missing")
-            ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
-        auto clock = std::make_shared<FakeClock>();
-        Platform platform = test_platform(resources.path());
-        platform.clock = clock;
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.open_datagram_listener = fake_listener_factory(listener);
-        platform.interfaces = cards;
-        platform.port_lister = ports;
-        platform.make_serial_port = fake_serial_factory(serial);
-        platform.device_watcher = watcher;
-        platform.resolver = resolver;
-        window = open_tester(std::move(platform));
+            machine.ports->ports = {{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "USB VID:PID=0403:6001 SER=A6008isP"}};
+        const auto& [sockets, listener, serial, usb, ports, watcher, resolver, cards, ola, clock] = machine;
+        window = open_tester(machine.platform(resources.path()));
         QVERIFY(window);
         ConfigPanel* panel = window->widgets().config_panel;
 

@@ -12,6 +12,7 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/FakeMachine.h"
 #include "protocol/SacnDiscovery.h"
 #include "protocol/EnttecProMessages.h"
 #include "support/FakeDevices.h"
@@ -80,16 +81,11 @@ class TestMonitorWindow : public QObject {
 private slots:
     void init()
     {
-        sockets = std::make_shared<SocketLog>();
-        listener = std::make_shared<ListenerLog>();
-        Platform platform = test_platform(resources.path());
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.host_info = std::make_shared<FakeHostInfo>();
-        auto interfaces = std::make_shared<FakeInterfaces>();
-        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
-        platform.interfaces = interfaces;
-        platform.open_datagram_listener = fake_listener_factory(listener);
-        window = open_tester(std::move(platform));
+        FakeMachine machine;
+        sockets = machine.sockets;
+        listener = machine.listener;
+        machine.cards->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        window = open_tester(machine.platform(resources.path()));
         QVERIFY(window);
         panel = window->widgets().config_panel;
         strip = window->widgets().scrollable_frame;

@@ -9,6 +9,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "support/FakeClock.h"
+#include "support/FakeMachine.h"
 #include "output/OutputConfig.h"
 #include "drivers/BreakFramedDriver.h"
 #include "support/FakeDevices.h"
@@ -55,14 +56,13 @@ class TestUsbRow : public QObject {
     // With `clock`, the window's time is the test's to step; else the machine's.
     void open_window(std::shared_ptr<FakeClock> clock = nullptr)
     {
-        Platform platform = test_platform(resources.path());
-        if (clock)
-            platform.clock = clock;
-        platform.port_lister = ports;
-        platform.make_serial_port = fake_serial_factory(serial);
-        platform.usb = std::make_shared<FakeUsbBus>(usb);
-        platform.device_watcher = watcher;
-        window = open_tester(std::move(platform));
+        FakeMachine machine;
+        machine.ports = ports;
+        machine.serial = serial;
+        machine.usb = usb;
+        machine.watcher = watcher;
+        machine.clock = clock;
+        window = open_tester(machine.platform(resources.path()));
         QVERIFY(window);
     }
 
