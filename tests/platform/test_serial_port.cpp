@@ -22,6 +22,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+#ifdef REAL_PORT_TESTS
+// Turns of the event loop enough for any socket notifier woken by a vanished device to show: one
+// that wakes without end (a port open for reading in Qt) is delivered at every turn.
+void turn_the_event_loop()
+{
+    for (int turn = 0; turn < 200; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+#endif
+
 using Levels = std::array<std::uint8_t, CHANNELS>;
 
 // An output queue that empties by a given number of bytes per look, on a clock the test moves.
@@ -174,7 +184,7 @@ private slots:
         EventCounter counter(QEvent::SockAct);
         qApp->installEventFilter(&counter);
         pty.close_far_end();
-        QTest::qWait(300);
+        turn_the_event_loop();
         qApp->removeEventFilter(&counter);
         QCOMPARE(counter.count, 0);
 
@@ -208,7 +218,7 @@ private slots:
 
         const QByteArray frame = QByteArray::fromHex("7E0506000000FF80401EE7");
         QVERIFY(pty.write(frame.left(3)));
-        QTest::qWait(20);
+        QTRY_COMPARE(pty.unread(), 0); // taken as a piece of its own
         QVERIFY(pty.write(frame.mid(3) + QByteArray::fromHex("7E0503000200FFE7") + frame));
         DmxInputBatch seen;
         QTRY_VERIFY((seen.add(input.take()), seen.frames == 2));
@@ -222,7 +232,7 @@ private slots:
         pty.close_far_end();
         QTRY_VERIFY((seen.add(input.take()), seen.ended.has_value()));
         QVERIFY(seen.gone);
-        QTest::qWait(200);
+        turn_the_event_loop();
         qApp->removeEventFilter(&counter);
         QCOMPARE(counter.count, 0);
         QCOMPARE(ready.load(), calls + 1);

@@ -1,5 +1,7 @@
 #include "PtyPair.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -66,4 +68,10 @@ void PtyPair::close_far_end()
     if (far_end_ >= 0)
         ::close(far_end_);
     far_end_ = -1;
+}
+
+int PtyPair::unread() const
+{
+    int waiting = 0;
+    return ::ioctl(port_end_, FIONREAD, &waiting) == 0 ? waiting : -1;
 }

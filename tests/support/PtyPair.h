@@ -29,6 +29,8 @@ public:
     QByteArray read(int count, int timeout_ms = 10000);
     // Bytes for the port to read, as an interface would send them; whether all were taken.
     bool write(const QByteArray& bytes);
+    // Bytes written for the port that it has not read yet.
+    int unread() const;
     // What the line settings of the port end are now (baud rate as set, even when non-standard).
     LineSettings line_settings() const;
     // The far end goes away: the port end hangs up, as when an adapter is unplugged.
