@@ -55,20 +55,24 @@ bool ChannelSweep::scan_active() const
     return shared_->active;
 }
 
+std::optional<std::uint64_t> ChannelSweep::begin()
+{
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->closed)
+        return std::nullopt;
+    shared_->active = true;
+    return ++shared_->generation;
+}
+
 void ChannelSweep::start()
 {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (shared_->closed)
-            return;
-        shared_->active = true;
-        generation = ++shared_->generation;
-    }
+    const std::optional<std::uint64_t> generation = begin();
+    if (!generation)
+        return;
     shared_->wake.notify_all(); // a superseded worker stops waiting
     try {
         // The worker never keeps the program alive: nobody joins it.
-        std::thread(scan_loop, shared_, generation).detach();
+        std::thread(scan_loop, shared_, *generation).detach();
     } catch (const std::system_error& error) {
         stop();
         throw DMXError(QString::fromLocal8Bit(error.what()));
@@ -77,15 +81,8 @@ void ChannelSweep::start()
 
 void ChannelSweep::run_here()
 {
-    std::uint64_t generation = 0;
-    {
-        std::lock_guard lock(shared_->mutex);
-        if (shared_->closed)
-            return;
-        shared_->active = true;
-        generation = ++shared_->generation;
-    }
-    scan_loop(shared_, generation);
+    if (const std::optional<std::uint64_t> generation = begin())
+        scan_loop(shared_, *generation);
 }
 
 void ChannelSweep::stop()

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/Dmx.h"
 #include "platform/Timekeeper.h"
@@ -72,6 +73,8 @@ public:
 
 private:
     struct Shared;
+    // Sets the flag and numbers the sweep that starts; nothing once closed.
+    std::optional<std::uint64_t> begin();
     static void scan_loop(std::shared_ptr<Shared> shared, std::uint64_t generation);
 
     std::shared_ptr<Shared> shared_;

@@ -30,6 +30,15 @@ class TestFaders : public QObject {
         return {slider.center().x(), slider.top() + y};
     }
 
+    // The window again, on `platform`.
+    void reopen(Platform platform)
+    {
+        delete window.data();
+        window = open_tester(std::move(platform));
+        QVERIFY(window);
+        strip = window->widgets().scrollable_frame;
+    }
+
     int last_frame_level(int index) const { return frames->frames.back()[static_cast<std::size_t>(index)]; }
 
 private slots:
@@ -247,12 +256,9 @@ private slots:
     {
         // On a clock the test steps: the spin takes no time at all, so the pictures wait for it.
         auto clock = std::make_shared<FakeClock>();
-        delete window.data();
         Platform platform = test_platform(resources.path());
         platform.clock = clock;
-        window = open_tester(std::move(platform));
-        QVERIFY(window);
-        strip = window->widgets().scrollable_frame;
+        reopen(std::move(platform));
         window->control().set_driver(std::make_unique<RecordingDriver>(frames));
         clock->advance(std::chrono::seconds(1)); // a frame of the screen after the first pictures
         QCoreApplication::processEvents();
@@ -284,12 +290,9 @@ private slots:
     void a_spin_on_a_busy_line()
     {
         QFETCH(bool, wedged);
-        delete window.data();
         Platform platform = test_platform(resources.path());
         platform.output_threads = true;
-        window = open_tester(std::move(platform));
-        QVERIFY(window);
-        strip = window->widgets().scrollable_frame;
+        reopen(std::move(platform));
         auto wire = std::make_shared<Wire>();
         window->control().set_driver(std::make_unique<BreakFramedDriver>(wire_serial_factory(wire), "COM3", [](auto) {}));
         wire->hold();
