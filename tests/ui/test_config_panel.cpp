@@ -10,6 +10,8 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "platform/UdpSocket.h"
+#include "support/FakeMachine.h"
 #include "drivers/ArtNetDriver.h"
 #include "protocol/SacnPacket.h"
 #include "support/FakeInterfaces.h"
@@ -32,15 +34,14 @@ class TestConfigPanel : public QObject {
     // A window whose Art-Net sockets are fakes: nothing leaves the machine.
     void open(bool real_sockets = false)
     {
-        Platform platform = test_platform(resources.path());
-        if (!real_sockets)
-            platform.open_datagram_socket = fake_socket_factory(sockets);
-        platform.host_info = std::make_shared<FakeHostInfo>();
-        platform.resolver = resolver;
-        auto interfaces = std::make_shared<FakeInterfaces>();
-        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
-        platform.interfaces = interfaces;
-        platform.open_datagram_listener = fake_listener_factory(listener);
+        FakeMachine machine;
+        machine.sockets = sockets;
+        machine.resolver = resolver;
+        machine.listener = listener;
+        machine.cards->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        Platform platform = machine.platform(resources.path());
+        if (real_sockets)
+            platform.open_datagram_socket = open_udp_socket; // the machine's own, to 127.0.0.1
         window = open_tester(std::move(platform));
         QVERIFY(window);
         panel = window->widgets().config_panel;
