@@ -76,6 +76,16 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
                               ui_font(8), TEXT_MUTED, this);
     layout->addWidget(legend);
 
+    // One session for every run of the window: the chart shows its run, which each start begins anew.
+    LoopSession::Hooks hooks;
+    hooks.log = log_;
+    hooks.warn = [this](const QString& line) { log_(line, true); };
+    hooks.lend_artnet_port = setup_.lend_artnet_port;
+    hooks.ending = [this](LoopSession::End why) {
+        if (why == LoopSession::End::OutputFailed)
+            log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
+    };
+    session_ = std::make_unique<LoopSession>(control_, platform_, std::move(hooks));
     send_timer_ = platform_.clock->timer([this] { advance(); }, Timekeeper::Precision::Precise);
     show_timer_ = platform_.clock->timer([this] { show_figures(); });
 
@@ -151,15 +161,6 @@ void LoopPanel::start()
         log_(QStringLiteral("Loop test: no Enttec Pro input to read back on; plug one in and refresh the interfaces"), true);
         return;
     }
-    LoopSession::Hooks hooks;
-    hooks.log = log_;
-    hooks.warn = [this](const QString& line) { log_(line, true); };
-    hooks.lend_artnet_port = setup_.lend_artnet_port;
-    hooks.ending = [this](LoopSession::End why) {
-        if (why == LoopSession::End::OutputFailed)
-            log_(QStringLiteral("Loop test: the output failed; the run ends"), true);
-    };
-    session_ = std::make_unique<LoopSession>(control_, platform_, std::move(hooks));
     if (const std::optional<DMXError> error = session_->listen(back))
         return log_(QStringLiteral("Loop test: ") + error->message(), true);
     const LoopSettings settings{ui_.frames_box->value(), double(ui_.rate_box->value())};
