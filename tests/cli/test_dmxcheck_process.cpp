@@ -340,6 +340,7 @@ private slots:
         QFETCH(QString, err);
         QProcess listening;
         listening.start(QStringLiteral(DMXCHECK_PATH), arguments);
+        QVERIFY(listening.waitForStarted(30000)); // Running, so that the signal is sent to it
         QTRY_VERIFY_WITH_TIMEOUT(udp_port_bound(port), 30000);
         QString heard;
         if (frame) {
