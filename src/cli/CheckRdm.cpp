@@ -82,7 +82,7 @@ private:
         } else if (!args_.port.isEmpty()) {
             output.kind = OutputKind::UsbCom;
             output.device = DetectedDevice{args_.port, DeviceKind::Serial, args_.port, *args_.mode};
-            output.mode = &driver_mode(*args_.mode);
+            output.mode = *args_.mode;
         } else {
             output.kind = OutputKind::ArtNet;
             output.artnet = {args_.artnet, args_.universe};

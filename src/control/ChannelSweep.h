@@ -31,7 +31,6 @@ struct SweepPlan {
 
 class ChannelSweep {
 public:
-
     // What a sweep does to the window; each runs on the UI thread.
     struct Steps {
         std::function<int()> read_delay;     // the delay entry's milliseconds, before the floor

@@ -185,17 +185,16 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     } catch (...) {
         failure = FrameFailure{{}, QString(), ErrorKind::Other, keep_alive, false};
     }
-    // A receiver away fails only its first frame; the ones after pass quietly until it is back.
-    const bool away = (failure || receiver_away_) && driver_->away();
-    const QString receiver = away || !receiver_away_ ? QString() : driver_->receiver_name();
     lock.lock();
     in_flight_ = false;
+    // A receiver away fails only its first frame; the ones after pass quietly until it is back.
+    const bool away = (failure || receiver_away_) && driver_->away();
     bool news = false;
     if (!failure) {
         keeper_.frame_sent(driver_->keepalive_interval());
         if (receiver_away_ && !away) {
             receiver_away_ = false;
-            returned_ = receiver;
+            returned_ = driver_->receiver_name();
             news = true;
         }
     } else {

@@ -50,8 +50,8 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
         throw DMXError(QStringLiteral("RDM: choose an interface first"));
     if (output.device->type != DeviceKind::Serial)
         refuse(QStringLiteral("A uDMX"));
-    if (!output.mode || !output.mode->carries_rdm)
-        refuse(output.mode ? QLatin1String(output.mode->console) : QLatin1String("This mode"));
+    if (const DriverMode& mode = driver_mode(output.mode); !mode.carries_rdm)
+        refuse(QLatin1String(mode.console));
     if (!platform.has_serial())
         throw DMXError(QStringLiteral("this build has no serial-port support"));
     if (output.monitoring)

@@ -20,7 +20,7 @@ struct RdmOutput {
     ArtNetChoice artnet; // Art-Net: the node or broadcast address, and the universe
     // USB / COM: the interface chosen (none: nothing chosen) and its driver mode.
     std::optional<DetectedDevice> device;
-    const DriverMode* mode = nullptr;
+    DriverModeId mode = DriverModeId::OpenDmx;
     // The output's line is listened to instead (the window's Monitor): RDM waits for Send.
     bool monitoring = false;
 };

@@ -44,16 +44,16 @@ void UsbOutput::mark_chosen_missing()
 bool UsbOutput::reopen_chosen(const DetectedDevice& found)
 {
     control_.close_driver();
-    const DriverMode* mode = &mode_of(found, selected_driver);
-    const QString name = QString::fromLatin1(mode->console);
+    const DriverMode& mode = mode_of(found, selected_driver);
+    const QString name = QString::fromLatin1(mode.console);
     const bool reading = owner_.reading(); // an Enttec Pro's input, read again
     try {
         if (reading) {
             monitor_.start_input(found.port);
         } else {
-            if (mode->serial && !platform_.make_serial_port)
+            if (mode.serial && !platform_.make_serial_port)
                 throw DMXError("serial ports are not available on this system");
-            control_.set_driver(mode->make(platform_, found.port));
+            control_.set_driver(mode.make(platform_, found.port));
             control_.with_driver([](BaseDMXDriver& opening) {
                 if (const std::optional<QString> refused = open_usb_driver(opening))
                     throw DMXError(*refused);

@@ -157,13 +157,13 @@ void UsbOutput::on_input_ended(const QString& reason, bool gone)
 void UsbOutput::open(const DetectedDevice& device)
 {
     const QString where = is_udmx(device) ? QString() : device.port;
-    const DriverMode* mode = &mode_of(device, selected_driver);
-    if (mode->serial && !platform_.make_serial_port) {
+    const DriverMode& mode = mode_of(device, selected_driver);
+    if (mode.serial && !platform_.make_serial_port) {
         reports_(OutputOutcome::failed(QStringLiteral("serial ports are not available on this system"), where));
         return;
     }
     // An output that cannot be opened stays active all the same, and its next frame tries again.
-    control_.set_driver(mode->make(platform_, device.port));
+    control_.set_driver(mode.make(platform_, device.port));
     std::optional<QString> refused;
     try {
         control_.with_driver([&refused](BaseDMXDriver& opening) { refused = open_usb_driver(opening); });
@@ -178,10 +178,10 @@ void UsbOutput::open(const DetectedDevice& device)
             reports_(OutputOutcome::failed(*refused));
         return;
     }
-    reports_(OutputOutcome::enabled(QStringLiteral("%1 connected on %2").arg(QString::fromLatin1(mode->console), device.port), where));
+    reports_(OutputOutcome::enabled(QStringLiteral("%1 connected on %2").arg(QString::fromLatin1(mode.console), device.port), where));
 }
 
-// --- Interfaces plugged in and pulled out ----------------------------------------------------
+// --- The device list ------------------------------------------------------------------------
 
 void UsbOutput::set_device_list(std::vector<DetectedDevice> devices)
 {

@@ -36,7 +36,7 @@ void DMXTester::open_rdm()
     }
     if (const DetectedDevice* device = config_.usb().chosen_device())
         output.device = *device;
-    output.mode = &driver_mode(config_.usb().selected_driver);
+    output.mode = config_.usb().selected_driver;
     RdmLinePlan plan;
     try {
         plan = plan_rdm_line(output, platform_);
