@@ -24,18 +24,11 @@ void UsbOutput::update_polling()
 // The frame that found the interface gone has said so; the list says it too from now on.
 void UsbOutput::mark_chosen_missing()
 {
-    if (chosen_missing_)
+    if (chosen_missing_ || !chosen_device())
         return;
-    for (DetectedDevice& device : detected_devices) {
-        if (device.label != selected_device)
-            continue;
-        chosen_missing_ = true;
-        device.label += QString::fromLatin1(MISSING_MARK);
-        selected_device = device.label;
-        set_device_list(std::move(detected_devices));
-        show_settings();
-        return;
-    }
+    chosen_missing_ = true;
+    shown_missing_ = true;
+    show_settings();
 }
 
 // Opens `found`, the chosen interface back under whatever name, in the mode it had; the current
@@ -65,7 +58,7 @@ bool UsbOutput::reopen_chosen(const DetectedDevice& found)
         return false;
     }
     chosen_missing_ = false;
-    selected_device = found.label;
+    shown_missing_ = false;
     reports_.log(is_udmx(found) ? name + QStringLiteral(" reconnected via Native USB")
                                  : QStringLiteral("%1 reconnected on %2").arg(name, found.port),
                  false);
@@ -108,34 +101,38 @@ void UsbOutput::follow_interfaces(std::vector<DetectedDevice> found)
         }
         const DetectedDevice missing = *chosen;
         if (back) {
-            const DetectedDevice device = *back;
+            const std::size_t at = std::size_t(back - found.data());
             set_device_list(found);
-            selected_device = device.label;
-            if (reopen_chosen(device)) {
+            chosen_ = at;
+            if (reopen_chosen(detected_devices[at])) {
                 show_settings();
                 return;
             }
         }
         // Still away: it stays chosen, first in the list, marked missing.
         found.insert(found.begin(), missing);
-        selected_device = missing.label;
         set_device_list(std::move(found));
+        chosen_ = 0;
+        shown_missing_ = true;
         show_settings();
         return;
     }
 
     const bool was_empty = waiting_for_device();
-    if (chosen && !back && chosen->identity.isEmpty())
-        found.insert(found.begin(), *chosen); // named by hand: it stays
+    const bool kept_by_hand = chosen && !back && chosen->identity.isEmpty();
+    if (kept_by_hand)
+        found.insert(found.begin(), *chosen); // named by hand: it stays, and so does its mark
+    const bool marked = kept_by_hand && shown_missing_;
     const std::optional<DetectedDevice> kept = chosen ? std::optional<DetectedDevice>(*chosen) : std::nullopt;
     set_device_list(std::move(found));
     if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
-        selected_device = same->label;
+        choose_entry(same);
+        shown_missing_ = marked && chosen_ == 0u;
         show_settings();
         return;
     }
     // Nothing chosen any more: the first interface, as the start-up scan would take it.
-    selected_device = device_entries.first();
+    chosen_ = 0;
     if (const DetectedDevice* first = chosen_device())
         take_mode(*first, first->suggested_driver);
     show_settings();

@@ -28,10 +28,12 @@ std::vector<DetectedDevice> UsbOutput::scan(const LogSink& log)
 
 const DetectedDevice* UsbOutput::chosen_device() const
 {
-    for (const DetectedDevice& device : detected_devices)
-        if (device.label == selected_device)
-            return &device;
-    return nullptr;
+    return chosen_ && *chosen_ < detected_devices.size() ? &detected_devices[*chosen_] : nullptr;
+}
+
+void UsbOutput::choose_entry(const DetectedDevice* device)
+{
+    chosen_ = device ? std::optional<std::size_t>(std::size_t(device - detected_devices.data())) : std::nullopt;
 }
 
 void UsbOutput::show_settings()
@@ -59,7 +61,6 @@ void UsbOutput::refresh(bool initial)
     }
     set_device_list(std::move(found));
     if (detected_devices.empty()) {
-        selected_device = device_entries.first();
         show_settings();
         owner_.apply();
         if (!initial)
@@ -68,12 +69,11 @@ void UsbOutput::refresh(bool initial)
     }
     if (const DetectedDevice* same = kept ? match_of(detected_devices, *kept) : nullptr) {
         // The same interface, maybe under another name: the mode in use stays.
-        selected_device = same->label;
+        choose_entry(same);
         show_settings();
         owner_.apply();
     } else {
-        selected_device = device_entries.first();
-        on_device_selected();
+        select(0);
     }
     refreshed();
 }
@@ -82,6 +82,12 @@ void UsbOutput::take_mode(const DetectedDevice& device, DriverModeId driver_mode
 {
     driver_list_enabled = device.type != DeviceKind::Udmx;
     selected_driver = driver_list_enabled ? driver_mode : DriverModeId::Udmx;
+}
+
+void UsbOutput::select(std::size_t index)
+{
+    chosen_ = index;
+    on_device_selected();
 }
 
 void UsbOutput::on_device_selected()
@@ -113,13 +119,15 @@ void UsbOutput::choose(const DetectedDevice& given, DriverModeId driver_mode)
                 device.twin = listed.twin;
             }
     }
-    const auto known = std::find_if(detected_devices.begin(), detected_devices.end(),
-                                    [&](const DetectedDevice& d) { return d.label == device.label; });
+    const auto known = std::find_if(detected_devices.begin(), detected_devices.end(), [&](const DetectedDevice& listed) {
+        return listed.type == device.type && listed.port == device.port;
+    });
+    chosen_ = std::size_t(known - detected_devices.begin());
     if (known == detected_devices.end())
         detected_devices.push_back(device);
     else
         *known = device;
-    selected_device = device.label;
+    shown_missing_ = false;
     take_mode(device, driver_mode);
     show_settings();
 }
@@ -186,14 +194,9 @@ void UsbOutput::open(const DetectedDevice& device)
 void UsbOutput::set_device_list(std::vector<DetectedDevice> devices)
 {
     detected_devices = std::move(devices);
-    device_entries.clear();
-    for (const DetectedDevice& device : detected_devices)
-        device_entries << device.label;
-    if (device_entries.isEmpty())
-        device_entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
+    chosen_.reset();
+    shown_missing_ = false;
+    listed_ = true;
 }
 
-bool UsbOutput::waiting_for_device() const
-{
-    return chosen_missing_ || device_entries == QStringList{QString::fromUtf8(NO_DEVICE_PLACEHOLDER)};
-}
+bool UsbOutput::waiting_for_device() const { return chosen_missing_ || (listed_ && detected_devices.empty()); }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "InterfaceWatch.h"
@@ -18,11 +19,6 @@
 #include "control/ChannelControl.h"
 #include "monitor/Monitor.h"
 #include "platform/Platform.h"
-
-// The only entry of the device list after a scan that found nothing; no device has this label.
-inline constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
-// Behind the label of a chosen interface that has been pulled out.
-inline constexpr const char* MISSING_MARK = " (missing)";
 
 class UsbOutput {
 public:
@@ -40,13 +36,11 @@ public:
     UsbOutput(const UsbOutput&) = delete;
     UsbOutput& operator=(const UsbOutput&) = delete;
 
-    // The device list's entry chosen, and the driver mode.
-    QString selected_device;
+    // The driver mode.
     DriverModeId selected_driver = DriverModeId::OpenDmx;
-    // What the last scan found, and what the device list offers: their labels, or the placeholder
-    // alone; nothing before the first scan.
+    // What the device list offers: what the last scan found, and a device named by hand or kept
+    // while it is away.
     std::vector<DetectedDevice> detected_devices;
-    QStringList device_entries;
     // The driver-mode list can be used; not while a uDMX is chosen.
     bool driver_list_enabled = true;
     // Runs whenever the settings above changed, so the widgets can show them.
@@ -66,8 +60,10 @@ public:
     // and in the mode in use (else takes the first found), applies, and unless `initial` reports the
     // count in the console. A chosen device that is missing stays chosen, without a word.
     void refresh(bool initial = false);
-    // The device in `selected_device` was chosen: its proposed driver mode replaces the current
-    // one (a uDMX locks the list), then the settings are applied.
+    // The device at `index` of `detected_devices` was chosen (none past its end): its proposed
+    // driver mode replaces the current one (a uDMX locks the list), then the settings are applied.
+    void select(std::size_t index);
+    // The device chosen was chosen again: the same, for it.
     void on_device_selected();
     // The discovery, reporting to the console.
     std::vector<DetectedDevice> scan();
@@ -95,8 +91,13 @@ public:
     // Following ends, and nothing reports any more.
     void go_quiet();
 
-    // The device chosen in the list; none for the placeholder.
+    // The device chosen in the list, and where it stands there; none while the list is empty.
     const DetectedDevice* chosen_device() const;
+    std::optional<std::size_t> chosen_index() const { return chosen_device() ? chosen_ : std::nullopt; }
+    // The chosen device has been pulled out and is still away: the list shows it as missing.
+    bool chosen_shown_missing() const { return shown_missing_ && chosen_device(); }
+    // A scan has listed the interfaces: an empty list now means none was found.
+    bool listed() const { return listed_; }
 
 private:
     // `driver_mode` for `device`; a uDMX takes its own mode and locks the list.
@@ -107,13 +108,19 @@ private:
     void mark_chosen_missing();
     QString disconnected_line(const DetectedDevice& device) const;
     bool reopen_chosen(const DetectedDevice& found);
+    // The list becomes `devices`, nothing chosen in it yet.
     void set_device_list(std::vector<DetectedDevice> devices);
+    // `device`, an entry of the list (or none), becomes the chosen one.
+    void choose_entry(const DetectedDevice* device);
 
     ChannelControl& control_;
     const Platform& platform_;
     const OutputReports& reports_;
     Monitor& monitor_;
     Owner owner_;
+    std::optional<std::size_t> chosen_;
     bool chosen_missing_ = false;
+    bool shown_missing_ = false;
+    bool listed_ = false;
     std::unique_ptr<InterfaceWatch> watch_;
 };

@@ -21,6 +21,11 @@
 
 namespace {
 
+// The only entry of the device list after a scan that found nothing.
+constexpr const char* NO_DEVICE_PLACEHOLDER = "[No USB DMX device found]";
+// Behind the label of a chosen interface that has been pulled out.
+constexpr const char* MISSING_MARK = " (missing)";
+
 QLabel* field_label(const QString& text, QWidget* parent) { return make_label(text, ui_font(9), TEXT_HEADER, parent); }
 
 QRadioButton* category_radio(const char* text, QWidget* parent)
@@ -257,14 +262,24 @@ void ConfigPanel::show_category(OutputKind category)
 
 void ConfigPanel::show_usb_settings(const UsbOutput& usb)
 {
+    // The devices' labels, the chosen one marked while it is away; after a scan that found
+    // nothing, the placeholder alone.
+    QStringList entries;
+    for (const DetectedDevice& device : usb.detected_devices)
+        entries << device.label;
+    const std::optional<std::size_t> chosen = usb.chosen_index();
+    if (chosen && usb.chosen_shown_missing())
+        entries[int(*chosen)] += QString::fromLatin1(MISSING_MARK);
+    if (entries.isEmpty() && usb.listed())
+        entries << QString::fromUtf8(NO_DEVICE_PLACEHOLDER);
     QStringList shown;
     for (int i = 0; i < usb_device_combo->count(); ++i)
         shown << usb_device_combo->itemText(i);
-    if (shown != usb.device_entries) {
+    if (shown != entries) {
         usb_device_combo->clear();
-        usb_device_combo->addItems(usb.device_entries);
+        usb_device_combo->addItems(entries);
     }
-    usb_device_combo->setCurrentIndex(usb_device_combo->findText(usb.selected_device, Qt::MatchExactly));
+    usb_device_combo->setCurrentIndex(chosen ? int(*chosen) : entries.isEmpty() ? -1 : 0);
 
     // The uDMX mode is no entry of the list: it is shown, as an extra entry, only while the list is
     // locked on it.

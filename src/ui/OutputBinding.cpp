@@ -27,10 +27,7 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     }
 
     QComboBox* devices = panel_.usb_device_combo;
-    connect(devices, &QComboBox::activated, this, [this, devices](int index) {
-        config_.usb().selected_device = devices->itemText(index);
-        config_.usb().on_device_selected();
-    });
+    connect(devices, &QComboBox::activated, this, [this](int index) { config_.usb().select(std::size_t(index)); });
     connect(panel_.refresh_btn, &QPushButton::clicked, this, [this] { config_.usb().refresh(); });
     QComboBox* modes = panel_.usb_driver_combo;
     connect(modes, &QComboBox::activated, this, [this, modes](int index) {
