@@ -60,7 +60,7 @@ DMXTester* open_art_net_window()
     window->show();
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
-    window->config().choose_artnet(QStringLiteral("127.0.0.1"), QStringLiteral("1"));
+    window->config().choose_artnet(ArtNetChoice{QStringLiteral("127.0.0.1"), 1});
     return window;
 }
 

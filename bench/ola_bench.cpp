@@ -60,8 +60,8 @@ void bench_ola(int seconds)
     window->show();
     QApplication::processEvents();
     const double bare = idle_cpu_ms(seconds);
-    window->config().ola().server = daemon.server();
-    window->config().choose_ola(QStringLiteral("1"));
+    window->config().ola().settings.server = daemon.server();
+    window->config().choose_ola(OlaChoice{daemon.server(), 1});
     window->all_on();
     const double open = idle_cpu_ms(seconds);
     window->close();

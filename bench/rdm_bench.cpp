@@ -82,8 +82,8 @@ void bench_rdm(int runs)
 
     auto* window = new DMXTester(platform_without_devices());
     window->show();
-    window->config().ola().server = daemon.server();
-    window->config().choose_ola(QStringLiteral("1"));
+    window->config().ola().settings.server = daemon.server();
+    window->config().choose_ola(OlaChoice{daemon.server(), 1});
     QApplication::processEvents();
     window->open_rdm();
     RdmPanel* panel = window->rdm_panel();

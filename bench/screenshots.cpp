@@ -125,7 +125,7 @@ int main(int argc, char* argv[])
     QTest::mouseClick(panel->send_radio, Qt::LeftButton);
     OlaDaemon daemon;
     if (daemon.start() && daemon.patch(1, QStringLiteral("Truss"))) {
-        window->config().ola().server = daemon.server();
+        window->config().ola().settings.server = daemon.server();
         QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
         window->all_off();
         window->open_rdm();

@@ -6,6 +6,15 @@
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 
+QString sacn_target_text(const SacnDestination& destination)
+{
+    if (destination.unicast)
+        return dotted_ipv4(*destination.unicast);
+    if (destination.via)
+        return QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(*destination.via);
+    return QString::fromLatin1(SACN_MULTICAST);
+}
+
 QStringList sacn_target_list(NetworkInterfaces* interfaces)
 {
     QStringList targets{QString::fromLatin1(SACN_MULTICAST)};
@@ -14,7 +23,7 @@ QStringList sacn_target_list(NetworkInterfaces* interfaces)
     for (const Ipv4Interface& card : interfaces->ipv4_interfaces()) {
         if (!multicast_card(card))
             continue;
-        const QString entry = QString::fromLatin1(SACN_MULTICAST_VIA) + dotted_ipv4(card.address);
+        const QString entry = sacn_target_text({std::nullopt, card.address});
         if (!targets.contains(entry))
             targets << entry;
     }

@@ -11,15 +11,25 @@ ArtNetOutput::ArtNetOutput(ChannelControl& control, const Platform& platform, co
 {
 }
 
-ArtNetChoice ArtNetOutput::choice() const { return {artnet_target_address(target), read_artnet_universe(universe)}; }
+ArtNetOutput::Typed ArtNetOutput::reading(std::function<QString()> target, std::function<QString()> universe)
+{
+    return {[target = std::move(target)] { return artnet_target_address(target()); },
+            [universe = std::move(universe)] { return read_artnet_universe(universe()); }};
+}
+
+ArtNetChoice ArtNetOutput::choice() const
+{
+    return {typed.target ? typed.target() : settings.target, typed.universe ? typed.universe() : settings.universe};
+}
 
 void ArtNetOutput::apply()
 {
-    apply_read(reports_, [this] { return choice(); }, [this](const auto& chosen) { apply(chosen); }, artnet_target_address(target));
+    apply_read(reports_, [this] { return choice(); }, [this](const auto& chosen) { apply(chosen); }, settings.target);
 }
 
 void ArtNetOutput::apply(const ArtNetChoice& chosen)
 {
+    settings = chosen;
     auto driver = std::make_unique<ArtNetDriver>(platform_.open_datagram_socket, platform_.resolver, chosen.target, chosen.universe, platform_.clock);
     driver->send_broadcasts_through(platform_.interfaces);
     ArtNetDriver& artnet = *driver;
@@ -48,15 +58,16 @@ void ArtNetOutput::universe_stepped()
     if (!live || !live->sending_universe())
         return;
     try {
-        live->move_to_universe(read_artnet_universe(universe));
+        settings.universe = choice().universe;
     } catch (const DMXError&) {
-        // A step always leaves a universe of the range in the box; nothing to change otherwise.
+        return; // a step always leaves a universe of the range in the box; nothing to change otherwise
     }
+    live->move_to_universe(settings.universe);
 }
 
 std::optional<std::uint32_t> ArtNetOutput::card_named() const
 {
-    const QString address = artnet_target_address(target);
+    const QString address = typed.target ? typed.target() : settings.target;
     std::optional<std::uint32_t> card;
     for (const Ipv4Interface& usable : usable_cards(platform_.interfaces.get()))
         if (dotted_ipv4(usable.address) == address || dotted_ipv4(directed_broadcast(usable)) == address)

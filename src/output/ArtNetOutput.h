@@ -1,9 +1,10 @@
 #pragma once
-// Applies the Art-Net category: its settings as the window's fields hold them, how they read, the
-// driver made from them, and the lines that say what became of it.
+// Applies the Art-Net category: its settings, the driver made from them, and the lines that say
+// what became of it.
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "OutputOutcome.h"
@@ -11,10 +12,9 @@
 #include "control/ChannelControl.h"
 #include "platform/Platform.h"
 
-// Art-Net as dmxcheck gives it, already read: a target (an address or a name) and a universe
-// counted from 1.
+// Art-Net's settings: a target (an address or a name) and a universe counted from 1.
 struct ArtNetChoice {
-    QString target;
+    QString target = QString::fromLatin1(DEFAULT_ARTNET_TARGET);
     int universe = 1;
 };
 
@@ -22,13 +22,21 @@ class ArtNetOutput {
 public:
     ArtNetOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports);
 
-    // The target entry and the universe box, as typed or chosen.
-    QString target = QString::fromLatin1(DEFAULT_ARTNET_TARGET);
-    QString universe = QStringLiteral("1");
+    // The settings as last given or applied.
+    ArtNetChoice settings;
+    // Where the operator types them (the window's fields), each read afresh at each use; a reader
+    // throws DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
+    struct Typed {
+        std::function<QString()> target;
+        std::function<int()> universe;
+    };
+    Typed typed;
+    // Readers of fields whose text is typed: a target list's entry or an address, and a universe.
+    static Typed reading(std::function<QString()> target, std::function<QString()> universe);
 
-    // The fields read. Throws DMXError in the operator's words.
+    // The settings as they stand now: as typed, or as given. Throws DMXError.
     ArtNetChoice choice() const;
-    // Makes the active output from the fields, opens it and says so; a target given by name says
+    // Makes the active output from the settings, opens it and says so; a target given by name says
     // so once the resolver has answered.
     void apply();
     void apply(const ArtNetChoice& choice);

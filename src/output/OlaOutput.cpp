@@ -17,13 +17,17 @@ OlaOutput::OlaOutput(ChannelControl& control, const Platform& platform, const Ou
     };
 }
 
+std::function<std::optional<int>()> OlaOutput::reading(std::function<QString()> universe)
+{
+    return [universe = std::move(universe)] { return read_ola_universe(universe()); };
+}
+
 void OlaOutput::go_quiet()
 {
     universes_changed = nullptr;
+    took_universe = nullptr;
     lister_.answered = nullptr;
 }
-
-OlaChoice OlaOutput::choice() const { return {server, read_ola_universe(universe)}; }
 
 void OlaOutput::apply()
 {
@@ -49,11 +53,9 @@ void OlaOutput::apply(const OlaChoice& chosen)
     }
     const QString name = ola.universe_name();
     const int taken = ola.universe();
-    if (!chosen.universe) { // the field shows the universe the daemon's list gave
-        universe = QString::number(taken);
-        if (universes_changed)
-            universes_changed();
-    }
+    settings = {chosen.server, taken};
+    if (!chosen.universe && took_universe) // the field shows the universe the daemon's list gave
+        took_universe(taken);
     reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(taken)
                                                    : QStringLiteral("OLA enabled on universe %1 (%2)").arg(taken).arg(name)));
 #endif
@@ -62,7 +64,7 @@ void OlaOutput::apply(const OlaChoice& chosen)
 void OlaOutput::refresh_universes(bool report)
 {
     report_ = report;
-    lister_.fetch(server);
+    lister_.fetch(settings.server);
 }
 
 QStringList OlaOutput::entries() const

@@ -1,6 +1,6 @@
 #pragma once
-// Applies the OLA category: the universe as typed or chosen, the daemon it is sent through, the
-// daemon's universes listed in the background, and the lines that say what became of them.
+// Applies the OLA category: the universe, the daemon it is sent through, the daemon's universes
+// listed in the background, and the lines that say what became of them.
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@
 #include "drivers/OlaDriver.h"
 #include "platform/Platform.h"
 
-// OLA as dmxcheck gives it, already read.
+// OLA's settings.
 struct OlaChoice {
     OlaServer server;
     // Nothing: the first universe the daemon lists.
@@ -24,13 +24,19 @@ class OlaOutput {
 public:
     OlaOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports);
 
-    // The universe as typed or chosen, on the daemon of this machine unless told otherwise.
-    // Empty: the daemon's first universe; once the output has opened, the universe it took.
-    QString universe;
-    OlaServer server;
+    // The settings as last given or applied: on the daemon of this machine unless told otherwise;
+    // no universe: the daemon's first, and once the output has opened, the universe it took.
+    OlaChoice settings;
+    // Where the operator types the universe (the window's field), read afresh at each use; throws
+    // DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
+    std::function<std::optional<int>()> typed_universe;
+    // A reader of a field whose text is typed, or is an entry of the daemon's list ("1 — Stage Left").
+    static std::function<std::optional<int>()> reading(std::function<QString()> universe);
+    // The output took the daemon's first universe, for want of one given.
+    std::function<void(int)> took_universe;
 
-    // The fields read. Throws DMXError in the operator's words.
-    OlaChoice choice() const;
+    // The settings as they stand now. Throws DMXError.
+    OlaChoice choice() const { return {settings.server, typed_universe ? typed_universe() : settings.universe}; }
     void apply();
     void apply(const OlaChoice& choice);
 

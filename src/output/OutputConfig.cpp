@@ -48,14 +48,7 @@ void OutputConfig::shut_down()
     control_.close_driver();
 }
 
-bool OutputConfig::on_artnet_entry_chosen()
-{
-    const std::optional<int> only = nodes_.single_universe(artnet_.target);
-    if (!only || artnet_.universe == QString::number(*only))
-        return false;
-    artnet_.universe = QString::number(*only);
-    return true;
-}
+std::optional<int> OutputConfig::node_universe(const QString& entry) const { return nodes_.single_universe(entry); }
 
 void OutputConfig::lend_artnet_port(bool lent)
 {
@@ -105,51 +98,24 @@ void OutputConfig::apply_with(const std::function<void()>& make)
         applied();
 }
 
-void OutputConfig::choose_artnet(const QString& target, const QString& universe_text)
-{
-    main_category = OutputKind::ArtNet;
-    artnet_.target = target;
-    artnet_.universe = universe_text;
-    apply_driver_config();
-}
-
 void OutputConfig::choose_artnet(const ArtNetChoice& choice)
 {
     main_category = OutputKind::ArtNet;
-    artnet_.target = choice.target;
-    artnet_.universe = QString::number(choice.universe);
+    artnet_.settings = choice;
     apply_with([&] { artnet_.apply(choice); });
-}
-
-void OutputConfig::choose_sacn(const QString& target, const QString& universe_text, int priority)
-{
-    main_category = OutputKind::Sacn;
-    sacn_.target = target;
-    sacn_.universe = universe_text;
-    sacn_.priority = priority;
-    apply_driver_config();
 }
 
 void OutputConfig::choose_sacn(const SacnChoice& choice)
 {
     main_category = OutputKind::Sacn;
-    sacn_.universe = QString::number(choice.universe);
-    sacn_.priority = choice.priority;
+    sacn_.settings = choice;
     apply_with([&] { sacn_.apply(choice); });
-}
-
-void OutputConfig::choose_ola(const QString& universe_text)
-{
-    main_category = OutputKind::Ola;
-    ola_.universe = universe_text;
-    apply_driver_config();
 }
 
 void OutputConfig::choose_ola(const OlaChoice& choice)
 {
     main_category = OutputKind::Ola;
-    ola_.server = choice.server;
-    ola_.universe = choice.universe ? QString::number(*choice.universe) : QString();
+    ola_.settings = choice;
     apply_with([&] { ola_.apply(choice); });
 }
 
@@ -232,7 +198,7 @@ std::vector<Ipv4Interface> OutputConfig::listen_cards() const
 
 void OutputConfig::monitor_universe(int number)
 {
-    (main_category == OutputKind::Sacn ? sacn_.universe : artnet_.universe) = QString::number(number);
+    (main_category == OutputKind::Sacn ? sacn_.settings.universe : artnet_.settings.universe) = number;
     apply_driver_config();
 }
 

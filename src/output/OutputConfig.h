@@ -1,6 +1,6 @@
 #pragma once
 // The operator's output settings as a whole: which kind of output is chosen, one applier for each
-// kind (each owns its own settings, reads its own text and says what became of it), and Monitor,
+// kind (each owns its own settings and says what became of them), and Monitor,
 // the other direction, for the kinds that can listen. Applying closes the active output and makes
 // the next one through the chosen kind's applier, or starts the monitor in its place.
 
@@ -47,13 +47,9 @@ public:
     // monitoring a kind that can listen, the monitor listens in its place.
     void apply_driver_config();
 
-    // The settings of one kind as typed (the window's fields), or already read (dmxcheck); the
-    // kind becomes the chosen one, and applies.
-    void choose_artnet(const QString& target, const QString& universe_text);
+    // The settings of one kind, read (dmxcheck): the kind becomes the chosen one, and applies.
     void choose_artnet(const ArtNetChoice& choice);
-    void choose_sacn(const QString& target, const QString& universe_text, int priority = SACN_DEFAULT_PRIORITY);
     void choose_sacn(const SacnChoice& choice);
-    void choose_ola(const QString& universe_text);
     void choose_ola(const OlaChoice& choice);
     // `device` (one a scan found, or one named by hand) with `driver_mode`. A uDMX always takes its
     // own mode.
@@ -98,9 +94,9 @@ public:
 
     // The Art-Net nodes that answer, as target entries ("2.0.0.10 — Stage Left Node (1, 2)").
     QStringList artnet_node_entries() const { return nodes_.entries(); }
-    // The target list's entry in the Art-Net target field was chosen: a node that outputs exactly
-    // one universe brings it into the universe box. Returns whether the box changed.
-    bool on_artnet_entry_chosen();
+    // The one universe the node of the target list's `entry` outputs, where it outputs exactly one:
+    // choosing the entry brings it into the universe box.
+    std::optional<int> node_universe(const QString& entry) const;
     // Runs when the nodes that answer have changed, so the target list can show them.
     std::function<void()> artnet_nodes_changed;
     // Whether Art-Net nodes are looked for while Art-Net is chosen (the window's list shows them).

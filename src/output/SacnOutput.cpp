@@ -11,10 +11,16 @@ SacnOutput::SacnOutput(ChannelControl& control, const Platform& platform, const 
 {
 }
 
+SacnOutput::Typed SacnOutput::reading(std::function<QString()> target, std::function<QString()> universe) const
+{
+    return {[target = std::move(target), &platform = platform_] { return read_sacn_target(target(), platform.interfaces.get()); },
+            [universe = std::move(universe)] { return read_sacn_universe(universe()); }};
+}
+
 SacnChoice SacnOutput::choice() const
 {
-    const int number = read_sacn_universe(universe);
-    return {read_sacn_target(target, platform_.interfaces.get()), number, priority};
+    const int number = typed.universe ? typed.universe() : settings.universe;
+    return {typed.target ? typed.target() : settings.destination, number, settings.priority};
 }
 
 void SacnOutput::apply()
@@ -35,7 +41,7 @@ void SacnOutput::apply(const SacnChoice& chosen)
                                                chosen.priority, platform_.clock);
     SacnDriver& sacn = *driver;
     control_.set_driver(std::move(driver));
-    live_ = chosen;
+    settings = chosen;
     const QString where = chosen.destination.unicast ? dotted_ipv4(*chosen.destination.unicast) : QString();
     try {
         sacn.open();
@@ -68,18 +74,25 @@ void SacnOutput::universe_stepped()
         return;
     int number = 0;
     try {
-        number = read_sacn_universe(universe);
+        number = typed.universe ? typed.universe() : settings.universe;
     } catch (const DMXError&) {
         return; // a step always leaves a number in the box
     }
     if (number == *live->sending_universe())
         return;
     live->move_to_universe(number);
-    live_.universe = number;
-    reports_.log(enabled_line(live_), false);
+    settings.universe = number;
+    reports_.log(enabled_line(settings), false);
     control_.send_current_frame();
 }
 
 QStringList SacnOutput::targets() const { return sacn_target_list(platform_.interfaces.get()); }
 
-std::optional<std::uint32_t> SacnOutput::card_named() const { return read_sacn_target(target, platform_.interfaces.get()).via; }
+std::optional<std::uint32_t> SacnOutput::card_named() const
+{
+    try {
+        return (typed.target ? typed.target() : settings.destination).via;
+    } catch (const DMXError&) {
+        return settings.destination.via; // a target that does not read: as last applied
+    }
+}

@@ -1,10 +1,11 @@
 #pragma once
-// Applies the sACN category: its settings as the window's fields hold them, how they read, the
-// driver made from them, and the lines that say what became of it.
+// Applies the sACN category: its settings, the driver made from them, and the lines that say what
+// became of it.
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "OutputOutcome.h"
@@ -13,7 +14,7 @@
 #include "drivers/SacnDriver.h"
 #include "platform/Platform.h"
 
-// sACN as dmxcheck gives it, already read.
+// sACN's settings: where it sends (the group unless told otherwise), the universe, the priority.
 struct SacnChoice {
     SacnDestination destination;
     int universe = 1;
@@ -24,12 +25,20 @@ class SacnOutput {
 public:
     SacnOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports);
 
-    // The target entry, the universe box and the priority, as typed or chosen.
-    QString target = QString::fromLatin1(SACN_MULTICAST);
-    QString universe = QStringLiteral("1");
-    int priority = SACN_DEFAULT_PRIORITY;
+    // The settings as last given or applied.
+    SacnChoice settings;
+    // Where the operator types them (the window's fields), each read afresh at each use; a reader
+    // throws DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
+    struct Typed {
+        std::function<SacnDestination()> target;
+        std::function<int()> universe;
+    };
+    Typed typed;
+    // Readers of fields whose text is typed: a target ("Multicast", "Multicast via 10.0.0.2", a
+    // receiver's address; a card this machine has when it is read) and a universe.
+    Typed reading(std::function<QString()> target, std::function<QString()> universe) const;
 
-    // The fields read. Throws DMXError in the operator's words.
+    // The settings as they stand now: as typed, or as given. Throws DMXError.
     SacnChoice choice() const;
     void apply();
     void apply(const SacnChoice& choice);
@@ -48,5 +57,4 @@ private:
     ChannelControl& control_;
     const Platform& platform_;
     const OutputReports& reports_;
-    SacnChoice live_; // what the active output was made from
 };

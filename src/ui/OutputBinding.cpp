@@ -8,6 +8,7 @@
 
 #include "ConfigPanel.h"
 #include "config/ArtNetTargets.h"
+#include "config/SacnTargets.h"
 #include "core/Ipv4.h"
 
 // Nodes answer a poll in a burst: the list is rebuilt once it has been quiet this long.
@@ -81,34 +82,43 @@ void OutputBinding::stop()
     sources_burst_timer_.stop();
 }
 
-// The list and the box show `target` and `universe` and write back what is typed; a choice from
-// the list applies.
-void OutputBinding::bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe)
-{
-    targets->setEditText(target);
-    connect(targets, &QComboBox::editTextChanged, this, [&target](const QString& text) { target = text; });
-    connect(targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
-    universes->lineEdit()->setText(universe);
-    connect(universes->lineEdit(), &QLineEdit::textChanged, this, [&universe](const QString& text) { universe = text; });
-}
-
+// The rows' fields show the settings as they are, and from now on the settings are what the fields
+// read whenever they are used.
 void OutputBinding::bind_network_rows()
 {
+    ArtNetOutput& artnet = config_.artnet();
+    QComboBox* artnet_targets = panel_.artnet_combo;
+    UniverseSpinBox* artnet_universes = panel_.universe_spin;
+    artnet_targets->setEditText(artnet.settings.target);
+    artnet_universes->lineEdit()->setText(QString::number(artnet.settings.universe));
+    artnet.typed = ArtNetOutput::reading([artnet_targets] { return artnet_targets->currentText(); },
+                                         [artnet_universes] { return artnet_universes->lineEdit()->text(); });
     show_artnet_targets();
     // A node's entry brings the node's one universe with it, before the apply that follows (a
     // choice's slots run in the order they were connected).
-    connect(panel_.artnet_combo, &QComboBox::activated, this, [this] {
-        if (config_.on_artnet_entry_chosen())
-            panel_.universe_spin->lineEdit()->setText(config_.artnet().universe);
+    connect(artnet_targets, &QComboBox::activated, this, [this, artnet_targets, artnet_universes] {
+        if (const std::optional<int> only = config_.node_universe(artnet_targets->currentText()))
+            artnet_universes->lineEdit()->setText(QString::number(*only));
     });
-    bind_target_row(panel_.artnet_combo, config_.artnet().target, panel_.universe_spin, config_.artnet().universe);
-    panel_.universe_spin->on_step = [this] { window_.universe_stepped(); };
+    connect(artnet_targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
+    artnet_universes->on_step = [this] { window_.universe_stepped(); };
+
+    SacnOutput& sacn = config_.sacn();
+    QComboBox* sacn_targets = panel_.sacn_combo;
+    UniverseSpinBox* sacn_universes = panel_.sacn_universe_spin;
+    sacn_targets->setEditText(sacn_target_text(sacn.settings.destination));
+    sacn_universes->lineEdit()->setText(QString::number(sacn.settings.universe));
+    sacn.typed = sacn.reading([sacn_targets] { return sacn_targets->currentText(); },
+                              [sacn_universes] { return sacn_universes->lineEdit()->text(); });
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
-    bind_target_row(panel_.sacn_combo, config_.sacn().target, panel_.sacn_universe_spin, config_.sacn().universe);
-    panel_.sacn_universe_spin->on_step = [this] { config_.on_sacn_universe_change(); };
+    connect(sacn_targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
+    sacn_universes->on_step = [this] { config_.on_sacn_universe_change(); };
+
     if (QComboBox* ola = panel_.ola_combo) {
-        ola->setEditText(config_.ola().universe);
-        connect(ola, &QComboBox::editTextChanged, this, [this](const QString& text) { config_.ola().universe = text; });
+        OlaOutput& daemon = config_.ola();
+        ola->setEditText(daemon.settings.universe ? QString::number(*daemon.settings.universe) : QString());
+        daemon.typed_universe = OlaOutput::reading([ola] { return ola->currentText(); });
+        daemon.took_universe = [ola](int taken) { ola->setEditText(QString::number(taken)); };
         connect(ola, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
         connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
     }
@@ -167,13 +177,14 @@ void offer(QComboBox* targets, const QStringList& entries, const QString& typed)
 void OutputBinding::show_artnet_targets()
 {
     if (panel_.artnet_combo)
-        offer(panel_.artnet_combo, ::get_local_ips(platform_.interfaces.get()) + config_.artnet_node_entries(), config_.artnet().target);
+        offer(panel_.artnet_combo, ::get_local_ips(platform_.interfaces.get()) + config_.artnet_node_entries(),
+              panel_.artnet_combo->currentText());
 }
 
 void OutputBinding::show_sacn_targets()
 {
     if (panel_.sacn_combo)
-        offer(panel_.sacn_combo, config_.sacn().targets(), config_.sacn().target);
+        offer(panel_.sacn_combo, config_.sacn().targets(), panel_.sacn_combo->currentText());
 }
 
 void OutputBinding::show_usb_settings()
@@ -247,7 +258,7 @@ void OutputBinding::show_ola_universes()
     QComboBox* list = panel_.ola_combo;
     if (!list)
         return;
-    const QString shown = config_.ola().universe; // filling the list moves the field to its first entry
+    const QString shown = list->currentText(); // filling the list moves the field to its first entry
     list->clear();
     list->addItems(config_.ola().entries());
     list->setEditText(shown);

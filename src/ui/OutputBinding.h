@@ -48,7 +48,6 @@ public:
 
 private:
     void bind_network_rows();
-    void bind_target_row(QComboBox* targets, QString& target, UniverseSpinBox* universes, QString& universe);
 
     ConfigPanel& panel_;
     OutputConfig& config_;

@@ -16,6 +16,7 @@
 #include "platform/UdpSocket.h"
 #include "support/FakeSockets.h"
 #include "support/FakeClock.h"
+#include "support/TypedFields.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -251,10 +252,12 @@ private slots:
         const LogSink log = [&](const QString& line, bool) { lines << line; };
         ChannelControl control(log);
         OutputConfig config(control, platform, log);
+        TypedFields fields;
+        fields.bind(config);
         int shown = 0;
         config.artnet_nodes_changed = [&] { ++shown; };
         config.find_nodes = true;
-        config.choose_artnet("2.255.255.255 (eth0, 2.0.0.1/8)", "1");
+        fields.choose_artnet(config, "2.255.255.255 (eth0, 2.0.0.1/8)", "1");
         QCOMPARE(listener->opened, 1); // polling while Art-Net is chosen
         Reply reply;
         reply.sw_out = {6, 0, 0, 0};
@@ -262,9 +265,10 @@ private slots:
         QCOMPARE(shown, 1);
         QCOMPARE(config.artnet_node_entries(), QStringList{QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (7)")});
 
-        config.artnet().target = config.artnet_node_entries().first();
-        QVERIFY(config.on_artnet_entry_chosen());
-        QCOMPARE(config.artnet().universe, QString("7"));
+        QCOMPARE(config.node_universe(config.artnet_node_entries().first()), std::optional<int>(7));
+        QCOMPARE(config.node_universe("2.0.0.10"), std::nullopt); // an address typed is no entry
+        fields.artnet_target = config.artnet_node_entries().first();
+        fields.artnet_universe = "7"; // what the entry brings into the box
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(lines, (QStringList{"Art-Net enabled on 2.255.255.255 (Universe 1)",
@@ -273,7 +277,7 @@ private slots:
         QCOMPARE(sockets->hosts.back(), QString("2.0.0.10"));
         QCOMPARE(int(sockets->datagrams.back()[14]), 6);
 
-        config.choose_sacn("Multicast", "1"); // nothing polled outside Art-Net
+        fields.choose_sacn(config, "Multicast", "1"); // nothing polled outside Art-Net
         QVERIFY(!listener->current);
         QVERIFY(config.artnet_node_entries().isEmpty());
     }
@@ -289,7 +293,9 @@ private slots:
         QStringList lines;
         ChannelControl control([&](const QString& line, bool) { lines << line; });
         OutputConfig config(control, platform, [&](const QString& line, bool) { lines << line; });
-        config.choose_artnet("255.255.255.255", "1");
+        TypedFields fields;
+        fields.bind(config);
+        fields.choose_artnet(config, "255.255.255.255", "1");
         control.all_on();
         QCOMPARE(sockets->via, (std::vector<int>{2, 4}));
         QCOMPARE(sockets->hosts, (std::vector<QString>{"255.255.255.255", "255.255.255.255"}));
@@ -384,8 +390,10 @@ private slots:
             QVERIFY(listen());
         ChannelControl control(log);
         OutputConfig config(control, platform, log);
+        TypedFields fields;
+        fields.bind(config);
         config.find_nodes = true;
-        config.choose_artnet("127.0.0.1", "1");
+        fields.choose_artnet(config, "127.0.0.1", "1");
         if (!other_first)
             QVERIFY(listen()); // not locked out
         QCOMPARE(lines.contains(ARTNET_PORT_SHARED), other_first);
@@ -417,10 +425,12 @@ private slots:
         platform.open_datagram_socket = fake_socket_factory(std::make_shared<SocketLog>());
         ChannelControl control(log);
         OutputConfig config(control, platform, log);
+        TypedFields fields;
+        fields.bind(config);
         config.find_nodes = true;
-        config.choose_artnet("2.255.255.255", "1");
-        config.choose_sacn("Multicast", "1");
-        config.choose_artnet("2.255.255.255", "1");
+        fields.choose_artnet(config, "2.255.255.255", "1");
+        fields.choose_sacn(config, "Multicast", "1");
+        fields.choose_artnet(config, "2.255.255.255", "1");
         QCOMPARE(lines.count(ARTNET_PORT_SHARED), 1);
         QCOMPARE(listener->broadcasts, (std::vector<std::uint32_t>{0x02FFFFFF, 0xC0A801FF})); // each card's own
     }

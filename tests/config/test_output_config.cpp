@@ -13,6 +13,7 @@
 #include "support/FakeDrivers.h"
 #include "support/FakePlatform.h"
 #include "support/FakeSockets.h"
+#include "support/TypedFields.h"
 
 using Lines = QList<std::pair<QString, bool>>;
 Q_DECLARE_METATYPE(Ipv4Interface)
@@ -26,6 +27,7 @@ class TestOutputConfig : public QObject {
     std::unique_ptr<ChannelControl> control;
     std::unique_ptr<OutputConfig> config;
     std::shared_ptr<FakeInterfaces> interfaces;
+    TypedFields fields;
 
     ArtNetDriver* artnet() { return dynamic_cast<ArtNetDriver*>(control->driver()); }
 
@@ -42,6 +44,8 @@ private slots:
         const LogSink log = [this](const QString& message, bool is_error) { lines.append({message, is_error}); };
         control = std::make_unique<ChannelControl>(log);
         config = std::make_unique<OutputConfig>(*control, platform, log);
+        fields = TypedFields{};
+        fields.bind(*config);
     }
 
     // Each card's own broadcast, from its real netmask.
@@ -135,7 +139,7 @@ private slots:
     // The window refuses a universe outside the rule, as dmxcheck does, and sends nothing.
     void a_universe_outside_the_rule_opens_nothing()
     {
-        config->choose_artnet("10.0.0.255", "32769");
+        fields.choose_artnet(*config, "10.0.0.255", "32769");
         QCOMPARE(lines, Lines({{"Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"32769\"", true}}));
         QVERIFY(!control->driver());
         control->all_on();
@@ -218,19 +222,18 @@ private slots:
         QFETCH(QString, driver_ip);
         QFETCH(bool, is_error);
         config->main_category = OutputKind::ArtNet;
-        config->artnet().target = address;
-        config->artnet().universe = universe;
+        fields.artnet_target = address;
+        fields.artnet_universe = universe;
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{line, is_error}}));
         QCOMPARE(artnet()->target_text(), driver_ip);
-        QCOMPARE(config->artnet().target, address); // the field keeps what was typed
     }
 
     void universe_without_a_number_leaves_the_slot_empty()
     {
         control->set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
         config->main_category = OutputKind::ArtNet;
-        config->artnet().universe = "abc";
+        fields.artnet_universe = "abc";
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Error initializing controller: expected floating-point number but got \"abc\"", true}}));
         QVERIFY(!control->driver());
@@ -243,7 +246,7 @@ private slots:
     {
         sockets->create_error = "Address family not supported by protocol";
         config->main_category = OutputKind::ArtNet;
-        config->artnet().target = "127.0.0.1";
+        fields.artnet_target = "127.0.0.1";
         config->apply_driver_config();
         QCOMPARE(lines, Lines({{"Error initializing controller: Address family not supported by protocol", true}}));
         QVERIFY(artnet() && !artnet()->is_open());
@@ -281,20 +284,20 @@ private slots:
         QVERIFY(taken[1].kind == OutputOutcome::Kind::Failed && taken[1].is_error());
         QCOMPARE(taken[1].where, QString("10.0.0.5"));
         QCOMPARE(taken[1].console_line(), QString("Error initializing controller: Address family not supported by protocol"));
-        QCOMPARE(config->sacn().universe, QString("7")); // the window's fields follow a typed choice
+        QCOMPARE(config->sacn().settings.universe, 7); // the settings follow a choice already read
         QVERIFY(lines.isEmpty());
     }
 
     void universe_step_reaches_the_live_driver_only()
     {
         config->main_category = OutputKind::ArtNet;
-        config->artnet().target = "127.0.0.1";
+        fields.artnet_target = "127.0.0.1";
         config->apply_driver_config();
-        config->artnet().universe = "3"; // typed, not applied: frames stay on universe 1
+        fields.artnet_universe = "3"; // typed, not applied: frames stay on universe 1
         control->all_on();
         QCOMPARE(int(sockets->datagrams.back()[14]), 0);
 
-        config->artnet().universe = "2";
+        fields.artnet_universe = "2";
         config->on_universe_change();
         control->all_on();
         QCOMPARE(int(sockets->datagrams.back()[14]), 1);
@@ -348,7 +351,7 @@ private slots:
         QFETCH(int, priority);
         QFETCH(QString, line);
         QFETCH(bool, is_error);
-        config->choose_sacn(target, universe, priority);
+        fields.choose_sacn(*config, target, universe, priority);
         QCOMPARE(lines, Lines({{line, is_error}}));
         QVERIFY(sockets->datagrams.empty()); // an apply sends nothing; a bad one opens nothing
         QCOMPARE(sockets->created, is_error ? 0 : 1);
@@ -364,7 +367,7 @@ private slots:
         FakeHostInfo host;
         platform.host_info = std::shared_ptr<HostInfo>(&host, [](HostInfo*) {});
         platform.source_cid = [] { return std::array<std::uint8_t, 16>{0xde, 0xad, 0xbe, 0xef}; };
-        config->choose_sacn("Multicast", "1");
+        fields.choose_sacn(*config, "Multicast", "1");
         control->all_on();
         const auto& packet = sockets->datagrams.back();
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(packet.data() + 22), 4), QByteArray::fromHex("deadbeef"));
@@ -384,14 +387,14 @@ private slots:
     void leaving_the_sacn_universe()
     {
         QFETCH(QString, how);
-        config->choose_sacn("Multicast", "1");
+        fields.choose_sacn(*config, "Multicast", "1");
         control->all_on();
         if (how == "category") {
-            config->choose_artnet("127.0.0.1", "1");
+            fields.choose_artnet(*config, "127.0.0.1", "1");
         } else if (how == "target") {
-            config->choose_sacn("10.0.0.5", "1");
+            fields.choose_sacn(*config, "10.0.0.5", "1");
         } else if (how == "step") {
-            config->sacn().universe = "2";
+            fields.sacn_universe = "2";
             config->on_sacn_universe_change();
         } else {
             control.reset();
@@ -411,10 +414,10 @@ private slots:
 
     void a_step_that_keeps_the_universe_sends_nothing()
     {
-        config->choose_sacn("Multicast", "5");
-        config->sacn().universe = " 5";
+        fields.choose_sacn(*config, "Multicast", "5");
+        fields.sacn_universe = " 5";
         config->on_sacn_universe_change();
-        config->sacn().universe = "x";
+        fields.sacn_universe = "x";
         config->on_sacn_universe_change();
         QVERIFY(sockets->datagrams.empty());
         QCOMPARE(lines.size(), 1);

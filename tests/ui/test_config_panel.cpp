@@ -194,7 +194,7 @@ private slots:
             QTest::keyClick(spin, Qt::Key_Up);
         QCOMPARE(spin->text(), QString("13")); // past 10: every Port-Address can be reached
         spin->lineEdit()->setText("300"); // typed: read at the next apply
-        QCOMPARE(window->config().artnet().universe, QString("300"));
+        QCOMPARE(window->config().artnet().choice().universe, 300);
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 300)"));
         spin->lineEdit()->setText("32768"); // the last Port-Address: the box stops there

@@ -24,7 +24,7 @@ class TestOlaRow : public QObject {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
         panel = window->widgets().config_panel;
-        window->config().ola().server = server;
+        window->config().ola().settings.server = server;
         QVERIFY(panel->ola_radio);
         QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
     }

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(daemon.patch(0, "Floor"));
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
-        window->config().ola().server = daemon.server();
+        window->config().ola().settings.server = daemon.server();
         QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
         QCOMPARE(lines_after_start(*window), QStringList{"green: OLA enabled on universe 0 (Floor)"});
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
@@ -79,7 +79,7 @@ private slots:
         QVERIFY(daemon.patch(1, "Truss"));
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
-        window->config().ola().server = daemon.server();
+        window->config().ola().settings.server = daemon.server();
         QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
 
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
