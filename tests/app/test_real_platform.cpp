@@ -50,13 +50,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
         QCOMPARE(answer->ipv4, std::optional<std::uint32_t>(0x7F000001));
 
+        // The given-up answer's function holds `held`: once nothing holds it any more, the lookup's
+        // thread has ended and whatever it posted has been dropped, so it can no longer be called.
         bool called = false;
-        auto given_up = platform.resolver->lookup("localhost", [&](const HostLookupResult&) { called = true; });
+        auto held = std::make_shared<int>();
+        const std::weak_ptr<int> holders = held;
+        auto given_up = platform.resolver->lookup("localhost", [&called, held = std::move(held)](const HostLookupResult&) { called = true; });
         given_up.reset();
         std::optional<HostLookupResult> later;
         auto next = platform.resolver->lookup("127.0.0.2", [&](const HostLookupResult& result) { later = result; });
         QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 10000);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(holders.expired(), 10000);
         QVERIFY(!called);
         QCOMPARE(later->ipv4, std::optional<std::uint32_t>(0x7F000002));
     }

@@ -57,10 +57,10 @@ class TestDmxCheck : public QObject {
     // The serial ports the run opens; empty: recording fakes on `serial`.
     SerialPortFactory serial_ports;
     Interruption reason = Interruption::Interrupt;
-    // The clock that the waits move on; no test sleeps, unless it sets `real_time`: then each wait
-    // also runs the event loop for its time, as the program's waits do.
+    // The clock that the waits move on; no test sleeps. With `hand_over`, each wait also runs what
+    // other threads have posted to this one by then, as the program's waits do.
     std::chrono::steady_clock::time_point now{};
-    bool real_time = false;
+    bool hand_over = false;
     // The timers of the machine's event loop: they fire as the run's waits pass, so that a timer
     // that polls or sends behind the run's back shows.
     std::shared_ptr<FakeClock> timers = std::make_shared<FakeClock>();
@@ -90,8 +90,8 @@ class TestDmxCheck : public QObject {
                                  waits << duration;
                              else
                                  ++checks;
-                             if (real_time)
-                                 QTest::qWait(int(duration.count()));
+                             if (hand_over)
+                                 QCoreApplication::processEvents();
                              now += duration;
                              timers->advance(duration);
                              const bool ended = ended_from_start || signalled ||
@@ -132,7 +132,7 @@ private slots:
         ended_from_start = false;
         signalled = false;
         serial_ports = nullptr;
-        real_time = false;
+        hand_over = false;
         terminal = false;
         only_loopback = false;
         with_progress = false;
@@ -1083,10 +1083,11 @@ private slots:
         QFETCH(bool, pulled);
         auto wire = std::make_shared<Wire>();
         serial_ports = wire_serial_factory(wire);
-        real_time = true; // the frames are read on the input's own thread, and handed over through the event loop
+        hand_over = true; // the frames are read on the input's own thread, and handed over through the event loop
         int fed = 0;
-        // One frame before each wait, read and handed over before the wait begins: the wait's event
-        // loop takes it, however slow the machine.
+        // One frame before each wait, read and handed over before the wait begins (the reader is
+        // back for more, or has let go of the port it found gone): the wait's event loop takes it,
+        // however slow the machine.
         meanwhile = [&] {
             std::vector<std::uint8_t> data(2 + 3, 0);
             data[2] = fed == 0 ? 200 : 10;
@@ -1096,6 +1097,7 @@ private slots:
             } else if (pulled && fed == 2) {
                 wire->pull();
                 QVERIFY(wire->wait_for_failed_reads(1));
+                QVERIFY(wire->wait_until_ports_gone());
             }
             ++fed;
         };

@@ -92,6 +92,13 @@ public:
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, limit, [this] { return incoming_.empty() && reads_ > reads_at_drain_; });
     }
+    // Waits (up to `limit`) until every port made on the wire has been let go of by its reader
+    // (destroyed), so that all it did on its way out is done; whether they have.
+    bool wait_until_ports_gone(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [this] { return ports_ == 0; });
+    }
     // Waits (up to `limit`) until `count` reads have found the interface gone; whether they have.
     bool wait_for_failed_reads(int count, std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
@@ -161,6 +168,19 @@ public:
     }
 
     // For the fakes below.
+    void port_made()
+    {
+        std::lock_guard lock(mutex_);
+        ++ports_;
+    }
+    void port_gone()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            --ports_;
+        }
+        changed_.notify_all();
+    }
     void opened(const SerialSettings& settings)
     {
         note(QStringLiteral("open"));
@@ -231,13 +251,15 @@ private:
     int reads_ = 0;
     int reads_at_drain_ = 0; // the read that took the last byte fed
     int failed_reads_ = 0;
+    int ports_ = 0;
     SerialSettings settings_;
 };
 
 // A serial port on a wire: a write queues the bytes, the drain puts them on the line.
 class WireSerialPort final : public SerialPort {
 public:
-    explicit WireSerialPort(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) {}
+    explicit WireSerialPort(std::shared_ptr<Wire> wire) : wire_(std::move(wire)) { wire_->port_made(); }
+    ~WireSerialPort() override { wire_->port_gone(); }
 
     void open(const QString&, const SerialSettings& settings) override
     {
