@@ -146,8 +146,8 @@ private:
         } catch (const DMXError& error) {
             return fail_command(MONITOR_START_ERROR + error.message(), error.kind());
         }
-        if (listening.port_shared())
-            io_.err(port_shared_text(MonitorProtocol::Sacn, QStringLiteral("only announcements to the discovery group are heard")));
+        if (const std::optional<QString> shared = listening.shared_port_warning())
+            io_.err(*shared);
         const auto start = io_.now();
         const auto end = start + args_.wait.value_or(SOURCES_WAIT);
         for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())

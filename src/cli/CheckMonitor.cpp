@@ -51,8 +51,8 @@ public:
             return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
                                 error.kind());
         }
-        if (listening.port_shared())
-            io_.err(port_shared_text(listening.protocol(), ONLY_SHARED_FRAMES));
+        if (const std::optional<QString> shared = listening.shared_port_warning())
+            io_.err(*shared);
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
         std::array<std::uint8_t, CHANNELS> shown{};
         if (!args_.json)
@@ -103,11 +103,8 @@ private:
                            .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
                            .arg(listening.universe())
                            .arg(waited);
-        QStringList heard;
-        for (const AnnouncedUniverse& universe : listening.universes())
-            heard << QStringLiteral("%1 (%2)").arg(universe.universe).arg(universe.by.join(QStringLiteral(", ")));
-        if (!heard.isEmpty())
-            text += QStringLiteral("; universes on the network: ") + heard.join(QStringLiteral(", "));
+        if (const std::vector<AnnouncedUniverse> heard = listening.universes(); !heard.empty())
+            text += QStringLiteral("; universes on the network: ") + announced_universes_text(heard);
         text += QStringLiteral(": check the universe the console sends");
         if (args_.via.isEmpty())
             text += QStringLiteral(", the card it reaches (--via ADDRESS; this machine's: %1)").arg(machine_addresses(platform_, true));

@@ -84,6 +84,15 @@ bool Monitor::port_shared() const
     return discovery_ && discovery_->port_shared();
 }
 
+std::optional<QString> Monitor::shared_port_warning() const
+{
+    if (!port_shared())
+        return std::nullopt;
+    if (protocol_ == MonitorProtocol::Sacn && universe_ == SACN_DISCOVERY_UNIVERSE)
+        return port_shared_text(protocol_, QStringLiteral("only announcements to the discovery group are heard"));
+    return port_shared_text(protocol_, QStringLiteral("only frames sent to multicast or broadcast addresses are seen"));
+}
+
 const std::array<std::uint8_t, CHANNELS>& Monitor::levels() const
 {
     return sacn_ ? sacn_->levels() : artnet_ ? artnet_->levels() : dmx_in_ ? dmx_in_->levels() : DARK;
@@ -256,6 +265,14 @@ QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard)
         .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
         .arg(sacn ? SACN_PORT : ARTNET_PORT)
         .arg(what_is_heard);
+}
+
+QString announced_universes_text(const std::vector<AnnouncedUniverse>& universes)
+{
+    QStringList entries;
+    for (const AnnouncedUniverse& announced : universes)
+        entries << QStringLiteral("%1 (%2)").arg(announced.universe).arg(announced.by.join(QStringLiteral(", ")));
+    return entries.join(QStringLiteral(", "));
 }
 
 QString input_ended_text(const QString& port, const QString& reason, bool gone)

@@ -80,6 +80,10 @@ public:
     // Another program held the port first: what is sent to this machine's own addresses stays
     // with it, and only multicast and broadcast are heard.
     bool port_shared() const;
+    // What to tell the operator when the port is shared: "sACN port 5568 is in use by another
+    // program: only frames sent to multicast or broadcast addresses are seen" (for discovery
+    // alone: only announcements to the discovery group are heard). Nothing while the port is ours.
+    std::optional<QString> shared_port_warning() const;
 
     // A datagram as the port hands it.
     void receive(std::uint32_t sender, std::span<const std::uint8_t> datagram);
@@ -179,8 +183,9 @@ inline const QString MONITOR_START_ERROR = QStringLiteral("Error starting the mo
 // is in use by another program: " and `what_is_heard` ("only frames sent to multicast or broadcast
 // addresses are seen"). Art-Net for any protocol but sACN.
 QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard);
-// Frames to multicast or broadcast addresses, all that such a monitor sees.
-inline const QString ONLY_SHARED_FRAMES = QStringLiteral("only frames sent to multicast or broadcast addresses are seen");
+// The universes announced on the network as lines name them: "1 (Console A), 5 (Console A, Stage
+// Left Node)".
+QString announced_universes_text(const std::vector<AnnouncedUniverse>& universes);
 // Why a DMX input's reading ended by itself (Monitor::input_ended): "Enttec DMX USB Pro
 // disconnected from /dev/ttyUSB0" for a widget pulled out, else "Error reading the DMX input: …".
 QString input_ended_text(const QString& port, const QString& reason, bool gone);

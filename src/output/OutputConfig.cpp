@@ -166,10 +166,7 @@ void OutputConfig::say_universes()
         universes_changed();
     if (universes.empty())
         return;
-    QStringList entries;
-    for (const AnnouncedUniverse& announced : universes)
-        entries << QStringLiteral("%1 (%2)").arg(announced.universe).arg(announced.by.join(QStringLiteral(", ")));
-    reports_.log(QStringLiteral("Universes on the network: ") + entries.join(QStringLiteral(", ")), false);
+    reports_.log(QStringLiteral("Universes on the network: ") + announced_universes_text(universes), false);
 }
 
 std::optional<std::uint32_t> OutputConfig::listen_card() const
@@ -221,6 +218,6 @@ void OutputConfig::start_monitor()
                      .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card"))
                      .arg(kept ? QStringLiteral(" (Monitor kept: choose Send to send)") : QString()),
                  false);
-    if (monitor_.port_shared())
-        reports_.log(port_shared_text(monitor_.protocol(), ONLY_SHARED_FRAMES), true);
+    if (const std::optional<QString> shared = monitor_.shared_port_warning())
+        reports_.log(*shared, true);
 }
