@@ -37,6 +37,8 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     set_colour(this, QPalette::Window, BG_DARK);
     FlatStyle::install();
 
+    navigation_ = std::make_unique<StripNavigation>(ui_);
+    fitting_ = std::make_unique<RegionFitting>(*this, ui_);
     create_widgets();
     control_.redraw = [this] {
         update_faders();
@@ -192,7 +194,7 @@ void DMXTester::toggle_scan()
         log_output("Error: " + error_message(error), true);
         return;
     }
-    sweep_followed_ = true;
+    navigation_->follow_from_now();
     show_scan_state();
     log_output(QStringLiteral("Channel sweep SCAN started"));
 }
@@ -216,7 +218,7 @@ void DMXTester::sweep_step(int index)
     control_.light_alone(index);
     update_faders();
     update_channel_labels();
-    follow_sweep(index);
+    navigation_->follow_sweep(index);
     send_dmx(index, MAX_LEVEL, true);
 }
 
@@ -231,7 +233,7 @@ bool DMXTester::eventFilter(QObject* watched, QEvent* event)
     // shown, the sources while monitoring).
     if (watched == ui_.main_frame &&
         (event->type() == QEvent::Show || event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        schedule_fit();
+        fitting_->schedule();
     if (watched == ui_.main_frame && event->type() == QEvent::Paint && !first_picture_) {
         first_picture_ = true;
         QMetaObject::invokeMethod(

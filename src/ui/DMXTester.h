@@ -13,6 +13,9 @@
 #include "control/ChannelSweep.h"
 #include "ui/OutputBinding.h"
 #include "ui/PaintPacer.h"
+#include "ui/RegionFitting.h"
+#include "ui/StripNavigation.h"
+#include "ui/WindowWidgets.h"
 #include "platform/Platform.h"
 
 class QComboBox;
@@ -86,16 +89,16 @@ public:
     // A level key on the fader with the focus: one step, sent and logged as a wheel notch is.
     void on_fader_key(int idx, int key);
     // Brings fader `idx` into the strip's view, moving it as little as that takes.
-    void show_fader(int idx);
+    void show_fader(int idx) { navigation_->show_fader(idx); }
     // One scroll unit (a tenth of the visible width) towards channel 512 for positive units.
-    void scroll_faders(int units);
+    void scroll_faders(int units) { navigation_->scroll_faders(units); }
 
     // The channel overview and the wheel routing.
     void update_channel_labels();
-    void update_numbers_scrollbars();
-    void on_numbers_canvas_configure();
-    void on_numbers_frame_configure();
-    void center_fader(int ch);
+    void update_numbers_scrollbars() { navigation_->update_numbers_scrollbars(); }
+    void on_numbers_canvas_configure() { navigation_->on_numbers_canvas_configure(); }
+    void on_numbers_frame_configure() { navigation_->update_numbers_scrollbars(); }
+    void center_fader(int ch) { navigation_->center_fader(ch); }
     // Routes a wheel event over `under`; true when a region scrolled by it (or must not scroll by
     // itself), so the widget under the pointer does not see it.
     bool global_mousewheel(const QWheelEvent& event, QWidget* under);
@@ -133,35 +136,11 @@ public:
     const Platform& platform() const { return platform_; }
 
     // The widgets, by the names the operator's regions have; what tests and benchmarks reach.
-    struct Widgets {
-        // The channel overview panel.
-        QFrame* numbers_container = nullptr;
-        CanvasView* numbers_canvas = nullptr;
-        QScrollBar* numbers_scroll = nullptr;
-        QScrollBar* numbers_xscroll = nullptr;
-        ChannelOverview* numbers_frame = nullptr;
-        // The configuration panel.
-        ConfigPanel* config_panel = nullptr;
-        // The fader strip.
-        QFrame* faders_frame = nullptr;
-        CanvasView* faders_canvas = nullptr;
-        QScrollBar* scrollbar = nullptr;
-        FaderStrip* scrollable_frame = nullptr;
-        // The console and the control bar.
-        QFrame* main_frame = nullptr;
-        OutputConsole* console_text = nullptr;
-        QPushButton* scan_btn = nullptr;
-        QPushButton* all_off_btn = nullptr;
-        QPushButton* all_on_btn = nullptr;
-        QPushButton* rdm_btn = nullptr;
-        QPushButton* loop_btn = nullptr;
-        QLineEdit* scan_delay_entry = nullptr;
-        QPushButton* about_btn = nullptr;
-    };
+    using Widgets = WindowWidgets;
     const Widgets& widgets() const { return ui_; }
     // The regions have their heights for the window's present size (they are shared out once the
     // layouts have settled, just after each change).
-    bool regions_fitted() const { return fitted_ && !fit_scheduled_; }
+    bool regions_fitted() const { return fitting_->fitted(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,8 +154,6 @@ private:
     LogSink console_sink();
     QIcon window_icon() const;
     QSize opening_size() const;
-    void schedule_fit();
-    void fit_regions_to_height();
     void set_tab_order();
     void show_window_icon();
     void create_widgets();
@@ -186,7 +163,6 @@ private:
     QWidget* create_console_region();
     QWidget* create_control_bar();
     void sweep_step(int index);
-    void follow_sweep(int index);
     void show_scan_state();
     void show_monitoring();
 
@@ -198,12 +174,10 @@ private:
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
     std::unique_ptr<InputRouter> input_router_;
     std::unique_ptr<OutputBinding> binding_;
-    bool updating_scrollbars_ = false;
-    bool fit_scheduled_ = false;
-    bool fitted_ = false;
+    std::unique_ptr<StripNavigation> navigation_;
+    std::unique_ptr<RegionFitting> fitting_;
     bool first_picture_ = false;
     bool shown_before_ = false;
-    bool sweep_followed_ = true;
     RdmPanel* rdm_panel_ = nullptr;
     LoopPanel* loop_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open

@@ -1,5 +1,5 @@
-// The window's regions: built once from the top, fitted to the window's height whenever it
-// changes, and the order Tab takes through them.
+// The window's regions: built once from the top (RegionFitting fits them to the window's height
+// whenever it changes), and the order Tab takes through them.
 
 #include "DMXTester.h"
 
@@ -25,13 +25,10 @@
 #include "FaderStrip.h"
 #include "OutputConsole.h"
 #include "Palette.h"
-#include "RegionHeights.h"
+#include "FaderRules.h"
+#include "RegionFitting.h"
 
 namespace {
-
-constexpr int NUMBERS_CANVAS_HEIGHT = 195;
-// On a small screen the overview scrolls over as few as this many rows.
-constexpr int NUMBERS_ROWS_MIN = 3;
 
 // A flat push button `characters` wide in its own font, with `pad_x` pixels inside left and right.
 QPushButton* make_button(const QString& text, int characters, int pad_x, const char* active_text, QWidget* parent)
@@ -143,47 +140,6 @@ void DMXTester::create_widgets()
     set_tab_order();
 }
 
-// The overview, the faders and the console share what the control rows leave of the height. Worked
-// out once the layouts have settled: sizes read while they are still being laid out can be stale.
-void DMXTester::schedule_fit()
-{
-    if (fit_scheduled_ || !ui_.main_frame->isVisible())
-        return;
-    fit_scheduled_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            fit_scheduled_ = false;
-            fit_regions_to_height();
-        },
-        Qt::QueuedConnection);
-}
-
-void DMXTester::fit_regions_to_height()
-{
-    CanvasView* overview = ui_.numbers_canvas;
-    CanvasView* faders = ui_.faders_canvas;
-    OutputConsole* console = ui_.console_text;
-    const int shared = overview->minimumHeight() + faders->minimumHeight() + console->minimumHeight(); // each fixed
-    const int fixed = ui_.main_frame->layout()->sizeHint().height() - shared;
-    const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
-                                               .overview_min = NUMBERS_ROWS_MIN * ui_.numbers_frame->row_height(),
-                                               .overview_natural = NUMBERS_CANVAS_HEIGHT,
-                                               .strip_labels = ui_.scrollable_frame->labels_height(),
-                                               .console_line = console->line_height(),
-                                               .console_frame = console->height_for_lines(0)});
-    overview->setFixedHeight(heights.overview);
-    ui_.scrollable_frame->set_fader_length(heights.fader_length);
-    faders->setFixedHeight(ui_.scrollable_frame->height());
-    console->setFixedHeight(console->height_for_lines(heights.console_lines));
-    // Laid out at once, each region before the column that holds them, so that what is read next
-    // (a point in the strip, a region's place) is already where it will be drawn.
-    for (QWidget* region : std::initializer_list<QWidget*>{ui_.numbers_container, ui_.faders_frame, console->parentWidget()})
-        region->layout()->activate();
-    ui_.main_frame->layout()->activate();
-    fitted_ = true;
-}
-
 QWidget* DMXTester::create_overview_panel()
 {
     ui_.numbers_container = make_frame(PANEL_BG, ui_.main_frame);
@@ -211,9 +167,9 @@ QWidget* DMXTester::create_overview_panel()
     ui_.numbers_canvas->set_content(ui_.numbers_frame);
     ui_.numbers_canvas->set_vertical_bar(ui_.numbers_scroll);
     ui_.numbers_canvas->set_horizontal_bar(ui_.numbers_xscroll);
-    ui_.numbers_canvas->on_resized = [this] { on_numbers_canvas_configure(); };
-    ui_.numbers_canvas->on_content_resized = [this] { on_numbers_frame_configure(); };
-    ui_.numbers_frame->on_press = [this](int channel) { center_fader(channel); };
+    ui_.numbers_canvas->on_resized = [this] { navigation_->on_numbers_canvas_configure(); };
+    ui_.numbers_canvas->on_content_resized = [this] { navigation_->update_numbers_scrollbars(); };
+    ui_.numbers_frame->on_press = [this](int channel) { navigation_->center_fader(channel); };
     ui_.numbers_frame->on_copy = [this] { copy_levels(); };
     // The overview's frame shows the focus, the green outline every control shows.
     ui_.numbers_frame->on_focus = [container = ui_.numbers_container](bool focused) {
@@ -254,12 +210,12 @@ QWidget* DMXTester::create_fader_strip()
     ui_.scrollable_frame = new FaderStrip;
     ui_.faders_canvas->set_content(ui_.scrollable_frame);
     ui_.faders_canvas->set_horizontal_bar(ui_.scrollbar);
-    connect(ui_.scrollbar, &QScrollBar::actionTriggered, this, [this] { sweep_followed_ = false; }); // the operator's own
+    connect(ui_.scrollbar, &QScrollBar::actionTriggered, this, [this] { navigation_->operator_scrolled(); }); // the operator's own
     ui_.scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
     ui_.scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };
     ui_.scrollable_frame->on_wheel = [this](int index, int delta) { on_fader_scroll(index, delta); };
     ui_.scrollable_frame->on_key = [this](int index, int key) { on_fader_key(index, key); };
-    ui_.scrollable_frame->on_current = [this](int index) { show_fader(index); };
+    ui_.scrollable_frame->on_current = [this](int index) { navigation_->show_fader(index); };
     return ui_.faders_frame;
 }
 

@@ -1,32 +1,30 @@
-// Moving about the 512 channels: the strip scrolled to a fader, following a sweep until the
-// operator looks elsewhere, and the overview's scroll bars.
-
-#include "DMXTester.h"
+#include "StripNavigation.h"
 
 #include <QFrame>
 #include <QLayout>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "CanvasView.h"
 #include "ChannelOverview.h"
 #include "FaderStrip.h"
+#include "core/Dmx.h"
 
-void DMXTester::show_fader(int idx)
+void StripNavigation::show_fader(int idx)
 {
     sweep_followed_ = false;
     const QRect column = ui_.scrollable_frame->column_rect(idx);
     ui_.faders_canvas->show_x_range(column.left(), column.right() + 1);
 }
 
-void DMXTester::scroll_faders(int units)
+void StripNavigation::scroll_faders(int units)
 {
     sweep_followed_ = false; // the operator looks elsewhere
     ui_.faders_canvas->scroll_x_units(units);
 }
 
-// While SCAN runs, the strip shows the lit fader, a viewful at a time, unless the operator has
-// scrolled away from it; once it is in view again, the strip follows it again.
-void DMXTester::follow_sweep(int index)
+void StripNavigation::follow_sweep(int index)
 {
     const QRect column = ui_.scrollable_frame->column_rect(index);
     if (ui_.faders_canvas->shows_x_range(column.left(), column.right() + 1))
@@ -35,15 +33,13 @@ void DMXTester::follow_sweep(int index)
         ui_.faders_canvas->move_x_to(column.left());
 }
 
-void DMXTester::on_numbers_canvas_configure()
+void StripNavigation::on_numbers_canvas_configure()
 {
     ui_.numbers_frame->resize(std::max(ui_.numbers_canvas->width(), ChannelOverview::MIN_WIDTH), ui_.numbers_frame->height());
     update_numbers_scrollbars();
 }
 
-void DMXTester::on_numbers_frame_configure() { update_numbers_scrollbars(); }
-
-void DMXTester::update_numbers_scrollbars()
+void StripNavigation::update_numbers_scrollbars()
 {
     // Showing a bar resizes the canvas, which asks again; the first answer stands.
     if (updating_scrollbars_)
@@ -57,7 +53,7 @@ void DMXTester::update_numbers_scrollbars()
     updating_scrollbars_ = false;
 }
 
-void DMXTester::center_fader(int ch)
+void StripNavigation::center_fader(int ch)
 {
     sweep_followed_ = false;
     ui_.main_frame->layout()->activate();
@@ -71,4 +67,3 @@ void DMXTester::center_fader(int ch)
     const double fraction = std::clamp(target / inner_width, 0.0, 1.0);
     ui_.faders_canvas->move_x_to(static_cast<int>(std::lround(fraction * inner_width)));
 }
-
