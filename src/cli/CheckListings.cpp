@@ -101,11 +101,10 @@ private:
     // Polls for Art-Net nodes and lists those that answered while it listened.
     int list_nodes()
     {
-        // Polled from this loop alone: its waits run the event loop, where a timer would poll too.
         if (args_.via.isEmpty() && usable_cards(platform_.interfaces.get()).empty())
             return fail_command(QStringLiteral("no network card to poll through; only the loopback is up "
                                                "(--via 127.0.0.1 polls programs on this machine)"));
-        ArtNetDiscovery discovery(platform_, ArtNetDiscovery::Schedule::Caller);
+        ArtNetDiscovery discovery(platform_); // it polls on the clock's timers, while the waits run
         try {
             discovery.start(via_address());
         } catch (const DMXError& error) {
@@ -114,10 +113,8 @@ private:
         if (discovery.port_shared())
             io_.err(QString::fromLatin1(ARTNET_PORT_SHARED));
         const auto end = io_.now() + args_.wait.value_or(NODES_WAIT);
-        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now()) {
-            stop_ = io_.wait(std::chrono::ceil<milliseconds>(std::min(end, discovery.next_poll()) - now));
-            discovery.poll_when_due();
-        }
+        for (auto now = io_.now(); now < end && stop_ == Interruption::None; now = io_.now())
+            stop_ = io_.wait(std::chrono::ceil<milliseconds>(end - now));
         std::vector<Entry> entries;
         for (const FoundNode& found : discovery.nodes()) {
             const ArtNode& node = found.node;
@@ -140,7 +137,7 @@ private:
     // Listens to sACN universe discovery and lists the sources that announced themselves.
     int list_sources()
     {
-        Monitor listening(platform_, [](const QString&, bool) {}, Monitor::Schedule::Caller);
+        Monitor listening(platform_, [](const QString&, bool) {});
         try {
             listening.start_discovery(via_address());
         } catch (const DMXError& error) {

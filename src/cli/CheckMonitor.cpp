@@ -32,8 +32,7 @@ public:
                 if (args_.json)
                     return;
                 warning ? io_.err(line) : io_.out(line);
-            },
-            Monitor::Schedule::Caller);
+            });
         // The widget pulled out: said at once, even with --json, and the run ends.
         bool input_lost = false;
         listening.input_ended = [&](const QString& reason, bool gone) {
@@ -72,8 +71,7 @@ public:
                     break;
                 wait = std::min(wait, left);
             }
-            stop_ = io_.wait(wait);
-            listening.tick();
+            stop_ = io_.wait(wait); // the monitor ticks on the clock's timers meanwhile
         }
         listening.levels_changed = nullptr;
         fresh_line_after_interrupt();

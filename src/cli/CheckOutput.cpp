@@ -299,7 +299,7 @@ private:
         hooks.warn = [this](const QString& line) { io_.err(line); };
         hooks.go_dark = [this] { end_dark(); };
         hooks.send = [this] { return send_frame(); }; // each frame waited for until it has left
-        LoopSession session(control_, platform_, std::move(hooks), Monitor::Schedule::Caller);
+        LoopSession session(control_, platform_, std::move(hooks));
         if (const std::optional<DMXError> error =
                 session.listen({*args_.loop_in, args_.loop_in_universe, via_address(), args_.loop_in_port}))
             return fail_command(error->message(), error->kind());

@@ -15,8 +15,8 @@ QString loop_back_text(const LoopWayBack& back)
     return text;
 }
 
-LoopSession::LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Schedule schedule)
-    : control_(control), platform_(platform), hooks_(std::move(hooks)), schedule_(schedule)
+LoopSession::LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks)
+    : control_(control), platform_(platform), hooks_(std::move(hooks))
 {
 }
 
@@ -33,13 +33,10 @@ std::optional<DMXError> LoopSession::listen(const LoopWayBack& back)
 {
     back_ = back;
     input_lost_ = false;
-    auto input = std::make_unique<Monitor>(
-        platform_,
-        [this](const QString& line, bool warning) {
-            if (warning && hooks_.warn)
-                hooks_.warn(line);
-        },
-        schedule_);
+    auto input = std::make_unique<Monitor>(platform_, [this](const QString& line, bool warning) {
+        if (warning && hooks_.warn)
+            hooks_.warn(line);
+    });
     input->frame_heard = [this](std::span<const std::uint8_t> frame, Monitor::Clock::time_point when) {
         if (run_)
             run_->heard(frame, when);
@@ -85,7 +82,6 @@ void LoopSession::start(LoopSettings settings)
     end_ = End::NotYet;
     dark_ = false;
     failed_before_ = control_.frames_failed();
-    last_tick_ = now;
 }
 
 std::optional<LoopSession::Clock::time_point> LoopSession::advance()
@@ -98,13 +94,6 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
     }
     auto now = platform_.clock->now();
     auto next = Clock::time_point::max(); // the earliest of what is due
-    if (schedule_ == Monitor::Schedule::Caller) {
-        if (now - last_tick_ >= MONITOR_TICK) {
-            input_->tick();
-            last_tick_ = now;
-        }
-        next = std::min(next, last_tick_ + MONITOR_TICK);
-    }
     // Where the owner keeps the line alive, frames slower than its rule are repeated between
     // them: the copy that comes back is no duplicate of the path's.
     if (control_.keeps_alive_by_caller() && run_->frames_sent() > 0) {
@@ -138,6 +127,9 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
             control_.send_current_frame();
         }
         run_->sent(now);
+        if (control_.keeps_alive_by_caller())
+            if (const auto due = control_.time_to_keep_alive()) // counted from this frame
+                next = std::min(next, platform_.clock->now() + *due);
         if (const auto following = run_->next_due())
             return std::min(next, *following);
     }

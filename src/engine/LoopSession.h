@@ -59,9 +59,8 @@ public:
         std::function<void(bool lent)> lend_artnet_port;
     };
 
-    // Keeps the schedule by the platform's clock; a monitor of Schedule::Caller is ticked by
-    // advance().
-    LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks, Monitor::Schedule schedule = Monitor::Schedule::Timer);
+    // Keeps the schedule by the platform's clock.
+    LoopSession(ChannelControl& control, const Platform& platform, Hooks hooks);
     ~LoopSession();
 
     // Listens where the frames come back. What went wrong when it cannot: "Error starting the
@@ -89,7 +88,6 @@ private:
     ChannelControl& control_;
     const Platform& platform_;
     Hooks hooks_;
-    Monitor::Schedule schedule_;
     LoopWayBack back_;
     std::unique_ptr<Monitor> input_;
     std::optional<LoopRun> run_;
@@ -98,5 +96,4 @@ private:
     bool lent_ = false;
     bool input_lost_ = false;
     long long failed_before_ = 0; // the output's failed frames when the run started
-    Clock::time_point last_tick_{};
 };

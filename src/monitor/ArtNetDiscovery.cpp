@@ -8,8 +8,8 @@
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPacket.h"
 
-ArtNetDiscovery::ArtNetDiscovery(const Platform& platform, Schedule schedule)
-    : platform_(platform), schedule_(schedule), timer_(platform.clock->timer([this] { poll(); }))
+ArtNetDiscovery::ArtNetDiscovery(const Platform& platform)
+    : platform_(platform), timer_(platform.clock->timer([this] { poll(); }))
 {
 }
 
@@ -58,9 +58,7 @@ void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
     listener_ = platform_.open_datagram_listener(ARTNET_PORT);
     listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
     hear_cards();
-    if (schedule_ == Schedule::Timer)
-        timer_->start_repeating(ARTPOLL_INTERVAL);
-    next_poll_ = platform_.clock->now() + ARTPOLL_INTERVAL;
+    timer_->start_repeating(ARTPOLL_INTERVAL);
     send_polls();
 }
 
@@ -85,15 +83,8 @@ void ArtNetDiscovery::poll()
     }
     if (!listener_)
         return;
-    next_poll_ = now + ARTPOLL_INTERVAL;
     read_cards();
     send_polls();
-}
-
-void ArtNetDiscovery::poll_when_due()
-{
-    if (listener_ && platform_.clock->now() >= next_poll_)
-        poll();
 }
 
 void ArtNetDiscovery::send_polls()

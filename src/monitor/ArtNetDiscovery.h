@@ -35,11 +35,8 @@ struct FoundNode {
 class ArtNetDiscovery {
 public:
     using Clock = std::chrono::steady_clock;
-    // Who polls every ARTPOLL_INTERVAL: a timer of the event loop, or the caller through
-    // poll_when_due() (a program that waits in its own loop).
-    enum class Schedule { Timer, Caller };
-
-    explicit ArtNetDiscovery(const Platform& platform, Schedule schedule = Schedule::Timer);
+    // While running, it polls every ARTPOLL_INTERVAL on a timer of the platform's clock.
+    explicit ArtNetDiscovery(const Platform& platform);
     ~ArtNetDiscovery();
     ArtNetDiscovery(const ArtNetDiscovery&) = delete;
     ArtNetDiscovery& operator=(const ArtNetDiscovery&) = delete;
@@ -56,10 +53,6 @@ public:
 
     // Polls now, and forgets nodes silent for NODE_TIMEOUT (the poll timer calls it).
     void poll();
-    // With Schedule::Caller: polls when the interval since the last poll has passed.
-    void poll_when_due();
-    // When the next poll is due.
-    Clock::time_point next_poll() const { return next_poll_; }
     // A datagram that arrived on Art-Net's port.
     void receive(std::uint32_t sender, std::span<const std::uint8_t> datagram);
 
@@ -84,8 +77,6 @@ private:
     void send_polls();
 
     const Platform& platform_;
-    Schedule schedule_;
-    Clock::time_point next_poll_{};
     std::optional<std::uint32_t> via_;
     std::unique_ptr<DatagramListener> listener_;
     std::unique_ptr<Timer> timer_;

@@ -15,8 +15,8 @@ const std::array<std::uint8_t, CHANNELS> DARK{};
 
 } // namespace
 
-Monitor::Monitor(const Platform& platform, LogSink log, Schedule schedule)
-    : platform_(platform), log_(std::move(log)), schedule_(schedule), timer_(platform.clock->timer([this] { tick(); }))
+Monitor::Monitor(const Platform& platform, LogSink log)
+    : platform_(platform), log_(std::move(log)), timer_(platform.clock->timer([this] { tick(); }))
 {
 }
 
@@ -55,8 +55,7 @@ void Monitor::start_ticking()
     active_ = true;
     listening_since_ = platform_.clock->now();
     port_taker_said_ = false;
-    if (schedule_ == Schedule::Timer)
-        timer_->start_repeating(MONITOR_TICK);
+    timer_->start_repeating(MONITOR_TICK);
 }
 
 void Monitor::stop()

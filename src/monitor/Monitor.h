@@ -52,10 +52,8 @@ struct AnnouncedUniverse {
 class Monitor {
 public:
     using Clock = std::chrono::steady_clock;
-    // Who calls tick() every MONITOR_TICK: a timer of the event loop, or the caller.
-    enum class Schedule { Timer, Caller };
-
-    Monitor(const Platform& platform, LogSink log, Schedule schedule = Schedule::Timer);
+    // While listening, tick() runs every MONITOR_TICK on a timer of the platform's clock.
+    Monitor(const Platform& platform, LogSink log);
     ~Monitor();
     Monitor(const Monitor&) = delete;
     Monitor& operator=(const Monitor&) = delete;
@@ -149,7 +147,6 @@ private:
 
     const Platform& platform_;
     LogSink log_;
-    Schedule schedule_;
     std::unique_ptr<Timer> timer_;
     // The DMX input's reading thread hands its batches over through it.
     Mailbox mailbox_;

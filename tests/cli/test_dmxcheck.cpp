@@ -984,10 +984,13 @@ private slots:
         QCOMPARE(run(arguments), status);
         QCOMPARE(out, lines);
         QCOMPARE(err, errors);
-        if (arguments.contains("--wait"))
-            QCOMPARE(waits, QList<std::chrono::milliseconds>{1000ms});
-        else if (status != EXIT_OUTPUT_ERROR || errors.first().startsWith("No"))
-            QCOMPARE(waits, (QList<std::chrono::milliseconds>{2500ms, 500ms})); // polled again at 2.5 s
+        // One wait as long as asked, polled at its start and again at 2.5 s.
+        const bool waited_long = !arguments.contains("--wait");
+        QCOMPARE(waits, QList<std::chrono::milliseconds>{waited_long ? 3000ms : 1000ms});
+        const auto polls = std::count_if(listener->sent.begin(), listener->sent.end(), [](const auto& sent) {
+            return sent.second.size() > 9 && sent.second[8] == 0x00 && sent.second[9] == 0x20; // OpPoll
+        });
+        QCOMPARE(int(polls), waited_long ? 2 : 1);
         QVERIFY(!listener->current); // the port let go of at the end
     }
 

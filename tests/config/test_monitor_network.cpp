@@ -71,8 +71,7 @@ private slots:
         clock = std::make_shared<FakeClock>();
         platform.clock = clock;
         lines.clear();
-        monitor = std::make_unique<Monitor>(platform, [this](const QString& text, bool warning) { lines.append({text, warning}); },
-                                            Monitor::Schedule::Caller);
+        monitor = std::make_unique<Monitor>(platform, [this](const QString& text, bool warning) { lines.append({text, warning}); });
     }
     void cleanup() { monitor.reset(); }
 
