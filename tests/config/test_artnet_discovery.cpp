@@ -12,10 +12,8 @@
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPoll.h"
 #include "support/ArtPollReplies.h"
-#include "support/FakeInterfaces.h"
+#include "support/FakeMachine.h"
 #include "platform/UdpSocket.h"
-#include "support/FakeSockets.h"
-#include "support/FakeClock.h"
 #include "support/TypedFields.h"
 
 using namespace std::chrono_literals;
@@ -46,14 +44,12 @@ class TestArtNetDiscovery : public QObject {
 private slots:
     void init()
     {
-        listener = std::make_shared<ListenerLog>();
-        cards = std::make_shared<FakeInterfaces>();
+        FakeMachine machine;
+        machine.clock = clock = std::make_shared<FakeClock>();
+        listener = machine.listener;
+        cards = machine.cards;
         cards->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x02000001, 0xFF000000}, {"eth1", 0xC0A80114, 0xFFFFFF00}};
-        platform = Platform{};
-        platform.interfaces = cards;
-        platform.open_datagram_listener = fake_listener_factory(listener);
-        clock = std::make_shared<FakeClock>();
-        platform.clock = clock;
+        platform = machine.platform();
         found.clear();
         changes = 0;
     }

@@ -11,9 +11,7 @@
 #include "platform/UdpPortHolders.h"
 #include "platform/UdpSocket.h"
 #include "support/ArtPollReplies.h"
-#include "support/FakeInterfaces.h"
-#include "support/FakeSockets.h"
-#include "support/FakeClock.h"
+#include "support/FakeMachine.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
@@ -61,15 +59,13 @@ class TestMonitorNetwork : public QObject {
 private slots:
     void init()
     {
-        listener = std::make_shared<ListenerLog>();
-        interfaces = std::make_shared<FakeInterfaces>();
+        FakeMachine machine;
+        machine.clock = clock = std::make_shared<FakeClock>();
+        listener = machine.listener;
+        interfaces = machine.cards;
         interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", ETH0, 0xFFFFFF00}, {"wlan0", WLAN0, 0xFFFFFF00},
                              {"eth1", 0x0A0A0001, 0xFFFF0000, false, false}};
-        platform = Platform{};
-        platform.open_datagram_listener = fake_listener_factory(listener);
-        platform.interfaces = interfaces;
-        clock = std::make_shared<FakeClock>();
-        platform.clock = clock;
+        platform = machine.platform();
         lines.clear();
         monitor = std::make_unique<Monitor>(platform, [this](const QString& text, bool warning) { lines.append({text, warning}); });
     }

@@ -9,10 +9,8 @@
 #include "drivers/ArtNetDriver.h"
 #include "protocol/ArtNetPacket.h"
 #include "drivers/SacnDriver.h"
-#include "support/FakeInterfaces.h"
 #include "support/FakeDrivers.h"
-#include "support/FakePlatform.h"
-#include "support/FakeSockets.h"
+#include "support/FakeMachine.h"
 #include "support/TypedFields.h"
 
 using Lines = QList<std::pair<QString, bool>>;
@@ -35,12 +33,11 @@ private slots:
     void init()
     {
         lines.clear();
-        sockets = std::make_shared<SocketLog>();
-        platform = Platform{};
-        platform.open_datagram_socket = fake_socket_factory(sockets);
-        interfaces = std::make_shared<FakeInterfaces>();
+        const FakeMachine machine;
+        sockets = machine.sockets;
+        interfaces = machine.cards;
         interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}, {"eth0", 0x0A000002, 0xFFFFFF00, false}};
-        platform.interfaces = interfaces;
+        platform = machine.platform();
         const LogSink log = [this](const QString& message, bool is_error) { lines.append({message, is_error}); };
         control = std::make_unique<ChannelControl>(log);
         config = std::make_unique<OutputConfig>(*control, platform, log);

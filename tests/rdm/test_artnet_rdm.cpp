@@ -13,8 +13,7 @@
 #include "protocol/ArtNetRdm.h"
 #include "support/Bytes.h"
 #include "support/ErrorText.h"
-#include "support/FakeInterfaces.h"
-#include "support/FakeSockets.h"
+#include "support/FakeMachine.h"
 #include "support/RdmLineFakes.h"
 #ifdef TESTER_DMX_HAS_OLAD
 #include "support/OlaArtNetNode.h"
@@ -42,16 +41,14 @@ class TestArtNetRdm : public QObject {
 private slots:
     void init()
     {
-        log_ = std::make_shared<ListenerLog>();
+        const FakeMachine machine;
+        log_ = machine.listener;
         node_ = FakeArtNetNode{};
         log_->on_send = [this](DatagramListener& listener, std::uint32_t to, std::span<const std::uint8_t> datagram) {
             node_.take(listener, to, datagram);
         };
-        platform_ = Platform{};
-        platform_.open_datagram_listener = fake_listener_factory(log_);
-        auto interfaces = std::make_shared<FakeInterfaces>();
-        interfaces->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
-        platform_.interfaces = interfaces;
+        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        platform_ = machine.platform();
     }
 
     // The packets byte for byte as Art-Net 4 lays them out, here for Port-Address 0x0123 (Net 1,
