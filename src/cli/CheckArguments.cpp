@@ -313,6 +313,20 @@ struct Given {
     }
 };
 
+// `option` was given without the option it belongs to: "--universe goes with --artnet".
+void needs_partner(const Given& given, const char* option, bool partner_given, const char* partner)
+{
+    if (given.any({option}) && !partner_given)
+        throw UsageError(QStringLiteral("%1 goes with %2").arg(QLatin1String(option), QLatin1String(partner)));
+}
+
+// The options that belong to the Art-Net and OLA outputs.
+void check_network_partners(const CheckArguments& a, const Given& given)
+{
+    needs_partner(given, "--ola-server", a.ola.has_value(), "--ola");
+    needs_partner(given, "--universe", !a.artnet.isEmpty(), "--artnet");
+}
+
 // rdm: one line that carries RDM, and its options alone.
 void check_rdm(const CheckArguments& a, const Given& given)
 {
@@ -322,12 +336,8 @@ void check_rdm(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm));
     if (const DriverMode* mode = a.mode ? &driver_mode(*a.mode) : nullptr; mode && !mode->carries_rdm)
         throw UsageError(carries_no_rdm(QLatin1String(mode->console)) + QStringLiteral(": ") + rdm_outputs());
-    if (given.any({"--mode"}) && a.port.isEmpty())
-        throw UsageError(QStringLiteral("--mode goes with --port"));
-    if (given.any({"--ola-server"}) && !a.ola)
-        throw UsageError(QStringLiteral("--ola-server goes with --ola"));
-    if (given.any({"--universe"}) && a.artnet.isEmpty())
-        throw UsageError(QStringLiteral("--universe goes with --artnet"));
+    needs_partner(given, "--mode", !a.port.isEmpty(), "--port");
+    check_network_partners(a, given);
 }
 
 // monitor: one thing listened to; a DMX input only through a mode that reads one.
@@ -339,8 +349,7 @@ void check_monitor(const CheckArguments& a, const Given& given)
     if (const DriverMode* mode = a.mode ? &driver_mode(*a.mode) : nullptr; !a.port.isEmpty() && !(mode && mode->reads_input))
         throw UsageError(QStringLiteral("a port is monitored through an Enttec Pro's DMX input: --port NAME --mode %1")
                              .arg(mode_option_names(true)));
-    if (given.any({"--mode"}) && a.port.isEmpty())
-        throw UsageError(QStringLiteral("--mode goes with --port"));
+    needs_partner(given, "--mode", !a.port.isEmpty(), "--port");
     if (given.any({"--via"}) && !a.port.isEmpty())
         throw UsageError(QStringLiteral("--via goes with --sacn or --artnet"));
 }
@@ -364,10 +373,7 @@ void check_output(const CheckArguments& a, const Given& given)
     if (outputs != 1)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
-    if (given.any({"--ola-server"}) && !a.ola)
-        throw UsageError(QStringLiteral("--ola-server goes with --ola"));
-    if (given.any({"--universe"}) && a.artnet.isEmpty())
-        throw UsageError(QStringLiteral("--universe goes with --artnet"));
+    check_network_partners(a, given);
     if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
         if (given.any({"--to", "--priority"}) && !a.sacn)
             throw UsageError(QStringLiteral("--to and --priority go with --sacn"));
@@ -378,8 +384,7 @@ void check_output(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral("--to sends to one receiver, --via to the multicast group: choose one"));
     if (!a.port.isEmpty() && !a.mode)
         throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names());
-    if (given.any({"--mode"}) && a.port.isEmpty() && a.device.isEmpty())
-        throw UsageError(QStringLiteral("--mode goes with --port or --device"));
+    needs_partner(given, "--mode", !a.port.isEmpty() || !a.device.isEmpty(), "--port or --device");
 }
 
 // set: the levels one way, and --leave-on only after a hold.
@@ -387,8 +392,7 @@ void check_levels(const CheckArguments& a, const Given& given)
 {
     if (a.all.has_value() == given.levels)
         throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
-    if (a.leave_on && !a.hold)
-        throw UsageError(QStringLiteral("--leave-on goes with --hold"));
+    needs_partner(given, "--leave-on", a.hold.has_value(), "--hold");
 }
 
 void check_together(const CheckArguments& a, const QSet<QString>& names, bool levels_given)

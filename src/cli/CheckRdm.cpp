@@ -15,6 +15,9 @@
 
 namespace {
 
+// "no RDM responder answered on OLA universe 1"
+QString no_responder(RdmSession& session) { return QStringLiteral("no RDM responder answered on ") + session.transport().name(); }
+
 QJsonValue number_or_null(std::optional<int> value) { return value ? QJsonValue(*value) : QJsonValue(); }
 QJsonValue text_or_null(const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); }
 
@@ -109,7 +112,7 @@ private:
                 io_.out(uid.text());
         }
         if (uids.empty()) {
-            say_error(QStringLiteral("no RDM responder answered on ") + session.transport().name());
+            say_error(no_responder(session));
             return EXIT_OUTPUT_ERROR;
         }
         return EXIT_DONE;
@@ -251,7 +254,7 @@ private:
                 io_.out(overlap.text());
         }
         if (fixtures.empty() && patch.overlaps.empty())
-            say_error(QStringLiteral("no RDM responder answered on ") + session.transport().name());
+            say_error(no_responder(session));
         return patch.overlaps.empty() && !fixtures.empty() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
     }
 };

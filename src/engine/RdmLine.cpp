@@ -22,7 +22,7 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
     switch (output.kind) {
     case OutputKind::Ola: {
         const std::optional<int> universe = output.ola.universe;
-        plan.name = universe ? QStringLiteral("OLA universe %1").arg(*universe) : QStringLiteral("OLA");
+        plan.name = universe ? ola_rdm_line_name(*universe) : QStringLiteral("OLA");
         plan.open = [connect = platform.connect_ola, server = output.ola.server, universe]() -> std::unique_ptr<RdmTransport> {
             if (universe)
                 return open_ola_rdm(connect, server, *universe);
@@ -56,7 +56,7 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
         throw DMXError(QStringLiteral("this build has no serial-port support"));
     if (output.monitoring)
         throw DMXError(QStringLiteral("RDM: the Enttec Pro is reading its input; choose Send first"));
-    plan.name = QStringLiteral("Enttec Pro on %1").arg(output.device->port);
+    plan.name = enttec_pro_rdm_line_name(output.device->port);
     plan.open = [make = platform.make_serial_port, port = output.device->port] { return open_enttec_pro_rdm(make, port); };
     plan.takes_the_port = true;
     return plan;

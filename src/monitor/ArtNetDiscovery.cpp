@@ -48,11 +48,8 @@ void ArtNetDiscovery::start(std::optional<std::uint32_t> via)
     stop();
     via_ = via;
     read_cards();
-    if (via_ && cards_.empty()) {
-        if (const std::optional<Ipv4Interface> card = own_card(platform_.interfaces.get(), *via_))
-            throw DMXError(QStringLiteral("%1 is the address of %2, which is down").arg(dotted_ipv4(*via_), card->name));
-        throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via_)));
-    }
+    if (via_ && cards_.empty())
+        card_up_at(platform_.interfaces.get(), *via_); // says why there is none
     if (!platform_.open_datagram_listener)
         throw DMXError("Art-Net discovery is not available here");
     listener_ = platform_.open_datagram_listener(ARTNET_PORT);

@@ -11,12 +11,7 @@ void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optiona
 {
     std::vector<std::uint32_t> cards;
     if (via) {
-        const std::optional<Ipv4Interface> card = own_card(platform_.interfaces.get(), *via);
-        if (!card)
-            throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(*via)));
-        if (!multicast_card(*card))
-            throw DMXError(QStringLiteral("%1 is the address of %2, which is down").arg(dotted_ipv4(*via), card->name));
-        cards.push_back(card->address);
+        cards.push_back(card_up_at(platform_.interfaces.get(), *via).address); // a card up can take multicast
     } else if (platform_.interfaces) {
         for (const Ipv4Interface& card : platform_.interfaces->ipv4_interfaces())
             if (multicast_card(card))

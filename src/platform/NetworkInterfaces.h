@@ -7,6 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/DMXError.h"
+#include "core/Ipv4.h"
+
 struct Ipv4Interface {
     QString name;          // the system's name for it ("eth0", "Ethernet 2")
     std::uint32_t address; // host byte order
@@ -49,6 +52,19 @@ inline std::optional<Ipv4Interface> own_card(NetworkInterfaces* interfaces, std:
             if (card.address == address)
                 return std::move(card);
     return std::nullopt;
+}
+
+// The card that holds `via`, to listen or send through: one of this machine's, and up. Throws
+// DMXError "10.9.9.9 is not an address of this machine", "10.0.0.2 is the address of eth1, which
+// is down".
+inline Ipv4Interface card_up_at(NetworkInterfaces* interfaces, std::uint32_t via)
+{
+    std::optional<Ipv4Interface> card = own_card(interfaces, via);
+    if (!card)
+        throw DMXError(QStringLiteral("%1 is not an address of this machine").arg(dotted_ipv4(via)));
+    if (!card->up)
+        throw DMXError(QStringLiteral("%1 is the address of %2, which is down").arg(dotted_ipv4(via), card->name));
+    return std::move(*card);
 }
 
 // The usable cards of `interfaces` (none when there is no table), in the system's order.

@@ -86,6 +86,8 @@ std::vector<std::uint8_t> encode_rdm_response(const RdmRequest& asked, RdmRespon
                           std::uint8_t(asked.command_class) + 1, asked.pid, data);
 }
 
+QString rdm_unknown_response_text(std::uint8_t type) { return QStringLiteral("a response of unknown type %1").arg(type); }
+
 std::variant<RdmResponse, QString> decode_rdm_response(std::span<const std::uint8_t> bytes, const RdmRequest& asked)
 {
     if (bytes.size() < RDM_HEADER_LENGTH + 2)
@@ -114,7 +116,7 @@ std::variant<RdmResponse, QString> decode_rdm_response(std::span<const std::uint
             .arg(bytes[20], 2, 16, QLatin1Char('0'))
             .arg(std::uint8_t(asked.command_class), 2, 16, QLatin1Char('0'));
     if (bytes[16] > std::uint8_t(RdmResponseType::AckOverflow))
-        return QStringLiteral("a response of unknown type %1").arg(bytes[16]);
+        return rdm_unknown_response_text(bytes[16]);
     RdmResponse response;
     response.type = RdmResponseType(bytes[16]);
     response.message_count = bytes[17];

@@ -46,6 +46,8 @@ enum class RdmCommandClass : std::uint8_t {
 };
 
 enum class RdmResponseType : std::uint8_t { Ack = 0x00, AckTimer = 0x01, NackReason = 0x02, AckOverflow = 0x03 };
+// Why an answer of another response type is not believed: "a response of unknown type 7".
+QString rdm_unknown_response_text(std::uint8_t type);
 
 struct RdmRequest {
     RdmUid destination;

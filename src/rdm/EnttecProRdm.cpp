@@ -28,7 +28,7 @@ public:
         }
     }
 
-    QString name() const override { return QStringLiteral("Enttec Pro on %1").arg(port_name_); }
+    QString name() const override { return enttec_pro_rdm_line_name(port_name_); }
 
     std::vector<RdmUid> discover(bool full) override
     {
@@ -170,6 +170,8 @@ RdmUid tester_rdm_uid()
     static const RdmUid uid{0x7FF0, QRandomGenerator::global()->bounded(1u, 0xFFFFFFFEu)};
     return uid;
 }
+
+QString enttec_pro_rdm_line_name(const QString& port) { return QStringLiteral("Enttec Pro on %1").arg(port); }
 
 std::unique_ptr<RdmTransport> open_enttec_pro_rdm(const SerialPortFactory& make_port, const QString& port_name, RdmUid source)
 {

@@ -25,5 +25,7 @@ RdmUid tester_rdm_uid();
 
 // Opens `port_name` (57600 8N1, reading) with a port that `make_port` makes, to ask as `source`.
 // Throws DMXError as the port's open does.
+// The line's name in lines: "Enttec Pro on /dev/ttyUSB0".
+QString enttec_pro_rdm_line_name(const QString& port);
 std::unique_ptr<RdmTransport> open_enttec_pro_rdm(const SerialPortFactory& make_port, const QString& port_name,
                                                   RdmUid source = tester_rdm_uid());

@@ -2,13 +2,15 @@
 
 #include "core/DMXError.h"
 
+QString ola_rdm_line_name(int universe) { return QStringLiteral("OLA universe %1").arg(universe); }
+
 namespace {
 
 class OlaRdm final : public RdmTransport {
 public:
     OlaRdm(std::unique_ptr<OlaConnection> link, int universe) : link_(std::move(link)), universe_(universe) {}
 
-    QString name() const override { return QStringLiteral("OLA universe %1").arg(universe_); }
+    QString name() const override { return ola_rdm_line_name(universe_); }
 
     std::vector<RdmUid> discover(bool full) override
     {
@@ -34,7 +36,7 @@ public:
         case OlaRdmAnswer::Outcome::Answered:
             if (answer->response_type > std::uint8_t(RdmResponseType::AckOverflow)) {
                 reply.outcome = RdmReply::Outcome::Invalid;
-                reply.reason = QStringLiteral("a response of unknown type %1").arg(answer->response_type);
+                reply.reason = rdm_unknown_response_text(answer->response_type);
                 break;
             }
             reply.outcome = RdmReply::Outcome::Answered;

@@ -10,4 +10,6 @@
 
 // Connects to `server` through `connect` for RDM on `universe`. Throws DMXError as the OLA output
 // does: "OLA daemon not running on …".
+// The line's name in lines: "OLA universe 1".
+QString ola_rdm_line_name(int universe);
 std::unique_ptr<RdmTransport> open_ola_rdm(const OlaConnector& connect, const OlaServer& server, int universe);
