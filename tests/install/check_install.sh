@@ -98,7 +98,7 @@ echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager once it offers one, or
 # "no window" / "no icon" when none comes within a minute (a program that is merely slow passes).
 window_icon() {
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  "$(dirname "$0")/../support/with_x_server.sh" bash -c '
     QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
     pid=$!
     answer="no window"
