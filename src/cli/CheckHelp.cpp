@@ -75,7 +75,8 @@ const Note NOTES[] = {
      "After the last frame it waits at most 2 s for stragglers, then sends every channel 0 (also when "
      "it is ended early). It passes only with frames back and none lost or corrupted. With --json, one "
      "object: sent, received, lost, corrupted, duplicated, reordered, latency_ms (median, p99, max), "
-     "rate_fps and verdict (pass or fail). On a terminal it shows its progress on stderr, in place."},
+     "rate_fps (null where nothing was measured) and verdict (pass or fail; stopped for a run ended "
+     "early, with stopped_after and on_the_way). On a terminal it shows its progress on stderr, in place."},
     {ALL,
      "Error lines go to stderr as \"dmxcheck: \" and the window's own words. With --json, stdout always "
      "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},

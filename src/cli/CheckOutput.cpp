@@ -323,7 +323,7 @@ private:
             return static_cast<int>(stop_);
         if (failed_ || control_.output_missing())
             return loop_failed();
-        const LoopFigures figures = session.run()->figures(io_.now(), true);
+        const LoopFigures figures = session.result();
         if (args_.json)
             io_.out(QString::fromUtf8(QJsonDocument(loop_json(figures)).toJson(QJsonDocument::Compact)));
         else

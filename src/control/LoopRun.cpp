@@ -75,10 +75,9 @@ LoopFigures LoopRun::figures(Clock::time_point now, bool final) const
     if (final)
         return figures;
     // Frames sent lately and not back yet are on their way.
-    long long on_the_way = 0;
     for (std::size_t i = sent_at_.size(); i-- > 0 && now - sent_at_[i] < LOOP_STRAGGLER_WAIT;)
-        on_the_way += latency_ms_[i] < 0 ? 1 : 0;
-    figures.lost = std::max<long long>(0, figures.lost - on_the_way);
+        figures.on_the_way += latency_ms_[i] < 0 ? 1 : 0;
+    figures.lost = std::max<long long>(0, figures.lost - figures.on_the_way);
     return figures;
 }
 
@@ -89,7 +88,25 @@ std::uint32_t loop_first_number(LoopRun::Clock::time_point now)
     return std::uint32_t(ticks % ((1u << 24) - std::uint64_t(LOOP_MAX_FRAMES)));
 }
 
-QString loop_milliseconds_text(double ms) { return QString::number(ms, 'f', ms < 10 ? 2 : 1) + QStringLiteral(" ms"); }
+QString loop_milliseconds_text(std::optional<double> ms)
+{
+    return ms ? QString::number(*ms, 'f', *ms < 10 ? 2 : 1) + QStringLiteral(" ms") : QStringLiteral("\u2014");
+}
+
+QString loop_rate_text(std::optional<double> fps)
+{
+    return (fps ? QString::number(*fps, 'f', 1) : QStringLiteral("\u2014")) + QStringLiteral(" fps");
+}
+
+QString loop_verdict_word(LoopVerdict verdict)
+{
+    switch (verdict) {
+    case LoopVerdict::Pass: return QStringLiteral("pass");
+    case LoopVerdict::Fail: return QStringLiteral("fail");
+    case LoopVerdict::Stopped: return QStringLiteral("stopped");
+    }
+    return {};
+}
 
 namespace {
 
@@ -101,7 +118,6 @@ QString latency_text(const LoopFigures& figures)
 
 QString frames_text(long long count) { return QString::number(count) + (count == 1 ? QStringLiteral(" frame") : QStringLiteral(" frames")); }
 
-QString rate_text(const LoopFigures& figures) { return QString::number(figures.rate_fps, 'f', 1) + QStringLiteral(" fps"); }
 
 QJsonArray slots_json(const std::vector<int>& changed)
 {
@@ -111,32 +127,23 @@ QJsonArray slots_json(const std::vector<int>& changed)
     return numbers;
 }
 
-// To `places` decimal places, as a JSON number prints it.
-double rounded(double value, int places)
+// To `places` decimal places, as a JSON number prints it; null where nothing was measured.
+QJsonValue rounded(std::optional<double> value, int places)
 {
+    if (!value)
+        return QJsonValue::Null;
     const double scale = std::pow(10.0, places);
-    return std::round(value * scale) / scale;
+    return std::round(*value * scale) / scale;
 }
 
-} // namespace
-
-QString loop_result_line(const LoopFigures& figures, long long planned)
+// "98 of 100 frames back", "intact" where nothing else befell them, and what did.
+QStringList counts_text(const LoopFigures& figures, bool intact)
 {
-    const QString stopped =
-        figures.sent < planned ? QStringLiteral("; stopped after %1 of %2").arg(figures.sent).arg(frames_text(planned)) : QString();
-    if (figures.received == 0)
-        return QStringLiteral("Loop test failed: %1none of %2 came back")
-                   .arg(figures.path ? *figures.path + QStringLiteral("; ") : QString(), frames_text(figures.sent)) +
-               stopped;
-    if (figures.pass())
-        return QStringLiteral("Loop test passed: %1 of %2 back intact, %3, %4")
-                   .arg(figures.received)
-                   .arg(frames_text(figures.sent))
-                   .arg(latency_text(figures), rate_text(figures)) +
-               stopped;
-    QStringList parts{QStringLiteral("%1 of %2 back").arg(figures.received).arg(frames_text(figures.sent))};
+    QStringList parts{QStringLiteral("%1 of %2 back%3").arg(figures.received).arg(frames_text(figures.sent)).arg(intact ? QStringLiteral(" intact") : QString())};
     if (figures.lost > 0)
         parts << QStringLiteral("%1 lost").arg(figures.lost);
+    if (figures.on_the_way > 0)
+        parts << QStringLiteral("%1 on their way").arg(figures.on_the_way);
     if (figures.corrupted > 0) {
         QStringList numbers;
         for (const int slot : figures.first_changed)
@@ -147,7 +154,36 @@ QString loop_result_line(const LoopFigures& figures, long long planned)
         parts << QStringLiteral("%1 duplicated").arg(figures.duplicated);
     if (figures.reordered > 0)
         parts << QStringLiteral("%1 out of order").arg(figures.reordered);
-    parts << latency_text(figures) << rate_text(figures);
+    return parts;
+}
+
+} // namespace
+
+QString loop_result_line(const LoopFigures& figures, long long planned)
+{
+    if (figures.stopped) {
+        const QString head = QStringLiteral("Loop test stopped after %1 of %2: ").arg(figures.sent).arg(frames_text(std::max(planned, figures.sent)));
+        const bool intact = figures.lost == 0 && figures.corrupted == 0 && figures.duplicated == 0 && figures.reordered == 0 && !figures.path;
+        QStringList parts = counts_text(figures, intact && figures.received > 0);
+        if (figures.received > 0)
+            parts << latency_text(figures);
+        parts << loop_rate_text(figures.rate_fps);
+        return head + (figures.path ? *figures.path + QStringLiteral("; ") : QString()) + parts.join(QStringLiteral(", "));
+    }
+    const QString stopped =
+        figures.sent < planned ? QStringLiteral("; stopped after %1 of %2").arg(figures.sent).arg(frames_text(planned)) : QString();
+    if (figures.received == 0)
+        return QStringLiteral("Loop test failed: %1none of %2 came back")
+                   .arg(figures.path ? *figures.path + QStringLiteral("; ") : QString(), frames_text(figures.sent)) +
+               stopped;
+    if (figures.pass())
+        return QStringLiteral("Loop test passed: %1 of %2 back intact, %3, %4")
+                   .arg(figures.received)
+                   .arg(frames_text(figures.sent))
+                   .arg(latency_text(figures), loop_rate_text(figures.rate_fps)) +
+               stopped;
+    QStringList parts = counts_text(figures, false);
+    parts << latency_text(figures) << loop_rate_text(figures.rate_fps);
     QString line = QStringLiteral("Loop test failed: ");
     if (figures.path)
         line += *figures.path + QStringLiteral("; ");
@@ -173,8 +209,12 @@ QJsonObject loop_json(const LoopFigures& figures)
                      {QStringLiteral("p99"), rounded(figures.p99_ms, 3)},
                      {QStringLiteral("max"), rounded(figures.max_ms, 3)}}},
         {QStringLiteral("rate_fps"), rounded(figures.rate_fps, 1)},
-        {QStringLiteral("verdict"), figures.pass() ? QStringLiteral("pass") : QStringLiteral("fail")},
+        {QStringLiteral("verdict"), loop_verdict_word(figures.verdict())},
     };
+    if (figures.stopped) {
+        result.insert(QStringLiteral("stopped_after"), double(figures.sent));
+        result.insert(QStringLiteral("on_the_way"), double(figures.on_the_way));
+    }
     if (figures.path)
         result.insert(QStringLiteral("path"), *figures.path);
     if (!figures.first_changed.empty())

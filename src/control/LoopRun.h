@@ -52,6 +52,8 @@ public:
     void heard(std::span<const std::uint8_t> frame, Clock::time_point when);
     // A frame heard on another universe than the one listened for.
     void heard_elsewhere(int universe, std::span<const std::uint8_t> frame) { tally_.received_elsewhere(universe, frame); }
+    // The universe the output sends the frames on, where it has one (LoopTally::sent_on).
+    void sent_on(std::optional<int> universe) { tally_.sent_on(universe); }
 
     long long frames_sent() const { return static_cast<long long>(sent_at_.size()); }
     // Every frame has gone out, and every one is back or the stragglers' time has run out at `now`.
@@ -59,8 +61,9 @@ public:
     // When the stragglers' time runs out; nothing until the last frame has gone.
     std::optional<Clock::time_point> stragglers_until() const;
 
-    // The figures at `now`. While the run goes on, frames sent within LOOP_STRAGGLER_WAIT and not
-    // yet back are on their way, not lost; `final` counts every frame not back as lost.
+    // The figures at `now`. While the run goes on, and once it was stopped, frames sent within
+    // LOOP_STRAGGLER_WAIT and not yet back are on their way, not lost; `final` (a run that ran to
+    // its end) counts every frame not back as lost.
     LoopFigures figures(Clock::time_point now, bool final = false) const;
     // Each frame's latency in milliseconds, by its place in the run; negative while not back.
     const std::vector<float>& latencies() const { return latency_ms_; }
@@ -86,14 +89,20 @@ private:
 std::uint32_t loop_first_number(LoopRun::Clock::time_point now);
 
 // The result as the console's one line: "Loop test passed: 300 of 300 frames back intact, latency
-// median 1.2 ms, p99 2.0 ms, max 3.1 ms, 30.0 fps", or what failed.
-// A run stopped before its `planned` frames had all gone says so at the end.
+// median 1.2 ms, p99 2.0 ms, max 3.1 ms, 30.0 fps", or what failed; a run stopped: "Loop test
+// stopped after 100 of 300 frames: 98 of 100 back intact, 2 on their way, …". A run that failed
+// before its `planned` frames had all gone says so at the end.
 QString loop_result_line(const LoopFigures& figures, long long planned = 0);
-// A latency as the figures show it: "0.04 ms", "12.5 ms".
-QString loop_milliseconds_text(double ms);
+// A latency as the figures show it: "0.04 ms", "12.5 ms"; "—" where none was measured.
+QString loop_milliseconds_text(std::optional<double> ms);
+// A rate as the figures show it: "30.0 fps"; "— fps" where none was measured.
+QString loop_rate_text(std::optional<double> fps);
+// The verdict as JSON and the window name it: "pass", "fail", "stopped".
+QString loop_verdict_word(LoopVerdict verdict);
 // Where the run stands, for a progress line: "120 of 300 frames sent, 118 back, 0 lost".
 QString loop_progress_text(const LoopFigures& figures, long long frames);
 // {"sent", "received", "lost", "corrupted", "duplicated", "reordered", "latency_ms": {"median",
-// "p99", "max"}, "rate_fps", "verdict"}, with "path" where the path does something to every frame
-// and "first_changed" where a frame came back corrupted.
+// "p99", "max"}, "rate_fps", "verdict"}, null for a figure not measured, with "path" where the path
+// does something to every frame, "first_changed" where a frame came back corrupted, and
+// "stopped_after" (frames sent) and "on_the_way" for a run stopped.
 QJsonObject loop_json(const LoopFigures& figures);

@@ -95,15 +95,22 @@ LoopFigures LoopTally::figures() const
     LoopFigures figures = counts_;
     // Nothing back where it was listened for, but the frames are heard on another universe.
     if (!figures.path && figures.received == 0 && figures.elsewhere > 0)
-        figures.path = QStringLiteral("the path moves the frames to universe %1").arg(figures.elsewhere_universe);
+        figures.path = figures.elsewhere_universe == sent_universe_
+                           ? QStringLiteral("the frames come back on universe %1, where they are sent, and the way back "
+                                            "listens on another universe")
+                                 .arg(figures.elsewhere_universe)
+                           : QStringLiteral("the path moves the frames to universe %1").arg(figures.elsewhere_universe);
     figures.lost = figures.sent - figures.received;
-    std::vector<double> latencies = latencies_ms_;
-    figures.median_ms = percentile_of(latencies, 0.5);
-    figures.p99_ms = percentile_of(latencies, 0.99);
-    figures.max_ms = max_ms_;
+    if (!latencies_ms_.empty()) {
+        std::vector<double> latencies = latencies_ms_;
+        figures.median_ms = percentile_of(latencies, 0.5);
+        figures.p99_ms = percentile_of(latencies, 0.99);
+        figures.max_ms = max_ms_;
+    }
     if (sent_.size() > 1) {
         const double span = std::chrono::duration<double>(*last_sent_ - *first_sent_).count();
-        figures.rate_fps = span > 0 ? double(sent_.size() - 1) / span : 0;
+        if (span > 0)
+            figures.rate_fps = double(sent_.size() - 1) / span;
     }
     return figures;
 }

@@ -79,6 +79,9 @@ void LoopSession::start(LoopSettings settings)
 {
     const auto now = platform_.clock->now();
     run_.emplace(settings, now, loop_first_number(now));
+    // A test frame heard on this universe while the way back listens on another is the settings'
+    // doing, not the path's.
+    run_->sent_on(control_.driver() ? control_.driver()->sending_universe() : std::nullopt);
     end_ = End::NotYet;
     dark_ = false;
     failed_before_ = control_.frames_failed();
@@ -143,6 +146,16 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
         return std::nullopt;
     }
     return std::min({next, now + LOOP_STRAGGLER_POLL, std::max(now, *run_->stragglers_until())});
+}
+
+LoopFigures LoopSession::result() const
+{
+    if (!run_)
+        return {};
+    const bool stopped = end_ == End::Stopped;
+    LoopFigures figures = run_->figures(platform_.clock->now(), !stopped);
+    figures.stopped = stopped;
+    return figures;
 }
 
 void LoopSession::stop()

@@ -5,7 +5,7 @@
 // as soon as the last is out, the stragglers are waited for, and the input is let go.
 //
 // Whoever owns it calls advance() when it says and shows what it likes of run() meanwhile; the
-// result is run()->figures(…, true) once it is over.
+// result is result() once it is over.
 
 #include <QString>
 #include <chrono>
@@ -79,6 +79,9 @@ public:
     End end() const { return end_; }
     // The run under way or the last; none before the first.
     const LoopRun* run() const { return run_ ? &*run_ : nullptr; }
+    // The run's result once it has ended: every frame not back lost where it ran to its end; a
+    // run stopped (stop()) is said as stopped, its frames still on their way not lost.
+    LoopFigures result() const;
     const LoopWayBack& back() const { return back_; }
 
 private:

@@ -195,10 +195,12 @@ void LoopPanel::finish()
     send_timer_->stop();
     show_timer_->stop();
     show_figures();
-    const LoopFigures figures = run()->figures(platform_.clock->now(), true);
-    log_(loop_result_line(figures, run()->settings().frames), !figures.pass());
-    ui_.verdict_label->setText(figures.pass() ? QStringLiteral("PASS") : QStringLiteral("FAIL"));
-    set_colour(ui_.verdict_label, QPalette::WindowText, figures.pass() ? ACCENT_GREEN : ACCENT_RED);
+    const LoopFigures figures = session_->result();
+    const LoopVerdict verdict = figures.verdict();
+    log_(loop_result_line(figures, run()->settings().frames), verdict == LoopVerdict::Fail);
+    ui_.verdict_label->setText(loop_verdict_word(verdict).toUpper());
+    set_colour(ui_.verdict_label, QPalette::WindowText,
+               verdict == LoopVerdict::Pass ? ACCENT_GREEN : verdict == LoopVerdict::Fail ? ACCENT_RED : TEXT_MAIN);
     show_running(false);
 }
 
@@ -218,9 +220,9 @@ void LoopPanel::show_figures()
         ui_.figures_label->setText(QStringLiteral("Sent 0 · back 0 · lost 0 · corrupted 0 · duplicated 0 · out of order 0"));
         return;
     }
-    const LoopFigures figures = run->figures(now, !running());
+    const LoopFigures figures = running() ? run->figures(now) : session_->result();
     QString text = QStringLiteral("Sent %1 of %2 · back %3 · lost %4 · corrupted %5 · duplicated %6 · out of order %7\n"
-                                  "Latency median %8 · p99 %9 · max %10 · %11 fps")
+                                  "Latency median %8 · p99 %9 · max %10 · %11")
                        .arg(figures.sent)
                        .arg(run->settings().frames)
                        .arg(figures.received)
@@ -229,7 +231,7 @@ void LoopPanel::show_figures()
                        .arg(figures.duplicated)
                        .arg(figures.reordered)
                        .arg(loop_milliseconds_text(figures.median_ms), loop_milliseconds_text(figures.p99_ms), loop_milliseconds_text(figures.max_ms))
-                       .arg(figures.rate_fps, 0, 'f', 1);
+                       .arg(loop_rate_text(figures.rate_fps));
     if (figures.path)
         text += QLatin1Char('\n') + figures.path->left(1).toUpper() + figures.path->mid(1);
     ui_.figures_label->setText(text);

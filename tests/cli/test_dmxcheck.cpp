@@ -815,6 +815,21 @@ private slots:
         QCOMPARE(out, (QStringList{"sACN enabled on 127.0.0.1 (Universe 1)", "ALL OFF executed", line}));
     }
 
+    // The way back listens on universe 2 while the frames go out on universe 1 and come back there:
+    // the settings are named, not a path that moves the frames.
+    void a_loop_listening_on_another_universe_says_so()
+    {
+        std::size_t passed = 0;
+        meanwhile = [&] {
+            for (; passed < sockets->datagrams.size(); ++passed)
+                if (listener->current)
+                    listener->current->on_datagram(0x7F000001, sockets->datagrams[passed]);
+        };
+        QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:2", "--frames", "3"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(out.last(), QString("Loop test failed: the frames come back on universe 1, where they are sent, and the way back "
+                                     "listens on another universe; none of 3 frames came back"));
+    }
+
     // Frames slower than the line's keep-alive: the line is kept alive by repeating the frame on it,
     // and those repeats coming back are no duplicates.
     void a_slow_loop_keeps_the_line_alive()
@@ -852,7 +867,8 @@ private slots:
     }
 
     // Stragglers are waited for 2 s at most after the last frame; a run ended early still goes
-    // dark and says what it saw up to then.
+    // dark and says what it saw up to then, as stopped: never passed, nothing on its way lost, and
+    // no figure for what it did not measure.
     void loop_waits_for_stragglers_then_ends_dark_data()
     {
         QTest::addColumn<int>("interrupt_after");
@@ -875,10 +891,21 @@ private slots:
             QCOMPARE(std::chrono::duration_cast<std::chrono::milliseconds>(now - start), 2900ms);
         } else {
             QCOMPARE(status, static_cast<int>(Interruption::Interrupt));
-            QCOMPARE(out[2], QString("Loop test failed: none of 5 frames came back; stopped after 5 of 10 frames"));
+            QCOMPARE(out[2], QString("Loop test stopped after 5 of 10 frames: 0 of 5 frames back, 5 on their way, 10.0 fps"));
         }
         const auto& last = sockets->datagrams.back();
         QVERIFY(std::all_of(last.begin() + 126, last.end(), [](std::uint8_t level) { return level == 0; }));
+        if (interrupt_after == 0)
+            return;
+        init();
+        interrupt_at = interrupt_after;
+        reason = Interruption::Interrupt;
+        QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "10", "--rate", "10", "--json"}),
+                 static_cast<int>(Interruption::Interrupt));
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out[0], QString("{\"corrupted\":0,\"duplicated\":0,\"latency_ms\":{\"max\":null,\"median\":null,\"p99\":null},"
+                                 "\"lost\":0,\"on_the_way\":5,\"rate_fps\":10,\"received\":0,\"reordered\":0,\"sent\":5,"
+                                 "\"stopped_after\":5,\"verdict\":\"stopped\"}"));
     }
 
     void an_sacn_run_ends_by_letting_go_of_its_universe()

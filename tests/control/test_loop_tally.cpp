@@ -154,10 +154,50 @@ private slots:
         if (path == 2)
             QCOMPARE(got.first_changed, std::vector<int>{100});
         if (path == 5) {
-            QCOMPARE(got.median_ms, 20.0);
-            QCOMPARE(got.max_ms, 20.0);
+            QCOMPARE(got.median_ms, std::optional<double>(20.0));
+            QCOMPARE(got.max_ms, std::optional<double>(20.0));
         }
-        QVERIFY(qAbs(got.rate_fps - 1000.0 / 33) < 0.01);
+        QVERIFY(got.rate_fps && qAbs(*got.rate_fps - 1000.0 / 33) < 0.01);
+    }
+
+    // No latency before a frame is back, no rate before two frames have gone: nothing, not 0.
+    void no_figure_for_what_was_not_measured()
+    {
+        LoopTally tally;
+        tally.sent(7, Clock::time_point{});
+        LoopFigures figures = tally.figures();
+        QCOMPARE(figures.median_ms, std::nullopt);
+        QCOMPARE(figures.max_ms, std::nullopt);
+        QCOMPARE(figures.rate_fps, std::nullopt);
+        tally.received(bytes(encode_loop_frame(7)), Clock::time_point{} + milliseconds(3));
+        figures = tally.figures();
+        QCOMPARE(figures.median_ms, std::optional<double>(3.0));
+        QCOMPARE(figures.rate_fps, std::nullopt);
+    }
+
+    // Frames heard on another universe than the way back listens on: where that is the universe
+    // they are sent on, the way back's setting is said, not a path that moves them.
+    void frames_heard_elsewhere_data()
+    {
+        QTest::addColumn<std::optional<int>>("sent_on");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("sent on that universe") << std::optional<int>(1)
+                                               << "the frames come back on universe 1, where they are sent, and the way back "
+                                                  "listens on another universe";
+        QTest::newRow("sent on another") << std::optional<int>(3) << "the path moves the frames to universe 1";
+        QTest::newRow("sent where universes are not known") << std::optional<int>() << "the path moves the frames to universe 1";
+    }
+    void frames_heard_elsewhere()
+    {
+        QFETCH(std::optional<int>, sent_on);
+        QFETCH(QString, path);
+        LoopTally tally;
+        tally.sent_on(sent_on);
+        tally.sent(7, Clock::time_point{});
+        tally.received_elsewhere(1, bytes(encode_loop_frame(7)));
+        const LoopFigures figures = tally.figures();
+        QCOMPARE(figures.path, std::optional<QString>(path));
+        QVERIFY(!figures.pass());
     }
 };
 

@@ -135,8 +135,9 @@ private slots:
 
         QCOMPARE(lines_after_start(*window).mid(2), // less the output's lines
                  (QStringList{"green: Loop test: 300 frames at 30 fps, back on sACN universe 1 via 127.0.0.1",
-                              "green: Loop test passed: 1 of 1 frame back intact, latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, "
-                              "0.0 fps; stopped after 1 of 300 frames",
+                              // Cut short by the next start: stopped, never passed, and no rate from one frame.
+                              "green: Loop test stopped after 1 of 300 frames: 1 of 1 frame back intact, latency median 0.00 ms, "
+                              "p99 0.00 ms, max 0.00 ms, \u2014 fps",
                               "green: Loop test: 30 frames at 50 fps, back on sACN universe 1 via 127.0.0.1",
                               "green: Loop test passed: 30 of 30 frames back intact, latency median 0.00 ms, p99 0.00 ms, max 0.00 ms, "
                               "50.0 fps"}));
@@ -177,8 +178,8 @@ private slots:
         QTRY_VERIFY(!window->loop_panel());
         QVERIFY(all_dark(*window));
         const QString last = lines_after_start(*window).last();
-        QVERIFY2(last.contains(" of 300 frames"), qPrintable(last));
-        QVERIFY(last.contains("; stopped after "));
+        QVERIFY2(last.startsWith("green: Loop test stopped after ") && last.contains(" of 300 frames: "), qPrintable(last));
+        QVERIFY2(!last.contains(" lost"), qPrintable(last)); // what was still on its way is not lost
     }
 
     // An output whose frames fail: the first failure's line, then the run ends with its result
@@ -219,7 +220,8 @@ private slots:
         QVERIFY(!panel->running());
         QCOMPARE(listening->opened, opened + 2); // node discovery again
         QVERIFY(listening->current);
-        QVERIFY(lines_after_start(*window).last().startsWith("red: Loop test failed: none of "));
+        QVERIFY(lines_after_start(*window).last().startsWith("green: Loop test stopped after "));
+        QCOMPARE(panel->widgets().verdict_label->text(), QString("STOPPED"));
     }
 
     // No interface found at start: nothing to send through, and the run does not start.
