@@ -137,7 +137,10 @@ std::optional<LoopSession::Clock::time_point> LoopSession::advance()
             return std::min(next, *following);
     }
     // The rig goes dark as soon as the last frame has gone; the all-0 frame, and the line's
-    // keep-alives that repeat it, are no test frames: stragglers are still told apart.
+    // keep-alives that repeat it, are no test frames: stragglers are still told apart. Handed
+    // while the last test frame still waits for the line, it would take its place.
+    if (!dark_ && !control_.progress()->idle())
+        return now + LOOP_LINE_BUSY_RETRY;
     if (!dark_)
         dark();
     now = platform_.clock->now();

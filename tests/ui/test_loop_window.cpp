@@ -19,6 +19,7 @@
 #include "ui/ConfigPanel.h"
 #include "ui/LoopChart.h"
 #include "ui/LoopPanel.h"
+#include "protocol/LoopFrame.h"
 
 namespace {
 
@@ -180,6 +181,46 @@ private slots:
         const QString last = lines_after_start(*window).last();
         QVERIFY2(last.startsWith("green: Loop test stopped after ") && last.contains(" of 300 frames: "), qPrintable(last));
         QVERIFY2(!last.contains(" lost"), qPrintable(last)); // what was still on its way is not lost
+    }
+
+    // Through an output that sends from a thread of its own (OLA), every test frame leaves before
+    // the all-0 frame that ends the run: the last is never replaced while it waits for the line.
+    void every_test_frame_leaves_before_the_rig_goes_dark()
+    {
+        FakeMachine machine;
+        machine.sockets = sockets;
+        machine.listener = listening;
+        machine.clock = std::make_shared<FakeClock>();
+        Platform platform = machine.platform(resources.path());
+        platform.output_threads = true;
+        window = open_tester(platform);
+        QVERIFY(window);
+        ConfigPanel* config = window->widgets().config_panel;
+        QVERIFY(config->ola_radio);
+        QTest::mouseClick(config->ola_radio, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA enabled on universe 1 (Stage Left)"));
+        QTest::mouseClick(window->widgets().loop_btn, Qt::LeftButton);
+        LoopPanel* panel = window->loop_panel();
+        QVERIFY(panel);
+        const LoopPanel::Widgets& ui = panel->widgets();
+        QTest::mouseClick(ui.start_btn, Qt::LeftButton); // STOP the run LOOP started
+        QTRY_VERIFY(window->control().progress()->idle());
+        const std::size_t before = machine.ola->frames.size();
+        type_number(ui.frames_box, 5);
+        type_number(ui.rate_box, 50);
+        QTest::mouseClick(ui.start_btn, Qt::LeftButton);
+        for (int step = 0; step < 1000 && panel->running(); ++step) {
+            QTRY_VERIFY(window->control().progress()->idle()); // the line has taken what it was handed
+            machine.clock->advance(std::chrono::milliseconds(20));
+        }
+        QVERIFY(!panel->running());
+        QTRY_VERIFY(window->control().progress()->idle());
+        int test_frames = 0;
+        for (std::size_t i = before; i < machine.ola->frames.size(); ++i)
+            test_frames += read_loop_frame(machine.ola->frames[i].second).kind == LoopFrameRead::Kind::Intact ? 1 : 0;
+        QCOMPARE(test_frames, 5);
+        const std::vector<std::uint8_t>& last = machine.ola->frames.back().second;
+        QVERIFY(std::all_of(last.begin(), last.end(), [](std::uint8_t level) { return level == 0; }));
     }
 
     // An output whose frames fail: the first failure's line, then the run ends with its result
