@@ -41,7 +41,7 @@ void CheckSession::say_error(const QString& message, ErrorKind kind)
     else if (kind == ErrorKind::Unreachable && args_.sacn && args_.to.isEmpty() && args_.via.isEmpty())
         next_step = QStringLiteral("; no card routes multicast: choose one with --via ADDRESS (this machine's: %1)")
                         .arg(machine_addresses(platform_, true));
-    io_.err(QStringLiteral("dmxcheck: ") + message + next_step);
+    io_.err(message + next_step);
 }
 
 int CheckSession::fail_command(const QString& message, ErrorKind kind)

@@ -25,7 +25,7 @@ protected:
     // An error the run can ride through (an interface pulled out, awaited): it fails nothing yet.
     virtual bool error_is_awaited() const { return false; }
 
-    // Every error on stderr in one shape, "dmxcheck: " and the window's own words, with the next
+    // Every error on stderr in one shape, the window's own words (after dmxcheck's prefix), with the next
     // step a technician can take from a shell where the kind of failure has one.
     void say_error(const QString& message, ErrorKind kind = ErrorKind::Other);
     // An error line of the run, as sink() takes it, with its kind.

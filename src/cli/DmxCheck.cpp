@@ -50,8 +50,13 @@ private:
 
 } // namespace
 
-int run_dmxcheck(const QStringList& arguments, const Platform& machine, const CheckIo& io)
+// Before every line dmxcheck writes to stderr.
+inline constexpr const char* STDERR_PREFIX = "dmxcheck: ";
+
+int run_dmxcheck(const QStringList& arguments, const Platform& machine, const CheckIo& given)
 {
+    CheckIo io = given;
+    io.err = [err = given.err](const QString& line) { err(QLatin1String(STDERR_PREFIX) + line); };
     Platform platform = machine;
     platform.clock = std::make_shared<WaitsClock>(io, machine.clock);
     CheckArguments checked;
@@ -59,7 +64,7 @@ int run_dmxcheck(const QStringList& arguments, const Platform& machine, const Ch
         checked = read_check_arguments(arguments);
         check_via(checked, platform);
     } catch (const UsageError& error) {
-        io.err(QStringLiteral("dmxcheck: ") + error.message());
+        io.err(error.message());
         // The help of the command that was being given, when it was one.
         QString help = QStringLiteral("--help");
         for (const CheckCommand command : dmxcheck_commands())

@@ -30,6 +30,8 @@ inline constexpr int EXIT_USAGE = 2;
 // measured on.
 struct CheckIo {
     std::function<void(const QString&)> out;
+    // A line for stderr, without the program's prefix: run_dmxcheck puts "dmxcheck: " before every
+    // one (STDERR_PREFIX), so that a script finds them all by it.
     std::function<void(const QString&)> err;
     std::function<Interruption(std::chrono::milliseconds)> wait;
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;

@@ -45,6 +45,8 @@ class TestDmxCheck : public QObject {
     // Runs at each wait and check, before it answers: what happens meanwhile.
     std::function<void()> meanwhile;
     QStringList out, err;
+    // Every stderr line of the test function's runs, for the one rule that holds for them all.
+    QStringList stderr_seen;
     // The waits that took time; a wait of 0 only asks whether the run was ended meanwhile.
     QList<std::chrono::milliseconds> waits;
     int checks = 0;
@@ -82,7 +84,10 @@ class TestDmxCheck : public QObject {
         platform.host_info = nullptr;
         if (serial_ports)
             platform.make_serial_port = serial_ports;
-        CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) { err << line; },
+        CheckIo io{[this](const QString& line) { out << line; }, [this](const QString& line) {
+                             err << line;
+                             stderr_seen << line;
+                         },
                          [this](std::chrono::milliseconds duration) {
                              if (meanwhile)
                                  meanwhile();
@@ -140,6 +145,12 @@ private slots:
         reason = Interruption::Interrupt;
         now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
         timers = std::make_shared<FakeClock>();
+    }
+    // One prefix on every line stderr carries, whatever the line: a script finds them all by it.
+    void cleanup()
+    {
+        for (const QString& line : std::exchange(stderr_seen, {}))
+            QVERIFY2(line.startsWith("dmxcheck: "), qPrintable(line));
     }
 
     void channel_lists_data()
@@ -387,7 +398,7 @@ private slots:
         QCOMPARE(err[0], "dmxcheck: " + error);
         // The help offered is that of the command being given, when the line names one.
         const bool command_named = !arguments.isEmpty() && !arguments[0].startsWith('-') && !error.startsWith("unknown command");
-        QCOMPARE(err[1], command_named ? "Try 'dmxcheck " + arguments[0] + " --help'." : QString("Try 'dmxcheck --help'."));
+        QCOMPARE(err[1], command_named ? "dmxcheck: Try 'dmxcheck " + arguments[0] + " --help'." : QString("dmxcheck: Try 'dmxcheck --help'."));
         QVERIFY(nothing_opened());
         QCOMPARE(ports->listings, 0);
     }
@@ -518,7 +529,7 @@ private slots:
     void help_on_a_command_that_is_none()
     {
         QCOMPARE(run({"help", "sweap"}), EXIT_USAGE);
-        QCOMPARE(err, (QStringList{"dmxcheck: unknown command sweap; did you mean sweep?", "Try 'dmxcheck --help'."}));
+        QCOMPARE(err, (QStringList{"dmxcheck: unknown command sweap; did you mean sweep?", "dmxcheck: Try 'dmxcheck --help'."}));
     }
 
     void version_data()
@@ -982,7 +993,7 @@ private slots:
                                                 "\"universes\":[3]}]"}
                                  << QStringList{};
         QTest::newRow("nobody") << QStringList{"nodes", "--via", "10.0.0.2"} << false << EXIT_OUTPUT_ERROR << QStringList{}
-                                << QStringList{"No Art-Net node answered"};
+                                << QStringList{"dmxcheck: No Art-Net node answered"};
     }
     void nodes_that_answer()
     {
@@ -1072,7 +1083,7 @@ private slots:
         if (!json) {
             QCOMPARE(out, (QStringList{"sACN source found: Console A (10.0.0.5) priority 100", "Channel 001 = 200", "Channel 002 = 7",
                                        "Channel 001 = 10", "sACN source found: Desk B (10.0.0.5) priority 90"}));
-            QCOMPARE(err, (QStringList{"sACN source lost: Desk B (10.0.0.5) (stream terminated)"}));
+            QCOMPARE(err, (QStringList{"dmxcheck: sACN source lost: Desk B (10.0.0.5) (stream terminated)"}));
             return;
         }
         QCOMPARE(out.size(), 1);
@@ -1218,7 +1229,7 @@ private slots:
         // By default past one announcement interval (10 s), so that every live source is heard.
         QCOMPARE(run({"sources"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(waits, QList<std::chrono::milliseconds>{11s});
-        QCOMPARE(err.last(), QString("No sACN source announced itself in 11 s"));
+        QCOMPARE(err.last(), QString("dmxcheck: No sACN source announced itself in 11 s"));
     }
 
     // Over three seconds of the event loop running, one poll at the start and one 2.5 s later:
@@ -1234,7 +1245,7 @@ private slots:
     {
         listener->port_shared = true;
         QCOMPARE(run({"nodes", "--wait", "1"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, (QStringList{ARTNET_PORT_SHARED, "No Art-Net node answered"}));
+        QCOMPARE(err, (QStringList{"dmxcheck: " + QString(ARTNET_PORT_SHARED), "dmxcheck: No Art-Net node answered"}));
     }
 
     void devices_as_text_and_json()
@@ -1263,7 +1274,7 @@ private slots:
         out.clear();
         err.clear();
         QCOMPARE(run({"devices"}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, (QStringList{"dmxcheck: Error scanning COM ports: Access is denied", "No USB DMX devices found"}));
+        QCOMPARE(err, (QStringList{"dmxcheck: Error scanning COM ports: Access is denied", "dmxcheck: No USB DMX devices found"}));
 
         // JSON: the list and nothing else, errors aside.
         out.clear();
@@ -1314,7 +1325,7 @@ private slots:
         // A line that needs breaks goes dark once nothing sends them: said when it is left on.
         QCOMPARE(err.size(), leave_on ? 1 : 0);
         if (leave_on)
-            QCOMPARE(err[0], QString("Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as "
+            QCOMPARE(err[0], QString("dmxcheck: Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as "
                                      "long as their loss-of-signal setting says"));
     }
 
@@ -1325,12 +1336,12 @@ private slots:
         QTest::addColumn<QStringList>("output");
         QTest::addColumn<QString>("note");
         const QString hold = "; --hold SECONDS keeps it on that long";
-        const QString line = "Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as long as their "
+        const QString line = "dmxcheck: Note: no frame reaches the line once dmxcheck ends: fixtures keep this look only as long as their "
                              "loss-of-signal setting says" + hold;
         QTest::newRow("sACN") << QStringList{"--sacn", "2", "--to", "127.0.0.1"}
-                              << "Note: sACN receivers let go of this look as dmxcheck ends (it terminates its stream)" + hold;
+                              << "dmxcheck: Note: sACN receivers let go of this look as dmxcheck ends (it terminates its stream)" + hold;
         QTest::newRow("Art-Net") << QStringList{"--artnet", "127.0.0.1"}
-                                 << "Note: Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
+                                 << "dmxcheck: Note: Art-Net nodes keep this look only as their fail-safe setting says once frames stop "
                                     "(most hold the last frame, some go dark after a few seconds)" + hold;
         QTest::newRow("Open DMX") << QStringList{"--port", "COM3", "--mode", "open-dmx"} << line;
         QTest::newRow("generic RS-485") << QStringList{"--port", "COM3", "--mode", "generic"} << line;

@@ -325,9 +325,9 @@ private slots:
         QTest::newRow("monitor, Ctrl+C with nothing heard") << monitor << SACN_PORT_NUMBER << false << SIGINT << 1 << ""
                                                             << "dmxcheck: no sACN frame heard on universe 9 in";
         QTest::newRow("nodes, Ctrl+C") << QStringList{"nodes", "--via", "127.0.0.1", "--wait", "60"} << 6454 << false << SIGINT
-                                       << 130 << "" << "No Art-Net node answered";
+                                       << 130 << "" << "dmxcheck: No Art-Net node answered";
         QTest::newRow("sources, terminated") << QStringList{"sources", "--via", "127.0.0.1", "--wait", "60"} << SACN_PORT_NUMBER
-                                             << false << SIGTERM << 143 << "" << "No sACN source announced itself in";
+                                             << false << SIGTERM << 143 << "" << "dmxcheck: No sACN source announced itself in";
     }
     void listening_ended_by_a_signal()
     {
