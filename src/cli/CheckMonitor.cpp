@@ -79,11 +79,12 @@ public:
             return static_cast<int>(stop_);
         if (args_.json)
             io_.out(monitor_json(listening));
-        if (listening.frames() > 0)
-            return EXIT_DONE;
-        if (!input_lost)
+        if (listening.frames() == 0 && !input_lost)
             say_error(heard_nothing(listening));
-        return EXIT_OUTPUT_ERROR;
+        // Ctrl+C is a monitor's usual end; a termination or a hang-up says so by its status.
+        if (stop_ == Interruption::Terminate || stop_ == Interruption::HangUp)
+            return static_cast<int>(stop_);
+        return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
     }
 
 private:

@@ -309,7 +309,7 @@ private slots:
 
     // The listening commands ended by a signal: at once, with what they found so far and their
     // status (a monitor's Ctrl+C is its usual end: 0 once it heard a frame, 1 with the reason when
-    // it heard none; a listing ended early says so by its status).
+    // it heard none; a termination, a hang-up and a listing ended early say so by their status).
     void listening_ended_by_a_signal_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -324,6 +324,10 @@ private slots:
                                                        << "Channel 001 = 5\n" << "";
         QTest::newRow("monitor, Ctrl+C with nothing heard") << monitor << SACN_PORT_NUMBER << false << SIGINT << 1 << ""
                                                             << "dmxcheck: no sACN frame heard on universe 9 in";
+        QTest::newRow("monitor, terminated after a frame") << monitor << SACN_PORT_NUMBER << true << SIGTERM << 143
+                                                           << "Channel 001 = 5\n" << "";
+        QTest::newRow("monitor, hung up after a frame") << monitor << SACN_PORT_NUMBER << true << SIGHUP << 129
+                                                        << "Channel 001 = 5\n" << "";
         QTest::newRow("nodes, Ctrl+C") << QStringList{"nodes", "--via", "127.0.0.1", "--wait", "60"} << 6454 << false << SIGINT
                                        << 130 << "" << "dmxcheck: No Art-Net node answered";
         QTest::newRow("sources, terminated") << QStringList{"sources", "--via", "127.0.0.1", "--wait", "60"} << SACN_PORT_NUMBER
