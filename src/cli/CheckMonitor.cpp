@@ -135,6 +135,8 @@ private:
                 entry.insert(QStringLiteral("cid"), cid_text(*source.cid));
             if (source.priority)
                 entry.insert(QStringLiteral("priority"), *source.priority);
+            if (!source.merged) // heard, and left out of the levels (Art-Net merges two)
+                entry.insert(QStringLiteral("ignored"), true);
             entry.insert(QStringLiteral("last_heard"),
                          std::round(std::chrono::duration<double>(source.last_frame - start_).count() * 10) / 10);
             if (!source.lost.isEmpty())

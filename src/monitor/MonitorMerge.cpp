@@ -243,10 +243,6 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
                                  .arg(port_address_.universe()).arg(network_label(*source)), true});
     }
     source->last_frame = now;
-    if (!source->merged) {
-        ++source->ignored;
-        return false;
-    }
     // Art-Net counts 1 to 255 and back to 1; 0 says the sender does not count.
     if (packet.sequence != 0 && source->last_sequence && *source->last_sequence != 0 &&
         out_of_order(source->last_sequence, packet.sequence)) {
@@ -254,7 +250,11 @@ bool ArtNetMerge::take(const ArtDmxIn& packet, std::uint32_t sender, Clock::time
         return false;
     }
     source->last_sequence = packet.sequence;
+    // A source beyond the two merged is heard, counted and rated all the same, and kept out of the
+    // levels until a place is free.
     take_frame(*source, packet.levels, now);
+    if (!source->merged)
+        return false;
     merge();
     return true;
 }

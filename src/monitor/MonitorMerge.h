@@ -46,7 +46,7 @@ struct MonitorSource {
     QString name;
     std::optional<std::array<std::uint8_t, 16>> cid; // sACN
     std::optional<int> priority;                     // sACN
-    long long frames = 0;            // taken into the levels
+    long long frames = 0;            // heard, in order (taken into the levels unless `merged` is false)
     long long sequence_errors = 0;   // out of order, dropped
     long long ignored = 0;           // preview, other start codes
     long long receive_errors = 0;    // DMX input: frames after an overrun or a queue overflow

@@ -1108,6 +1108,28 @@ private slots:
         QCOMPARE(lost["frames"].toInt(), 1);
     }
 
+    // Art-Net merges two sources: a third is listed as ignored, with the frames it sent.
+    void monitor_lists_an_art_net_source_it_ignores()
+    {
+        meanwhile = [&] {
+            if (!listener->current)
+                return;
+            for (const std::uint32_t sender : {0x0A000005u, 0x0A000006u, 0x0A000007u})
+                listener->current->on_datagram(sender, encode_artdmx(1, std::vector<std::uint8_t>{std::uint8_t(sender & 0xFF), 0}));
+        };
+        QCOMPARE(run({"monitor", "--artnet", "1", "--duration", "1", "--json"}), EXIT_DONE);
+        const QJsonArray sources = QJsonDocument::fromJson(out.first().toUtf8()).object()["sources"].toArray();
+        QCOMPARE(sources.size(), 3);
+        QVERIFY(!sources[0].toObject().contains("ignored"));
+        QVERIFY(!sources[1].toObject().contains("ignored"));
+        const QJsonObject third = sources[2].toObject();
+        QCOMPARE(third["address"].toString(), QString("10.0.0.7"));
+        QCOMPARE(third["ignored"].toBool(), true);
+        QVERIFY(third["frames"].toInt() > 0);
+        QCOMPARE(third["frames"].toInt(), sources[0].toObject()["frames"].toInt()); // counted as the merged ones are
+        QCOMPARE(QJsonDocument::fromJson(out.first().toUtf8()).object()["levels"].toArray()[0].toInt(), 6);
+    }
+
     // An Enttec Pro's DMX input: its frames as text or as one object; the widget pulled out ends
     // the run with one line.
     void monitor_reads_an_enttec_pro_input_data()

@@ -542,6 +542,11 @@ private slots:
         now += 5s;
         merge.take(*parse_artdmx(encode_artdmx(5, Bytes{50, 90})), CONSOLE_B, now, lines);
         merge.take(*parse_artdmx(encode_artdmx(5, levels_of({255, 255, 255}))), CONSOLE_C, now, lines);
+        // The one left out is heard all the same: its frames and its rate count.
+        const MonitorSource& ignored = merge.sources()[2];
+        QVERIFY(!ignored.merged);
+        QCOMPARE(ignored.frames, 2LL);
+        QCOMPARE(ignored.last_frame, now);
         QVERIFY(merge.expire(now + 5s, lines)); // Console A: 10 s without a frame
         QVERIFY(merge.take(*parse_artdmx(encode_artdmx(5, levels_of({255, 255, 255}))), CONSOLE_C, now + 5s, lines));
         QCOMPARE(first_levels(merge.levels(), 3), (QList<int>{255, 255, 255}));
