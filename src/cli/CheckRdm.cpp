@@ -155,14 +155,8 @@ private:
         row("Sub-devices", QString::number(info.sub_devices));
         row("Sensors", QString::number(info.sensors));
         try {
-            for (const RdmSensor& sensor : session.sensors(fixture.uid, info.sensors)) {
-                const RdmSensorDefinition& d = sensor.definition;
-                const QString unit = rdm_unit_text(d.unit, d.prefix);
-                const QString value = sensor.value ? QStringLiteral("%1 %2").arg(sensor.value->present).arg(unit).trimmed()
-                                                   : QStringLiteral("no value");
-                row(qPrintable(QStringLiteral("Sensor %1").arg(d.number)),
-                    QStringLiteral("%1: %2 (range %3 to %4)").arg(d.description, value).arg(d.range_min).arg(d.range_max));
-            }
+            for (const RdmSensor& sensor : session.sensors(fixture.uid, info.sensors))
+                row(qPrintable(QStringLiteral("Sensor %1").arg(sensor.definition.number)), rdm_sensor_text(sensor.definition, sensor.value));
         } catch (const RdmFailure& failure) {
             say_error(failure.message());
         }

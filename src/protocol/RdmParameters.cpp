@@ -1,6 +1,7 @@
 #include "RdmParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "ByteFields.h"
@@ -131,12 +132,6 @@ constexpr const char* UNITS[] = {"",   "°C",  "V DC", "V AC peak", "V AC", "A D
                                  "W",  "kg",  "m",    "m²",        "m³",   "kg/m³", "m/s",     "m/s²", "N",  "J",
                                  "Pa", "s",   "°",    "sr",        "cd",   "lm",  "lx",        "IRE",  "B"};
 
-constexpr std::pair<std::uint8_t, const char*> PREFIXES[] = {
-    {0x01, "d"}, {0x02, "c"}, {0x03, "m"}, {0x04, "µ"}, {0x05, "n"}, {0x06, "p"}, {0x07, "f"}, {0x08, "a"}, {0x09, "z"},
-    {0x0A, "y"}, {0x11, "da"}, {0x12, "h"}, {0x13, "k"}, {0x14, "M"}, {0x15, "G"}, {0x16, "T"}, {0x17, "P"}, {0x18, "E"},
-    {0x19, "Z"}, {0x1A, "Y"},
-};
-
 constexpr Named STATUS_IDS[] = {
     {0x0001, "calibration failed"},   {0x0002, "sensor not found"},       {0x0003, "sensor always on"},
     {0x0004, "feedback error"},       {0x0005, "index circuit error"},    {0x0011, "lamp doused"},
@@ -250,15 +245,56 @@ std::optional<RdmSensorDefinition> parse_rdm_sensor_definition(std::span<const s
     return sensor;
 }
 
-QString rdm_unit_text(std::uint8_t unit, std::uint8_t prefix)
+namespace {
+
+// The power of ten a prefix stands for.
+int prefix_exponent(std::uint8_t prefix)
 {
-    QString text;
-    for (const auto& [number, symbol] : PREFIXES)
-        if (number == prefix)
-            text = QString::fromUtf8(symbol);
+    static constexpr int SMALL[] = {-1, -2, -3, -6, -9, -12, -15, -18, -21, -24}; // deci to yocto
+    static constexpr int LARGE[] = {1, 2, 3, 6, 9, 12, 15, 18, 21, 24};          // deca to yotta
+    if (prefix >= 0x01 && prefix <= 0x0A)
+        return SMALL[prefix - 0x01];
+    if (prefix >= 0x11 && prefix <= 0x1A)
+        return LARGE[prefix - 0x11];
+    return 0;
+}
+
+// The unit alone, its prefix applied to the value instead; nothing for "none".
+QString bare_unit(std::uint8_t unit)
+{
     if (unit < std::size(UNITS))
-        return unit == 0 && !text.isEmpty() ? text : text + QString::fromUtf8(UNITS[unit]);
-    return text + QStringLiteral("(unit %1)").arg(unit);
+        return QString::fromUtf8(UNITS[unit]);
+    return QStringLiteral("(unit %1)").arg(unit);
+}
+
+// E1.20's markers of a range end not given.
+constexpr std::int16_t RANGE_MIN_UNDEFINED = -32768;
+constexpr std::int16_t RANGE_MAX_UNDEFINED = 32767;
+
+} // namespace
+
+QString rdm_sensor_reading(std::int16_t raw, const RdmSensorDefinition& definition)
+{
+    const int exponent = prefix_exponent(definition.prefix);
+    const long double value = static_cast<long double>(raw) * std::pow(10.0L, exponent);
+    const QString number = QString::number(double(value), 'f', std::max(0, -exponent));
+    const QString unit = bare_unit(definition.unit);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+QString rdm_sensor_text(const RdmSensorDefinition& d, const std::optional<RdmSensorValue>& value)
+{
+    const QString reading = value ? rdm_sensor_reading(value->present, d) : QStringLiteral("no value");
+    const bool low = d.range_min != RANGE_MIN_UNDEFINED, high = d.range_max != RANGE_MAX_UNDEFINED;
+    QString range = QStringLiteral("no range given");
+    if (low && high)
+        range = QStringLiteral("range %1 to %2").arg(rdm_sensor_reading(d.range_min, d).section(QLatin1Char(' '), 0, 0),
+                                                     rdm_sensor_reading(d.range_max, d));
+    else if (low)
+        range = QStringLiteral("range from %1").arg(rdm_sensor_reading(d.range_min, d));
+    else if (high)
+        range = QStringLiteral("range up to %1").arg(rdm_sensor_reading(d.range_max, d));
+    return QStringLiteral("%1: %2 (%3)").arg(d.description, reading, range);
 }
 
 std::optional<RdmSensorValue> parse_rdm_sensor_value(std::span<const std::uint8_t> data)

@@ -77,14 +77,18 @@ struct RdmSensorDefinition {
     QString description;
 };
 std::optional<RdmSensorDefinition> parse_rdm_sensor_definition(std::span<const std::uint8_t> data);
-// "°C", "kV", "" for none.
-QString rdm_unit_text(std::uint8_t unit, std::uint8_t prefix);
 
 struct RdmSensorValue {
     std::uint8_t number = 0;
     std::int16_t present = 0, lowest = 0, highest = 0, recorded = 0;
 };
 std::optional<RdmSensorValue> parse_rdm_sensor_value(std::span<const std::uint8_t> data);
+// A reading with the sensor's prefix applied and its unit: "2.46" (centi, no unit), "25 °C",
+// "1.500 V DC" (milli).
+QString rdm_sensor_reading(std::int16_t raw, const RdmSensorDefinition& definition);
+// A sensor as lines show it: "Load Average 1 minute: 2.46 (no range given)", "Temp: 25 °C (range
+// -40 to 100 °C)"; a range end the standard marks undefined (-32768, 32767) is not named.
+QString rdm_sensor_text(const RdmSensorDefinition& definition, const std::optional<RdmSensorValue>& value);
 
 struct RdmStatusMessage {
     std::uint16_t sub_device = 0;

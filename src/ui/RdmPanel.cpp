@@ -304,17 +304,8 @@ void RdmPanel::read_details(RdmUid uid)
     run([this, uid, sensor_count](RdmSession& session, const Mailbox::Address& back) {
         QStringList lines;
         try {
-            for (const RdmSensor& sensor : session.sensors(uid, sensor_count)) {
-                const RdmSensorDefinition& d = sensor.definition;
-                const QString unit = rdm_unit_text(d.unit, d.prefix);
-                lines << QStringLiteral("Sensor %1 %2: %3 (range %4 to %5 %6)")
-                             .arg(d.number)
-                             .arg(d.description,
-                                  sensor.value ? QStringLiteral("%1 %2").arg(sensor.value->present).arg(unit).trimmed() : QStringLiteral("no value"))
-                             .arg(d.range_min)
-                             .arg(d.range_max)
-                             .arg(unit);
-            }
+            for (const RdmSensor& sensor : session.sensors(uid, sensor_count))
+                lines << QStringLiteral("Sensor %1 ").arg(sensor.definition.number) + rdm_sensor_text(sensor.definition, sensor.value);
         } catch (const RdmFailure& failure) {
             lines << failure.message();
         }

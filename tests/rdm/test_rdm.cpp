@@ -258,12 +258,46 @@ private slots:
         QVERIFY(definition);
         QCOMPARE(definition->range_min, -40);
         QCOMPARE(definition->description, QStringLiteral("Temp"));
-        QCOMPARE(rdm_unit_text(definition->unit, definition->prefix), QStringLiteral("°C"));
-        QCOMPARE(rdm_unit_text(0x02, 0x03), QStringLiteral("mV DC"));
+        QCOMPARE(rdm_sensor_text(*definition, RdmSensorValue{0, 25}), QStringLiteral("Temp: 25 °C (range -40 to 100 °C)"));
+        QCOMPARE(rdm_sensor_text(*definition, std::nullopt), QStringLiteral("Temp: no value (range -40 to 100 °C)"));
         QVERIFY(!parse_rdm_status_messages(Bytes(10)));
         const auto status = parse_rdm_status_messages(Bytes{0x00, 0x00, 0x04, 0x00, 0x21, 0x00, 0x01, 0x00, 0x5A});
         QVERIFY(status && status->size() == 1);
         QCOMPARE(rdm_status_text(status->front()), QStringLiteral("error: over temperature (1, 90)"));
+    }
+
+    // A reading in its unit, the prefix applied to the value; E1.20's undefined range ends unnamed.
+    void sensor_readings_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("prefix");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<QString>("text");
+        // OLA's dummy responder: load average in hundredths, no unit, no upper end given.
+        QTest::newRow("centi, no unit") << 0x00 << 0x02 << 0 << 32767 << 246 << "Load: 2.46 (range from 0.00)";
+        QTest::newRow("no range given") << 0x00 << 0x00 << -32768 << 32767 << 7 << "Load: 7 (no range given)";
+        QTest::newRow("no lower end") << 0x01 << 0x00 << -32768 << 120 << -5 << "Load: -5 °C (range up to 120 °C)";
+        QTest::newRow("milli") << 0x02 << 0x03 << 0 << 24000 << 1500 << "Load: 1.500 V DC (range 0.000 to 24.000 V DC)";
+        QTest::newRow("kilo") << 0x0A << 0x13 << 0 << 10 << 3 << "Load: 3000 W (range 0 to 10000 W)";
+        QTest::newRow("deci, negative") << 0x01 << 0x01 << -400 << 1000 << -12 << "Load: -1.2 °C (range -40.0 to 100.0 °C)";
+    }
+    void sensor_readings()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, prefix);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(int, raw);
+        QFETCH(QString, text);
+        RdmSensorDefinition definition;
+        definition.unit = std::uint8_t(unit);
+        definition.prefix = std::uint8_t(prefix);
+        definition.range_min = std::int16_t(low);
+        definition.range_max = std::int16_t(high);
+        definition.description = "Load";
+        QCOMPARE(rdm_sensor_text(definition, RdmSensorValue{1, std::int16_t(raw)}), text);
     }
 
     void session_follows_the_responder_data()
