@@ -40,6 +40,10 @@ void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
     }
     const OutputSender::Options sending{options_.output_threads, options_.timer == KeepAliveTimer::Qt, options_.clock};
     sender_ = std::make_unique<OutputSender>(std::move(driver), sending, progress_, std::move(ready));
+    // The look on screen reaches the new output with its first keep-alive, whether or not a level
+    // moves meanwhile.
+    sender_->keep_alive_from_now({channel_values, SEND_ERROR});
+    arm_timer();
 }
 
 void ChannelControl::with_driver(const std::function<void(BaseDMXDriver&)>& task)

@@ -37,6 +37,16 @@ void OutputSender::hand_over(Look look)
     wake_.notify_one();
 }
 
+void OutputSender::keep_alive_from_now(Look look)
+{
+    std::lock_guard lock(mutex_);
+    if (stopping_ || gone_ || current_)
+        return;
+    current_ = std::move(look);
+    keeper_.frame_sent(driver_->keepalive_interval());
+    wake_.notify_one();
+}
+
 void OutputSender::keep_alive_if_due()
 {
     std::unique_lock lock(mutex_);

@@ -76,6 +76,10 @@ public:
     // thread of its own, the frame has gone out (or failed) on return. Dropped quietly once the
     // interface has gone or the sender has stopped.
     void hand_over(Look look);
+    // The look already on screen, not sent: the keep-alive carries it an interval from now, as if
+    // it had just gone out, so that a new output gets it in time though its apply sends nothing.
+    // Nothing once a look has been handed over.
+    void keep_alive_from_now(Look look);
     // Sends the current look again, quietly, if the keep-alive is due, and returns once it has
     // gone out or failed. For a sender that does not time its keep-alives itself.
     void keep_alive_if_due();

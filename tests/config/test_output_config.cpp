@@ -302,6 +302,37 @@ private slots:
         QCOMPARE(lines.size(), 3); // the apply, and two ALL ON lines: the step wrote nothing
     }
 
+    // An apply sends nothing, but the look already up reaches the new output with its first
+    // keep-alive, though no level moves: within Art-Net's 4 s, sACN's 900 ms.
+    void the_look_up_reaches_a_new_output_within_its_keep_alive_data()
+    {
+        QTest::addColumn<bool>("sacn");
+        QTest::addColumn<int>("interval_ms");
+        QTest::newRow("Art-Net") << false << 4000;
+        QTest::newRow("sACN") << true << 900;
+    }
+    void the_look_up_reaches_a_new_output_within_its_keep_alive()
+    {
+        QFETCH(bool, sacn);
+        QFETCH(int, interval_ms);
+        auto clock = std::make_shared<FakeClock>();
+        platform.clock = clock;
+        const LogSink log = [this](const QString& message, bool is_error) { lines.append({message, is_error}); };
+        ChannelControl keeping(log, {.clock = clock, .output_threads = false});
+        OutputConfig applying(keeping, platform, log);
+        TypedFields typed;
+        typed.bind(applying);
+        keeping.channel_values[0] = 200;
+        sacn ? typed.choose_sacn(applying, "127.0.0.1", "1") : typed.choose_artnet(applying, "127.0.0.1", "1");
+        QVERIFY(sockets->datagrams.empty()); // the apply itself sends no frame
+        clock->advance(std::chrono::milliseconds(interval_ms - 1));
+        QVERIFY(sockets->datagrams.empty());
+        clock->advance(std::chrono::milliseconds(1));
+        QCOMPARE(int(sockets->datagrams.size()), 1);
+        QCOMPARE(int(sockets->datagrams.back()[sacn ? 126 : 18]), 200);
+        applying.shut_down();
+    }
+
     void sacn_targets_are_the_group_then_each_interface()
     {
         interfaces->table.push_back({"eth0:1", 0x0A000002, 0xFFFFFF00, false}); // the same address twice
