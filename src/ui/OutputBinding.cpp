@@ -102,6 +102,8 @@ void OutputBinding::bind_network_rows()
     });
     connect(artnet_targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
     artnet_universes->on_step = [this] { window_.universe_stepped(); };
+    // Return in a universe box applies what it holds, as Return in the target field does.
+    artnet_universes->on_return = [this] { config_.apply_driver_config(); };
 
     SacnOutput& sacn = config_.sacn();
     QComboBox* sacn_targets = panel_.sacn_combo;
@@ -113,6 +115,7 @@ void OutputBinding::bind_network_rows()
     // The sACN targets list the machine's interfaces as they are when the category is chosen.
     connect(sacn_targets, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
     sacn_universes->on_step = [this] { config_.on_sacn_universe_change(); };
+    sacn_universes->on_return = [this] { config_.apply_driver_config(); };
 
     if (QComboBox* ola = panel_.ola_combo) {
         OlaOutput& daemon = config_.ola();

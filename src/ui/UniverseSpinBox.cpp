@@ -1,5 +1,6 @@
 #include "UniverseSpinBox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <algorithm>
@@ -40,6 +41,16 @@ QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
     if (*value > rule_.lowest)
         enabled |= StepDownEnabled;
     return enabled;
+}
+
+void UniverseSpinBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && on_return) {
+        on_return();
+        event->accept();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
 }
 
 // The universe changes only by a deliberate step, never by a stray wheel turn.

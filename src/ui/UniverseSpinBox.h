@@ -15,6 +15,8 @@ public:
 
     // Runs after every step of the box (arrow button, Up or Down key).
     std::function<void()> on_step;
+    // Return or Enter in the box: what is typed there is to be applied.
+    std::function<void()> on_return;
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& position) const override;
@@ -23,6 +25,7 @@ public:
 protected:
     StepEnabled stepEnabled() const override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const UniverseRule& rule_;

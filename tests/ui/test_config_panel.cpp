@@ -208,6 +208,27 @@ private slots:
         QCOMPARE(spin->text(), QString("32768"));
     }
 
+    // Return in a universe box applies what is typed there: the output goes to that universe and
+    // says so; a universe out of the range is refused in the console, and nothing is sent.
+    void return_in_a_universe_box_applies_it()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        auto* spin = panel->universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "3");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 3)"));
+        QCOMPARE(artnet()->sending_universe(), std::optional<int>(3));
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "40000");
+        QTest::keyClick(spin, Qt::Key_Enter);
+        QCOMPARE(lines_after_start(*window).last(),
+                 QString("red: Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"40000\""));
+        QVERIFY(!window->driver());
+    }
+
     void universe_step_retargets_the_live_driver()
     {
         UdpReceiver receiver;
