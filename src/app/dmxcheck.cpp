@@ -34,10 +34,14 @@ std::function<void(const QString&)> line_printer(std::FILE* stream)
         }
         if (write_fully(stream, bytes.constData(), std::size_t(bytes.size())))
             return;
-        if (errno == EPIPE)
+        if (errno == EPIPE) {
             note_output_closed();
-        else if (stream == stdout && !lost_output)
-            lost_output = errno ? errno : EIO;
+        } else if (stream == stdout) {
+            // Nothing more reaches a script either (a full disk): the run ends at once, and dark.
+            if (!lost_output)
+                lost_output = errno ? errno : EIO;
+            note_output_closed();
+        }
         std::clearerr(stream);
     };
 }
@@ -76,6 +80,7 @@ int main(int argc, char* argv[])
     if (!lost_output)
         return status;
     // What a script was to read never reached it: the run did not succeed, whatever it did.
-    io.err(QStringLiteral("dmxcheck: cannot write to standard output: ") + QString::fromLocal8Bit(std::strerror(lost_output)));
-    return status == EXIT_DONE ? EXIT_OUTPUT_ERROR : status;
+    io.err(QLatin1String(STDERR_PREFIX) + QStringLiteral("cannot write to standard output: ") +
+           QString::fromLocal8Bit(std::strerror(lost_output)));
+    return status == EXIT_DONE || status == static_cast<int>(Interruption::OutputClosed) ? EXIT_OUTPUT_ERROR : status;
 }

@@ -50,9 +50,6 @@ private:
 
 } // namespace
 
-// Before every line dmxcheck writes to stderr.
-inline constexpr const char* STDERR_PREFIX = "dmxcheck: ";
-
 int run_dmxcheck(const QStringList& arguments, const Platform& machine, const CheckIo& given)
 {
     CheckIo io = given;

@@ -28,6 +28,9 @@ inline constexpr int EXIT_USAGE = 2;
 // Where dmxcheck writes and how it waits: the console's normal lines, its error lines, a wait that
 // returns at once with the reason to end early when there is one, and the clock the waits are
 // measured on.
+// Before every line dmxcheck writes to stderr.
+inline constexpr const char* STDERR_PREFIX = "dmxcheck: ";
+
 struct CheckIo {
     std::function<void(const QString&)> out;
     // A line for stderr, without the program's prefix: run_dmxcheck puts "dmxcheck: " before every

@@ -285,6 +285,28 @@ private slots:
                  QString("dmxcheck: cannot write to standard output: No space left on device\n"));
     }
 
+    // A hold into a full disk ends at the first line that cannot be written, dark, as a closed
+    // pipe does, and fails: its 30 s are not waited out.
+    void a_full_output_ends_a_hold_at_once()
+    {
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("no /dev/full here");
+        UdpReceiver node;
+        QVERIFY(node.bound());
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(DMXCHECK_PATH), {"set", "--artnet", "127.0.0.1", "--all", "255", "--hold", "30"});
+        QVERIFY(process.waitForFinished(20000)); // long before the hold would end
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QString("dmxcheck: cannot write to standard output: No space left on device\n"));
+        QByteArray last;
+        for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
+            last = levels_of(frame);
+        QCOMPARE(last, QByteArray(512, 0));
+    }
+
     void a_closed_output_pipe_ends_the_run_dark_data()
     {
         QTest::addColumn<QString>("command");
