@@ -61,6 +61,12 @@ private:
     // "Error initializing controller: /dev/ttyUSB9: No such file or directory".
     void take(const OutputOutcome& outcome)
     {
+        // "… enabled on …" is said once the output has sent a frame: an output that never does
+        // (no route for its multicast) was never enabled.
+        if (outcome.kind == OutputOutcome::Kind::Enabled) {
+            enabled_line_ = outcome.console_line();
+            return;
+        }
         if (!outcome.is_error())
             return sink()(outcome.console_line(), false);
         if (outcome.kind != OutputOutcome::Kind::Failed || outcome.where.isEmpty())
@@ -179,22 +185,25 @@ private:
     {
         long long pass = 0;
         bool running = true;
+        std::optional<QString> pass_line; // said with the pass's first step on the wire
         ChannelSweep::Steps steps{[this] { return int(args_.delay.count()); },
                                   [&](int index) {
                                       if (ended_early())
                                           return void(running = false);
                                       show_sweep_progress(pass, index + 1);
                                       control_.light_alone(index);
-                                      if (send_frame())
+                                      if (send_frame()) {
+                                          if (pass_line)
+                                              io_.out(*std::exchange(pass_line, std::nullopt));
                                           io_.out(ChannelControl::channel_line(index, MAX_LEVEL));
-                                      else if (!control_.output_missing())
+                                      } else if (!control_.output_missing())
                                           running = false;
                                   },
                                   [this] { end_dark(); }};
         steps.pass_starts = [&](long long starting) {
             pass = starting;
             if (args_.passes > 1)
-                io_.out(QStringLiteral("pass %1 of %2").arg(pass + 1).arg(args_.passes));
+                pass_line = QStringLiteral("pass %1 of %2").arg(pass + 1).arg(args_.passes);
         };
         ChannelSweep* sweeping = nullptr;
         ChannelSweep sweep(std::make_shared<InlineDispatcher>(), std::move(steps),
@@ -238,6 +247,8 @@ private:
             sink()(error_prefix + *away + QStringLiteral(" and is not back"), true);
             return false;
         }
+        if (enabled_line_)
+            sink()(*std::exchange(enabled_line_, std::nullopt), false);
         return true;
     }
 
@@ -347,6 +358,8 @@ private:
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
     ChannelControl control_;
     OutputConfig config_;
+    // The output's "enabled" line, until its first frame has gone out.
+    std::optional<QString> enabled_line_;
 };
 
 } // namespace

@@ -656,34 +656,30 @@ private slots:
     }
 
     // Only the error is printed for a frame that did not go out: on an output with a thread of its
-    // own (serial) and on one that sends at once (a datagram to a network with no route).
+    // own (serial) and on one that sends at once (a datagram to a network with no route). An
+    // output that never sent a frame was never enabled: stdout says nothing of it.
     void a_failing_frame_exits_1_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("opened");
         QTest::addColumn<QStringList>("errors");
         const QStringList serial{"set", "--port", "COM3", "--mode", "open-dmx"};
-        const QString open_dmx = "Open DMX FTDI connected on COM3";
-        QTest::newRow("list") << serial + QStringList{"5@5"} << open_dmx << QStringList{"Error sending DMX: Input/output error"};
-        QTest::newRow("all on") << serial + QStringList{"--all", "255"} << open_dmx << QStringList{"Error: Input/output error"};
-        QTest::newRow("all off") << serial + QStringList{"--all", "0"} << open_dmx << QStringList{"Error: Input/output error"};
-        QTest::newRow("all at one level") << serial + QStringList{"--all", "9"} << open_dmx << QStringList{"Error: Input/output error"};
+        QTest::newRow("list") << serial + QStringList{"5@5"} << QStringList{"Error sending DMX: Input/output error"};
+        QTest::newRow("all on") << serial + QStringList{"--all", "255"} << QStringList{"Error: Input/output error"};
+        QTest::newRow("all off") << serial + QStringList{"--all", "0"} << QStringList{"Error: Input/output error"};
+        QTest::newRow("all at one level") << serial + QStringList{"--all", "9"} << QStringList{"Error: Input/output error"};
         const QStringList artnet{"--artnet", "10.1.2.3"};
-        const QString enabled = "Art-Net enabled on 10.1.2.3 (Universe 1)";
-        QTest::newRow("Art-Net, all at one level") << QStringList{"set"} + artnet + QStringList{"--all", "1"} << enabled
+        QTest::newRow("Art-Net, all at one level") << QStringList{"set"} + artnet + QStringList{"--all", "1"}
                                                    << QStringList{"Error: Network is unreachable"};
-        QTest::newRow("Art-Net, list") << QStringList{"set"} + artnet + QStringList{"1@9"} << enabled
+        QTest::newRow("Art-Net, list") << QStringList{"set"} + artnet + QStringList{"1@9"}
                                        << QStringList{"Error sending DMX: Network is unreachable"};
-        QTest::newRow("Art-Net, sweep") << QStringList{"sweep"} + artnet + QStringList{"--channels", "1-3"} << enabled
+        QTest::newRow("Art-Net, sweep") << QStringList{"sweep"} + artnet + QStringList{"--channels", "1-3"}
                                         << QStringList{"Error sending DMX: Network is unreachable", "Error: Network is unreachable"};
         QTest::newRow("sACN unicast") << QStringList{"set", "--sacn", "1", "--to", "10.1.2.3", "1@5"}
-                                      << "sACN enabled on 10.1.2.3 (Universe 1)"
                                       << QStringList{"Error sending DMX: Network is unreachable"};
     }
     void a_failing_frame_exits_1()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, opened);
         QFETCH(QStringList, errors);
         serial->write_error = "Input/output error";
         sockets->send_error = "Network is unreachable";
@@ -691,7 +687,7 @@ private slots:
         for (QString& error : errors)
             error.prepend("dmxcheck: ");
         QCOMPARE(err, errors);
-        QCOMPARE(out, QStringList{opened});
+        QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
     }
 
     // A target given by name: looked up in the background, its line once the address is known,

@@ -261,8 +261,10 @@ private slots:
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 130);
-        // Ctrl+C came before the look went out: it never does, and the run ends dark.
-        QCOMPARE(QString::fromUtf8(read_back.mid(filled)), QString("Art-Net enabled on 127.0.0.1 (Universe 1)\nALL OFF executed\n"));
+        // The output's line waits for its first frame, so the look was out when the write blocked:
+        // its line is not lost to the signal either, and the run ends dark.
+        QCOMPARE(QString::fromUtf8(read_back.mid(filled)),
+                 QString("Art-Net enabled on 127.0.0.1 (Universe 1)\nALL AT 77 executed\nALL OFF executed\n"));
         QByteArray last;
         for (QByteArray frame = node.next(500).bytes; !frame.isEmpty(); frame = node.next(500).bytes)
             last = levels_of(frame);
