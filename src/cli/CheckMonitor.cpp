@@ -104,12 +104,7 @@ private:
                            .arg(waited);
         if (const std::vector<AnnouncedUniverse> heard = listening.universes(); !heard.empty())
             text += QStringLiteral("; universes on the network: ") + announced_universes_text(heard);
-        text += QStringLiteral(": check the universe the console sends");
-        if (args_.via.isEmpty())
-            text += QStringLiteral(", the card it reaches (--via ADDRESS; this machine's: %1)").arg(machine_addresses(platform_, true));
-        else
-            text += QStringLiteral(", that it reaches the card %1").arg(args_.via);
-        return text + QStringLiteral(" and that the firewall lets UDP port %1 in").arg(sacn ? SACN_PORT : ARTNET_PORT);
+        return text + QStringLiteral(": check the universe the console sends, ") + network_hint(sacn);
     }
 
     // Every source heard during the run: those still sending, then those lost, each with when it

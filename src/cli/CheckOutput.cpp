@@ -308,7 +308,11 @@ private:
         LoopSession::Hooks hooks;
         hooks.log = sink();
         hooks.warn = [this](const QString& line) { io_.err(line); };
-        hooks.go_dark = [this] { end_dark(); };
+        hooks.go_dark = [this] { // after a failure already said, the all-0 frame's own is not said again
+            errors_quiet_ = failed_;
+            end_dark();
+            errors_quiet_ = false;
+        };
         hooks.send = [this] { return send_frame(); }; // each frame waited for until it has left
         LoopSession session(control_, platform_, std::move(hooks));
         if (const std::optional<DMXError> error =
@@ -332,13 +336,24 @@ private:
         session.stop();
         if (stop_ == Interruption::OutputClosed) // the result would never reach its reader
             return static_cast<int>(stop_);
-        if (failed_ || control_.output_missing())
-            return loop_failed();
         const LoopFigures figures = session.result();
+        if (failed_ || control_.output_missing()) {
+            if (!args_.json)
+                io_.out(loop_result_line(figures, args_.frames));
+            return loop_failed();
+        }
         if (args_.json)
             io_.out(QString::fromUtf8(QJsonDocument(loop_json(figures)).toJson(QJsonDocument::Compact)));
         else
             io_.out(loop_result_line(figures, args_.frames));
+        // Nothing back on the network: where to look, as the monitor says it.
+        if (figures.received == 0 && figures.sent > 0 && !figures.path && *args_.loop_in != LoopInput::EnttecPro) {
+            const bool sacn = *args_.loop_in == LoopInput::Sacn;
+            say_error(QStringLiteral("no frame came back on %1 universe %2: check that the path sends them back there, ")
+                          .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
+                          .arg(args_.loop_in_universe) +
+                      network_hint(sacn));
+        }
         if (stop_ != Interruption::None)
             return static_cast<int>(stop_);
         return figures.pass() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
@@ -351,7 +366,7 @@ private:
         if (stop_ != Interruption::None && !failed_)
             return static_cast<int>(stop_);
         if (args_.json)
-            io_.out(json_error(last_error_.isEmpty() ? QStringLiteral("the output is missing") : last_error_, EXIT_OUTPUT_ERROR));
+            io_.out(json_error(first_error_.isEmpty() ? QStringLiteral("the output is missing") : first_error_, EXIT_OUTPUT_ERROR));
         return EXIT_OUTPUT_ERROR;
     }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/Ipv4.h"
+#include "protocol/ArtNetPacket.h"
+#include "protocol/SacnLayout.h"
 
 CheckSession::CheckSession(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
     : args_(arguments), io_(io), platform_(platform)
@@ -26,7 +28,10 @@ void CheckSession::report_error(const QString& message, ErrorKind kind)
     if (!error_is_awaited())
         failed_ = true;
     last_error_ = message;
-    say_error(message, kind);
+    if (first_error_.isEmpty())
+        first_error_ = message;
+    if (!errors_quiet_)
+        say_error(message, kind);
 }
 
 void CheckSession::say_error(const QString& message, ErrorKind kind)
@@ -57,6 +62,14 @@ std::optional<std::uint32_t> CheckSession::via_address() const
     if (args_.via.isEmpty())
         return std::nullopt;
     return parse_dotted_ipv4(args_.via);
+}
+
+QString CheckSession::network_hint(bool sacn) const
+{
+    const QString card = args_.via.isEmpty()
+                             ? QStringLiteral("the card it reaches (--via ADDRESS; this machine's: %1)").arg(machine_addresses(platform_, true))
+                             : QStringLiteral("that it reaches the card %1").arg(args_.via);
+    return card + QStringLiteral(" and that the firewall lets UDP port %1 in").arg(sacn ? SACN_PORT : ARTNET_PORT);
 }
 
 void CheckSession::fresh_line_after_interrupt()

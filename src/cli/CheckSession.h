@@ -35,6 +35,9 @@ protected:
     int fail_command(const QString& message, ErrorKind kind = ErrorKind::Other);
     // The card --via names; none without --via.
     std::optional<std::uint32_t> via_address() const;
+    // Where to look when nothing was heard on the network: "the card it reaches (--via ADDRESS;
+    // this machine's: 10.0.0.2) and that the firewall lets UDP port 5568 in".
+    QString network_hint(bool sacn) const;
     // Ctrl+C on a terminal leaves "^C" where the next line starts: the closing lines start on a
     // line of their own ("^CALL OFF executed" would read as "CALL OFF").
     void fresh_line_after_interrupt();
@@ -45,7 +48,10 @@ protected:
     // Normal lines are left out (stdout holds one JSON value); errors are still said.
     bool quiet_lines_ = false;
     bool failed_ = false;
-    QString last_error_; // the newest error line, as sink() said it
+    QString last_error_;  // the newest error line, as sink() said it
+    QString first_error_; // the run's first
+    // Errors count, unsaid: what follows a failure already said (the all-0 frame after it).
+    bool errors_quiet_ = false;
     Interruption stop_ = Interruption::None;
     bool fresh_line_ = false;
 };

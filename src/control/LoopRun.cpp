@@ -170,6 +170,8 @@ QString loop_result_line(const LoopFigures& figures, long long planned)
         parts << loop_rate_text(figures.rate_fps);
         return head + (figures.path ? *figures.path + QStringLiteral("; ") : QString()) + parts.join(QStringLiteral(", "));
     }
+    if (figures.sent == 0)
+        return QStringLiteral("Loop test failed: no test frame went out");
     const QString stopped =
         figures.sent < planned ? QStringLiteral("; stopped after %1 of %2").arg(figures.sent).arg(frames_text(planned)) : QString();
     if (figures.received == 0)

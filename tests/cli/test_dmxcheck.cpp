@@ -794,7 +794,11 @@ private slots:
         meanwhile = play_the_path;
         const int status = run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "30", "--json"});
         QCOMPARE(status, line.startsWith("Loop test passed") ? EXIT_DONE : EXIT_OUTPUT_ERROR);
-        QCOMPARE(err, QStringList{});
+        // Nothing back: where to look, as the monitor says it.
+        QCOMPARE(err, path == "none" ? QStringList{"dmxcheck: no frame came back on sACN universe 1: check that the path sends them "
+                                                   "back there, the card it reaches (--via ADDRESS; this machine's: 10.0.0.2) and "
+                                                   "that the firewall lets UDP port 5568 in"}
+                                     : QStringList{});
         QCOMPARE(out.size(), 1); // the one JSON value, and no console line
         const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
         QCOMPARE(result["sent"].toInt(), 30);
@@ -820,6 +824,27 @@ private slots:
         meanwhile = play_the_path;
         QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "30"}), status);
         QCOMPARE(out, (QStringList{"sACN enabled on 127.0.0.1 (Universe 1)", "ALL OFF executed", line}));
+    }
+
+    // An output that cannot send: its first error once (the all-0 frame's own is not said again),
+    // then the run's own result; with --json, the one value names that first error.
+    void a_loop_whose_output_cannot_send_says_so_once_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void a_loop_whose_output_cannot_send_says_so_once()
+    {
+        QFETCH(bool, json);
+        sockets->send_error = "Network is unreachable";
+        QStringList arguments{"loop", "--sacn", "1", "--to", "10.1.2.3", "--in", "sacn:1", "--frames", "5"};
+        if (json)
+            arguments << "--json";
+        QCOMPARE(run(arguments), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{"dmxcheck: Error sending DMX: Network is unreachable"});
+        QCOMPARE(out, QStringList{json ? QString("{\"error\":\"Error sending DMX: Network is unreachable\",\"exit\":1}")
+                                       : QString("Loop test failed: no test frame went out")});
     }
 
     // The way back listens on universe 2 while the frames go out on universe 1 and come back there:
