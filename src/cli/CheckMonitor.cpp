@@ -53,9 +53,20 @@ public:
         if (const std::optional<QString> shared = listening.shared_port_warning())
             io_.err(*shared);
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
+        // Once every source has gone the levels are nobody's: that is said, not their zeros.
         std::array<std::uint8_t, CHANNELS> shown{};
+        bool none_said = false;
         if (!args_.json)
             listening.levels_changed = [&] {
+                if (const std::optional<QString> none = listening.no_source_left()) {
+                    if (!std::exchange(none_said, true))
+                        io_.out((input ? QStringLiteral("DMX input on %1: ").arg(args_.port)
+                                       : QStringLiteral("Universe %1: ").arg(listening.universe())) +
+                                *none);
+                    shown.fill(0); // the next source's levels show as they come
+                    return;
+                }
+                none_said = false;
                 const auto& levels = listening.levels();
                 for (int channel = 0; channel < CHANNELS; ++channel)
                     if (levels[std::size_t(channel)] != shown[std::size_t(channel)])
@@ -138,9 +149,14 @@ private:
                 entry.insert(QStringLiteral("lost"), source.lost);
             sources.append(entry);
         }
-        QJsonArray levels;
-        for (const std::uint8_t level : listening.levels())
-            levels.append(level);
+        // A universe no source sends to has no levels.
+        QJsonValue levels = QJsonValue::Null;
+        if (!listening.sources().empty()) {
+            QJsonArray sent;
+            for (const std::uint8_t level : listening.levels())
+                sent.append(level);
+            levels = sent;
+        }
         QJsonObject result{{QStringLiteral("sources"), sources}, {QStringLiteral("levels"), levels}};
         if (input) {
             result.insert(QStringLiteral("protocol"), QStringLiteral("enttec-pro"));

@@ -230,10 +230,25 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
     return list;
 }
 
-QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now)
+std::optional<QString> Monitor::no_source_left() const
 {
-    if (sources.empty())
-        return {QStringLiteral("No source heard yet")};
+    if (!sources().empty() || lost_sources().empty())
+        return std::nullopt;
+    const MonitorSource& last = lost_sources().back();
+    const QString who = !last.port.isEmpty() ? QStringLiteral("DMX in ") + last.port
+                        : last.name.isEmpty() ? dotted_ipv4(last.address)
+                                              : last.name;
+    const bool ended = last.lost == QLatin1String(STREAM_TERMINATED);
+    return QStringLiteral("no source (%1%2%3)").arg(who, ended ? QStringLiteral(" ") : QStringLiteral(": "), last.lost);
+}
+
+QStringList monitor_source_lines(const Monitor& monitor, Monitor::Clock::time_point now)
+{
+    const std::vector<MonitorSource>& sources = monitor.sources();
+    if (sources.empty()) {
+        const std::optional<QString> none = monitor.no_source_left();
+        return {none ? none->left(1).toUpper() + none->mid(1) : QStringLiteral("No source heard yet")};
+    }
     QStringList lines;
     for (const MonitorSource& source : sources) {
         QStringList fields;

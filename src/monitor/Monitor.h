@@ -94,6 +94,9 @@ public:
     const std::vector<MonitorSource>& sources() const;
     // The sources that have gone since start(), each with why, oldest first.
     const std::vector<MonitorSource>& lost_sources() const;
+    // Every source heard has gone: "no source (Console A stream terminated)", "no source (Console A:
+    // no data for 2.5 s)"; the levels are nobody's then. Nothing while one sends, or before any.
+    std::optional<QString> no_source_left() const;
     // The universes announced on the network, in ascending order.
     std::vector<AnnouncedUniverse> universes() const;
     // The sACN sources that announce their universes.
@@ -171,8 +174,9 @@ private:
 };
 
 // The sources as the window lists them, a line each: "Console A (10.0.0.5) · priority 100 ·
-// 44.0 fps · 0 sequence errors · 0.1 s ago"; the one line "No source heard yet" for none.
-QStringList monitor_source_lines(const std::vector<MonitorSource>& sources, Monitor::Clock::time_point now);
+// 44.0 fps · 0 sequence errors · 0.1 s ago"; for none, the one line "No source heard yet", or
+// "No source (Console A stream terminated)" once every source heard has gone.
+QStringList monitor_source_lines(const Monitor& monitor, Monitor::Clock::time_point now);
 
 // The line of a monitor that could not start, before why.
 inline const QString MONITOR_START_ERROR = QStringLiteral("Error starting the monitor: ");

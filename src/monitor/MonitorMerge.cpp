@@ -156,7 +156,7 @@ bool SacnMerge::take(const SacnData& packet, std::uint32_t sender, Clock::time_p
     }
     source->address = sender;
     if (terminated) {
-        const QString reason = QStringLiteral("stream terminated");
+        const QString reason = QString::fromLatin1(STREAM_TERMINATED);
         lines.push_back({lost_line(QStringLiteral("sACN source lost: %1"), network_label(*source), reason), true});
         lost_.add(*source, reason);
         sources_.erase(source);

@@ -36,6 +36,8 @@ inline constexpr int SACN_SEQUENCE_WINDOW = 20;
 // Sources kept per universe; beyond them a flood of made-up sources costs nothing.
 inline constexpr int MONITOR_MAX_SOURCES = 64;
 inline constexpr int ARTNET_MERGED_SOURCES = 2;
+// Why an sACN source that said its stream ended has gone.
+inline constexpr const char* STREAM_TERMINATED = "stream terminated";
 
 // One source as the monitor lists it.
 struct MonitorSource {

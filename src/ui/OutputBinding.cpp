@@ -228,7 +228,7 @@ void OutputBinding::show_sources()
         listening ? sources_timer_->start_repeating(MONITOR_TICK) : sources_timer_->stop();
     if (!listening)
         return;
-    const QString text = monitor_source_lines(config_.monitor().sources(), platform_.clock->now()).join(QLatin1Char('\n'));
+    const QString text = monitor_source_lines(config_.monitor(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);
 }

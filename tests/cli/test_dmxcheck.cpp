@@ -1129,6 +1129,48 @@ private slots:
         QCOMPARE(lost["frames"].toInt(), 1);
     }
 
+    // Every source gone: the universe has no source, said in order with the levels, and no level
+    // of 0 that nobody sent; in JSON its levels are null.
+    void a_universe_whose_sources_have_gone_has_no_levels_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void a_universe_whose_sources_have_gone_has_no_levels()
+    {
+        QFETCH(bool, json);
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        SacnPacket packet(console, 100);
+        std::vector<std::uint8_t> levels(CHANNELS, 0);
+        levels[0] = 200;
+        int waited = 0;
+        meanwhile = [&] {
+            if (!listener->current || waited++ > 0)
+                return;
+            const auto send = [&](std::uint8_t sequence, std::uint8_t options) {
+                const auto& bytes = packet.encode(1, sequence, options, levels);
+                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            };
+            send(0, 0);
+            send(1, SACN_STREAM_TERMINATED);
+        };
+        QStringList arguments{"monitor", "--sacn", "1", "--duration", "1"};
+        if (json)
+            arguments << "--json";
+        QCOMPARE(run(arguments), EXIT_DONE);
+        if (!json) {
+            QCOMPARE(out, (QStringList{"sACN source found: Console A (10.0.0.5) priority 100", "Channel 001 = 200",
+                                       "Universe 1: no source (Console A stream terminated)"}));
+            return;
+        }
+        const QJsonObject result = QJsonDocument::fromJson(out.first().toUtf8()).object();
+        QVERIFY(result["levels"].isNull());
+        QCOMPARE(result["sources"].toArray()[0].toObject()["lost"].toString(), QString("stream terminated"));
+    }
+
     // Art-Net merges two sources: a third is listed as ignored, with the frames it sent.
     void monitor_lists_an_art_net_source_it_ignores()
     {

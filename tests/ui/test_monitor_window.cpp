@@ -293,6 +293,18 @@ private slots:
         for (const QString& source : sources)
             QVERIFY(source.contains(" fps") && source.contains("sequence errors") && source.contains(" s ago"));
         QVERIFY(panel->sources_frame->isVisible());
+        // Both end their streams: the universe has no source, and the box says which went last.
+        const auto& console_ends = packet.encode(1, 2, SACN_STREAM_TERMINATED, std::vector<std::uint8_t>(CHANNELS, 0));
+        listener->current->on_datagram(CONSOLE + 1, std::vector<std::uint8_t>(console_ends.begin(), console_ends.end()));
+        QTRY_COMPARE(panel->sources_label->text().count('\n'), 0);
+        QVERIFY(panel->sources_label->text().startsWith(QString::fromUtf8("Console A (10.0.0.5) \u00b7")));
+        SacnSource console;
+        console.cid.fill(0xC1);
+        console.name = "Console A";
+        SacnPacket from_console(console, 100);
+        const auto& last_ends = from_console.encode(1, 2, SACN_STREAM_TERMINATED, std::vector<std::uint8_t>(CHANNELS, 0));
+        listener->current->on_datagram(CONSOLE, std::vector<std::uint8_t>(last_ends.begin(), last_ends.end()));
+        QTRY_COMPARE(panel->sources_label->text(), QString("No source (Console A stream terminated)"));
 
         // Another category: Monitor stays, and its line says so.
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
