@@ -438,7 +438,8 @@ private slots:
     }
 
     // One dmxcheck sends sACN to 127.0.0.1 while another monitors the universe: the source named,
-    // its level, and its stream terminated when the sender ends.
+    // its levels, and its stream terminated when the sender ends, which leaves the universe with
+    // no source.
     void monitors_what_another_dmxcheck_sends()
     {
         QProcess monitor;
@@ -455,7 +456,10 @@ private slots:
         QVERIFY(out[0].startsWith("sACN source found: ZELQO DMX Tester ("));
         QVERIFY(out[0].endsWith("(127.0.0.1) priority 100"));
         QCOMPARE(out[1], QString("Channel 001 = 123"));
-        QCOMPARE(out.last(), QString("Channel 001 = 0"));
+        QCOMPARE(out[out.size() - 2], QString("Channel 001 = 0")); // the sender's own dark frame
+        // Its stream ended: the universe has no source any more.
+        QVERIFY2(out.last().startsWith("Universe 7: no source (ZELQO DMX Tester (") && out.last().endsWith(" stream terminated)"),
+                 qPrintable(out.last()));
         QVERIFY(err.contains("(127.0.0.1) (stream terminated)"));
     }
 
