@@ -76,6 +76,7 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     ui_.identify_btn->setCheckable(true);
     ui_.address_box = new QSpinBox(this);
     ui_.address_box->setRange(1, CHANNELS);
+    ui_.address_box->setSpecialValueText(QStringLiteral("none")); // shown at 0: a fixture without an address
     ui_.address_btn = make_dialog_button(QStringLiteral("SET ADDRESS"), this);
     ui_.label_edit = new QLineEdit(this);
     ui_.label_edit->setMaxLength(int(RDM_MAX_LABEL));
@@ -154,7 +155,11 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
 RdmPanel::~RdmPanel()
 {
     mailbox_.close();
-    runner_.reset(); // identify off where it was switched on, then the line closes
+    // Identify goes off where it was switched on, then the line closes: the console's last word on
+    // each fixture is that.
+    for (const RdmUid uid : identifying_)
+        log_(QStringLiteral("RDM: %1 identify off").arg(uid.text()), false);
+    runner_.reset();
 }
 
 std::optional<RdmUid> RdmPanel::chosen() const
@@ -190,7 +195,9 @@ void RdmPanel::set_chosen(const std::function<std::pair<QString, bool>(RdmSessio
         const RdmFixture fixture = session.read(uid);
         back.post([this, uid, said, as_asked, fixture] {
             // Read back otherwise than asked: the fixture kept its own idea, in red.
-            log_(QStringLiteral("RDM: %1 %2").arg(uid.text(), said), !as_asked);
+            const QString line = QStringLiteral("%1 %2").arg(uid.text(), said);
+            log_(QStringLiteral("RDM: ") + line, !as_asked);
+            ui_.status_label->setText(line); // a refusal said before is no longer the last word
             take(fixture);
         });
     });
@@ -286,8 +293,10 @@ void RdmPanel::show_chosen()
         lines << details->second;
     ui_.details_label->setText(lines.join(QLatin1Char('\n')));
     ui_.identify_btn->setChecked(identifying_.contains(fixture.uid));
-    if (const std::optional<int> address = fixture.address())
-        ui_.address_box->setValue(*address);
+    // A fixture that takes no slots has no address to show, nor one to set.
+    const std::optional<int> address = fixture.address();
+    ui_.address_box->setMinimum(address ? 1 : 0);
+    ui_.address_box->setValue(address.value_or(0));
     ui_.label_edit->setText(fixture.label);
     if (fixture.info) {
         ui_.personality_box->setRange(1, std::max<int>(1, fixture.info->personalities));
@@ -377,4 +386,7 @@ void RdmPanel::set_controls_enabled()
     for (QWidget* control : std::initializer_list<QWidget*>{ui_.identify_btn, ui_.address_box, ui_.address_btn, ui_.label_edit,
                                                             ui_.label_btn, ui_.personality_box, ui_.personality_btn})
         control->setEnabled(one);
+    const bool addressed = one && fixtures_.at(*chosen()).address().has_value();
+    ui_.address_box->setEnabled(addressed);
+    ui_.address_btn->setEnabled(addressed);
 }

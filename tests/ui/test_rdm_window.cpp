@@ -119,16 +119,29 @@ private slots:
             QTest::keyClick(ui.address_box, key);
         QTest::mouseClick(ui.address_btn, Qt::LeftButton);
         QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 DMX start address 100"));
+        QCOMPARE(ui.status_label->text(), QString("7a70:ffffff02 DMX start address 100")); // the last word, there too
         QTRY_COMPARE(ui.table->item(row_of(ui.table, LIGHT), 5)->text(), QString("100"));
         // The light moved: channels 100 to 116 are its alone, and 13 to 17 are free again.
         QTRY_VERIFY(window->widgets().numbers_frame->patch().owner[99] != ChannelPatch::FREE);
         QVERIFY(window->widgets().numbers_frame->patch().owner[99] != ChannelPatch::OVERLAP);
         QCOMPARE(window->widgets().numbers_frame->patch().owner[12], ChannelPatch::FREE);
 
-        // Escape closes it: identify goes off, and the patch from the overview.
+        // A fixture without an address (one that takes no slots): none shown, none to set.
+        int unaddressed = -1;
+        for (int r = 0; r < ui.table->rowCount(); ++r)
+            if (ui.table->item(r, 5)->text() == "none")
+                unaddressed = r;
+        QVERIFY(unaddressed >= 0);
+        QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(unaddressed, 0)).center());
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(ui.address_box->text(), QString("none"));
+        QVERIFY(!ui.address_btn->isEnabled() && !ui.address_box->isEnabled());
+
+        // Escape closes it: identify goes off, said, and the patch from the overview.
         QTest::keyClick(panel, Qt::Key_Escape);
         QTRY_VERIFY(!window->rdm_panel());
         QCOMPARE(identify_state(daemon.server()), 0);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: RDM: 7a70:ffffff02 identify off"));
         QVERIFY(window->widgets().numbers_frame->patch().empty());
     }
 
