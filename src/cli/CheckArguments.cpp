@@ -105,6 +105,14 @@ void read_wait(CheckArguments& a, const QString& text) { a.wait = time_in_second
 
 void read_via(CheckArguments& a, const QString& address) { a.via = ipv4_address(address, "--via"); }
 
+void read_mode(CheckArguments& a, const QString& name)
+{
+    const DriverMode* mode = driver_mode_by_option(name.trimmed());
+    if (!mode)
+        throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
+    a.mode = mode->id;
+}
+
 // An address typed where a universe goes: what the option takes, and the option the address was for.
 void refuse_address(const QString& text, const char* option, int last, const QString& address_option)
 {
@@ -156,6 +164,10 @@ const OptionRule OPTIONS[] = {
      "the output opens",
      [](CheckArguments& a, const QString& typed) {
          const QString host = typed.trimmed();
+         // Two colons or more: an IPv6 address, which Art-Net has no place for.
+         if (host.count(QLatin1Char(':')) > 1)
+             throw UsageError(QStringLiteral("Art-Net goes over IPv4: --artnet %1 is an IPv6 address; give an IPv4 address or a "
+                                             "name").arg(host));
          if (const qsizetype colon = host.lastIndexOf(QLatin1Char(':')); colon > 0) {
              bool port = false;
              host.mid(colon + 1).toUInt(&port);
@@ -164,10 +176,12 @@ const OptionRule OPTIONS[] = {
          }
          // Digits and dots are an address, never a name for the resolver.
          if (looks_dotted(host) && !parse_dotted_ipv4(host)) {
+             // A number alone may be a universe given in the wrong place, where it is one.
              bool number = false;
-             host.toUInt(&number);
+             const uint value = host.toUInt(&number);
+             const bool universe = number && value >= uint(ARTNET_MIN_UNIVERSE) && value <= uint(ARTNET_MAX_UNIVERSE);
              throw UsageError(QStringLiteral("--artnet \"%1\" is not an IPv4 address%2")
-                                  .arg(host, number ? QStringLiteral(": the universe is --universe ") + host : QString()));
+                                  .arg(host, universe ? QStringLiteral(": the universe is --universe ") + host : QString()));
          }
          if (parse_dotted_ipv4(host) == std::optional<std::uint32_t>(0))
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
@@ -189,14 +203,10 @@ const OptionRule OPTIONS[] = {
      }},
     {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
-    {"--mode", nullptr, SET | SWEEP | MONITOR | RDM | LOOP, "MODE",
-     "the driver: {modes} (monitor: {reading modes}; rdm: {rdm modes}); with --device, in place of the one proposed",
-     [](CheckArguments& a, const QString& name) {
-         const DriverMode* mode = driver_mode_by_option(name.trimmed());
-         if (!mode)
-             throw UsageError(QStringLiteral("--mode is %1, not \"%2\"").arg(mode_option_names(), name));
-         a.mode = mode->id;
-     }},
+    // --mode means for each command what that command can do with a port.
+    {"--mode", nullptr, SET | SWEEP | LOOP, "MODE", "the driver: {modes}; with --device, in place of the one proposed", read_mode},
+    {"--mode", nullptr, MONITOR, "MODE", "the driver that reads the port's DMX input: {reading modes}", read_mode},
+    {"--mode", nullptr, RDM, "MODE", "the driver that carries RDM on the port: {rdm modes}", read_mode},
     {"--udmx", nullptr, SET | SWEEP | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
     {"--device", nullptr, SET | SWEEP | LOOP, "LABEL",
@@ -514,8 +524,16 @@ std::vector<std::pair<int, int>> parse_channel_levels(const QString& text)
     if (text.trimmed().isEmpty())
         throw UsageError(QStringLiteral("the channel list is empty"));
     std::map<int, int> levels;
-    for (const QString& raw : text.split(QLatin1Char(','))) {
-        const QString item = raw.trimmed();
+    const QStringList items = text.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString item = items[i].trimmed();
+        // Where an item is missing, say where: a list cut at a blank by the shell ends with a comma.
+        if (item.isEmpty() && i == items.size() - 1)
+            throw UsageError(QStringLiteral("the channel list \"%1\" ends with a comma: a blank after a comma splits the list "
+                                            "into two arguments; quote it or leave the blank out, such as 1-16@255,20@128")
+                                 .arg(text.trimmed()));
+        if (item.isEmpty())
+            throw UsageError(QStringLiteral("the channel list \"%1\" has an empty item between two commas").arg(text.trimmed()));
         if (item.contains(QLatin1Char(' ')) && item.count(QLatin1Char('@')) > 1)
             throw UsageError(QStringLiteral("\"%1\" holds more than one item: separate them with commas, such as 1-16@255,20@128")
                                  .arg(item));

@@ -154,6 +154,7 @@ private:
         const int per_pass = args_.last_channel - args_.first_channel + 1;
         const long long steps_left = (args_.passes - pass - 1) * per_pass + (args_.last_channel - channel + 1);
         const long long seconds_left = (steps_left * args_.delay.count() + 999) / 1000;
+        after_this_step_ = args_.delay * (steps_left - 1); // the steps after this one
         progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_pass);
         if (args_.passes > 1)
             progress_ += QStringLiteral(", pass %1 of %2").arg(pass + 1).arg(args_.passes);
@@ -282,7 +283,8 @@ private:
             if (const auto due = control_.time_to_keep_alive())
                 until = std::min(end, now + *due);
             if (io_.progress && duration >= PROGRESS_FROM) { // the time left, once a second
-                const long long left = std::chrono::ceil<std::chrono::seconds>(end - now).count();
+                // A sweep's step counts what the whole sweep has left, as its progress line does.
+                const long long left = std::chrono::ceil<std::chrono::seconds>(end - now + after_this_step_).count();
                 io_.progress(progress_.isEmpty() ? QStringLiteral("%1 s left").arg(left)
                                                  : QStringLiteral("%1, %2 s left").arg(progress_).arg(left));
                 until = std::min(until, now + std::chrono::seconds(1));
@@ -371,6 +373,7 @@ private:
     }
 
     QString progress_; // where a sweep stands ("channel 5 of 24, pass 1 of 2")
+    milliseconds after_this_step_{0}; // what a sweep has left after the step under way
     ChannelControl control_;
     OutputConfig config_;
     // The output's "enabled" line, until its first frame has gone out.

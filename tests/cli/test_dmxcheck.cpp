@@ -165,7 +165,7 @@ private slots:
         QTest::newRow("empty") << " " << Levels{} << "the channel list is empty";
         QTest::newRow("no level") << "5" << Levels{} << "\"5\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL";
         QTest::newRow("two levels") << "5@1@2" << Levels{} << "\"5@1@2\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL";
-        QTest::newRow("empty item") << "1@1,,2@2" << Levels{} << "\"\" is not CHANNEL@LEVEL or FIRST-LAST@LEVEL";
+        QTest::newRow("empty item") << "1@1,,2@2" << Levels{} << "the channel list \"1@1,,2@2\" has an empty item between two commas";
         QTest::newRow("channel 0") << "0@255" << Levels{} << "channel \"0\" in \"0@255\" is not a channel from 1 to 512";
         QTest::newRow("channel 513") << "1-513@255" << Levels{} << "channel \"513\" in \"1-513@255\" is not a channel from 1 to 512";
         QTest::newRow("backwards") << "9-3@255" << Levels{} << "the range in \"9-3@255\" runs backwards";
@@ -337,6 +337,15 @@ private slots:
                                         << "--sacn takes a universe, 1 to 63999, not an address: one receiver is --to 127.0.0.1";
         QTest::newRow("Art-Net to a universe") << QStringList{"set", "--artnet", "2", "--all", "1"}
                                                << "--artnet \"2\" is not an IPv4 address: the universe is --universe 2";
+        // Words that point at the mistake made, not at another one.
+        QTest::newRow("Art-Net to a number no universe is") << QStringList{"set", "--artnet", "2130706433", "--all", "1"}
+                                                            << "--artnet \"2130706433\" is not an IPv4 address";
+        QTest::newRow("Art-Net over IPv6") << QStringList{"set", "--artnet", "::1", "--all", "1"}
+                                           << "Art-Net goes over IPv4: --artnet ::1 is an IPv6 address; give an IPv4 address or a name";
+        QTest::newRow("channel list cut at a blank") << QStringList{"set", "--udmx", "1-16@255,", "20@128"}
+                                                     << "the channel list \"1-16@255,\" ends with a comma: a blank after a comma "
+                                                        "splits the list into two arguments; quote it or leave the blank out, such as "
+                                                        "1-16@255,20@128";
         QTest::newRow("duration for set") << QStringList{"set", "--udmx", "--all", "1", "--duration", "1"}
                                           << "--duration does not go with set";
         const QString rdm_outputs = "RDM goes over --ola UNIVERSE, --artnet HOST or --port NAME --mode enttec-pro";
@@ -1479,6 +1488,13 @@ private slots:
         QCOMPARE(progress.first(), QString("channel 1 of 2, pass 1 of 2, 8 s left"));
         QVERIFY(progress.contains("channel 2 of 2, pass 2 of 2, 1 s left"));
         QCOMPARE(progress.last(), QString());
+        // The time left is the whole sweep's all along, within a step too: it never goes up.
+        int before = 9;
+        for (const QString& shown : progress.mid(0, progress.size() - 1)) {
+            const int left = shown.section(", ", -1).section(' ', 0, 0).toInt();
+            QVERIFY2(left >= 1 && left <= before, qPrintable(shown));
+            before = left;
+        }
     }
 
     // Ctrl+C on a terminal: the closing lines start on a line of their own, after the echoed "^C".
