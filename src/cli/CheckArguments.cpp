@@ -447,13 +447,16 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         return result;
     }
     result.command = read_command(first);
+    // "--" ends the options: what follows is taken as words, "-Spot" a label, "--help" too.
+    const qsizetype options_end = std::max<qsizetype>(arguments.indexOf(QStringLiteral("--")), -1);
+    const auto options = options_end < 0 ? arguments : arguments.mid(0, options_end);
     // "COMMAND ... --help": that command's help, whatever else the line holds.
-    if (std::any_of(arguments.begin(), arguments.end(), is_help)) {
+    if (std::any_of(options.begin(), options.end(), is_help)) {
         result.help = true;
         result.help_command = result.command;
         return result;
     }
-    if (std::any_of(arguments.begin(), arguments.end(), is_version)) {
+    if (std::any_of(options.begin(), options.end(), is_version)) {
         result.version = true;
         return result;
     }
@@ -463,7 +466,9 @@ CheckArguments read_check_arguments(const QStringList& arguments)
     QStringList rdm_words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (!argument.startsWith(QLatin1Char('-'))) {
+        if (i == options_end)
+            continue;
+        if (!argument.startsWith(QLatin1Char('-')) || (options_end >= 0 && i > options_end)) {
             if (result.command == CheckCommand::Rdm) {
                 rdm_words << argument;
                 continue;

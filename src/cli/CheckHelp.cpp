@@ -175,8 +175,8 @@ std::vector<CommandHelp> dmxcheck_command_help()
          QStringLiteral("list the universes of the running OLA daemon: number and name")},
         {CheckCommand::Rdm,
          {QStringLiteral("rdm discover OUTPUT [--json]"), QStringLiteral("rdm info UID OUTPUT [--json]"),
-          QStringLiteral("rdm address UID N OUTPUT"), QStringLiteral("rdm identify UID on|off OUTPUT"),
-          QStringLiteral("rdm label UID TEXT OUTPUT"), QStringLiteral("rdm get UID PID OUTPUT [--json]"),
+          QStringLiteral("rdm address UID N OUTPUT [--json]"), QStringLiteral("rdm identify UID on|off OUTPUT [--json]"),
+          QStringLiteral("rdm label UID TEXT OUTPUT [--json]"), QStringLiteral("rdm get UID PID OUTPUT [--json]"),
           QStringLiteral("rdm patch OUTPUT [--json]")},
          QStringLiteral("talk RDM to the fixtures on a line: list their UIDs, read one whole, set its DMX start "
                         "address or label, make it identify, read one parameter, or show the patch with its "

@@ -440,6 +440,10 @@ private slots:
             row("address, read back", {"address", "7a70:11", "5"}, {"7a70:00000011 DMX start address 5"}, EXIT_DONE);
             row("identify", {"identify", "7a70:10", "on"}, {"7a70:00000010 identify on"}, EXIT_DONE);
             row("label", {"label", "7a70:10", "Par SL"}, {"7a70:00000010 label \"Par SL\""}, EXIT_DONE);
+            // "--" ends the options: a label may start with a dash.
+            QTest::newRow(qPrintable(through + ": a label after --"))
+                << through << (QStringList{"rdm", "label", "7a70:10"} + output + QStringList{"--", "-Spot"})
+                << QStringList{"7a70:00000010 label \"-Spot\""} << EXIT_DONE;
             row("get by name", {"get", "7a70:10", "DMX_start_address"}, {"7a70:00000010\tDMX_START_ADDRESS\t00 01"}, EXIT_DONE);
             row("get refused", {"get", "7a70:10", "0x0401", "--json"},
                 {error_object("7a70:00000010 refused LAMP_HOURS: Unknown PID", EXIT_OUTPUT_ERROR)}, EXIT_OUTPUT_ERROR);
