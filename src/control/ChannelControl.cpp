@@ -152,6 +152,10 @@ std::optional<FrameFailure> ChannelControl::keep_alive()
     return failure;
 }
 
+std::optional<QString> ChannelControl::output_failing() const { return sender_ ? sender_->failing() : std::nullopt; }
+
+bool ChannelControl::output_has_sent() const { return sender_ && sender_->has_sent(); }
+
 std::optional<std::chrono::milliseconds> ChannelControl::time_to_keep_alive() const
 {
     if (!sender_ || missing_)

@@ -114,6 +114,9 @@ public:
     void settle_output();
     // The active output's receiver is away but may come back (BaseDMXDriver::away()): why.
     std::optional<QString> output_away();
+    // Why the active output's newest frame failed, until one goes out; whether one ever has.
+    std::optional<QString> output_failing() const;
+    bool output_has_sent() const;
 
     // An error line of the output's, to error_lines with its kind, or to the console.
     void say_error(const QString& line, ErrorKind kind);

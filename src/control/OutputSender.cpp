@@ -47,6 +47,18 @@ void OutputSender::keep_alive_from_now(Look look)
     wake_.notify_one();
 }
 
+std::optional<QString> OutputSender::failing() const
+{
+    std::lock_guard lock(mutex_);
+    return failing_;
+}
+
+bool OutputSender::has_sent() const
+{
+    std::lock_guard lock(mutex_);
+    return any_sent_;
+}
+
 void OutputSender::keep_alive_if_due()
 {
     std::unique_lock lock(mutex_);
@@ -200,6 +212,8 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     // A receiver away fails only its first frame; the ones after pass quietly until it is back.
     const bool away = (failure || receiver_away_) && driver_->away();
     bool news = false;
+    failing_ = failure ? std::optional<QString>(failure->message) : std::nullopt;
+    any_sent_ = any_sent_ || !failure;
     if (!failure) {
         keeper_.frame_sent(driver_->keepalive_interval());
         if (receiver_away_ && !away) {

@@ -80,6 +80,10 @@ public:
     // it had just gone out, so that a new output gets it in time though its apply sends nothing.
     // Nothing once a look has been handed over.
     void keep_alive_from_now(Look look);
+    // Why the newest frame failed, until one goes out again; nothing while frames go out.
+    std::optional<QString> failing() const;
+    // A frame has gone out since the output was made.
+    bool has_sent() const;
     // Sends the current look again, quietly, if the keep-alive is due, and returns once it has
     // gone out or failed. For a sender that does not time its keep-alives itself.
     void keep_alive_if_due();
@@ -124,6 +128,9 @@ private:
     bool gone_ = false;
     bool stopping_ = false;
     std::vector<FrameFailure> failures_;
+    // The newest frame's failure, until a frame goes out; whether one ever has.
+    std::optional<QString> failing_;
+    bool any_sent_ = false;
     bool receiver_away_ = false; // a frame found the receiver away, and none has reached it since
     std::optional<QString> returned_;
     std::thread thread_;

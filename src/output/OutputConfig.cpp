@@ -144,6 +144,29 @@ void OutputConfig::on_sacn_universe_change()
 
 bool OutputConfig::output_pending() const { return control_.driver() && control_.driver()->target_pending(); }
 
+OutputConfig::OutputState OutputConfig::output_state() const
+{
+    using Kind = OutputState::Kind;
+    if (monitor_active())
+        return {Kind::Monitoring, {}};
+    const std::optional<OutputOutcome>& applied = reports_.last;
+    const bool open_failed = applied && applied->is_error();
+    if (!control_.driver()) {
+        if (applied && applied->kind == OutputOutcome::Kind::NothingChosen)
+            return {Kind::NotSending, QStringLiteral("no USB DMX device")};
+        return {Kind::NotSending, open_failed ? applied->text : QStringLiteral("no output")};
+    }
+    if (control_.output_missing())
+        return {Kind::NotSending, QStringLiteral("the interface has gone; it is sent to again once it is back")};
+    if (output_pending())
+        return {Kind::Waiting, QStringLiteral("looking up the target's name")};
+    if (const std::optional<QString> failing = control_.output_failing())
+        return {Kind::NotSending, *failing};
+    if (open_failed && !control_.output_has_sent())
+        return {Kind::NotSending, applied->text};
+    return {Kind::Sending, {}};
+}
+
 bool OutputConfig::monitor_offered() const
 {
     switch (main_category) {

@@ -62,6 +62,15 @@ public:
     // The active output cannot send yet: its target's name is still being looked up.
     bool output_pending() const;
 
+    // Whether what the operator does reaches the wire now, and if not, why: for the window to show
+    // beside the categories, the console's lines aside.
+    struct OutputState {
+        enum class Kind { Sending, Waiting, NotSending, Monitoring };
+        Kind kind = Kind::NotSending;
+        QString why; // for Waiting and NotSending
+    };
+    OutputState output_state() const;
+
     // Monitor in place of Send, for the Art-Net and sACN categories and an interface whose mode
     // reads input: the tester's own output stops (an sACN stream is terminated), and the chosen
     // universe is listened to, through the card the target names, or every card; or the DMX

@@ -5,6 +5,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "core/DMXError.h"
 #include "core/LogSink.h"
@@ -43,9 +44,12 @@ inline constexpr const char* OPEN_ERROR = "Error initializing controller: ";
 struct OutputReports {
     LogSink log = [](const QString&, bool) {};
     std::function<void(const OutputOutcome&)> outcome;
+    // What the newest apply did.
+    mutable std::optional<OutputOutcome> last;
 
     void operator()(const OutputOutcome& happened) const
     {
+        last = happened;
         if (outcome)
             outcome(happened);
         else

@@ -119,7 +119,12 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     mode_frame->hide();
     categories->addSpacing(12 + 24);
     categories->addWidget(mode_frame);
-    categories->addStretch(1);
+    categories->addSpacing(24);
+    output_state_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, category_row);
+    // The room the row leaves, never more: a long reason is cut short, and whole in its tooltip.
+    output_state_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    output_state_label->setMinimumWidth(0);
+    categories->addWidget(output_state_label, 1);
     column->addWidget(category_row);
     column->addSpacing(6);
 

@@ -42,6 +42,8 @@ public:
     QFrame* sources_frame = nullptr;
     QScrollArea* sources_view = nullptr;
     QLabel* sources_label = nullptr;
+    // Beside the categories: whether the output sends, and if not, why.
+    QLabel* output_state_label = nullptr;
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;
     QFrame* artnet_frame = nullptr;

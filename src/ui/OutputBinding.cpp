@@ -7,12 +7,15 @@
 #include <QRadioButton>
 
 #include "ConfigPanel.h"
+#include "Palette.h"
 #include "config/ArtNetTargets.h"
 #include "config/SacnTargets.h"
 #include "core/Ipv4.h"
 
 // Nodes answer a poll in a burst: the list is rebuilt once it has been quiet this long.
 constexpr std::chrono::milliseconds NODES_SETTLE{100};
+// How often the output's state beside the categories is looked at again.
+constexpr std::chrono::milliseconds OUTPUT_STATE_POLL{500};
 
 OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window)
     : panel_(panel), config_(config), platform_(platform), window_(std::move(window))
@@ -45,7 +48,12 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     config_.find_nodes = true;
     connect(panel_.send_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(false); });
     connect(panel_.monitor_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(true); });
-    config_.applied = [this] { window_.show_monitoring(); };
+    config_.applied = [this] {
+        window_.show_monitoring();
+        show_output_state();
+    };
+    output_state_timer_ = platform_.clock->timer([this] { show_output_state(); });
+    output_state_timer_->start_repeating(OUTPUT_STATE_POLL);
     // Levels received come in bursts of datagrams: shown once the burst has been read.
     levels_received_timer_.setSingleShot(true);
     levels_received_timer_.setInterval(0);
@@ -76,6 +84,7 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
 
 void OutputBinding::stop()
 {
+    output_state_timer_->stop();
     artnet_targets_timer_->stop();
     levels_received_timer_.stop();
     sources_timer_->stop();
@@ -231,6 +240,41 @@ void OutputBinding::show_sources()
     const QString text = monitor_source_lines(config_.monitor(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);
+}
+
+void OutputBinding::show_output_state()
+{
+    QLabel* label = panel_.output_state_label;
+    if (!label)
+        return;
+    using Kind = OutputConfig::OutputState::Kind;
+    const OutputConfig::OutputState state = config_.output_state();
+    QString text;
+    const char* colour = TEXT_MUTED;
+    switch (state.kind) {
+    case Kind::Sending:
+        text = QStringLiteral("\u25CF Sending");
+        colour = ACCENT_GREEN;
+        break;
+    case Kind::Waiting:
+        text = QStringLiteral("\u25CF Waiting: ") + state.why;
+        break;
+    case Kind::NotSending:
+        text = QStringLiteral("\u25CF Not sending: ") + state.why;
+        colour = ACCENT_RED;
+        break;
+    case Kind::Monitoring:
+        text = QStringLiteral("\u25CF Monitoring: nothing is sent");
+        colour = ACCENT_RECEIVED;
+        break;
+    }
+    // Cut to the room the row leaves it now (looked at again at each poll, so a resize counts).
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(label->width(), 1));
+    if (label->text() == shown && label->toolTip() == text)
+        return;
+    label->setToolTip(text);
+    label->setText(shown);
+    set_colour(label, QPalette::WindowText, colour);
 }
 
 // "Every card", then "eth0 — 10.0.0.2" for each card the category's monitor can listen through.

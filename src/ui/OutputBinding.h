@@ -42,6 +42,8 @@ public:
     void show_live_universes();
     // The sources heard, brought up to date twice a second while the monitor listens.
     void show_sources();
+    // Whether the output sends, beside the categories.
+    void show_output_state();
     // Where the chosen category's monitor can listen, and where it does.
     void show_listen_cards();
     void show_ola_universes();
@@ -56,5 +58,6 @@ private:
     std::unique_ptr<Timer> artnet_targets_timer_;
     QTimer levels_received_timer_;
     std::unique_ptr<Timer> sources_timer_;
+    std::unique_ptr<Timer> output_state_timer_;
     QTimer sources_burst_timer_;
 };

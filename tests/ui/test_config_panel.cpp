@@ -65,6 +65,27 @@ private slots:
     }
     void cleanup() { delete window.data(); }
 
+    // Beside the categories, whether what the operator does reaches the wire, and if not, why;
+    // looked at again as it changes (a frame that fails, one that goes out again).
+    void the_output_says_whether_it_sends()
+    {
+        open();
+        QLabel* state = panel->output_state_label;
+        QTRY_COMPARE(state->toolTip(), QString::fromUtf8("\u25CF Not sending: no USB DMX device"));
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QTRY_VERIFY(panel->network_rows_built());
+        type_address("127.0.0.1");
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(state->toolTip(), QString::fromUtf8("\u25CF Sending"));
+        sockets->send_error = "Network is unreachable";
+        window->all_on();
+        QTRY_COMPARE_WITH_TIMEOUT(state->toolTip(), QString::fromUtf8("\u25CF Not sending: Network is unreachable"), 10000);
+        sockets->send_error.reset();
+        window->all_off();
+        QTRY_COMPARE_WITH_TIMEOUT(state->toolTip(), QString::fromUtf8("\u25CF Sending"), 10000);
+        QVERIFY(!state->text().isEmpty());
+    }
+
     void starts_on_usb_with_art_net_defaults()
     {
         open();

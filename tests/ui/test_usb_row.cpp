@@ -383,7 +383,9 @@ private slots:
         change_machine("pull", "/dev/ttyUSB0");
         act("notice");
         QVERIFY(window->config().usb().waiting_for_device());
-        QCOMPARE(clock->pending(), 1); // the interface is looked for at each poll meanwhile
+        // The interface is looked for at each poll meanwhile (beside the look at the output's state;
+        // no keep-alive for an output gone).
+        QCOMPARE(clock->pending(), 2);
         window->close();
         QTRY_VERIFY(!window);
         QCOMPARE(clock->pending(), 0);
