@@ -194,8 +194,15 @@ const OptionRule OPTIONS[] = {
      }},
     {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
      "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo", read_sacn},
-    {"--to", nullptr, SET | SWEEP | LOOP, "ADDRESS", "sACN to this one receiver instead of the multicast group",
-     [](CheckArguments& a, const QString& host) { a.to = ipv4_address(host, "--to"); }},
+    {"--to", nullptr, SET | SWEEP | LOOP, "HOST",
+     "sACN to this one receiver instead of the multicast group; a name is looked up when the output opens, as --artnet's",
+     [](CheckArguments& a, const QString& typed) {
+         const QString host = typed.trimmed();
+         // Digits and dots are an address, never a name for the resolver.
+         if (host.isEmpty() || (looks_dotted(host) && !parse_dotted_ipv4(host)) || host.contains(QLatin1Char(':')))
+             throw UsageError(QStringLiteral("--to \"%1\" is not an IPv4 address").arg(typed));
+         a.to = host;
+     }},
     {"--via", nullptr, SET | SWEEP, "ADDRESS", "sACN multicast through the card that has this address", read_via},
     {"--priority", nullptr, SET | SWEEP | LOOP, "N", "the sACN priority, {priorities}",
      [](CheckArguments& a, const QString& text) {

@@ -85,9 +85,11 @@ private:
         } else if (args_.sacn) {
             // --via was checked to be an address of this machine before anything opened.
             SacnDestination destination;
-            if (!args_.to.isEmpty())
+            if (!args_.to.isEmpty()) {
                 destination.unicast = parse_dotted_ipv4(args_.to);
-            else if (!args_.via.isEmpty())
+                if (!destination.unicast && !(destination.unicast = look_up(args_.to)))
+                    return false;
+            } else if (!args_.via.isEmpty())
                 destination.via = parse_dotted_ipv4(args_.via);
             config_.choose_sacn(SacnChoice{destination, *args_.sacn, args_.priority});
         } else {
@@ -117,6 +119,24 @@ private:
                 return false;
         }
         return !failed_;
+    }
+
+    // A receiver named by host name: looked up in the background, as an Art-Net target is, the run
+    // waiting for the answer. Nothing when it has none (its error said) or the run was ended.
+    std::optional<std::uint32_t> look_up(const QString& name)
+    {
+        std::optional<HostLookupResult> answer;
+        std::unique_ptr<HostLookup> lookup;
+        if (platform_.resolver)
+            lookup = platform_.resolver->lookup(name, [&answer](const HostLookupResult& result) { answer = result; });
+        else
+            answer = HostLookupResult{std::nullopt, QStringLiteral("no name lookup here")};
+        while (!answer)
+            if ((stop_ = io_.wait(LOOKUP_POLL)) != Interruption::None)
+                return std::nullopt;
+        if (!answer->ipv4)
+            take(OutputOutcome::failed(answer->error, name, ErrorKind::NotFound));
+        return answer->ipv4;
     }
 
     void set_levels()

@@ -703,6 +703,23 @@ private slots:
         QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
     }
 
+    // An sACN receiver given by name: looked up as an Art-Net target is, and sent to at its address;
+    // a name nobody answers for fails the output.
+    void an_sacn_receiver_by_name()
+    {
+        meanwhile = [this] { resolver->answer("10.0.0.7"); };
+        QCOMPARE(run({"set", "--sacn", "1", "--to", "stage-node", "--all", "5"}), EXIT_DONE);
+        QCOMPARE(resolver->names(), QStringList{"stage-node"});
+        QCOMPARE(out, (QStringList{"sACN enabled on 10.0.0.7 (Universe 1)", "ALL AT 5 executed"}));
+        QCOMPARE(sockets->hosts.front(), QString("10.0.0.7"));
+
+        init();
+        meanwhile = [this] { resolver->answer(QString()); };
+        QCOMPARE(run({"set", "--sacn", "1", "--to", "nobody", "--all", "5"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, QStringList{"dmxcheck: Error initializing controller: nobody: Host not found"});
+        QVERIFY(sockets->datagrams.empty());
+    }
+
     // A target given by name: looked up in the background, its line once the address is known,
     // and the frames to that address.
     void a_name_is_looked_up_before_the_first_frame()
