@@ -78,6 +78,15 @@ private:
         return list.join(QLatin1Char(','));
     }
 
+    // Each universe's Port-Address as the node shows it, "0:0:1".
+    static QJsonArray port_addresses_json(const QList<int>& universes)
+    {
+        QJsonArray parts;
+        for (const int universe : universes)
+            parts.append(PortAddress::nearest(universe).parts_text());
+        return parts;
+    }
+
     int list_devices()
     {
         const std::vector<DetectedDevice> devices =
@@ -125,9 +134,10 @@ private:
                                 {QStringLiteral("long_name"), node.long_name},
                                 {QStringLiteral("report"), node.report},
                                 {QStringLiteral("universes"), json_numbers(universes)},
+                                {QStringLiteral("port_addresses"), port_addresses_json(universes)},
                                 {QStringLiteral("mac"), mac_text(node.mac)},
                                 {QStringLiteral("firmware"), node.firmware}},
-                               {dotted_ipv4(found.address), node.short_name, node.long_name, text_numbers(universes),
+                               {dotted_ipv4(found.address), node.short_name, node.long_name, node_universes_text(universes, true),
                                 mac_text(node.mac), QString::number(node.firmware)}});
         }
         print(entries, QStringLiteral("No Art-Net node answered"));

@@ -140,23 +140,24 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
         on_nodes_changed();
 }
 
-namespace {
-
-QString universe_list(const QList<int>& universes)
+// Each universe with the Port-Address a node shows for it: "1 at 0:0:0, 2 at 0:0:1" (compact),
+// else "1 (Port-Address 0:0:0), 2 (Port-Address 0:0:1)".
+QString node_universes_text(const QList<int>& universes, bool compact)
 {
     QStringList numbers;
-    for (const int universe : universes)
-        numbers << QString::number(universe);
+    for (const int universe : universes) {
+        const QString parts = PortAddress::nearest(universe).parts_text();
+        numbers << (compact ? QStringLiteral("%1 at %2").arg(universe).arg(parts)
+                            : QStringLiteral("%1 (Port-Address %2)").arg(universe).arg(parts));
+    }
     return numbers.join(QStringLiteral(", "));
 }
-
-} // namespace
 
 QString node_entry(const FoundNode& found)
 {
     QString entry = dotted_ipv4(found.address) + QStringLiteral(" \u2014 ") + node_name(found.node);
     if (const QList<int> universes = node_output_universes(found.node); !universes.isEmpty())
-        entry += QStringLiteral(" (%1)").arg(universe_list(universes));
+        entry += QStringLiteral(" (%1)").arg(node_universes_text(universes, true));
     return entry;
 }
 
@@ -164,6 +165,6 @@ QString node_description(const FoundNode& found)
 {
     QString text = named_address(node_name(found.node), found.address);
     if (const QList<int> universes = node_output_universes(found.node); !universes.isEmpty())
-        text += QStringLiteral(", Universe%1 %2").arg(universes.size() > 1 ? "s" : "", universe_list(universes));
+        text += QStringLiteral(", Universe%1 %2").arg(universes.size() > 1 ? "s" : "", node_universes_text(universes, false));
     return text;
 }

@@ -85,7 +85,11 @@ private:
     std::optional<PortAddress> announced_;
 };
 
-// "2.0.0.10 — Stage Left Node (1, 2, 3, 4)": a node as the target list offers it.
+// A node's universes, each with the Port-Address the node shows for it: "1 at 0:0:0, 2 at 0:0:1"
+// (compact), else "1 (Port-Address 0:0:0), 2 (Port-Address 0:0:1)".
+QString node_universes_text(const QList<int>& universes, bool compact);
+// "2.0.0.10 — Stage Left Node (1 at 0:0:0, 2 at 0:0:1)": a node as the target list offers it.
 QString node_entry(const FoundNode& found);
-// "2.0.0.10 Stage Left Node (Universes 1, 2, 3, 4)": a node in the console.
+// "Stage Left Node (2.0.0.10), Universes 1 (Port-Address 0:0:0), 2 (Port-Address 0:0:1)": a node in
+// the console.
 QString node_description(const FoundNode& found);

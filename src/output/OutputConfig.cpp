@@ -4,7 +4,7 @@
 #include "core/Ipv4.h"
 
 OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, LogSink log)
-    : control_(control), platform_(platform), reports_{log, nullptr}, nodes_(platform, log), monitor_(platform, log),
+    : control_(control), platform_(platform), reports_{log, nullptr, std::nullopt}, nodes_(platform, log), monitor_(platform, log),
       artnet_(control, platform, reports_), sacn_(control, platform, reports_), ola_(control, platform, reports_),
       usb_(control, platform, reports_, monitor_,
            {[this] { apply_driver_config(); }, [this] { return main_category == OutputKind::UsbCom; },

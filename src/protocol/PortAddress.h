@@ -37,6 +37,9 @@ public:
     constexpr std::uint8_t sub_uni() const { return std::uint8_t(bits_ & 0xFF); }
     // The universe as console lines and lists show it ("5").
     QString text() const { return QString::number(universe()); }
+    // Net, Sub-Net and Universe as nodes show them ("0:0:4" for universe 5), so that a node's own
+    // numbering can be matched to the tester's.
+    QString parts_text() const { return QStringLiteral("%1:%2:%3").arg(net()).arg(sub_net()).arg(universe_bits()); }
 
     friend constexpr auto operator<=>(const PortAddress&, const PortAddress&) = default;
 

@@ -1037,11 +1037,11 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("errors");
         QTest::newRow("one node") << QStringList{"nodes"} << true << EXIT_DONE
-                                  << QStringList{"10.0.0.7\tDimmer Rack\tDimmer Rack, 1 port\t3\ta0:a1:a2:a3:a4:a5\t258"} << QStringList{};
+                                  << QStringList{"10.0.0.7\tDimmer Rack\tDimmer Rack, 1 port\t3 at 0:0:2\ta0:a1:a2:a3:a4:a5\t258"} << QStringList{};
         QTest::newRow("as JSON") << QStringList{"nodes", "--json", "--wait", "1"} << true << EXIT_DONE
                                  << QStringList{"[{\"firmware\":258,\"ip\":\"10.0.0.7\",\"long_name\":\"Dimmer Rack, 1 port\","
-                                                "\"mac\":\"a0:a1:a2:a3:a4:a5\",\"report\":\"\",\"short_name\":\"Dimmer Rack\","
-                                                "\"universes\":[3]}]"}
+                                                "\"mac\":\"a0:a1:a2:a3:a4:a5\",\"port_addresses\":[\"0:0:2\"],\"report\":\"\","
+                                                "\"short_name\":\"Dimmer Rack\",\"universes\":[3]}]"}
                                  << QStringList{};
         QTest::newRow("nobody") << QStringList{"nodes", "--via", "10.0.0.2"} << false << EXIT_OUTPUT_ERROR << QStringList{}
                                 << QStringList{"dmxcheck: No Art-Net node answered"};

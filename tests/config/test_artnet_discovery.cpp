@@ -187,16 +187,16 @@ private slots:
         reply.ports = 2;
         answer(0x0200000A, reply.bytes());
         answer(0x0200000A, reply.bytes()); // the same again: nothing new
-        QCOMPARE(found, QStringList{"Stage Left Node (2.0.0.10), Universes 1, 2"});
+        QCOMPARE(found, QStringList{"Stage Left Node (2.0.0.10), Universes 1 (Port-Address 0:0:0), 2 (Port-Address 0:0:1)"});
         QCOMPARE(changes, 1);
-        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)"));
+        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1 at 0:0:0, 2 at 0:0:1)"));
 
         clock->advance(5s);
         reply.short_name = "Truss Node";
         answer(0x0200000A, reply.bytes());
         QCOMPARE(changes, 2);
         QCOMPARE(found.size(), 1); // logged once, when first found
-        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Truss Node (1, 2)"));
+        QCOMPARE(node_entry(nodes->nodes()[0]), QString::fromUtf8("2.0.0.10 \u2014 Truss Node (1 at 0:0:0, 2 at 0:0:1)"));
 
         clock->advance(9s);
         nodes->poll();
@@ -259,7 +259,7 @@ private slots:
         reply.sw_out = {6, 0, 0, 0};
         answer(0x0200000A, reply.bytes());
         QCOMPARE(shown, 1);
-        QCOMPARE(config.artnet_node_entries(), QStringList{QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (7)")});
+        QCOMPARE(config.artnet_node_entries(), QStringList{QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (7 at 0:0:6)")});
 
         QCOMPARE(config.node_universe(config.artnet_node_entries().first()), std::optional<int>(7));
         QCOMPARE(config.node_universe("2.0.0.10"), std::nullopt); // an address typed is no entry
@@ -268,7 +268,7 @@ private slots:
         config.apply_driver_config();
         control.all_on();
         QCOMPARE(lines, (QStringList{"Art-Net enabled on 2.255.255.255 (Universe 1)",
-                                     "Art-Net node found: Stage Left Node (2.0.0.10), Universe 7",
+                                     "Art-Net node found: Stage Left Node (2.0.0.10), Universe 7 (Port-Address 0:0:6)",
                                      "Art-Net enabled on 2.0.0.10 (Universe 7)", "ALL ON executed"}));
         QCOMPARE(sockets->hosts.back(), QString("2.0.0.10"));
         QCOMPARE(int(sockets->datagrams.back()[14]), 6);
@@ -346,7 +346,7 @@ private slots:
         answering.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), to, port);
         if (heard) {
             QTRY_COMPARE(nodes->nodes().size(), std::size_t(1));
-            QCOMPARE(found, QStringList{"Stage Left Node (127.0.0.1), Universe 1"});
+            QCOMPARE(found, QStringList{"Stage Left Node (127.0.0.1), Universe 1 (Port-Address 0:0:0)"});
         }
         if (other_first && answer_to != "source") { // the other program got the answer too
             bool got = false;

@@ -81,7 +81,7 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("address");
         QTest::newRow("card's broadcast") << "2.255.255.255 (eth0, 2.1.4.7/8)" << "2.255.255.255";
-        QTest::newRow("node") << QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1, 2)") << "2.0.0.10";
+        QTest::newRow("node") << QString::fromUtf8("2.0.0.10 \u2014 Stage Left Node (1 at 0:0:0, 2 at 0:0:1)") << "2.0.0.10";
         QTest::newRow("typed address") << " 10.0.0.7 " << "10.0.0.7";
         QTest::newRow("typed name") << "node.stage" << "node.stage";
         QTest::newRow("typed with a blank is left to fail") << "10.0.0.7 x" << "10.0.0.7 x";

@@ -288,8 +288,8 @@ private slots:
         reply[190] = 2;    // Port-Address 2: universe 3
         listener->current->on_datagram(0x0A000007, reply);
         QTRY_COMPARE(panel->artnet_combo->count(), 5);
-        QCOMPARE(panel->artnet_combo->itemText(4), QString::fromUtf8("10.0.0.7 — Dimmer Rack (3)"));
-        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net node found: Dimmer Rack (10.0.0.7), Universe 3"));
+        QCOMPARE(panel->artnet_combo->itemText(4), QString::fromUtf8("10.0.0.7 — Dimmer Rack (3 at 0:0:2)"));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net node found: Dimmer Rack (10.0.0.7), Universe 3 (Port-Address 0:0:2)"));
 
         panel->artnet_combo->showPopup();
         QAbstractItemView* list = panel->artnet_combo->view();
