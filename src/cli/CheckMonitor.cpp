@@ -113,8 +113,16 @@ private:
                            .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
                            .arg(listening.universe())
                            .arg(waited);
-        if (const std::vector<AnnouncedUniverse> heard = listening.universes(); !heard.empty())
+        const std::vector<AnnouncedUniverse> heard = listening.universes();
+        if (!heard.empty())
             text += QStringLiteral("; universes on the network: ") + announced_universes_text(heard);
+        // One off from the universe asked: most likely a node or console that counts from 0.
+        if (!sacn)
+            for (const AnnouncedUniverse& near : heard)
+                if (std::abs(near.universe - listening.universe()) == 1)
+                    text += QStringLiteral("; %1 reports Port-Address %2, which is universe %3 here")
+                                .arg(near.by.join(QStringLiteral(", ")), PortAddress::nearest(near.universe).parts_text())
+                                .arg(near.universe);
         return text + QStringLiteral(": check the universe the console sends, ") + network_hint(sacn);
     }
 

@@ -1310,7 +1310,8 @@ private slots:
         QCOMPARE(err, QStringList{"dmxcheck: " + error});
     }
 
-    // Another universe heard while the one asked for is silent is named.
+    // Another universe heard while the one asked for is silent is named; one a single step off is
+    // named with the Port-Address its sender shows (a node counting from 0 differs by one).
     void monitor_names_the_universes_heard_instead()
     {
         meanwhile = [&] {
@@ -1320,7 +1321,8 @@ private slots:
         QCOMPARE(run({"monitor", "--artnet", "1", "--duration", "1", "--json"}), EXIT_OUTPUT_ERROR);
         QCOMPARE(err.size(), 1);
         QVERIFY2(err.first().startsWith("dmxcheck: no Art-Net frame heard on universe 1 in 1 s; universes on the network: "
-                                        "2 (10.0.0.5): check the universe"),
+                                        "2 (10.0.0.5); 10.0.0.5 reports Port-Address 0:0:1, which is universe 2 here: "
+                                        "check the universe"),
                  qPrintable(err.first()));
         QCOMPARE(QJsonDocument::fromJson(out.first().toUtf8()).object()["sources"].toArray().size(), 0);
     }
