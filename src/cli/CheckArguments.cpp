@@ -223,11 +223,11 @@ const OptionRule OPTIONS[] = {
      "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it",
      [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
     {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
-     "the OLA daemon to talk to, by IPv4 address or localhost (default {ola server})",
+     "the OLA daemon to talk to, by IPv4 address or host name (default {ola server}); a name is looked up first",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
          if (!server)
-             throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"%1\"").arg(text));
+             throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or a host name, not \"%1\"").arg(text));
          a.ola_server = *server;
      }},
     // The levels of a set.

@@ -174,8 +174,12 @@ private:
     int list_universes()
     {
         std::vector<OlaUniverse> universes;
+        QString why;
+        const std::optional<OlaServer> server = ola_server(why);
+        if (!server)
+            return why.isEmpty() ? static_cast<int>(stop_) : fail_command(OLA_LIST_ERROR + why, ErrorKind::NotFound);
         try {
-            universes = fetch_ola_universes(platform_.connect_ola, args_.ola_server);
+            universes = fetch_ola_universes(platform_.connect_ola, *server);
         } catch (const DMXError& error) {
             return fail_command(OLA_LIST_ERROR + error.message(), error.kind());
         }

@@ -81,13 +81,20 @@ private:
         if (!args_.artnet.isEmpty()) {
             config_.choose_artnet(ArtNetChoice{args_.artnet, args_.universe});
         } else if (args_.ola) {
-            config_.choose_ola(OlaChoice{args_.ola_server, *args_.ola});
+            QString why;
+            const std::optional<OlaServer> server = ola_server(why);
+            if (!server) {
+                if (!why.isEmpty())
+                    take(OutputOutcome::failed(why, {}, ErrorKind::NotFound));
+                return false;
+            }
+            config_.choose_ola(OlaChoice{*server, *args_.ola});
         } else if (args_.sacn) {
             // --via was checked to be an address of this machine before anything opened.
             SacnDestination destination;
             if (!args_.to.isEmpty()) {
                 destination.unicast = parse_dotted_ipv4(args_.to);
-                if (!destination.unicast && !(destination.unicast = look_up(args_.to)))
+                if (!destination.unicast && !(destination.unicast = looked_up(args_.to)))
                     return false;
             } else if (!args_.via.isEmpty())
                 destination.via = parse_dotted_ipv4(args_.via);
@@ -121,22 +128,14 @@ private:
         return !failed_;
     }
 
-    // A receiver named by host name: looked up in the background, as an Art-Net target is, the run
-    // waiting for the answer. Nothing when it has none (its error said) or the run was ended.
-    std::optional<std::uint32_t> look_up(const QString& name)
+    // A receiver given by name, as look_up(); its failure is the output's.
+    std::optional<std::uint32_t> looked_up(const QString& name)
     {
-        std::optional<HostLookupResult> answer;
-        std::unique_ptr<HostLookup> lookup;
-        if (platform_.resolver)
-            lookup = platform_.resolver->lookup(name, [&answer](const HostLookupResult& result) { answer = result; });
-        else
-            answer = HostLookupResult{std::nullopt, QStringLiteral("no name lookup here")};
-        while (!answer)
-            if ((stop_ = io_.wait(LOOKUP_POLL)) != Interruption::None)
-                return std::nullopt;
-        if (!answer->ipv4)
-            take(OutputOutcome::failed(answer->error, name, ErrorKind::NotFound));
-        return answer->ipv4;
+        QString why;
+        const std::optional<std::uint32_t> address = look_up(name, why);
+        if (!address && !why.isEmpty())
+            take(OutputOutcome::failed(why, {}, ErrorKind::NotFound));
+        return address;
     }
 
     void set_levels()

@@ -34,6 +34,14 @@ public:
     // watches for Ctrl+C and the like meanwhile, which stop it at its next step.
     int run()
     {
+        // A daemon given by name is looked up here, before the command's own thread starts.
+        if (args_.ola) {
+            QString why;
+            const std::optional<OlaServer> server = ola_server(why);
+            if (!server)
+                return why.isEmpty() ? static_cast<int>(stop_) : fail_command(why, ErrorKind::NotFound);
+            server_ = *server;
+        }
         int status = EXIT_DONE;
         std::unique_ptr<QThread> worker(QThread::create([this, &status] { status = run_command(); }));
         worker->start();
@@ -48,6 +56,7 @@ public:
 
 private:
     static constexpr int INTERRUPT_LOOK = 50; // ms
+    OlaServer server_; // --ola-server's address
 
     int run_command()
     {
@@ -81,7 +90,7 @@ private:
         RdmOutput output;
         if (args_.ola) {
             output.kind = OutputKind::Ola;
-            output.ola = {args_.ola_server, *args_.ola};
+            output.ola = {server_, *args_.ola};
         } else if (!args_.port.isEmpty()) {
             output.kind = OutputKind::UsbCom;
             output.device = DetectedDevice{args_.port, DeviceKind::Serial, args_.port, *args_.mode};

@@ -64,6 +64,38 @@ std::optional<std::uint32_t> CheckSession::via_address() const
     return parse_dotted_ipv4(args_.via);
 }
 
+std::optional<std::uint32_t> CheckSession::look_up(const QString& name, QString& error)
+{
+    // How often the wait looks whether the answer has come.
+    constexpr std::chrono::milliseconds LOOKUP_LOOK{10};
+    std::optional<HostLookupResult> answer;
+    std::unique_ptr<HostLookup> lookup;
+    if (platform_.resolver)
+        lookup = platform_.resolver->lookup(name, [&answer](const HostLookupResult& result) { answer = result; });
+    else
+        answer = HostLookupResult{std::nullopt, QStringLiteral("no name lookup here")};
+    error.clear();
+    while (!answer)
+        if ((stop_ = io_.wait(LOOKUP_LOOK)) != Interruption::None)
+            return std::nullopt;
+    if (!answer->ipv4)
+        error = QStringLiteral("%1: %2").arg(name, answer->error);
+    return answer->ipv4;
+}
+
+std::optional<OlaServer> CheckSession::ola_server(QString& error)
+{
+    OlaServer server = args_.ola_server;
+    error.clear();
+    if (parse_dotted_ipv4(server.host))
+        return server;
+    const std::optional<std::uint32_t> address = look_up(server.host, error);
+    if (!address)
+        return std::nullopt;
+    server.host = dotted_ipv4(*address);
+    return server;
+}
+
 QString CheckSession::network_hint(bool sacn) const
 {
     const QString card = args_.via.isEmpty()

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/DmxCheck.h"
+#include "platform/OlaConnection.h"
 #include "core/DMXError.h"
 #include "core/DurationText.h"
 #include "core/LogSink.h"
@@ -35,6 +36,12 @@ protected:
     int fail_command(const QString& message, ErrorKind kind = ErrorKind::Other);
     // The card --via names; none without --via.
     std::optional<std::uint32_t> via_address() const;
+    // A host given by name, looked up in the background as an Art-Net target is, the run waiting
+    // for the answer: its address; nothing when it has none (`error` then says why, "stage-pc:
+    // Host not found") or the run was ended meanwhile (`error` empty).
+    std::optional<std::uint32_t> look_up(const QString& name, QString& error);
+    // --ola-server as given, a host name looked up into its address; nothing as look_up().
+    std::optional<OlaServer> ola_server(QString& error);
     // Where to look when nothing was heard on the network: "the card it reaches (--via ADDRESS;
     // this machine's: 10.0.0.2) and that the firewall lets UDP port 5568 in".
     QString network_hint(bool sacn) const;

@@ -2,6 +2,8 @@
 
 #include "OlaDriver.h"
 
+#include <QRegularExpression>
+
 #include "core/Ipv4.h"
 
 std::optional<OlaServer> parse_ola_server(const QString& text)
@@ -19,10 +21,16 @@ std::optional<OlaServer> parse_ola_server(const QString& text)
     }
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         host = QStringLiteral("127.0.0.1");
-    const std::optional<std::uint32_t> address = parse_dotted_ipv4(host);
-    if (!address)
+    if (const std::optional<std::uint32_t> address = parse_dotted_ipv4(host)) {
+        server.host = dotted_ipv4(*address);
+        return server;
+    }
+    // A host name, looked up by whoever connects: letters, digits, dots and hyphens, with a letter
+    // (digits and dots alone are an address that did not read).
+    static const QRegularExpression name(QStringLiteral("^(?=.*[A-Za-z])[A-Za-z0-9.-]+$"));
+    if (!name.match(host).hasMatch())
         return std::nullopt;
-    server.host = dotted_ipv4(*address);
+    server.host = host;
     return server;
 }
 

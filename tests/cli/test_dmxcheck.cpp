@@ -302,8 +302,8 @@ private slots:
                                                     << "--mode goes with --port";
         QTest::newRow("ola server without ola") << QStringList{"set", "--udmx", "--all", "1", "--ola-server", "127.0.0.1:9010"}
                                                 << "--ola-server goes with --ola";
-        QTest::newRow("ola server by name") << QStringList{"set", "--ola", "1", "--all", "1", "--ola-server", "stage-pc"}
-                                            << "--ola-server takes HOST:PORT with an IPv4 address or localhost, not \"stage-pc\"";
+        QTest::newRow("ola server no name") << QStringList{"set", "--ola", "1", "--all", "1", "--ola-server", "stage pc:9010"}
+                                            << "--ola-server takes HOST:PORT with an IPv4 address or a host name, not \"stage pc:9010\"";
         QTest::newRow("ola and artnet") << QStringList{"set", "--ola", "1", "--artnet", "10.0.0.5", "--all", "1"}
                                         << choose;
         const QString not_ours = "--via 10.9.9.9 is not an address of this machine (its addresses: 10.0.0.2)";
@@ -701,6 +701,21 @@ private slots:
             error.prepend("dmxcheck: ");
         QCOMPARE(err, errors);
         QVERIFY2(out.isEmpty(), qPrintable(out.join('\n')));
+    }
+
+    // The OLA daemon given by name: looked up first, then reached at its address.
+    void an_ola_daemon_by_name()
+    {
+        meanwhile = [this] { resolver->answer("127.0.0.1"); };
+        QCOMPARE(run({"set", "--ola", "1", "--ola-server", "stage-pc:9010", "--all", "5"}), EXIT_DONE);
+        QCOMPARE(resolver->names(), QStringList{"stage-pc"});
+        QCOMPARE(out, (QStringList{"OLA enabled on universe 1 (Stage Left)", "ALL AT 5 executed"}));
+
+        init();
+        meanwhile = [this] { resolver->answer(QString()); };
+        QCOMPARE(run({"universes", "--ola-server", "nobody"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err.size(), 1);
+        QVERIFY2(err.first().endsWith("nobody: Host not found"), qPrintable(err.first()));
     }
 
     // An sACN receiver given by name: looked up as an Art-Net target is, and sent to at its address;

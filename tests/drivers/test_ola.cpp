@@ -34,7 +34,9 @@ private slots:
         QTest::newRow("localhost") << "localhost:9010" << "127.0.0.1:9010";
         QTest::newRow("port 0") << "127.0.0.1:0" << "";
         QTest::newRow("port too high") << "127.0.0.1:65536" << "";
-        QTest::newRow("a name") << "stage-pc:9010" << "";
+        QTest::newRow("a name, looked up by whoever connects") << "stage-pc:9010" << "stage-pc:9010";
+        QTest::newRow("an address that does not read") << "10.0.0.300:9010" << "";
+        QTest::newRow("no name") << "stage pc:9010" << "";
         QTest::newRow("nothing") << "" << "";
     }
     void server_addresses()

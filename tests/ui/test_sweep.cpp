@@ -144,7 +144,10 @@ private slots:
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed"));
         window->control().progress()->wait_until_out();
 
-        const auto frames = wire->frames();
+        auto frames = wire->frames();
+        // The dark look the new output keeps alive until the sweep begins (a slow machine clicks late).
+        while (frames.size() > 1 && std::accumulate(frames.front().begin(), frames.front().end(), 0) == 0)
+            frames.erase(frames.begin());
         QVERIFY(frames.size() >= 21);
         for (std::size_t step = 0; step + 1 < frames.size(); ++step) {
             QCOMPARE(int(frames[step][1 + step]), 255); // after the start code
