@@ -707,9 +707,9 @@ private slots:
     void an_ola_daemon_by_name()
     {
         meanwhile = [this] { resolver->answer("127.0.0.1"); };
-        QCOMPARE(run({"set", "--ola", "1", "--ola-server", "stage-pc:9010", "--all", "5"}), EXIT_DONE);
+        QCOMPARE(run({"universes", "--ola-server", "stage-pc:9010"}), EXIT_DONE);
         QCOMPARE(resolver->names(), QStringList{"stage-pc"});
-        QCOMPARE(out, (QStringList{"OLA enabled on universe 1 (Stage Left)", "ALL AT 5 executed"}));
+        QCOMPARE(out, QStringList{"1\tStage Left"});
 
         init();
         meanwhile = [this] { resolver->answer(QString()); };
