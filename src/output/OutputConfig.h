@@ -101,7 +101,7 @@ public:
     // the category's universe, and applies.
     void monitor_universe(int number);
 
-    // The Art-Net nodes that answer, as target entries ("2.0.0.10 — Stage Left Node (1, 2)").
+    // The Art-Net nodes that answer, as target entries ("2.0.0.10 — Stage Left Node (1 at 0:0:0)").
     QStringList artnet_node_entries() const { return nodes_.entries(); }
     // The one universe the node of the target list's `entry` outputs, where it outputs exactly one:
     // choosing the entry brings it into the universe box.

@@ -63,7 +63,7 @@ public:
     // The device at `index` of `detected_devices` was chosen (none past its end): its proposed
     // driver mode replaces the current one (a uDMX locks the list), then the settings are applied.
     void select(std::size_t index);
-    // The device chosen was chosen again: the same, for it.
+    // The same for the device chosen now: its proposed mode, then the settings applied.
     void on_device_selected();
     // The discovery, reporting to the console.
     std::vector<DetectedDevice> scan();
