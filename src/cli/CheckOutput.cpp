@@ -17,8 +17,6 @@ namespace {
 
 // Holds and sweep steps this long and longer show their progress on a terminal.
 constexpr std::chrono::seconds PROGRESS_FROM{2};
-// How often a wait looks whether a target's name has been looked up.
-constexpr std::chrono::milliseconds LOOKUP_POLL{10};
 // How often a loop test's progress is brought up to date.
 constexpr std::chrono::milliseconds LOOP_PROGRESS_EVERY{250};
 

@@ -66,8 +66,6 @@ std::optional<std::uint32_t> CheckSession::via_address() const
 
 std::optional<std::uint32_t> CheckSession::look_up(const QString& name, QString& error)
 {
-    // How often the wait looks whether the answer has come.
-    constexpr std::chrono::milliseconds LOOKUP_LOOK{10};
     std::optional<HostLookupResult> answer;
     std::unique_ptr<HostLookup> lookup;
     if (platform_.resolver)
@@ -76,7 +74,7 @@ std::optional<std::uint32_t> CheckSession::look_up(const QString& name, QString&
         answer = HostLookupResult{std::nullopt, QStringLiteral("no name lookup here")};
     error.clear();
     while (!answer)
-        if ((stop_ = io_.wait(LOOKUP_LOOK)) != Interruption::None)
+        if ((stop_ = io_.wait(LOOKUP_POLL)) != Interruption::None)
             return std::nullopt;
     if (!answer->ipv4)
         error = QStringLiteral("%1: %2").arg(name, answer->error);

@@ -36,6 +36,8 @@ protected:
     int fail_command(const QString& message, ErrorKind kind = ErrorKind::Other);
     // The card --via names; none without --via.
     std::optional<std::uint32_t> via_address() const;
+    // How often a wait for a name lookup looks whether the answer has come.
+    static constexpr std::chrono::milliseconds LOOKUP_POLL{10};
     // A host given by name, looked up in the background as an Art-Net target is, the run waiting
     // for the answer: its address; nothing when it has none (`error` then says why, "stage-pc:
     // Host not found") or the run was ended meanwhile (`error` empty).

@@ -4,15 +4,14 @@
 # (-displayfd) and says which once it is ready, so that test runs side by side never race for one
 # display number, as xvfb-run -a can.
 set -uo pipefail
-said=$(mktemp)
+said=$(mktemp -u)
+mkfifo "$said"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$said" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 600); do
-  [[ -s $said ]] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.1
-done
-display=$(head -n 1 "$said")
+# Xvfb writes its display once it is ready: the read waits for that (a minute at most), and ends
+# at once with nothing when the server dies first.
+display=""
+read -r -t 60 display <"$said" || display=""
 rm -f "$said"
 if [[ -z $display ]]; then
   echo "with_x_server.sh: Xvfb did not start" >&2
