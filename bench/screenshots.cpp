@@ -137,11 +137,14 @@ int main(int argc, char* argv[])
             settle(20);
         QTableWidget* table = rdm->widgets().table;
         for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02"))
+            if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02")) {
                 table->setCurrentCell(row, 0);
+            }
         table->resizeColumnsToContents();
         rdm->resize(860, 430);
         settle(600);
+        table->scrollToItem(table->currentItem(), QAbstractItemView::PositionAtCenter); // the light's row in view
+        settle(100);
         ok = save_with(*window, *rdm, out.filePath(QStringLiteral("screenshot-rdm.png"))) && ok;
         window->close_rdm();
     } else {

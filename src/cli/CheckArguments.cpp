@@ -230,6 +230,12 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--ola-server takes HOST:PORT with an IPv4 address or a host name, not \"%1\"").arg(text));
          a.ola_server = *server;
      }},
+    // Which part of a fixture RDM asks.
+    {"--sub-device", "-d", RDM, "N",
+     "ask the fixture's sub-device N, 1 to {sub-devices}, in place of its root device (info, address, identify, label, get)",
+     [](CheckArguments& a, const QString& text) {
+         a.rdm_sub_device = std::uint16_t(whole_number(text, QStringLiteral("--sub-device"), 1, RDM_MAX_SUB_DEVICE));
+     }},
     // The levels of a set.
     {"--all", nullptr, SET, "N", "every channel at N, {levels} (in place of a LIST)",
      [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
@@ -347,6 +353,9 @@ void check_network_partners(const CheckArguments& a, const Given& given)
 // rdm: one line that carries RDM, and its options alone.
 void check_rdm(const CheckArguments& a, const Given& given)
 {
+    if (given.any({"--sub-device"}) && (a.rdm_action == RdmAction::Discover || a.rdm_action == RdmAction::Patch))
+        throw UsageError(QStringLiteral("--sub-device goes with info, address, identify, label and get: discover and patch take in "
+                                        "every sub-device"));
     if (int(!a.artnet.isEmpty()) + int(!a.port.isEmpty()) + int(a.ola.has_value()) != 1)
         throw UsageError(QStringLiteral("choose where RDM goes: ") + rdm_outputs().section(QStringLiteral("over "), 1));
     if (!a.port.isEmpty() && !a.mode)
@@ -508,9 +517,11 @@ CheckArguments read_check_arguments(const QStringList& arguments)
             throw UsageError(no_rdm_output(name));
         if (!(rule->commands & command_bit(result.command)))
             throw UsageError(QStringLiteral("%1 does not go with %2").arg(name, command_name(result.command)));
-        if (given.contains(name))
-            throw UsageError(QStringLiteral("%1 is given twice").arg(name));
-        given.insert(name);
+        // An option is itself by its short name too: "-d 1 --sub-device 2" gives it twice.
+        const QString long_name = QLatin1String(rule->name);
+        if (given.contains(long_name))
+            throw UsageError(QStringLiteral("%1 is given twice").arg(long_name));
+        given.insert(long_name);
         QString value;
         if (rule->value) {
             // A blank value, or the next option where the value should be, is no value.
@@ -604,6 +615,7 @@ std::vector<OptionHelp> dmxcheck_options()
         const auto seconds = [](auto duration) { return QString::number(std::chrono::duration<double>(duration).count()); };
         const QString text = QString::fromLatin1(rule.text)
                                  .replace(QLatin1String("{ola universes}"), QStringLiteral("0 to %1").arg(OLA_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{sub-devices}"), QString::number(RDM_MAX_SUB_DEVICE))
                                  .replace(QLatin1String("{ola server}"), OlaServer{}.text())
                                  .replace(QLatin1String("{levels}"), QStringLiteral("0 to %1").arg(MAX_LEVEL))
                                  .replace(QLatin1String("{hold}"), QString::number(MAX_HOLD_SECONDS))

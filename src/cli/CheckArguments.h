@@ -72,6 +72,8 @@ struct CheckArguments {
     bool rdm_on = false;
     QString rdm_label;
     std::uint16_t rdm_pid = 0;
+    std::vector<std::uint8_t> rdm_data;  // get: the parameter data the PID takes
+    std::uint16_t rdm_sub_device = 0;    // --sub-device; 0: the root device
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

@@ -174,13 +174,15 @@ std::vector<CommandHelp> dmxcheck_command_help()
         {CheckCommand::Universes, {QStringLiteral("universes [--ola-server HOST:PORT] [--json]")},
          QStringLiteral("list the universes of the running OLA daemon: number and name")},
         {CheckCommand::Rdm,
-         {QStringLiteral("rdm discover OUTPUT [--json]"), QStringLiteral("rdm info UID OUTPUT [--json]"),
-          QStringLiteral("rdm address UID N OUTPUT [--json]"), QStringLiteral("rdm identify UID on|off OUTPUT [--json]"),
-          QStringLiteral("rdm label UID TEXT OUTPUT [--json]"), QStringLiteral("rdm get UID PID OUTPUT [--json]"),
-          QStringLiteral("rdm patch OUTPUT [--json]")},
-         QStringLiteral("talk RDM to the fixtures on a line: list their UIDs, read one whole, set its DMX start "
-                        "address or label, make it identify, read one parameter, or show the patch with its "
-                        "overlaps")},
+         {QStringLiteral("rdm discover OUTPUT [--json]"), QStringLiteral("rdm info UID OUTPUT [--sub-device N] [--json]"),
+          QStringLiteral("rdm address UID N OUTPUT [--sub-device N] [--json]"),
+          QStringLiteral("rdm identify UID on|off OUTPUT [--sub-device N] [--json]"),
+          QStringLiteral("rdm label UID TEXT OUTPUT [--sub-device N] [--json]"),
+          QStringLiteral("rdm get UID PID [DATA] OUTPUT [--sub-device N] [--json]"), QStringLiteral("rdm patch OUTPUT [--json]")},
+         QStringLiteral("talk RDM to the fixtures on a line: list their UIDs, read one whole with its sub-devices and "
+                        "sensors, set its DMX start address or label, make it identify, read one parameter in words "
+                        "(with the data its PID takes, such as sensor_value 0), or show the patch, sub-devices "
+                        "included, with its overlaps")},
         {CheckCommand::Loop,
          {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
          QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "

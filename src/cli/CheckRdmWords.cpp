@@ -5,6 +5,7 @@
 #include "CheckSpelling.h"
 #include "config/DriverModes.h"
 #include "engine/RdmLine.h"
+#include "protocol/RdmCodec.h"
 #include "protocol/RdmParameters.h"
 
 namespace {
@@ -25,7 +26,7 @@ const std::vector<RdmActionRule>& rdm_actions()
         {RdmAction::Address, "address", {QStringLiteral("UID"), QStringLiteral("N")}},
         {RdmAction::Identify, "identify", {QStringLiteral("UID"), QStringLiteral("on|off")}},
         {RdmAction::Label, "label", {QStringLiteral("UID"), QStringLiteral("TEXT")}},
-        {RdmAction::Get, "get", {QStringLiteral("UID"), QStringLiteral("PID")}},
+        {RdmAction::Get, "get", {QStringLiteral("UID"), QStringLiteral("PID"), QStringLiteral("[DATA]")}},
         {RdmAction::Patch, "patch", {}},
     };
     return actions;
@@ -57,9 +58,11 @@ void read_rdm_words(CheckArguments& a, const QStringList& words)
         throw UsageError(QStringLiteral("unknown RDM action %1%2").arg(words[0], nearest(words[0], names)));
     a.rdm_action = rule->action;
     const QStringList given = words.mid(1);
-    if (given.size() < rule->takes.size())
+    // What a PID takes after it is the PID's to say (get): the words that must be there are the others.
+    const auto needed = std::count_if(rule->takes.begin(), rule->takes.end(), [](const QString& word) { return !word.startsWith(QLatin1Char('[')); });
+    if (given.size() < needed)
         throw UsageError(QStringLiteral("rdm %1 takes %2").arg(QLatin1String(rule->name), rule->takes.join(QLatin1Char(' '))));
-    if (given.size() > rule->takes.size())
+    if (given.size() > rule->takes.size() && rule->action != RdmAction::Get)
         throw UsageError(QStringLiteral("unexpected argument \"%1\"").arg(given[rule->takes.size()]));
     if (rule->takes.isEmpty())
         return;
@@ -90,12 +93,18 @@ void read_rdm_words(CheckArguments& a, const QStringList& words)
             throw UsageError(QStringLiteral("a device label is at most 32 ASCII characters, not \"%1\"").arg(value));
         a.rdm_label = value;
         break;
-    case RdmAction::Get:
+    case RdmAction::Get: {
         if (const std::optional<std::uint16_t> pid = parse_rdm_pid(value))
             a.rdm_pid = *pid;
         else
             throw UsageError(QStringLiteral("\"%1\" is no PID: give its E1.20 name, such as lamp_hours, or its number, such as 0x0401").arg(value));
+        QString why;
+        const std::optional<std::vector<std::uint8_t>> data = rdm_get_data(a.rdm_pid, given.mid(2), why);
+        if (!data)
+            throw UsageError(why);
+        a.rdm_data = *data;
         break;
+    }
     default:
         break;
     }

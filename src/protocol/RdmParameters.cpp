@@ -5,17 +5,14 @@
 #include <utility>
 
 #include "ByteFields.h"
+#include "NamedNumbers.h"
 #include "core/PlainText.h"
 
 namespace {
 
-struct Named {
-    unsigned number;
-    const char* name;
-};
 
 // The PIDs of E1.20 (and its 2010 revision).
-constexpr Named PIDS[] = {
+constexpr NamedNumber PIDS[] = {
     {0x0001, "DISC_UNIQUE_BRANCH"},
     {0x0002, "DISC_MUTE"},
     {0x0003, "DISC_UN_MUTE"},
@@ -76,7 +73,7 @@ constexpr const char* NACK_REASONS[] = {
     "Proxy buffer full",
 };
 
-constexpr Named CATEGORIES[] = {
+constexpr NamedNumber CATEGORIES[] = {
     {0x0000, "Not declared"},
     {0x0100, "Fixture"},
     {0x0101, "Fixed fixture"},
@@ -132,7 +129,7 @@ constexpr const char* UNITS[] = {"",   "°C",  "V DC", "V AC peak", "V AC", "A D
                                  "W",  "kg",  "m",    "m²",        "m³",   "kg/m³", "m/s",     "m/s²", "N",  "J",
                                  "Pa", "s",   "°",    "sr",        "cd",   "lm",  "lx",        "IRE",  "B"};
 
-constexpr Named STATUS_IDS[] = {
+constexpr NamedNumber STATUS_IDS[] = {
     {0x0001, "calibration failed"},   {0x0002, "sensor not found"},       {0x0003, "sensor always on"},
     {0x0004, "feedback error"},       {0x0005, "index circuit error"},    {0x0011, "lamp doused"},
     {0x0012, "lamp failed to strike"}, {0x0013, "lamp access open"},      {0x0014, "lamp on without command"},
@@ -146,13 +143,6 @@ constexpr Named STATUS_IDS[] = {
     {0x0081, "DMX signal lost"},      {0x0082, "DMX signal errors"},      {0x0083, "DMX signal OK"},
 };
 
-template <std::size_t N>
-const char* name_of(const Named (&table)[N], unsigned number)
-{
-    const auto found = std::find_if(std::begin(table), std::end(table), [number](const Named& row) { return row.number == number; });
-    return found == std::end(table) ? nullptr : found->name;
-}
-
 std::int16_t get_signed16(std::span<const std::uint8_t> data, std::size_t at) { return std::int16_t(get_be16(data, at)); }
 
 } // namespace
@@ -163,10 +153,19 @@ QString rdm_pid_name(std::uint16_t pid)
     return name ? QLatin1String(name) : QString();
 }
 
+QStringList rdm_pid_names()
+{
+    QStringList names;
+    for (const NamedNumber& row : PIDS)
+        if (row.number > rdm_pid::DISC_UN_MUTE)
+            names << QLatin1String(row.name);
+    return names;
+}
+
 std::optional<std::uint16_t> parse_rdm_pid(const QString& typed)
 {
     const QString text = typed.trimmed();
-    for (const Named& row : PIDS)
+    for (const NamedNumber& row : PIDS)
         if (text.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
             return std::uint16_t(row.number);
     bool ok = false;
@@ -282,19 +281,23 @@ QString rdm_sensor_reading(std::int16_t raw, const RdmSensorDefinition& definiti
     return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
 }
 
+QString rdm_sensor_range_text(const RdmSensorDefinition& d)
+{
+    const bool low = d.range_min != RANGE_MIN_UNDEFINED, high = d.range_max != RANGE_MAX_UNDEFINED;
+    if (low && high)
+        return QStringLiteral("range %1 to %2").arg(rdm_sensor_reading(d.range_min, d).section(QLatin1Char(' '), 0, 0),
+                                                    rdm_sensor_reading(d.range_max, d));
+    if (low)
+        return QStringLiteral("range from %1").arg(rdm_sensor_reading(d.range_min, d));
+    if (high)
+        return QStringLiteral("range up to %1").arg(rdm_sensor_reading(d.range_max, d));
+    return QStringLiteral("no range given");
+}
+
 QString rdm_sensor_text(const RdmSensorDefinition& d, const std::optional<RdmSensorValue>& value)
 {
     const QString reading = value ? rdm_sensor_reading(value->present, d) : QStringLiteral("no value");
-    const bool low = d.range_min != RANGE_MIN_UNDEFINED, high = d.range_max != RANGE_MAX_UNDEFINED;
-    QString range = QStringLiteral("no range given");
-    if (low && high)
-        range = QStringLiteral("range %1 to %2").arg(rdm_sensor_reading(d.range_min, d).section(QLatin1Char(' '), 0, 0),
-                                                     rdm_sensor_reading(d.range_max, d));
-    else if (low)
-        range = QStringLiteral("range from %1").arg(rdm_sensor_reading(d.range_min, d));
-    else if (high)
-        range = QStringLiteral("range up to %1").arg(rdm_sensor_reading(d.range_max, d));
-    return QStringLiteral("%1: %2 (%3)").arg(d.description, reading, range);
+    return QStringLiteral("%1: %2 (%3)").arg(d.description, reading, rdm_sensor_range_text(d));
 }
 
 std::optional<RdmSensorValue> parse_rdm_sensor_value(std::span<const std::uint8_t> data)

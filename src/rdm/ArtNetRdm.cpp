@@ -3,11 +3,13 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "protocol/ArtNetPacket.h"
+#include "protocol/ArtNetPoll.h"
 #include "protocol/ArtNetRdm.h"
 #include "rdm/EnttecProRdm.h"
 
@@ -15,8 +17,8 @@ namespace {
 
 class ArtNetRdm final : public RdmTransport {
 public:
-    ArtNetRdm(const Platform& platform, std::uint32_t node, PortAddress port_address)
-        : platform_(platform), node_(node), port_address_(port_address)
+    ArtNetRdm(const Platform& platform, std::uint32_t node, PortAddress port_address, std::chrono::milliseconds table_limit)
+        : platform_(platform), node_(node), port_address_(port_address), table_limit_(table_limit)
     {
         if (!platform.open_datagram_listener)
             throw DMXError(QStringLiteral("this build cannot listen on Art-Net's port"));
@@ -39,10 +41,13 @@ public:
     {
         tod_.clear();
         tod_total_ = -1;
+        node_universes_.clear();
         send(full ? encode_art_tod_flush(port_address_) : encode_art_tod_request(port_address_));
-        if (!wait_until([this] { return tod_total_ >= 0 && int(tod_.size()) >= tod_total_; }, ARTNET_TOD_LIMIT)) {
+        // The node's own word on its ports comes back meanwhile: if no table comes, it says where to look.
+        send(encode_artpoll());
+        if (!wait_until([this] { return tod_total_ >= 0 && int(tod_.size()) >= tod_total_; }, table_limit_)) {
             if (tod_total_ < 0)
-                throw DMXError(QStringLiteral("%1 sent no table of its RDM devices%2").arg(name(), shared_port_hint()));
+                throw DMXError(QStringLiteral("%1 sent no table of its RDM devices%2%3").arg(name(), shared_port_hint(), nearby_universe_hint()));
             // Blocks lost on the way: what came is all there is to go on.
         }
         return {tod_.begin(), tod_.end()};
@@ -80,6 +85,18 @@ private:
                                           : QStringLiteral(" (Art-Net port 6454 is in use by another program, which takes the node's answers)");
     }
 
+    // A universe one off from the one asked, among those the node has (its poll reply, a table it
+    // sent for another port): most likely one side counts from 0.
+    QString nearby_universe_hint() const
+    {
+        for (const int universe : node_universes_)
+            if (std::abs(universe - port_address_.universe()) == 1)
+                return QStringLiteral("; the node reports Port-Address %1, which is universe %2 here")
+                    .arg(PortAddress::nearest(universe).parts_text())
+                    .arg(universe);
+        return {};
+    }
+
     // Runs this thread's event loop until `done` or the limit; whether `done`.
     template <typename Done>
     bool wait_until(const Done& done, std::chrono::milliseconds limit)
@@ -113,6 +130,11 @@ private:
         if (const auto tod = parse_art_tod_data(datagram); tod && tod->port_address == port_address_ && tod->command_response == ARTNET_TOD_FULL) {
             tod_total_ = tod->uid_total;
             tod_.insert(tod->uids.begin(), tod->uids.end());
+        } else if (tod) {
+            node_universes_.insert(tod->port_address.universe());
+        } else if (const auto reply = parse_artpollreply(datagram)) {
+            for (const int universe : node_output_universes(*reply))
+                node_universes_.insert(universe);
         } else if (const auto rdm = parse_art_rdm(datagram); rdm && asked_ && rdm->port_address == port_address_) {
             // A node also forwards requests of other controllers: only an answer to this one counts.
             if (rdm->rdm.size() > 20 && (rdm->rdm[20] & 0x01) == 0)
@@ -136,14 +158,17 @@ private:
     std::uint8_t transaction_ = 0;
     std::optional<RdmRequest> asked_;
     std::optional<RdmReply> reply_;
+    std::chrono::milliseconds table_limit_;
     std::set<RdmUid> tod_;
     int tod_total_ = -1;
+    std::set<int> node_universes_; // the output ports the node reports, as universes
     std::function<void()> wake_;
 };
 
 } // namespace
 
-std::unique_ptr<RdmTransport> open_artnet_rdm(const Platform& platform, const QString& host, int universe)
+std::unique_ptr<RdmTransport> open_artnet_rdm(const Platform& platform, const QString& host, int universe,
+                                              std::chrono::milliseconds table_limit)
 {
     const std::optional<std::uint32_t> node = parse_dotted_ipv4(host.trimmed());
     if (!node)
@@ -151,5 +176,5 @@ std::unique_ptr<RdmTransport> open_artnet_rdm(const Platform& platform, const QS
     const std::optional<PortAddress> port_address = PortAddress::of_universe(universe);
     if (!port_address)
         throw DMXError(QStringLiteral("Art-Net has no universe %1").arg(universe));
-    return std::make_unique<ArtNetRdm>(platform, *node, *port_address);
+    return std::make_unique<ArtNetRdm>(platform, *node, *port_address, table_limit);
 }

@@ -20,6 +20,9 @@ inline constexpr std::chrono::milliseconds ARTNET_RDM_LIMIT{1500};
 inline constexpr std::chrono::milliseconds ARTNET_TOD_LIMIT{10000};
 
 // RDM to the node at `host` (a dotted IPv4 address), its output port of Art-Net universe
-// `universe` (from 1). Throws DMXError: a name that is no address, Art-Net's port that cannot be
-// listened on.
-std::unique_ptr<RdmTransport> open_artnet_rdm(const Platform& platform, const QString& host, int universe);
+// `universe` (from 1); its table is waited for up to `table_limit`. Throws DMXError: a name that is
+// no address, Art-Net's port that cannot be listened on. A node that sends no table for that port
+// but reports one a universe off is named with it ("the node reports Port-Address 0:0:1, which is
+// universe 2 here").
+std::unique_ptr<RdmTransport> open_artnet_rdm(const Platform& platform, const QString& host, int universe,
+                                              std::chrono::milliseconds table_limit = ARTNET_TOD_LIMIT);

@@ -22,8 +22,8 @@ QString RdmOverlap::text() const
 RdmPatch rdm_patch(const std::vector<RdmFixture>& fixtures)
 {
     RdmPatch patch;
-    for (const RdmFixture& fixture : fixtures) {
-        RdmPatchEntry entry{fixture.uid, fixture.name()};
+    const auto place = [&patch](const RdmFixture& fixture) {
+        RdmPatchEntry entry{fixture.uid, fixture.sub_device, fixture.name()};
         if (const std::optional<int> address = fixture.address(); address && fixture.info->footprint > 0) {
             entry.first = *address;
             entry.last = std::min(CHANNELS, *address + int(fixture.info->footprint) - 1);
@@ -31,10 +31,17 @@ RdmPatch rdm_patch(const std::vector<RdmFixture>& fixtures)
         } else {
             patch.unplaced.push_back(entry);
         }
+    };
+    for (const RdmFixture& fixture : fixtures) {
+        place(fixture);
+        for (const RdmFixture& sub : fixture.sub_devices)
+            place(sub);
     }
-    std::sort(patch.placed.begin(), patch.placed.end(),
-              [](const RdmPatchEntry& a, const RdmPatchEntry& b) { return std::tie(a.first, a.uid) < std::tie(b.first, b.uid); });
-    std::sort(patch.unplaced.begin(), patch.unplaced.end(), [](const RdmPatchEntry& a, const RdmPatchEntry& b) { return a.uid < b.uid; });
+    std::sort(patch.placed.begin(), patch.placed.end(), [](const RdmPatchEntry& a, const RdmPatchEntry& b) {
+        return std::tie(a.first, a.uid, a.sub_device) < std::tie(b.first, b.uid, b.sub_device);
+    });
+    std::sort(patch.unplaced.begin(), patch.unplaced.end(),
+              [](const RdmPatchEntry& a, const RdmPatchEntry& b) { return std::tie(a.uid, a.sub_device) < std::tie(b.uid, b.sub_device); });
     for (std::size_t i = 0; i < patch.placed.size(); ++i)
         for (std::size_t j = i + 1; j < patch.placed.size(); ++j) {
             const RdmPatchEntry& a = patch.placed[i];

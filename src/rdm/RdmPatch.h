@@ -1,6 +1,7 @@
 #pragma once
-// The patch a line really has: each fixture's slots from its start address and footprint, the
-// fixtures whose slots overlap, and those that take none (no footprint, or no address).
+// The patch a line really has: each fixture's slots from its start address and footprint (each
+// sub-device's as a fixture of its own), the fixtures whose slots overlap, and those that take none
+// (no footprint, or no address).
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 struct RdmPatchEntry {
     RdmUid uid;
+    std::uint16_t sub_device = 0; // 0: the root device
     QString name;
     int first = 0, last = 0; // channels, from 1; both 0 for a fixture that takes none
     bool takes_slots() const { return first > 0; }
@@ -25,8 +27,8 @@ struct RdmOverlap {
 };
 
 struct RdmPatch {
-    std::vector<RdmPatchEntry> placed;   // by start address, then UID
-    std::vector<RdmPatchEntry> unplaced; // by UID
+    std::vector<RdmPatchEntry> placed;   // by start address, then UID and sub-device
+    std::vector<RdmPatchEntry> unplaced; // by UID and sub-device
     std::vector<RdmOverlap> overlaps;    // each pair once, in the order of `placed`
 };
 

@@ -65,9 +65,9 @@ public:
     {
         stopping = false; // identify off is the last thing said to the line
         if (session_)
-            for (const RdmUid uid : identifying)
+            for (const RdmTarget target : identifying)
                 try {
-                    session_->identify(uid, false);
+                    session_->identify(target.uid, false, target.sub_device);
                 } catch (const DMXError&) {
                     // Gone already: nothing left to switch off.
                 }
@@ -76,7 +76,7 @@ public:
         transport_.reset();
     }
 
-    std::set<RdmUid> identifying;
+    std::set<RdmTarget> identifying;
     Mailbox::Address owner_;
     // Set from the owner's thread when it closes: the job under way ends at its next step.
     std::atomic<bool> stopping{false};
@@ -115,16 +115,16 @@ void RdmRunner::run(std::function<void(RdmSession&)> job)
     QMetaObject::invokeMethod(worker, [worker, job = std::move(job)] { worker->run(job); });
 }
 
-void RdmRunner::identify(RdmUid uid, bool on, std::function<void()> done)
+void RdmRunner::identify(RdmTarget target, bool on, std::function<void()> done)
 {
     Worker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker, uid, on, done = std::move(done)] {
+    QMetaObject::invokeMethod(worker, [worker, target, on, done = std::move(done)] {
         worker->run([&](RdmSession& session) {
-            session.identify(uid, on);
+            session.identify(target.uid, on, target.sub_device);
             if (on)
-                worker->identifying.insert(uid);
+                worker->identifying.insert(target);
             else
-                worker->identifying.erase(uid);
+                worker->identifying.erase(target);
             if (done)
                 worker->owner_.post(done);
         });

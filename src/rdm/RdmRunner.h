@@ -28,7 +28,7 @@ public:
     // Runs `job` on the RDM thread. A DMXError it throws goes to `failed`.
     void run(std::function<void(RdmSession&)> job);
     // Identify on or off, remembered so that closing switches it off again.
-    void identify(RdmUid uid, bool on, std::function<void()> done);
+    void identify(RdmTarget target, bool on, std::function<void()> done);
 
 private:
     class Worker;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t OVERLAP_LINES = 8;
 
+// The sub-device of a row, beside its UID (Qt::UserRole).
+constexpr int SUB_DEVICE_ROLE = Qt::UserRole + 1;
+
 enum Column { UID, LABEL, MODEL, MANUFACTURER, CATEGORY, ADDRESS, FOOTPRINT, PERSONALITY, COLUMNS };
 const char* const HEADERS[] = {"UID", "Label", "Model", "Manufacturer", "Category", "Address", "Footprint", "Personality"};
 
@@ -76,7 +79,6 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     ui_.identify_btn->setCheckable(true);
     ui_.address_box = new QSpinBox(this);
     ui_.address_box->setRange(1, CHANNELS);
-    ui_.address_box->setSpecialValueText(QStringLiteral("none")); // shown at 0: a fixture without an address
     ui_.address_btn = make_dialog_button(QStringLiteral("SET ADDRESS"), this);
     ui_.label_edit = new QLineEdit(this);
     ui_.label_edit->setMaxLength(int(RDM_MAX_LABEL));
@@ -104,42 +106,42 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     connect(ui_.recheck_btn, &QPushButton::clicked, this, [this] { discover(false); });
     connect(ui_.table, &QTableWidget::currentCellChanged, this, [this] {
         show_chosen();
-        if (const auto uid = chosen())
-            read_details(*uid);
+        if (const auto target = chosen())
+            read_details(*target);
     });
     connect(ui_.identify_btn, &QPushButton::clicked, this, [this](bool on) {
-        const auto uid = chosen();
-        if (!uid)
+        const auto target = chosen();
+        if (!target)
             return;
         ++pending_;
         set_controls_enabled();
-        runner_->identify(*uid, on, [this, uid = *uid, on] {
+        runner_->identify(*target, on, [this, target = *target, on] {
             if (on)
-                identifying_.insert(uid);
+                identifying_.insert(target);
             else
-                identifying_.erase(uid);
-            log_(QStringLiteral("RDM: %1 identify %2").arg(uid.text(), on ? QStringLiteral("on") : QStringLiteral("off")), false);
+                identifying_.erase(target);
+            log_(QStringLiteral("RDM: %1 identify %2").arg(target.text(), on ? QStringLiteral("on") : QStringLiteral("off")), false);
             finished();
         });
     });
     connect(ui_.address_btn, &QPushButton::clicked, this, [this] {
         const int address = ui_.address_box->value();
-        set_chosen([address](RdmSession& session, RdmUid uid) {
-            const int now = session.set_address(uid, address);
+        set_chosen([address](RdmSession& session, RdmTarget target) {
+            const int now = session.set_address(target.uid, address, target.sub_device);
             return std::make_pair(QStringLiteral("DMX start address %1").arg(now), now == address);
         });
     });
     connect(ui_.label_btn, &QPushButton::clicked, this, [this] {
         const QString label = ui_.label_edit->text();
-        set_chosen([label](RdmSession& session, RdmUid uid) {
-            const QString now = session.set_label(uid, label);
+        set_chosen([label](RdmSession& session, RdmTarget target) {
+            const QString now = session.set_label(target.uid, label, target.sub_device);
             return std::make_pair(QStringLiteral("label \"%1\"").arg(now), now == label);
         });
     });
     connect(ui_.personality_btn, &QPushButton::clicked, this, [this] {
         const int personality = ui_.personality_box->value();
-        set_chosen([personality](RdmSession& session, RdmUid uid) {
-            const int now = session.set_personality(uid, personality);
+        set_chosen([personality](RdmSession& session, RdmTarget target) {
+            const int now = session.set_personality(target.uid, personality, target.sub_device);
             return std::make_pair(QStringLiteral("personality %1").arg(now), now == personality);
         });
     });
@@ -157,17 +159,43 @@ RdmPanel::~RdmPanel()
     mailbox_.close();
     // Identify goes off where it was switched on, then the line closes: the console's last word on
     // each fixture is that.
-    for (const RdmUid uid : identifying_)
-        log_(QStringLiteral("RDM: %1 identify off").arg(uid.text()), false);
+    for (const RdmTarget target : identifying_)
+        log_(QStringLiteral("RDM: %1 identify off").arg(target.text()), false);
     runner_.reset();
 }
 
-std::optional<RdmUid> RdmPanel::chosen() const
+std::optional<RdmTarget> RdmPanel::chosen() const
 {
-    const QTableWidgetItem* item = ui_.table->item(ui_.table->currentRow(), UID);
-    if (!item)
+    if (!ui_.table->item(ui_.table->currentRow(), UID))
         return std::nullopt;
-    return RdmUid::from_value(item->data(Qt::UserRole).toULongLong());
+    return row_target(ui_.table->currentRow());
+}
+
+RdmTarget RdmPanel::row_target(int row) const
+{
+    const QTableWidgetItem* item = ui_.table->item(row, UID);
+    return {RdmUid::from_value(item->data(Qt::UserRole).toULongLong()), std::uint16_t(item->data(SUB_DEVICE_ROLE).toUInt())};
+}
+
+int RdmPanel::row_at(RdmTarget target) const
+{
+    int row = 0;
+    while (row < ui_.table->rowCount() && row_target(row) < target)
+        ++row;
+    return row;
+}
+
+const RdmFixture* RdmPanel::fixture_of(RdmTarget target) const
+{
+    const auto found = fixtures_.find(target.uid);
+    if (found == fixtures_.end())
+        return nullptr;
+    if (target.sub_device == 0)
+        return &found->second;
+    for (const RdmFixture& sub : found->second.sub_devices)
+        if (sub.sub_device == target.sub_device)
+            return &sub;
+    return nullptr;
 }
 
 void RdmPanel::run(const std::function<void(RdmSession&, const Mailbox::Address&)>& job)
@@ -185,17 +213,17 @@ void RdmPanel::run(const std::function<void(RdmSession&, const Mailbox::Address&
     });
 }
 
-void RdmPanel::set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmUid)>& set)
+void RdmPanel::set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmTarget)>& set)
 {
-    const auto uid = chosen();
-    if (!uid)
+    const auto target = chosen();
+    if (!target)
         return;
-    run([this, set, uid = *uid](RdmSession& session, const Mailbox::Address& back) {
-        const auto [said, as_asked] = set(session, uid);
-        const RdmFixture fixture = session.read(uid);
-        back.post([this, uid, said, as_asked, fixture] {
+    run([this, set, target = *target](RdmSession& session, const Mailbox::Address& back) {
+        const auto [said, as_asked] = set(session, target);
+        const RdmFixture fixture = session.read(target.uid, target.sub_device);
+        back.post([this, target, said, as_asked, fixture] {
             // Read back otherwise than asked: the fixture kept its own idea, in red.
-            const QString line = QStringLiteral("%1 %2").arg(uid.text(), said);
+            const QString line = QStringLiteral("%1 %2").arg(target.text(), said);
             log_(QStringLiteral("RDM: ") + line, !as_asked);
             ui_.status_label->setText(line); // a refusal said before is no longer the last word
             take(fixture);
@@ -215,9 +243,12 @@ void RdmPanel::discover(bool full)
     run([this, full](RdmSession& session, const Mailbox::Address& back) {
         const std::vector<RdmUid> uids = session.discover(full);
         back.post([this, uids, name = session.transport().name()] {
-            // What is no longer on the line goes from the list.
+            // What is no longer on the line goes from the list, and its rows with it.
             for (auto it = fixtures_.begin(); it != fixtures_.end();)
                 it = std::find(uids.begin(), uids.end(), it->first) == uids.end() ? fixtures_.erase(it) : std::next(it);
+            for (int row = ui_.table->rowCount() - 1; row >= 0; --row)
+                if (!fixtures_.contains(row_target(row).uid))
+                    ui_.table->removeRow(row);
             ui_.status_label->setText(QStringLiteral("%1 fixture(s) on %2").arg(uids.size()).arg(name));
             log_(QStringLiteral("RDM: %1 fixture(s) found on %2").arg(uids.size()).arg(name), false);
             schedule_patch();
@@ -235,10 +266,24 @@ void RdmPanel::discover(bool full)
 
 void RdmPanel::take(const RdmFixture& fixture)
 {
-    fixtures_[fixture.uid] = fixture;
-    show_fixture_row(fixture);
+    if (fixture.sub_device == 0) {
+        fixtures_[fixture.uid] = fixture;
+        show_fixture_rows(fixture);
+    } else if (const auto root = fixtures_.find(fixture.uid); root != fixtures_.end()) {
+        // A sub-device read back alone takes its place in its fixture.
+        for (RdmFixture& sub : root->second.sub_devices)
+            if (sub.sub_device == fixture.sub_device) {
+                const RdmFixture before = sub;
+                sub = fixture;
+                sub.owner = before.owner;
+                sub.manufacturer = before.manufacturer;
+                sub.model = before.model;
+                sub.software = before.software;
+                show_row(sub);
+            }
+    }
     schedule_patch();
-    if (chosen() == fixture.uid)
+    if (chosen() && chosen()->uid == fixture.uid)
         show_chosen();
 }
 
@@ -248,19 +293,30 @@ void RdmPanel::take_failure(const QString& message)
     ui_.status_label->setText(message);
 }
 
-void RdmPanel::show_fixture_row(const RdmFixture& fixture)
+void RdmPanel::show_fixture_rows(const RdmFixture& fixture)
 {
-    // Rows in UID order: the row of this UID, or the one it goes before.
-    int row = 0;
-    while (row < ui_.table->rowCount() && RdmUid::from_value(ui_.table->item(row, UID)->data(Qt::UserRole).toULongLong()) < fixture.uid)
-        ++row;
-    if (row == ui_.table->rowCount() || RdmUid::from_value(ui_.table->item(row, UID)->data(Qt::UserRole).toULongLong()) != fixture.uid) {
+    show_row(fixture);
+    // Sub-devices no longer counted lose their rows.
+    for (int row = ui_.table->rowCount() - 1; row >= 0; --row) {
+        const RdmTarget target = row_target(row);
+        if (target.uid == fixture.uid && target.sub_device != 0 && !fixture_of(target))
+            ui_.table->removeRow(row);
+    }
+    for (const RdmFixture& sub : fixture.sub_devices)
+        show_row(sub);
+}
+
+void RdmPanel::show_row(const RdmFixture& fixture)
+{
+    const int row = row_at(fixture.target());
+    if (row == ui_.table->rowCount() || row_target(row) != fixture.target()) {
         ui_.table->insertRow(row);
         for (int column = 0; column < COLUMNS; ++column)
             ui_.table->setItem(row, column, new QTableWidgetItem);
         ui_.table->item(row, UID)->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(fixture.uid.value()));
+        ui_.table->item(row, UID)->setData(SUB_DEVICE_ROLE, uint(fixture.sub_device));
     }
-    const QString cells[COLUMNS] = {fixture.uid.text(),
+    const QString cells[COLUMNS] = {fixture.target_text(),
                                     fixture.label,
                                     fixture.model,
                                     fixture.manufacturer,
@@ -274,27 +330,29 @@ void RdmPanel::show_fixture_row(const RdmFixture& fixture)
 
 void RdmPanel::show_chosen()
 {
-    const auto uid = chosen();
-    const auto found = uid ? fixtures_.find(*uid) : fixtures_.end();
+    const auto target = chosen();
+    const RdmFixture* found = target ? fixture_of(*target) : nullptr;
     set_controls_enabled();
-    if (found == fixtures_.end()) {
+    if (!found) {
         ui_.details_label->clear();
         return;
     }
-    const RdmFixture& fixture = found->second;
-    QStringList lines{QStringLiteral("%1 — %2 %3").arg(fixture.uid.text(), fixture.manufacturer, fixture.model).trimmed()};
+    const RdmFixture& fixture = *found;
+    QStringList lines{QStringLiteral("%1 — %2 %3").arg(fixture.target_text(), fixture.manufacturer, fixture.model).trimmed()};
     if (fixture.info)
         lines << QStringLiteral("Software %1%2 · %3 sub-device(s) · %4 sensor(s)")
                      .arg(fixture.info->software_version)
                      .arg(fixture.software.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(fixture.software))
                      .arg(fixture.info->sub_devices)
                      .arg(fixture.info->sensors);
-    if (const auto details = details_.find(fixture.uid); details != details_.end() && !details->second.isEmpty())
+    if (const auto details = details_.find(fixture.target()); details != details_.end() && !details->second.isEmpty())
         lines << details->second;
     ui_.details_label->setText(lines.join(QLatin1Char('\n')));
-    ui_.identify_btn->setChecked(identifying_.contains(fixture.uid));
+    ui_.identify_btn->setChecked(identifying_.contains(fixture.target()));
     // A fixture that takes no slots has no address to show, nor one to set.
+    // ("none" stands at the box's minimum, so only while there is no address: address 1 reads 1.)
     const std::optional<int> address = fixture.address();
+    ui_.address_box->setSpecialValueText(address ? QString() : QStringLiteral("none"));
     ui_.address_box->setMinimum(address ? 1 : 0);
     ui_.address_box->setValue(address.value_or(0));
     ui_.label_edit->setText(fixture.label);
@@ -304,34 +362,38 @@ void RdmPanel::show_chosen()
     }
 }
 
-void RdmPanel::read_details(RdmUid uid)
+void RdmPanel::read_details(RdmTarget target)
 {
-    const auto found = fixtures_.find(uid);
-    if (found == fixtures_.end() || !found->second.info)
+    const RdmFixture* found = fixture_of(target);
+    if (!found || !found->info)
         return;
-    const int sensor_count = found->second.info->sensors;
-    run([this, uid, sensor_count](RdmSession& session, const Mailbox::Address& back) {
+    const int sensor_count = found->info->sensors;
+    run([this, target, sensor_count](RdmSession& session, const Mailbox::Address& back) {
         QStringList lines;
+        const RdmUid uid = target.uid;
         try {
-            for (const RdmSensor& sensor : session.sensors(uid, sensor_count))
+            for (const RdmSensor& sensor : session.sensors(uid, sensor_count, target.sub_device))
                 lines << QStringLiteral("Sensor %1 ").arg(sensor.definition.number) + rdm_sensor_text(sensor.definition, sensor.value);
         } catch (const RdmFailure& failure) {
             lines << failure.message();
         }
-        try {
-            const std::vector<RdmStatusMessage> status = session.status(uid);
-            if (status.empty())
-                lines << QStringLiteral("No status messages queued");
-            for (const RdmStatusMessage& message : status)
-                lines << QStringLiteral("Status: ") + rdm_status_text(message);
-        } catch (const RdmFailure& failure) {
-            const QString reason = failure.message().section(QStringLiteral(": "), -1);
-            lines << (reason == rdm_nack_text(0x0000) ? QStringLiteral("Status messages: not supported")
-                                                      : QStringLiteral("Status messages: ") + reason);
+        // Status messages are the root device's to give, for every sub-device.
+        if (target.sub_device == 0) {
+            try {
+                const std::vector<RdmStatusMessage> status = session.status(uid);
+                if (status.empty())
+                    lines << QStringLiteral("No status messages queued");
+                for (const RdmStatusMessage& message : status)
+                    lines << QStringLiteral("Status: ") + rdm_status_text(message);
+            } catch (const RdmFailure& failure) {
+                lines << (failure.nack() == RDM_NACK_UNKNOWN_PID
+                              ? QStringLiteral("Status messages: not supported")
+                              : QStringLiteral("Status messages: ") + failure.message().section(QStringLiteral(": "), -1));
+            }
         }
-        back.post([this, uid, text = lines.join(QLatin1Char('\n'))] {
-            details_[uid] = text;
-            if (chosen() == uid)
+        back.post([this, target, text = lines.join(QLatin1Char('\n'))] {
+            details_[target] = text;
+            if (chosen() == target)
                 show_chosen();
         });
     });
@@ -380,13 +442,14 @@ void RdmPanel::show_patch()
 void RdmPanel::set_controls_enabled()
 {
     const bool idle = pending_ == 0;
-    const bool one = idle && chosen() && fixtures_.contains(*chosen());
+    const RdmFixture* fixture = chosen() ? fixture_of(*chosen()) : nullptr;
+    const bool one = idle && fixture;
     ui_.discover_btn->setEnabled(idle);
     ui_.recheck_btn->setEnabled(idle);
     for (QWidget* control : std::initializer_list<QWidget*>{ui_.identify_btn, ui_.address_box, ui_.address_btn, ui_.label_edit,
                                                             ui_.label_btn, ui_.personality_box, ui_.personality_btn})
         control->setEnabled(one);
-    const bool addressed = one && fixtures_.at(*chosen()).address().has_value();
+    const bool addressed = one && fixture->address().has_value();
     ui_.address_box->setEnabled(addressed);
     ui_.address_btn->setEnabled(addressed);
 }

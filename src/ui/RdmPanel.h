@@ -1,6 +1,6 @@
 #pragma once
 // The RDM window: the fixtures on the output's line, found by a discovery (or a quicker re-check),
-// each read whole into one row; the one chosen shown in full (sensors and status messages read
+// each read whole into one row (and each of its sub-devices into a row of its own); the one chosen shown in full (sensors and status messages read
 // when it is chosen), made to identify, and given a new DMX start address, label or personality,
 // each read back into its row. Below, the patch in words: every overlap, and the fixtures that take
 // no channels. Every request runs on the RDM thread (RdmRunner); the window only shows what comes
@@ -35,10 +35,10 @@ public:
 
     // Full discovery (the line's table forgotten first), or a re-check of what changed.
     void discover(bool full);
-    // The fixtures read, by UID.
+    // The fixtures read, by UID (each with its sub-devices).
     const std::map<RdmUid, RdmFixture>& fixtures() const { return fixtures_; }
-    // The fixture of the row chosen; none.
-    std::optional<RdmUid> chosen() const;
+    // The fixture or sub-device of the row chosen; none.
+    std::optional<RdmTarget> chosen() const;
     // A discovery or a request is under way.
     bool busy() const { return pending_ > 0; }
     const RdmPatch& patch() const { return patch_; }
@@ -66,22 +66,28 @@ private:
     void finished();
     // Sets something of the chosen fixture on the RDM thread (`set` says what it now holds, and
     // whether that is what was asked), reads it back whole, and says so.
-    void set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmUid)>& set);
+    void set_chosen(const std::function<std::pair<QString, bool>(RdmSession&, RdmTarget)>& set);
     void take(const RdmFixture& fixture);
     void take_failure(const QString& message);
-    void show_fixture_row(const RdmFixture& fixture);
+    // The fixture or sub-device read for `target`; none.
+    const RdmFixture* fixture_of(RdmTarget target) const;
+    // Rows in the order of UID and sub-device: the row of `target`, or the one it goes before.
+    int row_at(RdmTarget target) const;
+    RdmTarget row_target(int row) const;
+    void show_fixture_rows(const RdmFixture& fixture);
+    void show_row(const RdmFixture& fixture);
     void show_chosen();
     void schedule_patch();
     void show_patch();
-    void read_details(RdmUid uid);
+    void read_details(RdmTarget target);
     void set_controls_enabled();
 
     LogSink log_;
     Mailbox mailbox_;
     std::unique_ptr<RdmRunner> runner_;
     std::map<RdmUid, RdmFixture> fixtures_;
-    std::map<RdmUid, QString> details_;
-    std::set<RdmUid> identifying_;
+    std::map<RdmTarget, QString> details_;
+    std::set<RdmTarget> identifying_;
     RdmPatch patch_;
     int pending_ = 0;
     bool patch_scheduled_ = false;

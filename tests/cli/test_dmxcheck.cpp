@@ -368,6 +368,19 @@ private slots:
                                              << "identify takes on or off, not \"blink\"";
         QTest::newRow("rdm, no PID") << QStringList{"rdm", "get", "7a70:1", "lamp hours", "--ola", "1", "--json"}
                                      << "\"lamp hours\" is no PID: give its E1.20 name, such as lamp_hours, or its number, such as 0x0401";
+        QTest::newRow("rdm get, parameter data missing") << QStringList{"rdm", "get", "7a70:1", "sensor_value", "--ola", "1"}
+                                                         << "sensor_value takes SENSOR: 0 to 254";
+        QTest::newRow("rdm get, parameter data out of range") << QStringList{"rdm", "get", "7a70:1", "dmx_personality_description", "0", "--ola", "1"}
+                                                              << "dmx_personality_description takes PERSONALITY: 1 to 255, not \"0\"";
+        QTest::newRow("rdm get, data a PID does not take") << QStringList{"rdm", "get", "7a70:1", "lamp_hours", "3", "--ola", "1"}
+                                                           << "lamp_hours takes no parameter data, not \"3\"";
+        QTest::newRow("rdm get, a status type") << QStringList{"rdm", "get", "7a70:1", "status_messages", "all", "--ola", "1"}
+                                                << "status_messages takes STATUS_TYPE: none, last, advisory, warning, error, not \"all\"";
+        QTest::newRow("rdm, a sub-device for the whole line") << QStringList{"rdm", "patch", "-d", "2", "--ola", "1"}
+                                                              << "--sub-device goes with info, address, identify, label and get: discover "
+                                                                 "and patch take in every sub-device";
+        QTest::newRow("rdm, a sub-device twice") << QStringList{"rdm", "info", "7a70:1", "-d", "2", "--sub-device", "3", "--ola", "1"}
+                                                 << "--sub-device is given twice";
         QTest::newRow("rdm, a label too long") << QStringList{"rdm", "label", "7a70:1", QString(33, 'x'), "--ola", "1"}
                                                << "a device label is at most 32 ASCII characters, not \"" + QString(33, 'x') + "\"";
         QTest::newRow("rdm, --universe without --artnet") << QStringList{"rdm", "discover", "--ola", "1", "--universe", "2"}
@@ -424,18 +437,59 @@ private slots:
             const auto row = [&](const char* name, const QStringList& words, const QStringList& lines, int status) {
                 QTest::newRow(qPrintable(through + ": " + name)) << through << (QStringList{"rdm"} + words + output) << lines << status;
             };
-            row("discover", {"discover"}, {"7a70:00000010", "7a70:00000011", "7a70:00000012"}, EXIT_DONE);
-            row("discover as JSON", {"discover", "--json"}, {"[{\"uid\":\"7a70:00000010\"},{\"uid\":\"7a70:00000011\"},{\"uid\":\"7a70:00000012\"}]"}, EXIT_DONE);
+            row("discover", {"discover"}, {"7a70:00000010", "7a70:00000011", "7a70:00000012", "7a70:00000013"}, EXIT_DONE);
+            row("discover as JSON", {"discover", "--json"},
+                {"[{\"uid\":\"7a70:00000010\"},{\"uid\":\"7a70:00000011\"},{\"uid\":\"7a70:00000012\"},{\"uid\":\"7a70:00000013\"}]"}, EXIT_DONE);
+            // The dimmer takes no slots itself; its sub-devices (numbered 1, 2 and 4) take one each.
             row("the patch, an overlap", {"patch"},
-                {"1–4\t7a70:00000010\tPar 1", "3–6\t7a70:00000011\tPar 2", "-\t7a70:00000012\tHazer", "Par 1 (1–4) overlaps Par 2 (3–6) on 3–4"},
+                {"1–4\t7a70:00000010\tPar 1", "3–6\t7a70:00000011\tPar 2", "6\t7a70:00000013\tDimmer, sub-device 1",
+                 "7\t7a70:00000013\tDimmer, sub-device 2", "8\t7a70:00000013\tDimmer, sub-device 4", "-\t7a70:00000012\tHazer",
+                 "-\t7a70:00000013\tDimmer", "Par 1 (1–4) overlaps Par 2 (3–6) on 3–4", "Par 2 (3–6) overlaps Dimmer, sub-device 1 (6) on 6"},
                 EXIT_OUTPUT_ERROR);
+            row("the patch as JSON, sub-devices entries of their own", {"patch", "--json"},
+                {"{\"fixtures\":[{\"first\":1,\"last\":4,\"name\":\"Par 1\",\"sub_device\":0,\"uid\":\"7a70:00000010\"},"
+                 "{\"first\":3,\"last\":6,\"name\":\"Par 2\",\"sub_device\":0,\"uid\":\"7a70:00000011\"},"
+                 "{\"first\":6,\"last\":6,\"name\":\"Dimmer, sub-device 1\",\"sub_device\":1,\"uid\":\"7a70:00000013\"},"
+                 "{\"first\":7,\"last\":7,\"name\":\"Dimmer, sub-device 2\",\"sub_device\":2,\"uid\":\"7a70:00000013\"},"
+                 "{\"first\":8,\"last\":8,\"name\":\"Dimmer, sub-device 4\",\"sub_device\":4,\"uid\":\"7a70:00000013\"}],"
+                 "\"no_slots\":[{\"name\":\"Hazer\",\"sub_device\":0,\"uid\":\"7a70:00000012\"},"
+                 "{\"name\":\"Dimmer\",\"sub_device\":0,\"uid\":\"7a70:00000013\"}],"
+                 "\"overlaps\":[{\"a\":\"7a70:00000010\",\"a_sub_device\":0,\"b\":\"7a70:00000011\",\"b_sub_device\":0,\"first\":3,"
+                 "\"last\":4,\"text\":\"Par 1 (1–4) overlaps Par 2 (3–6) on 3–4\"},"
+                 "{\"a\":\"7a70:00000011\",\"a_sub_device\":0,\"b\":\"7a70:00000013\",\"b_sub_device\":1,\"first\":6,"
+                 "\"last\":6,\"text\":\"Par 2 (3–6) overlaps Dimmer, sub-device 1 (6) on 6\"}]}"},
+                EXIT_OUTPUT_ERROR);
+            // Everything the lines say, the JSON says too: the sensor's value in its units.
             row("info as JSON", {"info", "7a70:10", "--json"},
                 {"{\"category\":\"Fixed fixture\",\"dmx_address\":1,\"footprint\":4,\"label\":\"Par 1\",\"manufacturer\":null,\"model\":null,"
-                 "\"personalities\":1,\"personality\":1,\"sensors\":0,\"software_version\":0,\"sub_devices\":0,\"uid\":\"7a70:00000010\"}"},
+                 "\"personalities\":1,\"personality\":1,\"personality_name\":null,\"sensor_values\":[{\"description\":\"Load Average 1 minute\","
+                 "\"present\":246,\"range\":\"range from 0.00\",\"reading\":\"2.46\",\"sensor\":0,"
+                 "\"text\":\"Load Average 1 minute: 2.46 (range from 0.00)\",\"type\":\"Other\"}],\"sensors\":1,\"software\":null,"
+                 "\"software_version\":0,\"sub_device_list\":[],\"sub_devices\":0,\"uid\":\"7a70:00000010\"}"},
                 EXIT_DONE);
+            row("info, the sensor in words", {"info", "7a70:10"},
+                {"UID\t7a70:00000010", "Manufacturer\t", "Model\t", "Label\tPar 1", "Category\tFixed fixture", "Software\t0",
+                 "DMX address\t1", "Footprint\t4", "Personality\t1 of 1", "Sub-devices\t0", "Sensors\t1",
+                 "Sensor 0\tLoad Average 1 minute: 2.46 (range from 0.00)"},
+                EXIT_DONE);
+            row("info, the sub-devices", {"info", "7a70:13"},
+                {"UID\t7a70:00000013", "Manufacturer\t", "Model\t", "Label\tDimmer", "Category\tFixed fixture", "Software\t0",
+                 "DMX address\tnone", "Footprint\t0", "Personality\t1 of 1", "Sub-devices\t3",
+                 "Sub-device 1\taddress 6, footprint 1, personality 1, label \"Dimmer\"",
+                 "Sub-device 2\taddress 7, footprint 1, personality 1, label \"Dimmer\"",
+                 "Sub-device 4\taddress 8, footprint 1, personality 1, label \"Dimmer\"", "Sensors\t0"},
+                EXIT_DONE);
+            row("info of one sub-device", {"info", "7a70:13", "--sub-device", "2", "--json"},
+                {"{\"category\":\"Fixed fixture\",\"dmx_address\":7,\"footprint\":1,\"label\":\"Dimmer\",\"manufacturer\":null,"
+                 "\"model\":null,\"personalities\":1,\"personality\":1,\"personality_name\":null,\"sensor_values\":[],\"sensors\":0,"
+                 "\"software\":null,\"software_version\":0,\"sub_device\":2,\"sub_devices\":3,\"uid\":\"7a70:00000013\"}"},
+                EXIT_DONE);
+            row("a sub-device it does not have", {"info", "7a70:13", "-d", "3"}, {}, EXIT_OUTPUT_ERROR);
+            row("address of a sub-device", {"address", "7a70:13", "9", "-d", "4"}, {"7a70:00000013 sub-device 4 DMX start address 9"}, EXIT_DONE);
             row("no address is null", {"info", "7a70:12", "--json"},
                 {"{\"category\":\"Fixed fixture\",\"dmx_address\":null,\"footprint\":0,\"label\":\"Hazer\",\"manufacturer\":null,\"model\":null,"
-                 "\"personalities\":1,\"personality\":1,\"sensors\":0,\"software_version\":0,\"sub_devices\":0,\"uid\":\"7a70:00000012\"}"},
+                 "\"personalities\":1,\"personality\":1,\"personality_name\":null,\"sensor_values\":[],\"sensors\":0,\"software\":null,"
+                 "\"software_version\":0,\"sub_device_list\":[],\"sub_devices\":0,\"uid\":\"7a70:00000012\"}"},
                 EXIT_DONE);
             row("address, read back", {"address", "7a70:11", "5"}, {"7a70:00000011 DMX start address 5"}, EXIT_DONE);
             row("identify", {"identify", "7a70:10", "on"}, {"7a70:00000010 identify on"}, EXIT_DONE);
@@ -444,9 +498,25 @@ private slots:
             QTest::newRow(qPrintable(through + ": a label after --"))
                 << through << (QStringList{"rdm", "label", "7a70:10"} + output + QStringList{"--", "-Spot"})
                 << QStringList{"7a70:00000010 label \"-Spot\""} << EXIT_DONE;
-            row("get by name", {"get", "7a70:10", "DMX_start_address"}, {"7a70:00000010\tDMX_START_ADDRESS\t00 01"}, EXIT_DONE);
-            row("get refused", {"get", "7a70:10", "0x0401", "--json"},
-                {error_object("7a70:00000010 refused LAMP_HOURS: Unknown PID", EXIT_OUTPUT_ERROR)}, EXIT_OUTPUT_ERROR);
+            // A parameter in words, as OLA's tools give it; the bytes beside the value in JSON.
+            row("get by name", {"get", "7a70:10", "DMX_start_address"}, {"7a70:00000010\tDMX_START_ADDRESS\tDMX address 1"}, EXIT_DONE);
+            row("get, a count", {"get", "7a70:10", "lamp_hours"}, {"7a70:00000010\tLAMP_HOURS\t1 hour"}, EXIT_DONE);
+            row("get as JSON", {"get", "7a70:10", "lamp_hours", "--json"},
+                {"{\"data\":\"00000001\",\"pid\":\"LAMP_HOURS\",\"text\":[\"1 hour\"],\"uid\":\"7a70:00000010\",\"value\":{\"hours\":1}}"},
+                EXIT_DONE);
+            row("get with parameter data, in the sensor's units", {"get", "7a70:10", "sensor_value", "0"},
+                {"7a70:00000010\tSENSOR_VALUE\tSensor 0 Load Average 1 minute: 2.46",
+                 "7a70:00000010\tSENSOR_VALUE\tLowest 0.00, highest 3.00, recorded 0.00"},
+                EXIT_DONE);
+            row("get of a sub-device", {"get", "7a70:13", "device_info", "-d", "4"},
+                {"7a70:00000013 sub-device 4\tDEVICE_INFO\tRDM protocol 1.0", "7a70:00000013 sub-device 4\tDEVICE_INFO\tModel 0x0000",
+                 "7a70:00000013 sub-device 4\tDEVICE_INFO\tCategory: Fixed fixture",
+                 "7a70:00000013 sub-device 4\tDEVICE_INFO\tSoftware version 0", "7a70:00000013 sub-device 4\tDEVICE_INFO\tFootprint 1",
+                 "7a70:00000013 sub-device 4\tDEVICE_INFO\tPersonality 1 of 1", "7a70:00000013 sub-device 4\tDEVICE_INFO\tDMX address 8",
+                 "7a70:00000013 sub-device 4\tDEVICE_INFO\t3 sub-devices", "7a70:00000013 sub-device 4\tDEVICE_INFO\t0 sensors"},
+                EXIT_DONE);
+            row("get refused", {"get", "7a70:10", "0x0402", "--json"},
+                {error_object("7a70:00000010 refused LAMP_STRIKES: Unknown PID", EXIT_OUTPUT_ERROR)}, EXIT_OUTPUT_ERROR);
         }
     }
     void rdm_on_a_line()
@@ -456,7 +526,16 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(int, status);
         const auto fill = [](FakeRdmLine& line) {
-            line.responders = {{{0x7a70, 0x10}, "Par 1", 1, 4}, {{0x7a70, 0x11}, "Par 2", 3, 4}, {{0x7a70, 0x12}, "Hazer", 0xFFFF, 0}};
+            FakeResponder par{{0x7a70, 0x10}, "Par 1", 1, 4};
+            par.lamp_hours = 1;
+            // Load average as OLA's sensor device has it: centi, no unit, no top to its range.
+            par.sensor_definition = {0x00, 0x7F, 0x00, 0x02, 0x00, 0x00, 0x7F, 0xFF, 0x00, 0x00, 0x7F, 0xFF, 0x00};
+            const QByteArray name("Load Average 1 minute");
+            par.sensor_definition.insert(par.sensor_definition.end(), name.begin(), name.end());
+            par.sensor_value = {0x00, 0x00, 0xF6, 0x00, 0x00, 0x01, 0x2C, 0x00, 0x00};
+            FakeResponder dimmer{{0x7a70, 0x13}, "Dimmer", 0xFFFF, 0};
+            dimmer.sub_devices = {{1, 6, 1}, {2, 7, 1}, {4, 8, 1}};
+            line.responders = {par, {{0x7a70, 0x11}, "Par 2", 3, 4}, {{0x7a70, 0x12}, "Hazer", 0xFFFF, 0}, dimmer};
         };
         auto widget = std::make_shared<EnttecProRdmLine>();
         FakeArtNetNode node;

@@ -8,6 +8,7 @@
 
 #include "cli/CheckArguments.h"
 #include "config/DriverModes.h"
+#include "protocol/RdmParameters.h"
 
 namespace {
 
@@ -249,11 +250,13 @@ private slots:
         QVERIFY(!readme.isEmpty());
         QString should_read = QStringLiteral("| Option | Commands | What it does |\n|---|---|---|\n");
         for (const OptionHelp& option : dmxcheck_options()) {
-            QString head = QStringLiteral("`%1`").arg(option.name);
+            // As the synopsis has it: the value after the last name ("`--sub-device`, `-d N`").
+            QStringList names{option.name};
             if (!option.short_name.isEmpty())
-                head += QStringLiteral(", `%1`").arg(option.short_name);
+                names << option.short_name;
             if (!option.value.isEmpty())
-                head.insert(head.indexOf(QLatin1Char('`'), 1), QLatin1Char(' ') + option.value);
+                names.last() += QLatin1Char(' ') + option.value;
+            const QString head = QLatin1Char('`') + names.join(QStringLiteral("`, `")) + QLatin1Char('`');
             should_read += QStringLiteral("| %1 | %2 | %3 |\n").arg(head, option.command_list(), option.text);
         }
         compare_entries(readme_options(readme), table_options(), QStringLiteral("The README's option table"), should_read);
@@ -288,11 +291,50 @@ private slots:
                 .join(QLatin1Char(' '))
                 .remove(QLatin1Char('\\'))
                 .split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts);
-        no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port");
+        no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port") << QStringLiteral("--in");
         QCOMPARE(as_set(no_completion), with_values);
 
         const QStringList modes = mode_option_names().split(QRegularExpression(QStringLiteral(", | or ")));
-        QCOMPARE(completion_words(script, QStringLiteral("--mode\\)\\n\\s*COMPREPLY=\\(\\$\\(compgen -W \"([^\"]*)\"")), modes);
+        QCOMPARE(completion_words(script, QStringLiteral("--mode\\)\\n\\s*COMPREPLY=\\(\\$\\(compgen -P \"\\$prefix\" -W \"([^\"]*)\"")), modes);
+
+        // The PIDs offered after "rdm get UID" are those dmxcheck knows by name.
+        const QStringList pids = captured(script, QStringLiteral("local pids=\"([^\"]*)\"")).remove(QLatin1Char('\\')).simplified().split(' ');
+        QCOMPARE(pids.join(' ').toUpper().split(' '), rdm_pid_names());
+    }
+
+    // What bash offers as the line is typed: the completion function run as bash runs it.
+    void bash_completes_as_typed_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after "dmxcheck", the last one the word being completed
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("an option's value after =") << QStringList{"set", "--mode", "=", "en"} << QStringList{"enttec-pro"};
+        QTest::newRow("right after =") << QStringList{"set", "--mode", "="} << QStringList{"open-dmx", "enttec-pro", "generic"};
+        QTest::newRow("= not a word break") << QStringList{"set", "--mode=en"} << QStringList{"--mode=enttec-pro"};
+        QTest::newRow("the forms --in takes") << QStringList{"loop", "--in", ""} << QStringList{"sacn:", "artnet:", "enttec-pro:"};
+        QTest::newRow("rdm's action") << QStringList{"rdm", "--ola", "1", "i"} << QStringList{"info", "identify"};
+        QTest::newRow("a PID after get UID") << QStringList{"rdm", "get", "7a70:1", "lamp_h"} << QStringList{"lamp_hours"};
+        QTest::newRow("a PID, options between") << QStringList{"rdm", "get", "--ola", "1", "7a70:1", "-d", "2", "sensor_v"}
+                                                << QStringList{"sensor_value"};
+        QTest::newRow("a status type after the PID") << QStringList{"rdm", "get", "7a70:1", "status_messages", "w"} << QStringList{"warning"};
+        QTest::newRow("on or off after identify UID") << QStringList{"rdm", "identify", "7a70:1", ""} << QStringList{"on", "off"};
+        QTest::newRow("an option of rdm") << QStringList{"rdm", "info", "7a70:1", "--sub"} << QStringList{"--sub-device"};
+    }
+    void bash_completes_as_typed()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        QStringList quoted{QStringLiteral("dmxcheck")};
+        for (const QString& word : words)
+            quoted << QLatin1Char('\'') + word + QLatin1Char('\'');
+        const QString script = QStringLiteral("source '%1'; COMP_WORDS=(%2); COMP_CWORD=%3; _dmxcheck; printf '%s\\n' \"${COMPREPLY[@]}\"")
+                                   .arg(QStringLiteral(SOURCE_ROOT "/packaging/dmxcheck.bash-completion"), quoted.join(QLatin1Char(' ')))
+                                   .arg(words.size());
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("-c"), script});
+        QVERIFY(bash.waitForFinished(60000));
+        QCOMPARE(bash.exitCode(), 0);
+        QStringList got = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(got, offered);
     }
 
     void zsh_completion()
@@ -306,6 +348,26 @@ private slots:
         QCOMPARE(described, command_names() << QStringLiteral("help"));
 
         // Each command's branch: the options it names itself, and those of the arrays it names.
+        // Once one output is on the line, the others are no longer offered: each output carries
+        // the exclusion of all of them, the outputs dmxcheck chooses one of.
+        QString one_output;
+        try {
+            read_check_arguments({QStringLiteral("set"), QStringLiteral("--all"), QStringLiteral("5")});
+        } catch (const UsageError& error) {
+            one_output = error.message();
+        }
+        QStringList outputs_named;
+        static const QRegularExpression option_name(QStringLiteral("--[a-z]+"));
+        for (const QRegularExpressionMatch& match : option_name.globalMatch(one_output.section(QLatin1Char(':'), 1)))
+            if (match.captured(0) != QLatin1String("--mode"))
+                outputs_named << match.captured(0);
+        QCOMPARE(captured(script, QStringLiteral("local one='\\(([^)]*)\\)'")).split(QLatin1Char(' ')), outputs_named);
+        static const QRegularExpression excluded(QStringLiteral("\\$one'(--[a-z]+)"));
+        QStringList marked;
+        for (const QRegularExpressionMatch& match : excluded.globalMatch(captured(script, QStringLiteral("\\n\\s*outputs=\\((.*?)\\n\\s*\\)"))))
+            marked << match.captured(1);
+        QCOMPARE(as_set(marked), as_set(outputs_named));
+
         const QSet<QString> every = zsh_argument_options(captured(script, QStringLiteral("\\n\\s*every=\\((.*?)\\n\\s*\\)")));
         const QSet<QString> outputs = zsh_argument_options(captured(script, QStringLiteral("\\n\\s*outputs=\\((.*?)\\n\\s*\\)")));
         QVERIFY(!every.isEmpty() && !outputs.isEmpty());

@@ -111,6 +111,32 @@ private slots:
         QCOMPARE(node_.tod_requests, 1);
     }
 
+    // No table for the universe asked, where the node's port is a universe off (it counts from 0,
+    // the tester from 1): said with the Port-Address the node reports.
+    void a_table_a_universe_off_data()
+    {
+        QTest::addColumn<int>("node_bits");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the node one up") << 1 << 1
+                                         << "Art-Net node 10.0.0.5, universe 1 sent no table of its RDM devices; the node reports "
+                                            "Port-Address 0:0:1, which is universe 2 here";
+        QTest::newRow("the node one down") << 0 << 2
+                                           << "Art-Net node 10.0.0.5, universe 2 sent no table of its RDM devices; the node reports "
+                                              "Port-Address 0:0:0, which is universe 1 here";
+        QTest::newRow("far off: no guess") << 9 << 1 << "Art-Net node 10.0.0.5, universe 1 sent no table of its RDM devices";
+    }
+    void a_table_a_universe_off()
+    {
+        QFETCH(int, node_bits);
+        QFETCH(int, asked);
+        QFETCH(QString, failure);
+        node_.port_address = PortAddress::from_bits(node_bits);
+        node_.responders = {{{0x7a70, 0x10}, QStringLiteral("Par"), 1, 4}};
+        auto line = open_artnet_rdm(platform_, QStringLiteral("10.0.0.5"), asked, std::chrono::milliseconds(300));
+        QCOMPARE(error_of([&] { line->discover(true); }), failure);
+    }
+
     void only_the_node_asked_counts_data()
     {
         QTest::addColumn<int>("case_");
@@ -171,8 +197,14 @@ private slots:
         for (const RdmUid uid : uids)
             fixtures.push_back(session.read(uid));
         const RdmPatch patch = rdm_patch(fixtures);
-        QCOMPARE(int(patch.overlaps.size()), 1); // the light moved to 200: two fixtures at 1 are left
-        QCOMPARE(patch.overlaps.front().text(), QStringLiteral("Dummy RDM Device (1–5) overlaps Dummy Adv Dimmer (1–12) on 1–5"));
+        // The light moved to 200: two fixtures at 1 are left, and the dimmer's four sub-devices on
+        // 1 to 4 (read through the node as through OLA itself) overlap both.
+        QStringList overlaps;
+        for (const RdmOverlap& overlap : patch.overlaps)
+            overlaps << overlap.text();
+        QCOMPARE(int(overlaps.size()), 9);
+        QVERIFY(overlaps.contains(QStringLiteral("Dummy RDM Device (1–5) overlaps Dummy Adv Dimmer (1–12) on 1–5")));
+        QVERIFY(overlaps.contains(QStringLiteral("Dummy Adv Dimmer (1–12) overlaps Dummy Dimmer, sub-device 4 (4) on 4")));
     }
 #endif
 };

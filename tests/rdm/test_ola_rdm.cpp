@@ -53,10 +53,18 @@ private slots:
         QStringList overlaps;
         for (const RdmOverlap& overlap : patch.overlaps)
             overlaps << overlap.text();
-        // Three fixtures start at 1 (as the daemon starts them: before the sets below).
-        QCOMPARE(overlaps, (QStringList{"Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5",
-                                        "Dummy RDM Device (1–5) overlaps Dummy Adv Dimmer (1–12) on 1–5",
-                                        "Dummy Moving Light (1–17) overlaps Dummy Adv Dimmer (1–12) on 1–12"}));
+        // Three fixtures start at 1 (as the daemon starts them: before the sets below), and the
+        // dimmer's four sub-devices take channels 1 to 4, one each.
+        const QString device = "Dummy RDM Device (1–5)", light = "Dummy Moving Light (1–17)", dimmer = "Dummy Adv Dimmer (1–12)";
+        const auto sub = [](int n) { return QStringLiteral("Dummy Dimmer, sub-device %1 (%1)").arg(n); };
+        const auto overlap = [](const QString& a, const QString& b, const QString& on) { return a + " overlaps " + b + " on " + on; };
+        QCOMPARE(overlaps, (QStringList{overlap(device, sub(1), "1"), overlap(device, light, "1–5"), overlap(device, dimmer, "1–5"),
+                                        overlap(device, sub(2), "2"), overlap(device, sub(3), "3"), overlap(device, sub(4), "4"),
+                                        overlap(sub(1), light, "1"), overlap(sub(1), dimmer, "1"),
+                                        overlap(light, dimmer, "1–12"), overlap(light, sub(2), "2"), overlap(light, sub(3), "3"),
+                                        overlap(light, sub(4), "4"),
+                                        overlap(dimmer, sub(2), "2"), overlap(dimmer, sub(3), "3"), overlap(dimmer, sub(4), "4")}));
+        // The dimmer itself takes none of its own.
         QCOMPARE(int(patch.unplaced.size()), 4);
     }
 
@@ -74,10 +82,25 @@ private slots:
         QCOMPARE(int(fixture.personality->number), int(fixture.info->personality));
         QCOMPARE(fixture.personality->footprint, fixture.info->footprint);
         QVERIFY(!fixture.personality->description.isEmpty());
-        // The dimmer takes no slots of its own: its sub-devices do.
+        // The dimmer takes no slots of its own: its sub-devices do, each read as OLA's own tools
+        // read it (ola_rdm_get -d N … device_info).
         const RdmFixture dimmer = session.read(dummy(1));
         QCOMPARE(int(dimmer.info->sub_devices), 4);
         QVERIFY(!dimmer.address());
+        QCOMPARE(int(dimmer.sub_devices.size()), 4);
+        for (int n = 1; n <= 4; ++n) {
+            const RdmFixture& sub = dimmer.sub_devices[std::size_t(n - 1)];
+            QCOMPARE(int(sub.sub_device), n);
+            QCOMPARE(sub.address(), std::optional<int>(n));
+            QCOMPARE(int(sub.info->footprint), 1);
+            QCOMPARE(sub.name(), QStringLiteral("Dummy Dimmer, sub-device %1").arg(n));
+        }
+        // A sub-device is set and read back on its own; one the dimmer does not have is refused.
+        QCOMPARE(session.set_address(dummy(1), 40, 2), 40);
+        QCOMPARE(session.read(dummy(1), 2).address(), std::optional<int>(40));
+        QCOMPARE(session.read(dummy(1)).sub_devices[1].address(), std::optional<int>(40));
+        session.set_address(dummy(1), 2, 2);
+        QCOMPARE(error_of([&] { session.read(dummy(1), 5); }), QStringLiteral("7a70:ffffff01 sub-device 5 refused DEVICE_INFO: Sub-device out of range"));
     }
 
     void sets_read_back()

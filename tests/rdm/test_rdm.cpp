@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 
+#include "protocol/RdmCodec.h"
 #include "protocol/RdmPacket.h"
 #include "protocol/RdmParameters.h"
 #include "rdm/RdmPatch.h"
@@ -300,6 +301,91 @@ private slots:
         QCOMPARE(rdm_sensor_text(definition, RdmSensorValue{1, std::int16_t(raw)}), text);
     }
 
+    // Every PID's answer in words and as JSON, from its bytes; a length that is not the PID's is
+    // not decoded (the caller shows the bytes).
+    void answers_in_words_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<Bytes>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("lamp hours, one") << 0x0401 << Bytes{0, 0, 0, 1} << QStringList{"1 hour"} << R"({"hours":1})";
+        QTest::newRow("device hours") << 0x0400 << Bytes{0, 0, 0x01, 0x00} << QStringList{"256 hours"} << R"({"hours":256})";
+        QTest::newRow("lamp hours, short") << 0x0401 << Bytes{0, 1} << QStringList{} << "null";
+        QTest::newRow("supported parameters") << 0x0050 << Bytes{0x00, 0x60, 0x80, 0x01}
+                                              << QStringList{"0x0060 DEVICE_INFO", "0x8001 (manufacturer's)"}
+                                              << R"({"pids":["DEVICE_INFO","0x8001"]})";
+        QTest::newRow("start address, none") << 0x00F0 << Bytes{0xFF, 0xFF} << QStringList{"DMX address none"} << R"({"dmx_address":null})";
+        QTest::newRow("personality") << 0x00E0 << Bytes{2, 4} << QStringList{"Personality 2 of 4"} << R"({"personalities":4,"personality":2})";
+        QTest::newRow("personality description")
+            << 0x00E1 << Bytes{2, 0x00, 0x05, 'B', 'a', 's', 'i', 'c'} << QStringList{"Personality 2: Basic, 5 slots"}
+            << R"({"description":"Basic","footprint":5,"personality":2})";
+        QTest::newRow("slot info") << 0x0120 << Bytes{0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00}
+                                   << QStringList{"Slot 0: primary, intensity", "Slot 1: fine control of slot 0"}
+                                   << R"({"slots":[{"label_id":1,"offset":0,"text":"primary, intensity","type":0},)"
+                                      R"({"label_id":0,"offset":1,"text":"fine control of slot 0","type":1}]})";
+        QTest::newRow("slot info, a slot cut short") << 0x0120 << Bytes{0x00, 0x00, 0x00, 0x00} << QStringList{} << "null";
+        QTest::newRow("lamp state") << 0x0403 << Bytes{0x01} << QStringList{"Lamp: on"} << R"({"lamp_state":"on"})";
+        QTest::newRow("pan invert") << 0x0600 << Bytes{0x01} << QStringList{"Pan invert: on"} << R"({"pan_invert":true})";
+        QTest::newRow("identify, not a switch") << 0x1000 << Bytes{0x07} << QStringList{} << "null";
+        QTest::newRow("real-time clock") << 0x0603 << Bytes{0x07, 0xEB, 1, 3, 0, 24, 39} << QStringList{"2027-01-03 00:24:39"}
+                                         << R"({"time":"2027-01-03 00:24:39"})";
+        QTest::newRow("no status messages") << 0x0030 << Bytes{} << QStringList{"No status messages"} << R"({"messages":[]})";
+        QTest::newRow("a label") << 0x0082 << Bytes{'S', 'p', 'o', 't'} << QStringList{"Spot"} << R"({"text":"Spot"})";
+        QTest::newRow("sensor value, no definition") << 0x0201 << Bytes{0, 0x00, 0xF6, 0, 0, 0x01, 0x2C, 0, 0}
+                                                     << QStringList{"Sensor 0: 246", "Lowest 0, highest 300, recorded 0"}
+                                                     << R"({"highest":300,"lowest":0,"present":246,"recorded":0,"sensor":0})";
+        QTest::newRow("a PID no standard names") << 0x8001 << Bytes{0x30} << QStringList{} << "null";
+    }
+    void answers_in_words()
+    {
+        QFETCH(int, pid);
+        QFETCH(Bytes, data);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, json);
+        const RdmDecoded decoded = rdm_decode(std::uint16_t(pid), data);
+        QCOMPARE(decoded.lines, lines);
+        const QString value = decoded.value.isNull() ? QStringLiteral("null")
+                                                     : QString::fromUtf8(QJsonDocument(decoded.value.toObject()).toJson(QJsonDocument::Compact));
+        QCOMPARE(value, json);
+    }
+
+    // What a GET takes after its PID, read from the words typed.
+    void parameter_data_from_words_data()
+    {
+        QTest::addColumn<QString>("pid");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<Bytes>("data");
+        QTest::addColumn<QString>("why"); // empty: read
+        QTest::newRow("a sensor") << "sensor_value" << QStringList{"3"} << Bytes{3} << "";
+        QTest::newRow("a personality") << "dmx_personality_description" << QStringList{"2"} << Bytes{2} << "";
+        QTest::newRow("a slot, two bytes") << "slot_description" << QStringList{"300"} << Bytes{0x01, 0x2C} << "";
+        QTest::newRow("a status type by name") << "status_messages" << QStringList{"Error"} << Bytes{0x04} << "";
+        QTest::newRow("a PID by name") << "parameter_description" << QStringList{"lamp_hours"} << Bytes{0x04, 0x01} << "";
+        QTest::newRow("bytes of a PID no standard names") << "0x8123" << QStringList{"01", "ff"} << Bytes{0x01, 0xFF} << "";
+        QTest::newRow("nothing, for a PID that takes nothing") << "lamp_hours" << QStringList{} << Bytes{} << "";
+        QTest::newRow("a sensor missing") << "sensor_definition" << QStringList{} << Bytes{} << "sensor_definition takes SENSOR: 0 to 254";
+        QTest::newRow("a sensor out of range") << "sensor_value" << QStringList{"255"} << Bytes{}
+                                               << "sensor_value takes SENSOR: 0 to 254, not \"255\"";
+        QTest::newRow("two where one goes") << "sensor_value" << QStringList{"1", "2"} << Bytes{} << "sensor_value takes one SENSOR, not \"1 2\"";
+        QTest::newRow("data nothing takes") << "device_info" << QStringList{"1"} << Bytes{} << "device_info takes no parameter data, not \"1\"";
+        QTest::newRow("a byte that is none") << "0x8123" << QStringList{"1ff"} << Bytes{}
+                                             << "0x8123 takes its data as bytes in hex, such as 01 ff, not \"1ff\"";
+    }
+    void parameter_data_from_words()
+    {
+        QFETCH(QString, pid);
+        QFETCH(QStringList, words);
+        QFETCH(Bytes, data);
+        QFETCH(QString, why);
+        QString said;
+        const std::optional<std::vector<std::uint8_t>> read = rdm_get_data(*parse_rdm_pid(pid), words, said);
+        QCOMPARE(said, why);
+        QCOMPARE(read.has_value(), why.isEmpty());
+        if (read)
+            QCOMPARE(*read, data);
+    }
+
     void session_follows_the_responder_data()
     {
         QTest::addColumn<int>("script");
@@ -365,7 +451,7 @@ private slots:
         {
             RdmRunner runner([&owned] { return std::move(owned); }, mailbox.address(),
                              [&failures](const QString& message) { failures << message; });
-            runner.identify(FIXTURE, true, [&identified] { identified = true; });
+            runner.identify(RdmTarget{FIXTURE}, true, [&identified] { identified = true; });
             QTRY_VERIFY(identified);
             runner.run([](RdmSession& session) { session.discover(true); });
             QTRY_VERIFY(line->discovering.load());

@@ -8,6 +8,7 @@
 // answer (hostile responses).
 
 #include <QString>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "protocol/ArtNetPacket.h"
+#include "protocol/ArtNetPoll.h"
 #include "protocol/ArtNetRdm.h"
 #include "protocol/ByteFields.h"
 #include "protocol/EnttecProMessages.h"
@@ -26,6 +28,13 @@
 #include "platform/SerialPort.h"
 #include "rdm/EnttecProRdm.h"
 
+// A sub-device of a responder: its number, and the slots it takes.
+struct FakeSubDevice {
+    std::uint16_t number = 1;
+    std::uint16_t address = 1;
+    std::uint16_t footprint = 1;
+};
+
 struct FakeResponder {
     RdmUid uid;
     QString label;
@@ -34,6 +43,10 @@ struct FakeResponder {
     bool identifying = false;
     bool muted = false;
     bool silent = false; // discovered, but answers nothing else
+    std::vector<FakeSubDevice> sub_devices = {};
+    std::uint32_t lamp_hours = 0;
+    // SENSOR_DEFINITION's and SENSOR_VALUE's data for sensor 0; none: no sensors.
+    std::vector<std::uint8_t> sensor_definition = {}, sensor_value = {};
 };
 
 // Responders on one line, answering E1.20 requests as fixtures do.
@@ -95,6 +108,17 @@ struct FakeRdmLine {
             return encode_rdm_response(request, RdmResponseType::NackReason, data);
         };
         const bool set = request.command_class == RdmCommandClass::Set;
+        // A sub-device answers for its own slots; one the responder does not have is refused.
+        std::uint16_t* address = &responder.address;
+        std::uint16_t footprint = responder.footprint;
+        if (request.sub_device != 0) {
+            const auto sub = std::find_if(responder.sub_devices.begin(), responder.sub_devices.end(),
+                                          [&](const FakeSubDevice& one) { return one.number == request.sub_device; });
+            if (sub == responder.sub_devices.end())
+                return nack(RDM_NACK_SUB_DEVICE_OUT_OF_RANGE);
+            address = &sub->address;
+            footprint = sub->footprint;
+        }
         switch (request.pid) {
         case rdm_pid::DISC_MUTE:
             responder.muted = true;
@@ -103,12 +127,26 @@ struct FakeRdmLine {
             std::vector<std::uint8_t> info(19);
             put_be16(info, 0, 0x0100);
             put_be16(info, 4, 0x0101);
-            put_be16(info, 10, responder.footprint);
+            put_be16(info, 10, footprint);
             info[12] = 1;
             info[13] = 1;
-            put_be16(info, 14, responder.address);
+            put_be16(info, 14, *address);
+            put_be16(info, 16, unsigned(responder.sub_devices.size()));
+            info[18] = responder.sensor_definition.empty() ? 0 : 1;
             return ack(info);
         }
+        case rdm_pid::LAMP_HOURS:
+            if (!responder.lamp_hours)
+                return nack(RDM_NACK_UNKNOWN_PID);
+            return ack({std::uint8_t(responder.lamp_hours >> 24), std::uint8_t(responder.lamp_hours >> 16),
+                        std::uint8_t(responder.lamp_hours >> 8), std::uint8_t(responder.lamp_hours)});
+        case rdm_pid::SENSOR_DEFINITION:
+        case rdm_pid::SENSOR_VALUE:
+            if (responder.sensor_definition.empty())
+                return nack(RDM_NACK_UNKNOWN_PID);
+            if (request.data != std::vector<std::uint8_t>{0})
+                return nack(0x0006);
+            return ack(request.pid == rdm_pid::SENSOR_VALUE ? responder.sensor_value : responder.sensor_definition);
         case rdm_pid::DEVICE_LABEL:
             if (set) {
                 responder.label = QString::fromLatin1(reinterpret_cast<const char*>(request.data.data()), qsizetype(request.data.size()));
@@ -119,13 +157,13 @@ struct FakeRdmLine {
             }
         case rdm_pid::DMX_START_ADDRESS:
             if (set) {
-                const unsigned address = request.data.size() == 2 ? get_be16(request.data, 0) : 0;
-                if (address < 1 || address > 512)
+                const unsigned asked = request.data.size() == 2 ? get_be16(request.data, 0) : 0;
+                if (asked < 1 || asked > 512)
                     return nack(0x0006);
-                responder.address = std::uint16_t(address);
+                *address = std::uint16_t(asked);
                 return ack({});
             }
-            return ack({std::uint8_t(responder.address >> 8), std::uint8_t(responder.address)});
+            return ack({std::uint8_t(*address >> 8), std::uint8_t(*address)});
         case rdm_pid::IDENTIFY_DEVICE:
             if (set) {
                 responder.identifying = !request.data.empty() && request.data[0];
@@ -263,6 +301,11 @@ struct FakeArtNetNode : FakeRdmLine {
             if (listener.on_datagram)
                 listener.on_datagram(answer_from.value_or(address), packet);
         };
+        // A poll: its one output port, at its Port-Address.
+        if (is_artpoll(datagram)) {
+            reply(encode_artpollreply(address, port_address));
+            return;
+        }
         const bool flush = has_artnet_header(datagram, ARTNET_OP_TOD_CONTROL);
         if (flush || has_artnet_header(datagram, ARTNET_OP_TOD_REQUEST)) {
             ++(flush ? flushes : tod_requests);

@@ -34,13 +34,14 @@ int identify_state(const OlaServer& server)
     return state.size() == 1 ? state[0] : -1;
 }
 
-int row_of(const QTableWidget* table, RdmUid uid)
+int row_of(const QTableWidget* table, const QString& target)
 {
     for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->text() == uid.text())
+        if (table->item(row, 0)->text() == target)
             return row;
     return -1;
 }
+int row_of(const QTableWidget* table, RdmUid uid) { return row_of(table, uid.text()); }
 
 } // namespace
 
@@ -89,7 +90,8 @@ private slots:
         const RdmPanel::Widgets& ui = panel->widgets();
 
         QTest::mouseClick(ui.discover_btn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy() && ui.table->rowCount() == 6, 15000);
+        // Six fixtures, and a row for each of the dimmer's four sub-devices.
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy() && ui.table->rowCount() == 10, 15000);
         QVERIFY(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 1"));
         // Three fixtures start at 1: said in words, and drawn in red where they meet.
         QTRY_VERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
@@ -98,16 +100,20 @@ private slots:
         QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
         QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
         QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
-        // Along the faders, the three share one name at channel 1.
-        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(1));
-        QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 2"));
+        // Along the faders, the three and the dimmer's first sub-device share one name at channel
+        // 1; its other sub-devices have theirs at 2, 3 and 4.
+        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
+        QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 3"));
+        QCOMPARE(window->widgets().scrollable_frame->patch().names[1].text, QString("Dummy Dimmer, sub-device 2"));
+        QVERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Dimmer, sub-device 2 (2) on 2")));
 
         // The light, chosen with a click on its row.
         const int row = row_of(ui.table, LIGHT);
         QVERIFY(row >= 0);
         QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(row, 0)).center());
-        QCOMPARE(panel->chosen(), std::optional<RdmUid>(LIGHT));
+        QCOMPARE(panel->chosen(), std::optional<RdmTarget>(RdmTarget{LIGHT}));
         QTRY_VERIFY(!panel->busy() && ui.details_label->text().contains("OLA Moving Light"));
+        QCOMPARE(ui.address_box->text(), QString("1")); // its address, though the box's lowest
 
         QTest::mouseClick(ui.identify_btn, Qt::LeftButton);
         QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 identify on"));
@@ -119,6 +125,7 @@ private slots:
             QTest::keyClick(ui.address_box, key);
         QTest::mouseClick(ui.address_btn, Qt::LeftButton);
         QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 DMX start address 100"));
+        QTRY_VERIFY(!panel->busy());
         QCOMPARE(ui.status_label->text(), QString("7a70:ffffff02 DMX start address 100")); // the last word, there too
         QTRY_COMPARE(ui.table->item(row_of(ui.table, LIGHT), 5)->text(), QString("100"));
         // The light moved: channels 100 to 116 are its alone, and 13 to 17 are free again.
@@ -136,6 +143,23 @@ private slots:
         QTRY_VERIFY(!panel->busy());
         QCOMPARE(ui.address_box->text(), QString("none"));
         QVERIFY(!ui.address_btn->isEnabled() && !ui.address_box->isEnabled());
+
+        // A sub-device's row: its own address, set on it alone.
+        const int sub_row = row_of(ui.table, "7a70:ffffff01 sub-device 3");
+        QVERIFY(sub_row >= 0);
+        QCOMPARE(ui.table->item(sub_row, 5)->text(), QString("3"));
+        QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(sub_row, 0)).center());
+        QTRY_VERIFY(!panel->busy() && ui.address_box->isEnabled());
+        QCOMPARE(ui.address_box->value(), 3);
+        ui.address_box->selectAll();
+        for (const char key : {'3', '0'})
+            QTest::keyClick(ui.address_box, key);
+        QTest::mouseClick(ui.address_btn, Qt::LeftButton);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff01 sub-device 3 DMX start address 30"));
+        QTRY_COMPARE(ui.table->item(row_of(ui.table, "7a70:ffffff01 sub-device 3"), 5)->text(), QString("30"));
+        QCOMPARE(ui.table->item(row_of(ui.table, "7a70:ffffff01 sub-device 2"), 5)->text(), QString("2"));
+        QTRY_VERIFY(window->widgets().numbers_frame->patch().owner[29] != ChannelPatch::FREE);
+        QCOMPARE(window->widgets().numbers_frame->patch().owner[2], ChannelPatch::OVERLAP); // the device (1–5) and the dimmer (1–12)
 
         // Escape closes it: identify goes off, said, and the patch from the overview.
         QTest::keyClick(panel, Qt::Key_Escape);
