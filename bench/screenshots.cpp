@@ -3,14 +3,17 @@
 // console played here on 127.0.0.1), screenshot-loop.png (a loop test under way, sACN out to
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
-// OLA daemon started here, the patch drawn with its overlaps). Run it inside
-// ../shared/tools/isolated under xvfb-run.
+// OLA daemon started here, the patch drawn with its overlaps). `tester_screenshots --screen FILE`
+// takes the whole screen instead: the window over all of it, the RDM window where it opens on that
+// screen, discovered on the dummy line (to judge the windows at 1024 x 600, 1366 x 768 and
+// 1920 x 1080). Run it inside ../shared/tools/isolated under xvfb-run.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QUdpSocket>
 #include <cstdio>
@@ -61,13 +64,52 @@ bool save_with(DMXTester& window, QWidget& dialog, const QString& path)
 
 } // namespace
 
+#ifdef TESTER_SCREENSHOT_RDM
+// The whole screen: the window over all of it, and the RDM window where it places itself.
+int whole_screen(const QString& path)
+{
+    auto* window = new DMXTester(platform_without_devices());
+    window->setGeometry(QApplication::primaryScreen()->availableGeometry());
+    window->show();
+    settle(500);
+    OlaDaemon daemon;
+    if (!daemon.start() || !daemon.patch(1, QStringLiteral("Truss"))) {
+        std::printf("olad did not start: no picture\n");
+        return 1;
+    }
+    window->config().ola().settings.server = daemon.server();
+    QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+    window->open_rdm();
+    RdmPanel* rdm = window->rdm_panel();
+    rdm->discover(true);
+    QElapsedTimer clock;
+    clock.start();
+    while ((rdm->busy() || rdm->fixtures().size() < 6) && clock.elapsed() < 15000)
+        settle(20);
+    QTableWidget* table = rdm->widgets().table;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02"))
+            table->setCurrentCell(row, 0);
+    settle(800);
+    const bool saved = QApplication::primaryScreen()->grabWindow(0).save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    window->close_rdm();
+    delete window;
+    return saved ? 0 : 1;
+}
+#endif
+
 int main(int argc, char* argv[])
 {
+    QApplication app(argc, argv);
+#ifdef TESTER_SCREENSHOT_RDM
+    if (argc == 3 && QByteArray(argv[1]) == "--screen")
+        return whole_screen(QString::fromLocal8Bit(argv[2]));
+#endif
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tester_screenshots DIR\n");
+        std::fprintf(stderr, "usage: tester_screenshots DIR | --screen FILE\n");
         return 2;
     }
-    QApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
     auto* window = new DMXTester(platform_without_devices());
     window->show();

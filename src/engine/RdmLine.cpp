@@ -12,12 +12,34 @@ QString carries_no_rdm(const QString& what) { return what + QStringLiteral(" car
 
 namespace {
 
-[[noreturn]] void refuse(const QString& what) { throw DMXError(carries_no_rdm(what) + QStringLiteral(": ") + RDM_LINES); }
+QString refusal(const QString& what) { return carries_no_rdm(what) + QStringLiteral(": ") + RDM_LINES; }
 
 } // namespace
 
+std::optional<QString> rdm_never_carried(const RdmOutput& output)
+{
+    switch (output.kind) {
+    case OutputKind::Sacn:
+        return refusal(QStringLiteral("sACN"));
+    case OutputKind::UsbCom:
+        if (!output.device)
+            return std::nullopt; // which interface is still to be chosen
+        if (output.device->type != DeviceKind::Serial)
+            return refusal(QStringLiteral("A uDMX"));
+        if (const DriverMode& mode = driver_mode(output.mode); !mode.carries_rdm)
+            return refusal(QLatin1String(mode.console));
+        return std::nullopt;
+    case OutputKind::ArtNet:
+    case OutputKind::Ola:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
 {
+    if (const std::optional<QString> never = rdm_never_carried(output))
+        throw DMXError(*never);
     RdmLinePlan plan;
     switch (output.kind) {
     case OutputKind::Ola: {
@@ -41,17 +63,12 @@ RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform)
         plan.lends_artnet_port = true;
         return plan;
     }
-    case OutputKind::Sacn:
-        refuse(QStringLiteral("sACN"));
+    case OutputKind::Sacn: // refused above
     case OutputKind::UsbCom:
         break;
     }
     if (!output.device)
         throw DMXError(QStringLiteral("RDM: choose an interface first"));
-    if (output.device->type != DeviceKind::Serial)
-        refuse(QStringLiteral("A uDMX"));
-    if (const DriverMode& mode = driver_mode(output.mode); !mode.carries_rdm)
-        refuse(QLatin1String(mode.console));
     if (!platform.has_serial())
         throw DMXError(QStringLiteral("this build has no serial-port support"));
     if (output.monitoring)

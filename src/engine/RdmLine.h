@@ -41,6 +41,9 @@ extern const QString RDM_LINES;
 // "sACN carries no RDM", for `what` "sACN"; the rest of the sentence says where it goes.
 QString carries_no_rdm(const QString& what);
 
+// Why `output` carries no RDM whatever else is set (sACN, a uDMX, a driver mode without RDM);
+// nothing where it does, or will once something is chosen.
+std::optional<QString> rdm_never_carried(const RdmOutput& output);
 // The line for `output`. Throws DMXError with the sentence to say instead where it carries no RDM
 // ("sACN carries no RDM: RDM goes over OLA, …") or cannot yet ("RDM: choose an interface first").
 RdmLinePlan plan_rdm_line(const RdmOutput& output, const Platform& platform);

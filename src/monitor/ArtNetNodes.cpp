@@ -37,7 +37,7 @@ void ArtNetNodes::look(bool wanted)
     }
     if (discovery_->port_shared() && !said_port_shared_) {
         said_port_shared_ = true;
-        log_(QString::fromLatin1(ARTNET_PORT_SHARED), false);
+        log_(QString::fromLatin1(ARTNET_PORT_SHARED), true); // a warning, in the warnings' colour
     }
 }
 

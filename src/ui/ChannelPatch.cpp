@@ -19,9 +19,9 @@ QColor patch_colour(std::uint8_t owner)
 ChannelPatch channel_patch(const RdmPatch& patch)
 {
     ChannelPatch drawn;
-    std::uint8_t colour = 0;
     for (const RdmPatchEntry& entry : patch.placed) {
-        colour = std::uint8_t(colour % 254 + 1);
+        // A fixture keeps its colour wherever its address moves: the colour goes by who it is.
+        const auto colour = std::uint8_t(1 + (entry.uid.value() * 7 + entry.sub_device) % std::size(FIXTURE_COLOURS));
         drawn.names.push_back({entry.first - 1, entry.last - 1, entry.name, colour});
         drawn.starts[std::size_t(entry.first - 1)] = true;
         for (int channel = entry.first - 1; channel < entry.last; ++channel) {

@@ -14,6 +14,7 @@
 #include "ConfigPanel.h"
 #include "FaderStrip.h"
 #include "FlatStyle.h"
+#include "ReturnKey.h"
 #include "InputRouter.h"
 #include "OutputBinding.h"
 #include "OutputConsole.h"
@@ -40,6 +41,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
     navigation_ = std::make_unique<StripNavigation>(ui_);
     fitting_ = std::make_unique<RegionFitting>(*this, ui_);
     create_widgets();
+    ReturnKey::press_buttons_in(this);
     control_.redraw = [this] {
         update_faders();
         update_channel_labels();

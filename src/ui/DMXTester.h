@@ -5,12 +5,14 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "output/OutputConfig.h"
 #include "control/ChannelControl.h"
 #include "control/ChannelSweep.h"
+#include "engine/RdmLine.h"
 #include "ui/OutputBinding.h"
 #include "ui/PaintPacer.h"
 #include "ui/RegionFitting.h"
@@ -117,6 +119,9 @@ public:
     // is closing too: `give_back` false).
     void open_rdm();
     void close_rdm(bool give_back = true);
+    // After every apply: the RDM button offered where the output can carry RDM, and an open RDM
+    // window moved to the output's line.
+    void follow_output_with_rdm();
     RdmPanel* rdm_panel() const { return rdm_panel_; }
 
     // The loop test: its window, proposing to read the frames back where the output sends them
@@ -182,5 +187,11 @@ private:
     LoopPanel* loop_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
+    bool following_output_ = false;
+    // What the RDM window found on each line, shown again when it works on that line again.
+    std::map<QString, std::map<RdmUid, RdmFixture>> rdm_found_;
+    RdmOutput rdm_output(); // throws DMXError where the settings do not read
+    void show_rdm_panel(RdmLinePlan plan, const QString& why_none);
+    void place_rdm_panel(RdmPanel& panel) const;
     Widgets ui_;
 };

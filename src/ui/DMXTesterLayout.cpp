@@ -184,7 +184,10 @@ QWidget* DMXTester::create_config_panel()
     ui_.config_panel->on_rows_built = [this] { set_tab_order(); };
     binding_ = std::make_unique<OutputBinding>(*ui_.config_panel, config_, platform_,
                                                OutputBinding::Window{[this](bool on) { set_monitoring(on); },
-                                                                     [this] { show_monitoring(); },
+                                                                     [this] {
+                                                                         show_monitoring();
+                                                                         follow_output_with_rdm();
+                                                                     },
                                                                      [this] {
                                                                          update_faders();
                                                                          update_channel_labels();

@@ -3,7 +3,10 @@
 
 #include "DMXTester.h"
 
+#include <QFrame>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "ChannelOverview.h"
 #include "FaderStrip.h"
@@ -15,6 +18,22 @@
 
 // --- RDM ---------------------------------------------------------------------------------------
 
+RdmOutput DMXTester::rdm_output()
+{
+    RdmOutput output;
+    output.kind = config_.main_category;
+    output.monitoring = monitoring();
+    // OLA's universe as chosen, or the daemon's first as the output took it into the field.
+    if (output.kind == OutputKind::Ola)
+        output.ola = config_.ola().choice();
+    else if (output.kind == OutputKind::ArtNet)
+        output.artnet = config_.artnet().choice();
+    if (const DetectedDevice* device = config_.usb().chosen_device())
+        output.device = *device;
+    output.mode = config_.usb().selected_driver;
+    return output;
+}
+
 void DMXTester::open_rdm()
 {
     if (rdm_panel_) {
@@ -22,27 +41,17 @@ void DMXTester::open_rdm()
         rdm_panel_->activateWindow();
         return;
     }
-    RdmOutput output;
-    output.kind = config_.main_category;
-    output.monitoring = monitoring();
-    try {
-        // OLA's universe as chosen, or the daemon's first as the output took it into the field.
-        if (output.kind == OutputKind::Ola)
-            output.ola = config_.ola().choice();
-        else if (output.kind == OutputKind::ArtNet)
-            output.artnet = config_.artnet().choice();
-    } catch (const DMXError& error) {
-        return log_output(QStringLiteral("RDM: ") + error.message(), true);
-    }
-    if (const DetectedDevice* device = config_.usb().chosen_device())
-        output.device = *device;
-    output.mode = config_.usb().selected_driver;
     RdmLinePlan plan;
     try {
-        plan = plan_rdm_line(output, platform_);
+        plan = plan_rdm_line(rdm_output(), platform_);
     } catch (const DMXError& refused) {
         return log_output(refused.message(), true);
     }
+    show_rdm_panel(std::move(plan), {});
+}
+
+void DMXTester::show_rdm_panel(RdmLinePlan plan, const QString& why_none)
+{
     if (plan.takes_the_port) {
         // The widget keeps sending the last frame itself while RDM has its port.
         control_.close_driver();
@@ -52,12 +61,16 @@ void DMXTester::open_rdm()
         config_.lend_artnet_port(true);
         rdm_lent_artnet_port_ = true;
     }
-    rdm_panel_ = new RdmPanel(plan.name, std::move(plan.open), console_sink(), this);
+    const QString said = plan.open ? plan.name : why_none; // before the opener moves into the window
+    rdm_panel_ = new RdmPanel(said, std::move(plan.open), console_sink(), this);
     rdm_panel_->on_patch = [this](const ChannelPatch& patch) {
         ui_.numbers_frame->set_patch(patch);
         ui_.scrollable_frame->set_patch(patch);
     };
+    if (const auto found = rdm_found_.find(rdm_panel_->line_name()); found != rdm_found_.end())
+        rdm_panel_->show_found_before(found->second);
     connect(rdm_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_rdm(); }, Qt::QueuedConnection); });
+    place_rdm_panel(*rdm_panel_);
     rdm_panel_->show();
 }
 
@@ -67,6 +80,8 @@ void DMXTester::close_rdm(bool give_back)
         return;
     RdmPanel* panel = rdm_panel_;
     rdm_panel_ = nullptr;
+    if (!panel->line_name().isEmpty() && !panel->fixtures().empty())
+        rdm_found_[panel->line_name()] = panel->fixtures(); // shown again when the window comes back to this line
     delete panel; // identify off, the line closed
     ui_.numbers_frame->set_patch({});
     ui_.scrollable_frame->set_patch({});
@@ -74,6 +89,66 @@ void DMXTester::close_rdm(bool give_back)
         config_.apply_driver_config(); // the port back to the output, and the levels with it
     if (std::exchange(rdm_lent_artnet_port_, false) && give_back)
         config_.lend_artnet_port(false); // node discovery again
+}
+
+void DMXTester::follow_output_with_rdm()
+{
+    // The RDM button: off where the output chosen never carries RDM, with the reason.
+    std::optional<QString> never;
+    QString line;
+    RdmLinePlan plan;
+    QString why;
+    try {
+        const RdmOutput output = rdm_output();
+        never = rdm_never_carried(output);
+        plan = plan_rdm_line(output, platform_);
+        line = plan.name;
+    } catch (const DMXError& refused) {
+        why = refused.message();
+    }
+    ui_.rdm_btn->setEnabled(!never);
+    ui_.rdm_btn->setToolTip(never ? *never : line.isEmpty() ? why : QStringLiteral("RDM over %1").arg(line));
+    // An open RDM window moves to the output's line, or says that it carries none.
+    if (!rdm_panel_ || rdm_panel_->line_name() == line || following_output_)
+        return;
+    if (line.isEmpty() && rdm_panel_->line_name().isEmpty())
+        return; // no line before, none now
+    following_output_ = true;
+    const QRect geometry = rdm_panel_->geometry();
+    const bool lent = rdm_lent_artnet_port_;
+    close_rdm(false); // the output is the new one already
+    if (lent)
+        config_.lend_artnet_port(false);
+    show_rdm_panel(std::move(plan), why);
+    rdm_panel_->setGeometry(geometry);
+    following_output_ = false;
+}
+
+void DMXTester::place_rdm_panel(RdmPanel& panel) const
+{
+    // Beside the main window where the screen has room, else below it; else as low on the screen
+    // as it goes, from below the overview down, so that the overview's patch stays in view.
+    const QScreen* shown_on = screen();
+    if (!shown_on || !isVisible())
+        return;
+    const QRect room = shown_on->availableGeometry();
+    const QRect main = frameGeometry();
+    QSize size = panel.size().expandedTo(panel.minimumSizeHint());
+    QPoint at;
+    if (room.right() - main.right() >= size.width())
+        at = {main.right() + 1, std::max(room.top(), std::min(main.top(), room.bottom() - size.height()))};
+    else if (main.left() - room.left() >= size.width())
+        at = {main.left() - size.width(), std::max(room.top(), std::min(main.top(), room.bottom() - size.height()))};
+    else if (room.bottom() - main.bottom() >= size.height())
+        at = {std::max(room.left(), std::min(main.left(), room.right() - size.width())), main.bottom() + 1};
+    else {
+        const int overview_bottom = ui_.numbers_container->mapToGlobal(QPoint(0, ui_.numbers_container->height())).y();
+        size.setHeight(std::clamp(room.bottom() - overview_bottom, panel.minimumSizeHint().height(), size.height()));
+        size.setWidth(std::min(size.width(), room.width()));
+        at = {room.right() - size.width() + 1, room.bottom() - size.height() + 1};
+    }
+    panel.resize(size);
+    panel.move(at);
 }
 
 // --- Loop test ---------------------------------------------------------------------------------

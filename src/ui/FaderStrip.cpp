@@ -176,8 +176,13 @@ void FaderStrip::paintEvent(QPaintEvent* event)
                                                                                                        : name.colour));
         painter.translate(slider.left(), slider.bottom());
         painter.rotate(-90); // read from the foot of the fader up, inside its trough
-        const QRect along(4, 0, slider.height() - 8, FADER_WIDTH);
-        painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(name.text, Qt::ElideRight, along.width()));
+        // In the longer part of the trough beside the handle, never over it.
+        const int handle_from_foot = slider.height() - handle_top(slider_value(name.channel), length_) - FADER_HANDLE;
+        const int above = slider.height() - handle_from_foot - FADER_HANDLE;
+        const QRect along = handle_from_foot >= above ? QRect(4, 0, handle_from_foot - 8, FADER_WIDTH)
+                                                      : QRect(handle_from_foot + FADER_HANDLE + 4, 0, above - 8, FADER_WIDTH);
+        if (along.width() > 0)
+            painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(name.text, Qt::ElideRight, along.width()));
         painter.restore();
     }
     // The fader that keys act on, outlined while the strip has the focus.

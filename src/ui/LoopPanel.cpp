@@ -10,6 +10,7 @@
 
 #include "LoopChart.h"
 #include "Palette.h"
+#include "ReturnKey.h"
 #include "protocol/PortAddress.h"
 #include "protocol/SacnPacket.h"
 
@@ -93,6 +94,7 @@ LoopPanel::LoopPanel(ChannelControl& control, const Platform& platform, LogSink 
     connect(ui_.start_btn, &QPushButton::clicked, this, [this] { running() ? stop() : start(); });
     show_back_choice(setup_.back);
     show_figures();
+    ReturnKey::press_buttons_in(this);
     ui_.start_btn->setFocus();
 }
 

@@ -11,6 +11,7 @@
 
 #include "Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,58 +79,116 @@ QColor OutputConsole::line_color(qsizetype line) const
 void OutputConsole::append_line(const QString& message, bool is_error)
 {
     const qsizetype old_top = top_;
-    const int old_x_offset = x_offset_;
-    const qsizetype first_new_line = lines_.size();
+    const qsizetype first_new_row = qsizetype(rows_.size());
+    const auto add = [this, is_error](const QString& text) {
+        lines_.append(text, is_error);
+        wrap_line(lines_.size() - 1);
+    };
     if (message.contains(QLatin1Char('\n'))) {
         for (const QString& part : message.split(QLatin1Char('\n')))
-            lines_.append(part, is_error);
+            add(part);
     } else {
-        lines_.append(message, is_error);
+        add(message);
     }
     scroll_to_end();
-    show_appended(old_top, old_x_offset, first_new_line);
+    show_appended(old_top, first_new_row);
+}
+
+int OutputConsole::wrap_width() const { return std::max(1, text_area().width() - CURSOR_WIDTH); }
+
+void OutputConsole::wrap_line(qsizetype line)
+{
+    const QString text = lines_.text(line);
+    const int room = wrap_width();
+    if (text.isEmpty() || text_x(text, text.size()) <= room) {
+        rows_.push_back({line, 0, text.size()});
+        return;
+    }
+    qsizetype begin = 0;
+    while (begin < text.size()) {
+        const int left = text_x(text, begin);
+        qsizetype end = begin + 1; // one character at least, however narrow the view
+        while (end < text.size() && text_x(text, end + 1) - left <= room)
+            ++end;
+        if (end < text.size()) {
+            // At the last space in the row, where there is one: the space ends the row.
+            for (qsizetype at = end; at > begin; --at)
+                if (text.at(at - 1).isSpace()) {
+                    end = at;
+                    break;
+                }
+        }
+        rows_.push_back({line, begin, end});
+        begin = end;
+    }
+}
+
+void OutputConsole::rewrap()
+{
+    const qsizetype top_line = display_row(top_).line;
+    rows_.clear();
+    for (qsizetype line = 0; line < lines_.size(); ++line)
+        wrap_line(line);
+    wrapped_at_ = wrap_width();
+    top_ = row_of({top_line, 0});
+}
+
+OutputConsole::Row OutputConsole::display_row(qsizetype row) const
+{
+    if (row >= 0 && row < qsizetype(rows_.size()))
+        return rows_[std::size_t(row)];
+    return {lines_.size(), 0, 0};
+}
+
+bool OutputConsole::last_row_of_line(qsizetype row) const
+{
+    return row + 1 >= display_rows() || display_row(row + 1).line != display_row(row).line;
+}
+
+qsizetype OutputConsole::row_of(TextPos pos) const
+{
+    if (pos.line >= lines_.size())
+        return qsizetype(rows_.size());
+    // The last row of the line that starts at or before the column.
+    auto after = std::upper_bound(rows_.begin(), rows_.end(), pos, [](const TextPos& at, const Row& row) {
+        return at.line < row.line || (at.line == row.line && at.column < row.begin);
+    });
+    return std::max<qsizetype>(0, qsizetype(after - rows_.begin()) - 1);
+}
+
+qsizetype OutputConsole::rows_of_line(qsizetype line) const
+{
+    return std::count_if(rows_.begin(), rows_.end(), [line](const Row& row) { return row.line == line; });
 }
 
 QRect OutputConsole::text_area() const { return rect().adjusted(INSET, INSET, -INSET, -INSET); }
 
-void OutputConsole::show_appended(qsizetype old_top, int old_x_offset, qsizetype first_new_line)
+void OutputConsole::show_appended(qsizetype old_top, qsizetype first_new_row)
 {
     if (!isVisible())
         return;
+    // The rows from the first new one down change, the whole width of the view (a line's drawn
+    // width may pass what its glyphs measure, where another font stands in for a character); the
+    // rows above only move up.
     const QRect area = text_area();
     const int height_per_line = line_height();
-    if (old_x_offset != x_offset_) {
-        update();
-        return;
-    }
-    // Only the columns that hold text, now or before, change.
-    int right = painted_right_;
-    for (qsizetype line = first_new_line; line < lines_.size(); ++line)
-        right = std::max(right, static_cast<int>(std::ceil(glyphs_.width(lines_.text(line)))) + CURSOR_WIDTH);
-    const QRect changed(area.left(), area.top(), std::min(area.width(), right + 1), area.height());
-
-    // The rows from the first new line down change; the rows above only move up.
     const qsizetype shift = top_ - old_top;
-    const qsizetype first_new_row = first_new_line - top_;
-    if (shift < 0 || shift >= visible_rows() || first_new_row < 0) {
+    const qsizetype first_changed = first_new_row - top_;
+    if (shift < 0 || shift >= visible_rows() || first_changed < 0) {
         update();
         return;
     }
     if (shift > 0)
-        scroll(0, static_cast<int>(-shift * height_per_line), changed);
-    update(changed.adjusted(0, static_cast<int>(first_new_row) * height_per_line, 0, 0));
+        scroll(0, static_cast<int>(-shift * height_per_line), area);
+    update(area.adjusted(0, static_cast<int>(first_changed) * height_per_line, 0, 0));
 }
 
 void OutputConsole::clamp_top()
 {
-    top_ = std::clamp<qsizetype>(top_, 0, std::max<qsizetype>(0, display_lines() - visible_rows()));
+    top_ = std::clamp<qsizetype>(top_, 0, std::max<qsizetype>(0, display_rows() - visible_rows()));
 }
 
-void OutputConsole::scroll_to_end()
-{
-    top_ = std::max<qsizetype>(0, display_lines() - visible_rows());
-    x_offset_ = 0;
-}
+void OutputConsole::scroll_to_end() { top_ = std::max<qsizetype>(0, display_rows() - visible_rows()); }
 
 void OutputConsole::scroll_lines(qsizetype delta)
 {
@@ -145,17 +204,21 @@ int OutputConsole::text_x(const QString& text, qsizetype column) const
 
 OutputConsole::TextPos OutputConsole::position_at(const QPoint& point) const
 {
-    const qsizetype row = (point.y() - INSET) < 0 ? -1 : (point.y() - INSET) / line_height();
-    TextPos pos;
-    pos.line = std::clamp<qsizetype>(top_ + row, 0, display_lines() - 1);
-    const QString text = display_text(pos.line);
-    const int x = point.x() - INSET + x_offset_;
-    for (pos.column = 0; pos.column < text.size(); ++pos.column) {
+    const qsizetype on_screen = (point.y() - INSET) < 0 ? -1 : (point.y() - INSET) / line_height();
+    const qsizetype row_index = std::clamp<qsizetype>(top_ + on_screen, 0, display_rows() - 1);
+    const Row row = display_row(row_index);
+    const QString text = display_text(row.line);
+    const int x = point.x() - INSET + text_x(text, row.begin);
+    TextPos pos{row.line, row.begin};
+    for (; pos.column < row.end; ++pos.column) {
         const int left = text_x(text, pos.column);
         const int right = text_x(text, pos.column + 1);
         if (x < (left + right) / 2)
             break;
     }
+    // The end of a row that wraps is the start of the next: the last place on this one is before it.
+    if (pos.column == row.end && !last_row_of_line(row_index) && row.end > row.begin)
+        pos.column = row.end - 1;
     return pos;
 }
 
@@ -173,18 +236,12 @@ void OutputConsole::move_cursor(TextPos to, bool keep_anchor)
 void OutputConsole::ensure_cursor_visible()
 {
     const int rows = visible_rows();
-    if (cursor_.line < top_)
-        top_ = cursor_.line;
-    else if (cursor_.line >= top_ + rows)
-        top_ = cursor_.line - rows + 1;
+    const qsizetype row = row_of(cursor_);
+    if (row < top_)
+        top_ = row;
+    else if (row >= top_ + rows)
+        top_ = row - rows + 1;
     clamp_top();
-
-    const int x = text_x(display_text(cursor_.line), cursor_.column);
-    const int view_width = std::max(1, width() - 2 * INSET - CURSOR_WIDTH);
-    if (x < x_offset_)
-        x_offset_ = x;
-    else if (x > x_offset_ + view_width)
-        x_offset_ = x - view_width;
 }
 
 QString OutputConsole::selected_text() const
@@ -312,9 +369,6 @@ void OutputConsole::wheelEvent(QWheelEvent* event)
         const int notches = wheel_remainder_ / 120;
         wheel_remainder_ -= notches * 120;
         scroll_lines(-notches * WHEEL_LINES);
-    } else if (delta.x() != 0) {
-        x_offset_ = std::max(0, x_offset_ - delta.x() / 2);
-        update();
     }
     event->accept();
 }
@@ -330,8 +384,10 @@ void OutputConsole::contextMenuEvent(QContextMenuEvent* event)
 
 void OutputConsole::resizeEvent(QResizeEvent* event)
 {
-    const bool at_end = top_ >= display_lines() - rows_in(event->oldSize().height());
+    const bool at_end = top_ >= display_rows() - rows_in(event->oldSize().height());
     QWidget::resizeEvent(event);
+    if (wrap_width() != wrapped_at_)
+        rewrap(); // the rows for the new width, the line in view first kept first
     if (at_end)
         scroll_to_end(); // a view that followed the last line goes on following it
     else
@@ -363,8 +419,6 @@ void OutputConsole::paintEvent(QPaintEvent* event)
     const QRect area = text_area();
     const QRect dirty = event->rect() & area;
     painter.setClipRect(dirty);
-    if (dirty.left() == area.left() && dirty.width() == area.width() && dirty.height() == area.height())
-        painted_right_ = 0;
 
     const TextPos from = std::min(cursor_, anchor_);
     const TextPos to = std::max(cursor_, anchor_);
@@ -374,33 +428,36 @@ void OutputConsole::paintEvent(QPaintEvent* event)
 
     const int first_row = std::max(0, (dirty.top() - area.top()) / height_per_line);
     const int last_row = (dirty.bottom() - area.top()) / height_per_line;
-    for (int row = first_row; row <= last_row; ++row) {
-        const qsizetype line = top_ + row;
-        if (line >= display_lines())
+    for (int on_screen = first_row; on_screen <= last_row; ++on_screen) {
+        const qsizetype row_index = top_ + on_screen;
+        if (row_index >= display_rows())
             break;
-        const QString text = display_text(line);
-        const int top = area.top() + row * height_per_line;
-        const int left = area.left() - x_offset_;
-        int right = 0;
+        const Row row = display_row(row_index);
+        const QString text = display_text(row.line);
+        const bool last_of_line = last_row_of_line(row_index);
+        const int top = area.top() + on_screen * height_per_line;
+        const int left = area.left() - text_x(text, row.begin); // where column 0 of the line would be
 
-        if (has_selection && line >= from.line && line <= to.line) {
-            const int x0 = line == from.line ? text_x(text, from.column) : 0;
-            const int x1 = line == to.line ? text_x(text, to.column)
-                                           : text_x(text, text.size()) + metrics.horizontalAdvance(QLatin1Char(' '));
-            painter.fillRect(QRect(left + x0, top, x1 - x0, height_per_line), color(BTN_HOVER));
-            right = x1;
+        if (has_selection && row.line >= from.line && row.line <= to.line) {
+            const qsizetype begin = row.line == from.line ? std::max(from.column, row.begin) : row.begin;
+            const qsizetype end = row.line == to.line ? std::min(to.column, row.end) : row.end;
+            const int x0 = text_x(text, begin);
+            // The line break, selected, shows as a space after the line's last row.
+            const int x1 = text_x(text, end) +
+                           (row.line < to.line && last_of_line ? metrics.horizontalAdvance(QLatin1Char(' ')) : 0);
+            if (x1 > x0)
+                painter.fillRect(QRect(left + x0, top, x1 - x0, height_per_line), color(BTN_HOVER));
         }
-        if (!text.isEmpty()) {
-            painter.setPen(lines_.is_error(line) ? red : green);
-            glyphs_.draw(painter, QPointF(left, top + metrics.ascent()), text);
-            right = std::max(right, text_x(text, text.size()));
+        if (row.end > row.begin) {
+            painter.setPen(lines_.is_error(row.line) ? red : green);
+            glyphs_.draw(painter, QPointF(area.left(), top + metrics.ascent()), text.mid(row.begin, row.end - row.begin));
         }
-        if (hasFocus() && line == cursor_.line) {
+        const bool cursor_here = cursor_.line == row.line && cursor_.column >= row.begin &&
+                                 (cursor_.column < row.end || (cursor_.column == row.end && last_of_line));
+        if (hasFocus() && cursor_here) {
             const int x = text_x(text, cursor_.column);
             painter.fillRect(QRect(left + x, top, CURSOR_WIDTH, height_per_line), QColor(0xff, 0xff, 0xff));
-            right = std::max(right, x + CURSOR_WIDTH);
         }
-        painted_right_ = std::max(painted_right_, right - x_offset_ + CURSOR_WIDTH);
     }
 
     painter.setClipping(false);

@@ -1,6 +1,8 @@
 #include "RdmPanel.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,14 @@
 #include <QVBoxLayout>
 
 #include "Palette.h"
+#include "ReturnKey.h"
 
 namespace {
 
 constexpr std::size_t OVERLAP_LINES = 8;
+// The lines of details and patch in view below the controls; more scroll. The controls stay put
+// however many there are.
+constexpr int NOTE_LINES = 9;
 
 // The sub-device of a row, beside its UID (Qt::UserRole).
 constexpr int SUB_DEVICE_ROLE = Qt::UserRole + 1;
@@ -41,9 +47,9 @@ QString personality_text(const RdmFixture& fixture)
 } // namespace
 
 RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWidget* parent)
-    : QDialog(parent), log_(std::move(log))
+    : QDialog(parent), log_(std::move(log)), line_(open ? line : QString())
 {
-    setWindowTitle(QStringLiteral("RDM — %1").arg(line));
+    setWindowTitle(open ? QStringLiteral("RDM — %1").arg(line) : QStringLiteral("RDM — no line"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     colour_dialog(this);
     resize(900, 480);
@@ -52,7 +58,9 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     auto* top = new QHBoxLayout;
     ui_.discover_btn = make_dialog_button(QStringLiteral("DISCOVER"), this);
     ui_.recheck_btn = make_dialog_button(QStringLiteral("RE-CHECK"), this);
-    ui_.status_label = make_label(QStringLiteral("Discover to find the fixtures on %1").arg(line), ui_font(9), TEXT_MUTED, this);
+    ui_.status_label = make_label(open ? QStringLiteral("Discover to find the fixtures on %1").arg(line) : line, ui_font(9),
+                                  open ? TEXT_MUTED : ACCENT_RED, this);
+    ui_.status_label->setWordWrap(true);
     top->addWidget(ui_.discover_btn);
     top->addWidget(ui_.recheck_btn);
     top->addWidget(ui_.status_label, 1);
@@ -69,11 +77,6 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     ui_.table->setFont(mono_font(9));
     layout->addWidget(ui_.table, 1);
 
-    ui_.details_label = make_label(QString(), ui_font(9), TEXT_MAIN, this);
-    ui_.details_label->setWordWrap(true);
-    ui_.details_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(ui_.details_label);
-
     auto* controls = new QHBoxLayout;
     ui_.identify_btn = make_dialog_button(QStringLiteral("IDENTIFY"), this);
     ui_.identify_btn->setCheckable(true);
@@ -83,8 +86,8 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     ui_.label_edit = new QLineEdit(this);
     ui_.label_edit->setMaxLength(int(RDM_MAX_LABEL));
     ui_.label_btn = make_dialog_button(QStringLiteral("SET LABEL"), this);
-    ui_.personality_box = new QSpinBox(this);
-    ui_.personality_box->setRange(1, 1);
+    ui_.personality_box = new QComboBox(this);
+    ui_.personality_box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ui_.personality_btn = make_dialog_button(QStringLiteral("SET PERSONALITY"), this);
     controls->addWidget(ui_.identify_btn);
     controls->addSpacing(12);
@@ -98,9 +101,27 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
     controls->addWidget(ui_.personality_btn);
     layout->addLayout(controls);
 
-    ui_.patch_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, this);
+    // Below the controls, in an area of its own height: the chosen fixture in full, then the patch.
+    auto* notes = new QWidget;
+    auto* notes_layout = new QVBoxLayout(notes);
+    notes_layout->setContentsMargins(0, 0, 0, 0);
+    ui_.details_label = make_label(QString(), ui_font(9), TEXT_MAIN, notes);
+    ui_.details_label->setWordWrap(true);
+    ui_.details_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes_layout->addWidget(ui_.details_label);
+    ui_.patch_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, notes);
     ui_.patch_label->setWordWrap(true);
-    layout->addWidget(ui_.patch_label);
+    notes_layout->addWidget(ui_.patch_label);
+    notes_layout->addStretch(1);
+    auto* notes_area = new QScrollArea(this);
+    notes_area->setWidget(notes);
+    notes_area->setWidgetResizable(true);
+    notes_area->setFrameShape(QFrame::NoFrame);
+    notes_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes_area->setFixedHeight(NOTE_LINES * ui_.details_label->fontMetrics().lineSpacing());
+    notes_area->viewport()->setAutoFillBackground(false);
+    notes->setAutoFillBackground(false);
+    layout->addWidget(notes_area);
 
     connect(ui_.discover_btn, &QPushButton::clicked, this, [this] { discover(true); });
     connect(ui_.recheck_btn, &QPushButton::clicked, this, [this] { discover(false); });
@@ -120,6 +141,8 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
                 identifying_.insert(target);
             else
                 identifying_.erase(target);
+            if (chosen() == target)
+                show_identify(on);
             log_(QStringLiteral("RDM: %1 identify %2").arg(target.text(), on ? QStringLiteral("on") : QStringLiteral("off")), false);
             finished();
         });
@@ -139,18 +162,25 @@ RdmPanel::RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWi
         });
     });
     connect(ui_.personality_btn, &QPushButton::clicked, this, [this] {
-        const int personality = ui_.personality_box->value();
+        const int personality = ui_.personality_box->currentData().toInt();
+        if (personality < 1)
+            return;
         set_chosen([personality](RdmSession& session, RdmTarget target) {
             const int now = session.set_personality(target.uid, personality, target.sub_device);
             return std::make_pair(QStringLiteral("personality %1").arg(now), now == personality);
         });
     });
 
-    runner_ = std::make_unique<RdmRunner>(std::move(open), mailbox_.address(), [this](const QString& message) {
-        pending_ = 0; // the line did not open: nothing more runs on it
-        take_failure(message);
-        set_controls_enabled();
-    });
+    if (open)
+        runner_ = std::make_unique<RdmRunner>(std::move(open), mailbox_.address(), [this](const QString& message) {
+            pending_ = 0; // the line did not open: nothing more runs on it
+            take_failure(message);
+            set_controls_enabled();
+        });
+    ReturnKey::press_buttons_in(this);
+    ReturnKey::applies(ui_.address_box, ui_.address_btn);
+    ReturnKey::applies(ui_.label_edit, ui_.label_btn);
+    ReturnKey::applies(ui_.personality_box, ui_.personality_btn);
     set_controls_enabled();
 }
 
@@ -200,6 +230,8 @@ const RdmFixture* RdmPanel::fixture_of(RdmTarget target) const
 
 void RdmPanel::run(const std::function<void(RdmSession&, const Mailbox::Address&)>& job)
 {
+    if (!runner_)
+        return; // no line to ask
     ++pending_;
     set_controls_enabled();
     const Mailbox::Address back = mailbox_.address();
@@ -234,6 +266,8 @@ void RdmPanel::set_chosen(const std::function<std::pair<QString, bool>(RdmSessio
 void RdmPanel::finished()
 {
     pending_ = std::max(0, pending_ - 1);
+    if (const auto target = chosen())
+        show_identify(identifying_.contains(*target)); // as the fixture was left, refused or not
     set_controls_enabled();
 }
 
@@ -262,6 +296,17 @@ void RdmPanel::discover(bool full)
             }
         }
     });
+}
+
+void RdmPanel::show_found_before(const std::map<RdmUid, RdmFixture>& fixtures)
+{
+    if (!runner_ || fixtures.empty())
+        return;
+    for (const auto& [uid, fixture] : fixtures)
+        take(fixture);
+    ui_.status_label->setText(QStringLiteral("%1 fixture(s) found on %2 before: DISCOVER or RE-CHECK for the line as it is now")
+                                  .arg(fixtures.size())
+                                  .arg(line_));
 }
 
 void RdmPanel::take(const RdmFixture& fixture)
@@ -326,6 +371,7 @@ void RdmPanel::show_row(const RdmFixture& fixture)
                                     personality_text(fixture)};
     for (int column = 0; column < COLUMNS; ++column)
         ui_.table->item(row, column)->setText(cells[column]);
+    ui_.table->resizeColumnToContents(UID); // every UID whole: they differ at their end
 }
 
 void RdmPanel::show_chosen()
@@ -348,7 +394,7 @@ void RdmPanel::show_chosen()
     if (const auto details = details_.find(fixture.target()); details != details_.end() && !details->second.isEmpty())
         lines << details->second;
     ui_.details_label->setText(lines.join(QLatin1Char('\n')));
-    ui_.identify_btn->setChecked(identifying_.contains(fixture.target()));
+    show_identify(identifying_.contains(fixture.target()));
     // A fixture that takes no slots has no address to show, nor one to set.
     // ("none" stands at the box's minimum, so only while there is no address: address 1 reads 1.)
     const std::optional<int> address = fixture.address();
@@ -356,10 +402,39 @@ void RdmPanel::show_chosen()
     ui_.address_box->setMinimum(address ? 1 : 0);
     ui_.address_box->setValue(address.value_or(0));
     ui_.label_edit->setText(fixture.label);
-    if (fixture.info) {
-        ui_.personality_box->setRange(1, std::max<int>(1, fixture.info->personalities));
-        ui_.personality_box->setValue(std::max<int>(1, fixture.info->personality));
+    show_personalities(fixture);
+}
+
+void RdmPanel::show_identify(bool on)
+{
+    ui_.identify_btn->setChecked(on);
+    ui_.identify_btn->setText(on ? QStringLiteral("IDENTIFY ON") : QStringLiteral("IDENTIFY"));
+    set_button_colours(ui_.identify_btn, on ? ACCENT_RED : ACCENT_GREEN);
+}
+
+void RdmPanel::show_personalities(const RdmFixture& fixture)
+{
+    const QSignalBlocker quiet(ui_.personality_box);
+    ui_.personality_box->clear();
+    if (!fixture.info)
+        return;
+    const auto described = personalities_.find(fixture.target());
+    for (int number = 1; number <= std::max<int>(1, fixture.info->personalities); ++number) {
+        QString text = QString::number(number);
+        const RdmPersonality* known = nullptr;
+        if (described != personalities_.end())
+            if (const auto found = described->second.find(number); found != described->second.end())
+                known = &found->second;
+        if (!known && fixture.personality && fixture.personality->number == number)
+            known = &*fixture.personality;
+        if (known)
+            text += QStringLiteral(" · %1 (%2 slot%3)")
+                        .arg(known->description.isEmpty() ? QStringLiteral("no name") : known->description)
+                        .arg(known->footprint)
+                        .arg(known->footprint == 1 ? QString() : QStringLiteral("s"));
+        ui_.personality_box->addItem(text, number);
     }
+    ui_.personality_box->setCurrentIndex(std::max(0, int(fixture.info->personality) - 1));
 }
 
 void RdmPanel::read_details(RdmTarget target)
@@ -368,9 +443,15 @@ void RdmPanel::read_details(RdmTarget target)
     if (!found || !found->info)
         return;
     const int sensor_count = found->info->sensors;
-    run([this, target, sensor_count](RdmSession& session, const Mailbox::Address& back) {
+    const int personality_count = found->info->personalities;
+    run([this, target, sensor_count, personality_count](RdmSession& session, const Mailbox::Address& back) {
         QStringList lines;
         const RdmUid uid = target.uid;
+        // Each personality by its name, for the choice of one.
+        std::map<int, RdmPersonality> described;
+        for (int number = 1; number <= personality_count; ++number)
+            if (const std::optional<RdmPersonality> personality = session.personality(uid, number, target.sub_device))
+                described[number] = *personality;
         try {
             for (const RdmSensor& sensor : session.sensors(uid, sensor_count, target.sub_device))
                 lines << QStringLiteral("Sensor %1 ").arg(sensor.definition.number) + rdm_sensor_text(sensor.definition, sensor.value);
@@ -391,8 +472,9 @@ void RdmPanel::read_details(RdmTarget target)
                               : QStringLiteral("Status messages: ") + failure.message().section(QStringLiteral(": "), -1));
             }
         }
-        back.post([this, target, text = lines.join(QLatin1Char('\n'))] {
+        back.post([this, target, described, text = lines.join(QLatin1Char('\n'))] {
             details_[target] = text;
+            personalities_[target] = described;
             if (chosen() == target)
                 show_chosen();
         });
@@ -441,7 +523,7 @@ void RdmPanel::show_patch()
 
 void RdmPanel::set_controls_enabled()
 {
-    const bool idle = pending_ == 0;
+    const bool idle = pending_ == 0 && runner_;
     const RdmFixture* fixture = chosen() ? fixture_of(*chosen()) : nullptr;
     const bool one = idle && fixture;
     ui_.discover_btn->setEnabled(idle);

@@ -21,13 +21,19 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QComboBox;
 class QSpinBox;
 class QTableWidget;
 
 class RdmPanel final : public QDialog {
 public:
     // `line` names the line in the title ("OLA universe 1"); `open` opens it on the RDM thread.
+    // Without `open`, the output chosen carries no RDM: `line` says why, and nothing can be asked.
     RdmPanel(const QString& line, RdmRunner::Opener open, LogSink log, QWidget* parent = nullptr);
+    // The line it works on ("OLA universe 1"); empty for none.
+    const QString& line_name() const { return line_; }
+    // Shows the fixtures found on this line before, until a discovery or a re-check finds anew.
+    void show_found_before(const std::map<RdmUid, RdmFixture>& fixtures);
     ~RdmPanel() override;
 
     // Runs whenever the fixtures read change the patch.
@@ -54,7 +60,7 @@ public:
         QPushButton* address_btn = nullptr;
         QLineEdit* label_edit = nullptr;
         QPushButton* label_btn = nullptr;
-        QSpinBox* personality_box = nullptr;
+        QComboBox* personality_box = nullptr; // each personality by its name, as the fixture describes it
         QPushButton* personality_btn = nullptr;
         QLabel* patch_label = nullptr;
     };
@@ -81,12 +87,17 @@ private:
     void show_patch();
     void read_details(RdmTarget target);
     void set_controls_enabled();
+    void show_personalities(const RdmFixture& fixture);
+    void show_identify(bool on);
 
     LogSink log_;
+    QString line_;
     Mailbox mailbox_;
     std::unique_ptr<RdmRunner> runner_;
     std::map<RdmUid, RdmFixture> fixtures_;
     std::map<RdmTarget, QString> details_;
+    // Each personality's description as the fixture gave it, by its number.
+    std::map<RdmTarget, std::map<int, RdmPersonality>> personalities_;
     std::set<RdmTarget> identifying_;
     RdmPatch patch_;
     int pending_ = 0;

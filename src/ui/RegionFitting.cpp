@@ -33,6 +33,7 @@ void RegionFitting::fit()
     const RegionHeights heights = fit_regions({.available = ui_.main_frame->height() - fixed,
                                                .overview_min = NUMBERS_ROWS_MIN * ui_.numbers_frame->row_height(),
                                                .overview_natural = NUMBERS_CANVAS_HEIGHT,
+                                               .overview_full = ChannelOverview::ROWS * ui_.numbers_frame->row_height(),
                                                .strip_labels = ui_.scrollable_frame->labels_height(),
                                                .console_line = console->line_height(),
                                                .console_frame = console->height_for_lines(0)});

@@ -16,6 +16,7 @@ RegionHeights fit_regions(const RegionNeeds& needs)
     grow(heights.overview, needs.overview_natural, 1);
     grow(heights.console_lines, CONSOLE_LINES_NATURAL, needs.console_line);
     grow(heights.fader_length, FADER_LENGTH_MAX, 1);
+    grow(heights.overview, std::max(needs.overview_natural, needs.overview_full), 1);
     grow(heights.console_lines, 1 << 16, needs.console_line);
     return heights;
 }

@@ -65,6 +65,20 @@ private slots:
     }
     void cleanup() { delete window.data(); }
 
+    // Another program on Art-Net's port is a warning, in one colour whoever says it: node
+    // discovery (sending) and the monitor (listening).
+    void a_shared_port_is_said_in_one_colour()
+    {
+        listener->port_shared = true;
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QTRY_VERIFY(!lines_after_start(*window).filter("Art-Net port 6454 is in use").isEmpty());
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).filter("Art-Net port 6454 is in use").size(), 2);
+        for (const QString& line : lines_after_start(*window).filter("Art-Net port 6454 is in use"))
+            QVERIFY2(line.startsWith("red: "), qPrintable(line));
+    }
+
     // Beside the categories, whether what the operator does reaches the wire, and if not, why;
     // looked at again as it changes (a frame that fails, one that goes out again).
     void the_output_says_whether_it_sends()

@@ -77,22 +77,42 @@ private slots:
         QVERIFY(pixels_of(image, color(ACCENT_GREEN), row1 + line, row1 + 2 * line) > 20);
     }
 
-    void long_line_is_not_wrapped()
+    // A line longer than the view wraps at its spaces onto the rows below it: every word in view,
+    // none cut at the edge; copied, it is one line as it was said.
+    void a_long_line_wraps_at_its_spaces()
     {
-        const QString long_line = "Error sending DMX: " + QString(400, 'x');
+        const QString long_line = "OLA has no universe 7: patch one first (ola_patch --device D --port P --universe 7) or choose "
+                                  "another in the universe list, then press Refresh and try again";
         const int height = console->height();
         console->append_line(long_line, true);
         console->append_line("next", false);
         QCOMPARE(all_lines(*console), QStringList({long_line, "next"}));
         QCOMPARE(console->height(), height);
-        // The first row runs to the right edge; the second holds only "next".
-        // The text area, inside the outline (green while the console has the focus).
+        const qsizetype rows = console->rows_of_line(0);
+        QVERIFY(rows >= 2);
+        // Each row within the view, and the text whole across them; "next" on a row of its own.
         const QImage image = console->grab(console->rect().adjusted(1, 0, -1, 0)).toImage();
         const int line = QFontMetrics(console->font()).lineSpacing();
         QCOMPARE(console->first_visible_line(), 0);
-        const QImage right_edge = image.copy(image.width() - 40, 0, 30, image.height());
-        QVERIFY(pixels_of(right_edge, color(ACCENT_RED), 2, 2 + line) > 0);
-        QCOMPARE(pixels_of(right_edge, color(ACCENT_GREEN), 2 + line, 2 + 2 * line), 0);
+        for (int row = 0; row < rows; ++row)
+            QVERIFY2(pixels_of(image, color(ACCENT_RED), 2 + row * line, 2 + (row + 1) * line) > 0, qPrintable(QString::number(row)));
+        QVERIFY(pixels_of(image, color(ACCENT_GREEN), 2 + int(rows) * line, 2 + int(rows + 1) * line) > 0);
+        console->select_all();
+        QCOMPARE(console->selected_text(), long_line + "\nnext\n");
+        // Narrower, it takes more rows; the first row breaks after a word, at a space.
+        console->resize(300, console->height());
+        QVERIFY(console->rows_of_line(0) > rows);
+    }
+
+    // A line with a character the console's font lacks (another font draws it, wider) is drawn
+    // whole when it arrives, as a full redraw draws it.
+    void a_line_drawn_by_another_font_arrives_whole()
+    {
+        console->append_line(QString::fromUtf8("Loop test: ✓ 300 of 300 frames back — median 1.2 ms"), false);
+        QApplication::processEvents();
+        const QImage on_screen = console->screen()->grabWindow(console->winId()).toImage();
+        const QImage redrawn = console->grab().toImage();
+        QCOMPARE(on_screen.convertToFormat(QImage::Format_RGB32), redrawn.convertToFormat(QImage::Format_RGB32));
     }
 
     // Appending moves what is on screen instead of redrawing it; the pixels on screen must equal a

@@ -162,6 +162,16 @@ private slots:
         QVERIFY(std::abs(wide_bar.left() - (1400 - wide_bar.right() - 1)) <= 1);
     }
 
+    // A tall screen shows every row of the overview, channel 512 with them, once the faders are at
+    // their longest: height is not left to blank console lines while the overview scrolls.
+    void a_tall_screen_shows_every_overview_row()
+    {
+        open_window(QSize(1920, 1080));
+        QCOMPARE(window->widgets().scrollable_frame->fader_length(), FADER_LENGTH_MAX);
+        QVERIFY(window->widgets().numbers_canvas->height() >= ChannelOverview::ROWS * window->widgets().numbers_frame->row_height());
+        QCOMPARE(window->widgets().numbers_scroll->maximum(), 0);
+    }
+
     // A small laptop's screen: every control whole inside the window, the faders whole with their
     // levels and numbers, and at least four console lines; on each category's row.
     void fits_a_small_screen_data()
@@ -385,6 +395,24 @@ private slots:
         QCOMPARE(int(log->frames.size()), 1);
         QCOMPARE(log->frames[0], std::vector<std::uint8_t>(CHANNELS, 255));
         QCOMPARE(int(window->channel_values()[511]), 0);
+    }
+
+    // Return on a focused button presses it, as Space does, Enter on the keypad too.
+    void return_presses_the_focused_button_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void return_presses_the_focused_button()
+    {
+        QFETCH(int, key);
+        open_window();
+        window->control().set_driver(std::make_unique<RecordingDriver>(std::make_shared<DriverLog>()));
+        window->widgets().all_on_btn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->widgets().all_on_btn, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(lines_after_start(*window), QStringList{"green: ALL ON executed"});
+        QCOMPARE(int(window->channel_values()[0]), 255);
     }
 
     void all_on_reaches_an_art_net_node()

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -169,6 +171,89 @@ private slots:
         QVERIFY(window->widgets().numbers_frame->patch().empty());
     }
 
+    // Return does what it says where it is typed: in the address or the label field it sets that
+    // field for the fixture chosen (the typed value, not a discovery), on a focused button it
+    // presses it; the personality is chosen by its name. The whole UID of every row is in view, and
+    // the controls stay where they are however many lines the fixture and the patch take.
+    void return_applies_the_field_and_the_controls_stay_put()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Truss"));
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        window->config().ola().settings.server = daemon.server();
+        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        RdmPanel* panel = window->rdm_panel();
+        QVERIFY(panel);
+        const RdmPanel::Widgets& ui = panel->widgets();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        const auto controls_at = [&] { return ui.identify_btn->mapTo(panel, QPoint()).y(); };
+        const int controls_y = controls_at();
+
+        ui.discover_btn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.discover_btn, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->busy() && ui.table->rowCount() == 10, 15000);
+        const auto found_lines = [&] { return lines_after_start(*window).filter("fixture(s) found").size(); };
+        QCOMPARE(found_lines(), 1);
+        QTRY_VERIFY(!ui.patch_label->text().isEmpty());
+        for (int row = 0; row < ui.table->rowCount(); ++row) {
+            const QString uid = ui.table->item(row, 0)->text();
+            QVERIFY2(ui.table->fontMetrics().horizontalAdvance(uid) < ui.table->columnWidth(0), qPrintable(uid));
+        }
+        QCOMPARE(controls_at(), controls_y); // fifteen overlap lines below, and the controls where they were
+
+        // The sensor device: six sensors and its status, and still the controls where they were.
+        QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(row_of(ui.table, RdmUid{0x7a70, 0xffffff04}), 0)).center());
+        QTRY_VERIFY(!panel->busy() && ui.details_label->text().contains("Load Average 15 minutes"));
+        QCOMPARE(controls_at(), controls_y);
+
+        // The light: 40 typed into its address, then Return.
+        ui.table->scrollToItem(ui.table->item(row_of(ui.table, LIGHT), 0));
+        QTest::mouseClick(ui.table->viewport(), Qt::LeftButton, {}, ui.table->visualItemRect(ui.table->item(row_of(ui.table, LIGHT), 0)).center());
+        QTRY_VERIFY(!panel->busy() && ui.details_label->text().contains("OLA Moving Light"));
+        QTest::mouseClick(ui.address_box, Qt::LeftButton);
+        ui.address_box->selectAll();
+        for (const char key : {'4', '0'})
+            QTest::keyClick(ui.address_box, key);
+        QTest::keyClick(ui.address_box, Qt::Key_Return);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 DMX start address 40"));
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(found_lines(), 1); // no discovery in its place
+        QCOMPARE(ui.table->item(row_of(ui.table, LIGHT), 5)->text(), QString("40"));
+
+        // Its label likewise.
+        QTest::mouseClick(ui.label_edit, Qt::LeftButton);
+        ui.label_edit->selectAll();
+        QTest::keyClicks(ui.label_edit, "Spot SL");
+        QTest::keyClick(ui.label_edit, Qt::Key_Return);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 label \"Spot SL\""));
+        QTRY_VERIFY(!panel->busy());
+
+        // Its four personalities by name; the second chosen from the list and set with Return.
+        QCOMPARE(ui.personality_box->count(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(ui.personality_box->itemText(i).contains(" · "), qPrintable(ui.personality_box->itemText(i)));
+        ui.personality_box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.personality_box, Qt::Key_Down);
+        QCOMPARE(ui.personality_box->currentData().toInt(), 2);
+        QTest::keyClick(ui.personality_box, Qt::Key_Return);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 personality 2"));
+        QTRY_VERIFY(!panel->busy());
+        QCOMPARE(ui.personality_box->currentData().toInt(), 2);
+        QCOMPARE(controls_at(), controls_y);
+
+        // IDENTIFY shows when it is on; Return on it as a click.
+        ui.identify_btn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.identify_btn, Qt::Key_Return);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 identify on"));
+        QTRY_COMPARE(ui.identify_btn->text(), QString("IDENTIFY ON"));
+        QTest::keyClick(ui.identify_btn, Qt::Key_Return);
+        QTRY_VERIFY(lines_after_start(*window).contains("green: RDM: 7a70:ffffff02 identify off"));
+        QTRY_COMPARE(ui.identify_btn->text(), QString("IDENTIFY"));
+    }
+
     // Art-Net: the node's port goes to RDM while its window is open, and node discovery pauses.
     void an_art_net_node_lends_its_line()
     {
@@ -203,14 +288,63 @@ private slots:
         QTRY_COMPARE(listening->opened, opened + 2); // node discovery back
     }
 
+    // sACN carries none: RDM is off in the bar, the reason its tooltip.
     void sacn_carries_none()
     {
         window = open_tester(test_platform(resources.path()));
         QVERIFY(window);
         QTest::mouseClick(window->widgets().config_panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(!window->widgets().rdm_btn->isEnabled());
+        QCOMPARE(window->widgets().rdm_btn->toolTip(), QString("sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
         QVERIFY(!window->rdm_panel());
-        QCOMPARE(lines_after_start(*window).last(), QString("red: sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
+    }
+
+    // The RDM window works on the output chosen: moved to sACN, it says that sACN carries none and
+    // the OLA patch leaves the faders; back on OLA, what it found there is shown again, as it is
+    // when the window is opened again.
+    void the_window_follows_the_output()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Truss"));
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        window->config().ola().settings.server = daemon.server();
+        ConfigPanel* config = window->widgets().config_panel;
+        QTest::mouseClick(config->ola_radio, Qt::LeftButton);
+        QVERIFY(window->widgets().rdm_btn->isEnabled());
+        QCOMPARE(window->widgets().rdm_btn->toolTip(), QString("RDM over OLA universe 1"));
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        QVERIFY(window->rdm_panel());
+        QTest::mouseClick(window->rdm_panel()->widgets().discover_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->rdm_panel()->busy() && window->rdm_panel()->widgets().table->rowCount() == 10, 15000);
+        QTRY_VERIFY(!window->widgets().scrollable_frame->patch().empty());
+
+        QTest::mouseClick(config->sacn_radio, Qt::LeftButton);
+        RdmPanel* panel = window->rdm_panel();
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->windowTitle(), QString::fromUtf8("RDM — no line"));
+        QCOMPARE(panel->widgets().status_label->text(), QString("sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
+        QCOMPARE(panel->widgets().table->rowCount(), 0);
+        QVERIFY(!panel->widgets().discover_btn->isEnabled());
+        QVERIFY(window->widgets().scrollable_frame->patch().empty());
+        QVERIFY(window->widgets().numbers_frame->patch().empty());
+        QVERIFY(!window->widgets().rdm_btn->isEnabled());
+
+        QTest::mouseClick(config->ola_radio, Qt::LeftButton);
+        panel = window->rdm_panel();
+        QVERIFY(panel);
+        QCOMPARE(panel->windowTitle(), QString::fromUtf8("RDM — OLA universe 1"));
+        QCOMPARE(panel->widgets().table->rowCount(), 10);
+        QVERIFY(panel->widgets().status_label->text().startsWith("6 fixture(s) found on OLA universe 1 before"));
+        QTRY_VERIFY(!window->widgets().scrollable_frame->patch().empty());
+
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!window->rdm_panel());
+        QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
+        QVERIFY(window->rdm_panel());
+        QCOMPARE(window->rdm_panel()->widgets().table->rowCount(), 10);
     }
 
 };
