@@ -110,6 +110,20 @@ int ChannelSweep::parse_delay(const QString& text, int fallback)
     return static_cast<int>(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
 }
 
+ChannelSweep::TypedDelay ChannelSweep::read_typed_delay(const QString& text, int fallback)
+{
+    bool is_number = false;
+    const double value = text.trimmed().toDouble(&is_number);
+    const int ms = parse_delay(text, fallback);
+    if (!is_number || !std::isfinite(value))
+        return {fallback, QStringLiteral("SCAN delay \"%1\" is no number of milliseconds: the sweep steps every %2 ms")
+                              .arg(text.trimmed())
+                              .arg(std::max(fallback, MIN_SCAN_DELAY_MS))};
+    if (ms < MIN_SCAN_DELAY_MS)
+        return {ms, QStringLiteral("SCAN delay %1 ms is under %2 ms: the sweep steps every %2 ms").arg(text.trimmed()).arg(MIN_SCAN_DELAY_MS)};
+    return {ms, {}};
+}
+
 void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t generation)
 {
     UiDispatcher& ui = *shared->dispatcher;

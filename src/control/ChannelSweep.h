@@ -69,6 +69,13 @@ public:
 
     // Reads a delay text: its whole part in milliseconds, or `fallback` when it holds no number.
     static int parse_delay(const QString& text, int fallback);
+    // The delay a sweep steps at for a typed text, and, where that is not the text as typed, what
+    // to tell the operator ("SCAN delay 5 ms is under 10 ms: the sweep steps every 10 ms").
+    struct TypedDelay {
+        int ms = DEFAULT_SCAN_DELAY_MS;
+        QString adjusted;
+    };
+    static TypedDelay read_typed_delay(const QString& text, int fallback);
 
 private:
     struct Shared;

@@ -24,6 +24,9 @@ public:
     void scroll_y_units(int units);
     // Puts the view's left edge at `x` pixels into the content, kept within the content.
     void move_x_to(int x);
+    // The view moves sideways in whole steps of `step` pixels (a fader's column), so that the first
+    // column in view is always whole, and the last at the end of the content too.
+    void set_x_step(int step);
     // Moves the view as little as it takes to show the content's columns `left` to `right`
     // (pixels, right exclusive); where they are wider than the view, their left edge.
     void show_x_range(int left, int right);
@@ -48,5 +51,6 @@ private:
     QScrollBar* horizontal_ = nullptr;
     QScrollBar* vertical_ = nullptr;
     int x_ = 0;
+    int x_step_ = 1;
     int y_ = 0;
 };

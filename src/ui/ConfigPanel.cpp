@@ -113,11 +113,16 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     monitor_radio = category_radio(MONITOR_MODE, mode_frame);
     send_radio->setChecked(true);
     mark_one_of({send_radio, monitor_radio});
+    // A rule before them: they are the direction, not a fifth and sixth category.
+    auto* rule = make_frame(PANEL_BORDER, mode_frame);
+    rule->setFixedSize(1, send_radio->sizeHint().height());
+    modes->addWidget(rule);
+    modes->addSpacing(14);
     modes->addWidget(send_radio);
     modes->addSpacing(12);
     modes->addWidget(monitor_radio);
     mode_frame->hide();
-    categories->addSpacing(12 + 24);
+    categories->addSpacing(12 + 12);
     categories->addWidget(mode_frame);
     categories->addSpacing(24);
     output_state_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, category_row);

@@ -211,7 +211,13 @@ void DMXTester::show_scan_state()
 
 int DMXTester::scan_delay()
 {
-    last_scan_delay_ = ChannelSweep::parse_delay(ui_.scan_delay_entry->text(), last_scan_delay_);
+    const QString typed = ui_.scan_delay_entry->text();
+    const ChannelSweep::TypedDelay delay = ChannelSweep::read_typed_delay(typed, last_scan_delay_);
+    // A delay taken otherwise than typed is said once for what was typed, not at every pass.
+    if (!delay.adjusted.isEmpty() && typed != adjusted_delay_said_)
+        log_output(delay.adjusted, true);
+    adjusted_delay_said_ = delay.adjusted.isEmpty() ? QString() : typed;
+    last_scan_delay_ = delay.ms;
     return last_scan_delay_;
 }
 

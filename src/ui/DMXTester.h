@@ -177,6 +177,7 @@ private:
     OutputConfig config_;
     ChannelSweep sweep_;
     int last_scan_delay_ = DEFAULT_SCAN_DELAY_MS;
+    QString adjusted_delay_said_; // the SCAN delay text last said to be taken otherwise
     std::unique_ptr<InputRouter> input_router_;
     std::unique_ptr<OutputBinding> binding_;
     std::unique_ptr<StripNavigation> navigation_;

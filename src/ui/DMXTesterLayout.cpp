@@ -207,12 +207,13 @@ QWidget* DMXTester::create_fader_strip()
     ui_.faders_canvas->setFixedHeight(FADER_LENGTH); // until the window's height is shared out
     ui_.faders_canvas->setMinimumWidth(1);
     ui_.scrollbar = new QScrollBar(Qt::Horizontal, ui_.faders_frame);
-    layout->addWidget(ui_.faders_canvas);
+    layout->addWidget(ui_.faders_canvas); // as wide as whole faders fill (RegionFitting)
     layout->addWidget(ui_.scrollbar);
 
     ui_.scrollable_frame = new FaderStrip;
     ui_.faders_canvas->set_content(ui_.scrollable_frame);
     ui_.faders_canvas->set_horizontal_bar(ui_.scrollbar);
+    ui_.faders_canvas->set_x_step(ui_.scrollable_frame->column_width()); // whole faders at both edges of the view
     connect(ui_.scrollbar, &QScrollBar::actionTriggered, this, [this] { navigation_->operator_scrolled(); }); // the operator's own
     ui_.scrollable_frame->on_click = [this](int index, double y) { on_fader_click(index, y); };
     ui_.scrollable_frame->on_drag = [this](int index, int level) { on_fader_move(index, level); };

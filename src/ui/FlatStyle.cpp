@@ -405,9 +405,11 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
         }
         break;
     case CE_ShapedFrame:
-        if (is_list_popup(widget)) {
+        // A list that drops down, and a table: a plain frame, green while the table has the focus
+        // (as every control's).
+        if (is_list_popup(widget) || (widget && widget->inherits("QAbstractItemView"))) {
             painter->save();
-            painter->setPen(color(PANEL_BORDER));
+            painter->setPen(color(!is_list_popup(widget) && widget->hasFocus() ? ACCENT_GREEN : PANEL_BORDER));
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
             painter->restore();

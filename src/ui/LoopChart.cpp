@@ -95,7 +95,11 @@ void LoopChart::paintEvent(QPaintEvent*)
         painter.setPen(color(column.corrupted ? CORRUPTED : ACCENT_GREEN));
         painter.drawLine(left, bottom, left, bottom - tall + 1);
     }
-    painter.setPen(color(TEXT_MUTED));
+    // The scale on a plate of the chart's own background: read over red, green or nothing alike.
     const QString top = QString::number(scale_ms_) + QStringLiteral(" ms");
-    painter.drawText(rect().adjusted(MARGIN + 2, MARGIN, -MARGIN - 2, -MARGIN), Qt::AlignTop | Qt::AlignRight, top);
+    const QRect text = painter.fontMetrics().boundingRect(rect().adjusted(MARGIN + 2, MARGIN, -MARGIN - 2, -MARGIN),
+                                                          Qt::AlignTop | Qt::AlignRight, top);
+    painter.fillRect(text.adjusted(-3, -1, 2, 1), color(CONSOLE_BG));
+    painter.setPen(color(TEXT_MAIN));
+    painter.drawText(text, Qt::AlignTop | Qt::AlignRight, top);
 }

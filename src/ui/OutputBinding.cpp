@@ -76,7 +76,14 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     panel_.on_address_return = [this] { config_.apply_driver_config(); };
     panel_.on_sacn_target_return = [this] { config_.apply_driver_config(); };
     panel_.on_ola_universe_return = [this] { config_.apply_driver_config(); };
-    config_.ola().universes_changed = [this] { show_ola_universes(); };
+    config_.ola().universes_changed = [this] {
+        show_ola_universes();
+        // Refreshed once the daemon is back, an OLA output that could not open opens as it did when
+        // it was first chosen (the daemon's first universe, where none was typed).
+        if (std::exchange(ola_refresh_asked_, false) && config_.main_category == OutputKind::Ola && !config_.monitoring &&
+            !config_.ola().entries().isEmpty() && config_.output_state().kind == OutputConfig::OutputState::Kind::NotSending)
+            config_.apply_driver_config();
+    };
     panel_.on_network_rows_built = [this] { bind_network_rows(); };
 
     update_control_states();
@@ -132,7 +139,10 @@ void OutputBinding::bind_network_rows()
         daemon.typed_universe = OlaOutput::reading([ola] { return ola->currentText(); });
         daemon.took_universe = [ola](int taken) { ola->setEditText(QString::number(taken)); };
         connect(ola, &QComboBox::activated, this, [this] { config_.apply_driver_config(); });
-        connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] { config_.ola().refresh_universes(); });
+        connect(panel_.ola_refresh_btn, &QPushButton::clicked, this, [this] {
+            ola_refresh_asked_ = true;
+            config_.ola().refresh_universes();
+        });
     }
     // A card picked to listen through: the monitor listens there.
     for (QComboBox* list : {panel_.artnet_row.listen, panel_.sacn_row.listen}) {

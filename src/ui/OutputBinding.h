@@ -60,4 +60,5 @@ private:
     std::unique_ptr<Timer> sources_timer_;
     std::unique_ptr<Timer> output_state_timer_;
     QTimer sources_burst_timer_;
+    bool ola_refresh_asked_ = false; // Refresh was pressed: the list's answer may bring the output back
 };

@@ -77,6 +77,7 @@ QPushButton* make_dialog_button(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setFont(ui_font(9, true));
+    button->setFlat(true); // drawn as the main window's: the focus a green outline
     set_button_colours(button, ACCENT_GREEN);
     return button;
 }

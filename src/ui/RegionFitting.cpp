@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLayout>
+#include <algorithm>
 
 #include "CanvasView.h"
 #include "ChannelOverview.h"
@@ -40,6 +41,9 @@ void RegionFitting::fit()
     overview->setFixedHeight(heights.overview);
     ui_.scrollable_frame->set_fader_length(heights.fader_length);
     faders->setFixedHeight(ui_.scrollable_frame->height());
+    // The strip's view a whole number of faders wide: the fader at its right edge is whole too.
+    const int column = ui_.scrollable_frame->column_width();
+    faders->setMaximumWidth(std::max(column, ui_.faders_frame->width() / column * column));
     console->setFixedHeight(console->height_for_lines(heights.console_lines));
     // Laid out at once, each region before the column that holds them, so that what is read next
     // (a point in the strip, a region's place) is already where it will be drawn.

@@ -11,6 +11,8 @@
 #include "support/FakeDrivers.h"
 #include "support/WireFakes.h"
 #include "drivers/BreakFramedDriver.h"
+#include <QScrollBar>
+
 #include "ui/CanvasView.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
@@ -178,7 +180,9 @@ private slots:
 
     void arrow_keys_scroll_a_tenth_of_the_view_from_anywhere()
     {
-        const int unit = window->widgets().faders_canvas->width() / 10;
+        // A tenth of the view, in whole faders.
+        const int column = strip->column_width();
+        const int unit = std::max(column, window->widgets().faders_canvas->width() / 10 / column * column);
         QTest::keyClick(window->windowHandle(), Qt::Key_Left);
         QCOMPARE(window->widgets().faders_canvas->view_x(), 0); // already at the far left
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
@@ -192,7 +196,7 @@ private slots:
 
         window->center_fader(511);
         const int far_right = window->widgets().faders_canvas->view_x();
-        QCOMPARE(far_right, strip->width() - window->widgets().faders_canvas->width());
+        QCOMPARE(far_right, window->widgets().scrollbar->maximum()); // the last fader whole at the right edge
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         QCOMPARE(window->widgets().faders_canvas->view_x(), far_right);
     }
@@ -238,9 +242,13 @@ private slots:
             QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         QCOMPARE(strip->current(), last_whole + 3);
         const QRect column = strip->column_rect(last_whole + 3);
-        QCOMPARE(canvas->view_x() + canvas->width(), column.right() + 1); // just in view, at the right edge
+        // Just in view, the last whole fader at the right edge; the view at a fader's edge.
+        const int right = canvas->view_x() + canvas->width();
+        QVERIFY(column.right() + 1 <= right && right - (column.right() + 1) < strip->column_width());
+        QCOMPARE(canvas->view_x() % strip->column_width(), 0);
+        const int shown = canvas->view_x();
         QTest::keyClick(window->windowHandle(), Qt::Key_Left);
-        QCOMPARE(canvas->view_x() + canvas->width(), column.right() + 1); // in view already: nothing moves
+        QCOMPARE(canvas->view_x(), shown); // in view already: nothing moves
 
         // Walking back past the left edge brings the view along, and stops at fader 1.
         for (int i = 0; i < 600; ++i)
@@ -248,6 +256,28 @@ private slots:
         QCOMPARE(strip->current(), 0);
         QCOMPARE(canvas->view_x(), 0);
         QVERIFY(lines_after_start(*window).size() == 1); // the click's line only: moving sends nothing
+    }
+
+    // The strip moves in whole faders: the bar dragged anywhere leaves the first fader in view
+    // whole, and at its end the last fader, 512, is whole in view.
+    void the_strip_shows_whole_faders_at_its_edges()
+    {
+        CanvasView* canvas = window->widgets().faders_canvas;
+        QScrollBar* bar = window->widgets().scrollbar;
+        const int column = strip->column_width();
+        QCOMPARE(canvas->width() % column, 0); // the fader at the right edge whole too
+        const int inside = bar->width() / 2;
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->height() + 4, bar->height() / 2));
+        QTest::mouseMove(bar, QPoint(inside + 7, bar->height() / 2));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(inside + 7, bar->height() / 2));
+        QVERIFY(canvas->view_x() > 0);
+        QCOMPARE(canvas->view_x() % column, 0);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        const QRect last = strip->column_rect(CHANNELS - 1);
+        QVERIFY(last.left() >= canvas->view_x() && last.right() < canvas->view_x() + canvas->width());
+        QCOMPARE(canvas->view_x() % column, 0);
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(canvas->view_x(), 0);
     }
 
     // A fast wheel spin: every turn sends its frame at once, while the strip is painted at most

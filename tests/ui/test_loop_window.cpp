@@ -18,6 +18,7 @@
 #include "platform/UdpSocket.h"
 #include "ui/ConfigPanel.h"
 #include "ui/LoopChart.h"
+#include "ui/Palette.h"
 #include "ui/LoopPanel.h"
 #include "protocol/LoopFrame.h"
 
@@ -164,6 +165,17 @@ private slots:
         const auto& columns = panel->widgets().chart->columns();
         QVERIFY(std::all_of(columns.begin(), columns.end(), [](const LoopChart::Column& c) { return c.lost && c.latency_ms < 0; }));
         QVERIFY(all_dark(*window));
+        // The scale stays readable over the red: on a plate of the chart's background.
+        const QImage chart = panel->widgets().chart->grab().toImage();
+        const QRect corner(chart.width() - 40, 5, 30, 8);
+        int plate = 0, red = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                const QColor pixel = chart.pixelColor(x, y);
+                plate += pixel == color(CONSOLE_BG);
+                red += pixel == color(ACCENT_RED);
+            }
+        QVERIFY2(plate > red && red == 0, qPrintable(QString("plate %1, red %2").arg(plate).arg(red)));
     }
 
     // Escape during a run: stopped at once and dark, said, and the window gone.

@@ -136,6 +136,24 @@ private slots:
         window->control().finish_frames();
         QCOMPARE(lines_after_start(*window).filter("red:").size(), 1); // said once, at the start
     }
+
+    // The daemon started after the output was chosen: Refresh lists its universes and the output
+    // takes the first of them, as it does when the daemon is there from the start.
+    void refresh_after_the_daemon_came_back()
+    {
+        OlaDaemon daemon;
+        open(daemon.server());
+        QCOMPARE(lines_after_start(*window),
+                 QStringList{"red: Error initializing controller: OLA daemon not running on " + daemon.server().text()});
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(4, "Stage"));
+        QTest::mouseClick(panel->ola_refresh_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(lines_after_start(*window).contains("green: OLA enabled on universe 4 (Stage)"), 15000);
+        QVERIFY(lines_after_start(*window).contains("green: OLA universes refreshed: 1 universe(s) found"));
+        QCOMPARE(panel->ola_combo->currentText(), QString("4"));
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(4, 1), 255, 15000);
+    }
 };
 
 static RegisterUiTest<TestOlaRow> register_ola_row;

@@ -109,11 +109,11 @@ private slots:
         };
         const int column = window->widgets().scrollable_frame->column_width();
         press(255);
-        QVERIFY(std::abs(view_centre() - (255 * column + column / 2)) <= 1);
+        QVERIFY(std::abs(view_centre() - (255 * column + column / 2)) <= column / 2 + 1); // the view moves in whole faders
         press(0);
         QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
         press(511);
-        QCOMPARE(window->widgets().faders_canvas->view_x(), window->widgets().scrollable_frame->width() - window->widgets().faders_canvas->width());
+        QCOMPARE(window->widgets().faders_canvas->view_x(), window->widgets().scrollbar->maximum()); // fader 512 whole at the right
         QVERIFY(lines_after_start(*window).isEmpty()); // no level changes, nothing sent
         QCOMPARE(int(window->channel_values()[511]), 0);
     }
@@ -167,7 +167,8 @@ private slots:
         const int panel_room = w.widgets().numbers_frame->height() - w.widgets().numbers_canvas->height();
         wheel_at(w, points.at(place), -120);
         QCOMPARE(w.widgets().numbers_canvas->view_y(), panel_units * std::min(panel_room, w.widgets().numbers_canvas->height() / 10));
-        QCOMPARE(w.widgets().faders_canvas->view_x(), strip_units * (w.widgets().faders_canvas->width() / 10));
+        const int column = w.widgets().scrollable_frame->column_width(); // the strip moves in whole faders
+        QCOMPARE(w.widgets().faders_canvas->view_x(), strip_units * std::max(column, w.widgets().faders_canvas->width() / 10 / column * column));
 
         wheel_at(w, points.at(place), 120); // and back
         QCOMPARE(w.widgets().numbers_canvas->view_y(), 0);
@@ -186,8 +187,9 @@ private slots:
         }
         QCOMPARE(window->widgets().numbers_canvas->view_y(), 0);
         QCOMPARE(window->widgets().faders_canvas->view_x(), 0);
-        wheel_at(*window, strip, -240); // two notches: two units
-        QCOMPARE(window->widgets().faders_canvas->view_x(), 2 * (window->widgets().faders_canvas->width() / 10));
+        wheel_at(*window, strip, -240); // two notches: two units, each a tenth of the view in whole faders
+        const int column = window->widgets().scrollable_frame->column_width();
+        QCOMPARE(window->widgets().faders_canvas->view_x(), 2 * std::max(column, window->widgets().faders_canvas->width() / 10 / column * column));
     }
 
     void wheel_deltas_of_any_size()

@@ -160,6 +160,34 @@ private slots:
             QCOMPARE(lines.count(step_line(int(step) + 1)), 1);
     }
 
+    // A SCAN delay taken otherwise than typed is said, once for what was typed, and the sweep steps
+    // at the delay said.
+    void an_adjusted_delay_is_said_once_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("every");
+        QTest::newRow("under the shortest") << "5" << "red: SCAN delay 5 ms is under 10 ms: the sweep steps every 10 ms" << 10;
+        QTest::newRow("no number") << "abc" << "red: SCAN delay \"abc\" is no number of milliseconds: the sweep steps every 100 ms" << 100;
+    }
+    void an_adjusted_delay_is_said_once()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, said);
+        QFETCH(int, every);
+        auto clock = std::make_shared<FakeClock>();
+        open(typed, clock);
+        QTest::mouseClick(window->widgets().scan_btn, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).size(), 3); // started, said, the first step
+        QCOMPARE(lines_after_start(*window)[1], said);
+        QTRY_COMPARE(clock->waiting(), 1);
+        clock->advance(std::chrono::milliseconds(every - 1));
+        QCOMPARE(lines_after_start(*window).size(), 3); // not before its time
+        clock->advance(std::chrono::milliseconds(1));
+        QTRY_COMPARE(lines_after_start(*window).size(), 4);
+        QCOMPARE(lines_after_start(*window).count(said), 1);
+    }
+
     void floor_of_10_ms_leaves_the_entry_as_typed()
     {
         open("-3");
