@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include "ui/CanvasView.h"
+#include "ui/ChannelPatch.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
 
@@ -256,6 +257,22 @@ private slots:
         QCOMPARE(strip->current(), 0);
         QCOMPARE(canvas->view_x(), 0);
         QVERIFY(lines_after_start(*window).size() == 1); // the click's line only: moving sends nothing
+    }
+
+    // A fixture keeps its colour when its address moves, whatever the others do.
+    void a_fixture_keeps_its_colour_when_it_moves()
+    {
+        const auto patch_of = [](int a_first, int b_first) {
+            RdmPatch patch;
+            patch.placed = {{{0x7a70, 1}, 0, "A", a_first, a_first + 3}, {{0x7a70, 2}, 0, "B", b_first, b_first + 3}};
+            std::sort(patch.placed.begin(), patch.placed.end(), [](const RdmPatchEntry& x, const RdmPatchEntry& y) { return x.first < y.first; });
+            return channel_patch(patch);
+        };
+        const ChannelPatch before = patch_of(1, 10);
+        const ChannelPatch after = patch_of(20, 10); // A now after B
+        QCOMPARE(after.owner[19], before.owner[0]);
+        QCOMPARE(after.owner[9], before.owner[9]);
+        QVERIFY(before.owner[0] != before.owner[9]); // side by side, told apart
     }
 
     // The strip moves in whole faders: the bar dragged anywhere leaves the first fader in view
