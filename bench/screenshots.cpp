@@ -62,6 +62,25 @@ bool save_with(DMXTester& window, QWidget& dialog, const QString& path)
     return saved;
 }
 
+#ifdef TESTER_SCREENSHOT_RDM
+// Opens the RDM window on OLA's dummy line, discovers it and chooses the moving light; its table.
+QTableWidget* discover_the_dummy_line(DMXTester& window)
+{
+    window.open_rdm();
+    RdmPanel* rdm = window.rdm_panel();
+    rdm->discover(true);
+    QElapsedTimer clock;
+    clock.start();
+    while ((rdm->busy() || rdm->fixtures().size() < 6) && clock.elapsed() < 15000)
+        settle(20);
+    QTableWidget* table = rdm->widgets().table;
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02"))
+            table->setCurrentCell(row, 0);
+    return table;
+}
+#endif
+
 } // namespace
 
 #ifdef TESTER_SCREENSHOT_RDM
@@ -79,17 +98,7 @@ int whole_screen(const QString& path)
     }
     window->config().ola().settings.server = daemon.server();
     QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
-    window->open_rdm();
-    RdmPanel* rdm = window->rdm_panel();
-    rdm->discover(true);
-    QElapsedTimer clock;
-    clock.start();
-    while ((rdm->busy() || rdm->fixtures().size() < 6) && clock.elapsed() < 15000)
-        settle(20);
-    QTableWidget* table = rdm->widgets().table;
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02"))
-            table->setCurrentCell(row, 0);
+    discover_the_dummy_line(*window);
     settle(800);
     const bool saved = QApplication::primaryScreen()->grabWindow(0).save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
@@ -170,18 +179,8 @@ int main(int argc, char* argv[])
         window->config().ola().settings.server = daemon.server();
         QTest::mouseClick(panel->ola_radio, Qt::LeftButton);
         window->all_off();
-        window->open_rdm();
+        QTableWidget* table = discover_the_dummy_line(*window);
         RdmPanel* rdm = window->rdm_panel();
-        rdm->discover(true);
-        QElapsedTimer clock;
-        clock.start();
-        while ((rdm->busy() || rdm->fixtures().size() < 6) && clock.elapsed() < 15000)
-            settle(20);
-        QTableWidget* table = rdm->widgets().table;
-        for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)->text() == QLatin1String("7a70:ffffff02")) {
-                table->setCurrentCell(row, 0);
-            }
         table->resizeColumnsToContents();
         rdm->resize(860, 430);
         settle(600);

@@ -53,6 +53,17 @@ class TestRdmWindow : public QObject {
     QTemporaryDir resources;
     QPointer<DMXTester> window;
 
+    // The window sending to `daemon`'s universe 1 ("Truss"), its dummy responders on it.
+    void open_on_ola(OlaDaemon& daemon)
+    {
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Truss"));
+        window = open_tester(test_platform(resources.path()));
+        QVERIFY(window);
+        window->config().ola().settings.server = daemon.server();
+        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+    }
+
 private slots:
     void cleanup() { delete window.data(); }
 
@@ -78,12 +89,8 @@ private slots:
     void fixtures_patch_identify_and_address()
     {
         OlaDaemon daemon;
-        QVERIFY(daemon.start());
-        QVERIFY(daemon.patch(1, "Truss"));
-        window = open_tester(test_platform(resources.path()));
-        QVERIFY(window);
-        window->config().ola().settings.server = daemon.server();
-        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+        open_on_ola(daemon);
+        QVERIFY(!QTest::currentTestFailed());
 
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
         RdmPanel* panel = window->rdm_panel();
@@ -178,12 +185,8 @@ private slots:
     void return_applies_the_field_and_the_controls_stay_put()
     {
         OlaDaemon daemon;
-        QVERIFY(daemon.start());
-        QVERIFY(daemon.patch(1, "Truss"));
-        window = open_tester(test_platform(resources.path()));
-        QVERIFY(window);
-        window->config().ola().settings.server = daemon.server();
-        QTest::mouseClick(window->widgets().config_panel->ola_radio, Qt::LeftButton);
+        open_on_ola(daemon);
+        QVERIFY(!QTest::currentTestFailed());
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
         RdmPanel* panel = window->rdm_panel();
         QVERIFY(panel);
@@ -306,13 +309,9 @@ private slots:
     void the_window_follows_the_output()
     {
         OlaDaemon daemon;
-        QVERIFY(daemon.start());
-        QVERIFY(daemon.patch(1, "Truss"));
-        window = open_tester(test_platform(resources.path()));
-        QVERIFY(window);
-        window->config().ola().settings.server = daemon.server();
+        open_on_ola(daemon);
+        QVERIFY(!QTest::currentTestFailed());
         ConfigPanel* config = window->widgets().config_panel;
-        QTest::mouseClick(config->ola_radio, Qt::LeftButton);
         QVERIFY(window->widgets().rdm_btn->isEnabled());
         QCOMPARE(window->widgets().rdm_btn->toolTip(), QString("RDM over OLA universe 1"));
         QTest::mouseClick(window->widgets().rdm_btn, Qt::LeftButton);
