@@ -88,8 +88,8 @@ QTableWidget* discover_the_dummy_line(DMXTester& window)
 int whole_screen(const QString& path)
 {
     auto* window = new DMXTester(platform_without_devices());
-    window->setGeometry(QApplication::primaryScreen()->availableGeometry());
-    window->show();
+    window->setGeometry(QApplication::primaryScreen()->availableGeometry()); // where no window manager maximises
+    window->showMaximized();
     settle(500);
     OlaDaemon daemon;
     if (!daemon.start() || !daemon.patch(1, QStringLiteral("Truss"))) {

@@ -133,19 +133,22 @@ void DMXTester::place_rdm_panel(RdmPanel& panel) const
         return;
     const QRect room = shown_on->availableGeometry();
     const QRect main = frameGeometry();
+    // A window manager's frame around it, as around the main window (move() places the frame).
+    const QSize frame(main.width() - geometry().width(), main.height() - geometry().height());
     QSize size = panel.size().expandedTo(panel.minimumSizeHint());
     QPoint at;
-    if (room.right() - main.right() >= size.width())
-        at = {main.right() + 1, std::max(room.top(), std::min(main.top(), room.bottom() - size.height()))};
-    else if (main.left() - room.left() >= size.width())
-        at = {main.left() - size.width(), std::max(room.top(), std::min(main.top(), room.bottom() - size.height()))};
-    else if (room.bottom() - main.bottom() >= size.height())
-        at = {std::max(room.left(), std::min(main.left(), room.right() - size.width())), main.bottom() + 1};
+    const QSize framed = size + frame;
+    if (room.right() - main.right() >= framed.width())
+        at = {main.right() + 1, std::max(room.top(), std::min(main.top(), room.bottom() - framed.height() + 1))};
+    else if (main.left() - room.left() >= framed.width())
+        at = {main.left() - framed.width(), std::max(room.top(), std::min(main.top(), room.bottom() - framed.height() + 1))};
+    else if (room.bottom() - main.bottom() >= framed.height())
+        at = {std::max(room.left(), std::min(main.left(), room.right() - framed.width() + 1)), main.bottom() + 1};
     else {
         const int overview_bottom = ui_.numbers_container->mapToGlobal(QPoint(0, ui_.numbers_container->height())).y();
-        size.setHeight(std::clamp(room.bottom() - overview_bottom, panel.minimumSizeHint().height(), size.height()));
-        size.setWidth(std::min(size.width(), room.width()));
-        at = {room.right() - size.width() + 1, room.bottom() - size.height() + 1};
+        size.setHeight(std::clamp(room.bottom() - overview_bottom - frame.height(), panel.minimumSizeHint().height(), size.height()));
+        size.setWidth(std::min(size.width(), room.width() - frame.width()));
+        at = {room.right() - size.width() - frame.width() + 1, room.bottom() - size.height() - frame.height() + 1};
     }
     panel.resize(size);
     panel.move(at);
