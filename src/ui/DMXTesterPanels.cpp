@@ -41,9 +41,15 @@ void DMXTester::open_rdm()
         rdm_panel_->activateWindow();
         return;
     }
+    RdmOutput output;
+    try {
+        output = rdm_output();
+    } catch (const DMXError& error) {
+        return log_output(QStringLiteral("RDM: ") + error.message(), true); // a setting that does not read
+    }
     RdmLinePlan plan;
     try {
-        plan = plan_rdm_line(rdm_output(), platform_);
+        plan = plan_rdm_line(output, platform_);
     } catch (const DMXError& refused) {
         return log_output(refused.message(), true);
     }
@@ -99,7 +105,12 @@ void DMXTester::follow_output_with_rdm()
     RdmLinePlan plan;
     QString why;
     try {
-        const RdmOutput output = rdm_output();
+        RdmOutput output;
+        try {
+            output = rdm_output();
+        } catch (const DMXError& error) {
+            throw DMXError(QStringLiteral("RDM: ") + error.message()); // a setting that does not read
+        }
         never = rdm_never_carried(output);
         plan = plan_rdm_line(output, platform_);
         line = plan.name;
