@@ -1,0 +1,37 @@
+#pragma once
+// A set of universes as a technician writes it: "7", "1-4", "1-4,10,20-22", in any order, ranges
+// that overlap and repeats merged. One universe alone reads as it always has, with the same words
+// for a mistake; a set's mistakes are named in words (an empty part, a range written downwards, a
+// universe outside the protocol's range, text).
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+class UniverseSet {
+public:
+    UniverseSet() = default;
+    explicit UniverseSet(int universe) : ranges_{{universe, universe}} {}
+
+    // Reads `text` for universes from `lowest` to `highest`; `what` names the field or option in
+    // the words of a mistake ("--sacn"). Throws DMXError.
+    static UniverseSet read(const QString& text, int lowest, int highest, const QString& what);
+
+    // Ascending, apart and merged: [1, 4], [10, 10], [20, 22].
+    const std::vector<std::pair<int, int>>& ranges() const { return ranges_; }
+    std::vector<int> universes() const;
+    long long size() const;
+    bool empty() const { return ranges_.empty(); }
+    bool single() const { return size() == 1; }
+    int first() const { return ranges_.front().first; }
+    bool contains(int universe) const;
+    // "1-4, 10, 20-22"; "7" for one.
+    QString text() const;
+    // "universe 7", "universes 1-4, 10"
+    QString words() const;
+
+    friend bool operator==(const UniverseSet&, const UniverseSet&) = default;
+
+private:
+    std::vector<std::pair<int, int>> ranges_;
+};
