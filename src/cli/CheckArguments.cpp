@@ -123,10 +123,16 @@ void refuse_address(const QString& text, const char* option, int last, const QSt
                              .arg(address_option, typed));
 }
 
+// set and sweep: a universe or a set of them ("1-4,10"), each frame to every one.
 void read_sacn(CheckArguments& a, const QString& text)
 {
     refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("one receiver is --to"));
-    a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+    try {
+        a.sacn_set = UniverseSet::read(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, QStringLiteral("--sacn"));
+    } catch (const DMXError& error) {
+        throw UsageError(error.message());
+    }
+    a.sacn = a.sacn_set.first();
 }
 
 // monitor: the universe listened to; a card is --via.
@@ -193,7 +199,9 @@ const OptionRule OPTIONS[] = {
          a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
      }},
     {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
-     "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo", read_sacn},
+     "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo; set and sweep take a set "
+     "such as 1-4,10, each frame to every universe of it (the loop test one universe)",
+     read_sacn},
     {"--to", nullptr, SET | SWEEP | LOOP, "HOST",
      "sACN to this one receiver instead of the multicast group; a name is looked up when the output opens, as --artnet's",
      [](CheckArguments& a, const QString& typed) {
@@ -400,6 +408,8 @@ void check_output(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
     check_network_partners(a, given);
+    if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
+        throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));
     if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
         if (given.any({"--to", "--priority"}) && !a.sacn)
             throw UsageError(QStringLiteral("--to and --priority go with --sacn"));

@@ -16,6 +16,7 @@
 #include "control/LoopRun.h"
 #include "core/DMXError.h"
 #include "core/Dmx.h"
+#include "core/UniverseSet.h"
 #include "drivers/OlaDriver.h"
 #include "protocol/RdmPacket.h"
 
@@ -74,6 +75,7 @@ struct CheckArguments {
     std::uint16_t rdm_pid = 0;
     std::vector<std::uint8_t> rdm_data;  // get: the parameter data the PID takes
     std::uint16_t rdm_sub_device = 0;    // --sub-device; 0: the root device
+    UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

@@ -96,7 +96,7 @@ private:
                     return false;
             } else if (!args_.via.isEmpty())
                 destination.via = parse_dotted_ipv4(args_.via);
-            config_.choose_sacn(SacnChoice{destination, *args_.sacn, args_.priority});
+            config_.choose_sacn(SacnChoice{destination, *args_.sacn, args_.priority, args_.sacn_set});
         } else {
             DetectedDevice device;
             if (!args_.port.isEmpty()) {
@@ -241,7 +241,7 @@ private:
         control_.channel_values.fill(static_cast<std::uint8_t>(level));
         if (!send_frame(ChannelControl::ALL_ERROR))
             return;
-        sink()(ChannelControl::all_line(level), false);
+        sink()(control_.all_done_line(level), false);
     }
 
     // Hands the current levels to the output and waits until their frame has left, and been taken

@@ -188,13 +188,19 @@ QString ChannelControl::all_line(int level)
                               : QStringLiteral("ALL AT %1 executed").arg(level);
 }
 
+QString ChannelControl::all_done_line(int level) const
+{
+    const QString universes = driver() ? driver()->universes_words() : QString();
+    return universes.isEmpty() ? all_line(level) : all_line(level) + QStringLiteral(" on ") + universes;
+}
+
 void ChannelControl::set_all(std::uint8_t level)
 {
     channel_values.fill(level);
     if (redraw)
         redraw();
     hand_over(ALL_ERROR);
-    log_(all_line(level), false);
+    log_(all_done_line(level), false);
 }
 
 void ChannelControl::all_off() { set_all(0); }

@@ -125,6 +125,9 @@ public:
     static QString channel_line(int channel, int value);
     // Every channel set to `level`: "ALL ON executed", "ALL OFF executed", "ALL AT 128 executed".
     static QString all_line(int level);
+    // The line of every channel at `level` as sent now: "ALL ON executed", with the universes
+    // where the output sends to more than one ("ALL ON executed on universes 1-4, 10").
+    QString all_done_line(int level) const;
 
 private:
     // Hands the levels to the sender. False when the frame is already known to have failed (an

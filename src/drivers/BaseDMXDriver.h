@@ -27,6 +27,9 @@ public:
     // The universe a network output sends to, counted as the operator counts it; nothing for an
     // output without one.
     virtual std::optional<int> sending_universe() const { return std::nullopt; }
+    // The universes a network output sends each frame to, where they are more than one
+    // ("universes 1-4, 10"); empty for one universe or none.
+    virtual QString universes_words() const { return {}; }
     // Moves a live network output to `universe` (of its protocol's range); the next frame goes
     // there. Nothing for an output without a universe. On the thread the output sends on.
     virtual void move_to_universe(int universe) { (void)universe; }

@@ -2,20 +2,21 @@
 
 #include <algorithm>
 
+#include "core/DMXError.h"
 #include "protocol/SacnDiscovery.h"
 
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
                        int priority, std::shared_ptr<Timekeeper> clock)
-    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), packet_(source, priority),
-      source_(source), clock_(std::move(clock))
+    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), set_(universe), targets_{universe},
+      packet_(source, priority), source_(source), clock_(std::move(clock))
 {
 }
 
 SacnDriver::~SacnDriver() { close(); }
 
-std::uint32_t SacnDriver::address() const
+std::uint32_t SacnDriver::address(int universe) const
 {
-    return destination_.unicast ? *destination_.unicast : sacn_multicast_group(universe_);
+    return destination_.unicast ? *destination_.unicast : sacn_multicast_group(universe);
 }
 
 void SacnDriver::open()
@@ -27,10 +28,10 @@ void SacnDriver::open()
     sock_ = std::move(socket);
 }
 
-void SacnDriver::send_packet(std::uint8_t options, DMXFrame levels)
+void SacnDriver::send_packet(int universe, std::uint8_t options, DMXFrame levels)
 {
-    std::uint8_t& sequence = sequences_[universe_];
-    sock_->send_to(address(), SACN_PORT, packet_.encode(universe_, sequence, options, levels));
+    std::uint8_t& sequence = sequences_[universe];
+    sock_->send_to(address(universe), SACN_PORT, packet_.encode(universe, sequence, options, levels));
     ++sequence; // wraps at 255
 }
 
@@ -38,7 +39,25 @@ void SacnDriver::send(DMXFrame channels)
 {
     if (!sock_)
         open();
-    send_packet(0, channels);
+    if (targets_.size() == 1) {
+        send_packet(universe_, 0, channels);
+    } else {
+        // Every universe gets its frame; one that fails is said once, with its number.
+        std::vector<int> failed;
+        std::optional<DMXError> error;
+        for (const int universe : targets_) {
+            try {
+                send_packet(universe, 0, channels);
+            } catch (const DMXError& refused) {
+                failed.push_back(universe);
+                error = refused;
+            }
+        }
+        const bool news = failed != failing_;
+        failing_ = failed;
+        if (error && news)
+            throw DMXError(QStringLiteral("%1 on %2").arg(error->message(), UniverseSet::of(failed).words()), error->kind());
+    }
     announce_when_due();
     if (!streaming_)
         streaming_.emplace();
@@ -50,10 +69,10 @@ void SacnDriver::send(DMXFrame channels)
 void SacnDriver::announce_when_due() noexcept
 {
     const auto now = clock_->now();
-    if (announced_universe_ != universe_ || !announced_at_) {
-        // A stream on a new universe: its first announcement comes one interval in, as every
+    if (announced_ != targets_ || !announced_at_) {
+        // A stream on new universes: its first announcement comes one interval in, as every
         // later one does.
-        announced_universe_ = universe_;
+        announced_ = targets_;
         announced_at_ = now;
         return;
     }
@@ -61,7 +80,7 @@ void SacnDriver::announce_when_due() noexcept
         return;
     announced_at_ = now;
     try {
-        for (const auto& page : encode_sacn_discovery(source_, {universe_}))
+        for (const auto& page : encode_sacn_discovery(source_, targets_))
             sock_->send_to(sacn_multicast_group(SACN_DISCOVERY_UNIVERSE), SACN_PORT, page);
     } catch (...) {
         // An announcement that cannot go out costs the frames nothing; the next one tries again.
@@ -74,20 +93,32 @@ void SacnDriver::terminate() noexcept
     streaming_.reset();
     if (!levels || !sock_)
         return;
-    try {
-        for (int i = 0; i < SACN_TERMINATION_PACKETS; ++i)
-            send_packet(SACN_STREAM_TERMINATED, *levels);
-    } catch (...) {
-        // The receivers will let go after their time-out instead.
+    for (const int universe : targets_) {
+        try {
+            for (int i = 0; i < SACN_TERMINATION_PACKETS; ++i)
+                send_packet(universe, SACN_STREAM_TERMINATED, *levels);
+        } catch (...) {
+            // The receivers will let go after their time-out instead.
+        }
     }
 }
 
 void SacnDriver::set_universe(int universe)
 {
-    if (universe == universe_)
+    if (universe == universe_ && targets_.size() == 1)
+        return;
+    set_universes(UniverseSet(universe));
+}
+
+void SacnDriver::set_universes(const UniverseSet& universes)
+{
+    if (universes.empty() || universes == set_)
         return;
     terminate();
-    universe_ = universe;
+    set_ = universes;
+    targets_ = universes.universes();
+    universe_ = targets_.front();
+    failing_.clear();
 }
 
 void SacnDriver::close() noexcept

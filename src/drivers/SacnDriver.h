@@ -2,8 +2,10 @@
 // Sends each DMX frame as one sACN (E1.31) data packet, UDP port 5568: to the universe's multicast
 // group (through the system's choice of interface, or the one named), or to one receiver.
 //
-// The universe in use is announced on sACN's universe discovery group every 10 s, as E1.31-2016
-// sources do. Leaving a universe (closing, or moving to another one) sends three packets marked
+// It sends to one universe or to a set of them, each frame to every universe of the set, each
+// universe with its own sequence. The universes in use are announced on sACN's universe discovery
+// group every 10 s, as E1.31-2016 sources do; a universe whose packets fail is said once, with
+// its number, while the others go on. Leaving a universe (closing, or moving to another one) sends three packets marked
 // Stream_Terminated for it, so that its receivers let go at once instead of holding the last look
 // until their 2.5 s time-out. Nothing is sent after close().
 
@@ -13,8 +15,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "BaseDMXDriver.h"
+#include "core/UniverseSet.h"
 #include "protocol/SacnPacket.h"
 #include "platform/DatagramSocket.h"
 #include "platform/Timekeeper.h"
@@ -50,15 +54,19 @@ public:
     // Moves the output to `universe` (1 to 63999): the one it leaves is terminated; the next frame
     // goes to the new one.
     void set_universe(int universe);
+    // Sends every frame to each universe of `universes` (its first the one of universe()).
+    void set_universes(const UniverseSet& universes);
     int universe() const { return universe_; }
+    QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     std::optional<int> sending_universe() const override { return universe_; }
     void move_to_universe(int universe) override { set_universe(universe); }
     const SacnDestination& destination() const { return destination_; }
     // Where this universe's packets go (host byte order).
-    std::uint32_t address() const;
+    std::uint32_t address() const { return address(universe_); }
+    std::uint32_t address(int universe) const;
 
 private:
-    void send_packet(std::uint8_t options, DMXFrame levels);
+    void send_packet(int universe, std::uint8_t options, DMXFrame levels);
     void terminate() noexcept;
     // Announces the universe in use (E1.31 universe discovery) every SACN_DISCOVERY_INTERVAL
     // while frames go out on it, so that monitors list it.
@@ -67,11 +75,14 @@ private:
     DatagramSocketFactory open_socket_;
     SacnDestination destination_;
     int universe_;
+    UniverseSet set_;          // the set sent to, where it is one
+    std::vector<int> targets_; // every universe each frame goes to
+    std::vector<int> failing_; // those whose last packet failed, said once
     SacnPacket packet_;
     SacnSource source_;
     std::shared_ptr<Timekeeper> clock_;
     std::optional<Clock::time_point> announced_at_;
-    int announced_universe_ = 0;
+    std::vector<int> announced_;
     std::unique_ptr<DatagramSocket> sock_;
     // Each universe counts its own packets, 0 to 255 and round again.
     std::map<int, std::uint8_t> sequences_;

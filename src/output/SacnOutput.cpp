@@ -40,6 +40,8 @@ void SacnOutput::apply(const SacnChoice& chosen)
     auto driver = std::make_unique<SacnDriver>(platform_.open_datagram_socket, source, chosen.destination, chosen.universe,
                                                chosen.priority, platform_.clock);
     SacnDriver& sacn = *driver;
+    if (chosen.set.size() > 1)
+        sacn.set_universes(chosen.set);
     control_.set_driver(std::move(driver));
     settings = chosen;
     const QString where = chosen.destination.unicast ? dotted_ipv4(*chosen.destination.unicast) : QString();
@@ -55,13 +57,15 @@ void SacnOutput::apply(const SacnChoice& chosen)
 QString SacnOutput::enabled_line(const SacnChoice& chosen)
 {
     const SacnDestination& to = chosen.destination;
-    QString where = dotted_ipv4(to.unicast ? *to.unicast : sacn_multicast_group(chosen.universe));
+    const bool many = chosen.set.size() > 1;
+    // A set's groups are one per universe: "multicast" says where without naming each.
+    QString where = to.unicast ? dotted_ipv4(*to.unicast) : many ? QString() : dotted_ipv4(sacn_multicast_group(chosen.universe));
     if (!to.unicast) {
-        where = QStringLiteral("multicast ") + where;
+        where = many ? QStringLiteral("multicast") : QStringLiteral("multicast ") + where;
         if (to.via)
             where += QStringLiteral(" via ") + dotted_ipv4(*to.via);
     }
-    QString universe = QStringLiteral("Universe %1").arg(chosen.universe);
+    QString universe = many ? QStringLiteral("Universes %1").arg(chosen.set.text()) : QStringLiteral("Universe %1").arg(chosen.universe);
     if (chosen.priority != SACN_DEFAULT_PRIORITY)
         universe += QStringLiteral(", Priority %1").arg(chosen.priority);
     return QStringLiteral("sACN enabled on %1 (%2)").arg(where, universe);

@@ -2,6 +2,7 @@
 // Applies the sACN category: its settings, the driver made from them, and the lines that say what
 // became of it.
 
+#include "core/UniverseSet.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,6 +20,8 @@ struct SacnChoice {
     SacnDestination destination;
     int universe = 1;
     int priority = SACN_DEFAULT_PRIORITY;
+    // Every universe each frame goes to, where it is more than `universe` alone (its first).
+    UniverseSet set = {};
 };
 
 class SacnOutput {

@@ -247,6 +247,13 @@ private slots:
                                          << "--sacn takes a whole number from 1 to 63999, not \"0\"";
         QTest::newRow("sACN universe 64000") << QStringList{"sweep", "--sacn", "64000"}
                                              << "--sacn takes a whole number from 1 to 63999, not \"64000\"";
+        QTest::newRow("sACN set, a part empty") << QStringList{"set", "--sacn", "1-4,,10", "--all", "1"}
+                                                << "--sacn \"1-4,,10\" has an empty part: separate universes with one comma, such as 1-4,10";
+        QTest::newRow("sACN set, downwards") << QStringList{"sweep", "--sacn", "4-1"} << "--sacn \"4-1\" runs downwards: write the lower universe first, 1-4";
+        QTest::newRow("sACN set past the range") << QStringList{"set", "--sacn", "63990-64010", "--all", "1"}
+                                                 << "--sacn takes universes from 1 to 63999, not 64010 (in \"63990-64010\")";
+        QTest::newRow("loop, a set") << QStringList{"loop", "--sacn", "1-3", "--in", "sacn:1"}
+                                     << "the loop test sends to one universe: --sacn 1, not 1-3";
         QTest::newRow("receiver no address") << QStringList{"set", "--sacn", "1", "--to", "10.0.0.300", "--all", "1"}
                                              << "--to \"10.0.0.300\" is not an IPv4 address";
         QTest::newRow("interface no address") << QStringList{"set", "--sacn", "1", "--via", "eth0", "--all", "1"}
@@ -948,6 +955,44 @@ private slots:
         meanwhile = play_the_path;
         QCOMPARE(run({"loop", "--sacn", "1", "--to", "127.0.0.1", "--in", "sacn:1", "--frames", "30"}), status);
         QCOMPARE(out, (QStringList{"sACN enabled on 127.0.0.1 (Universe 1)", "ALL OFF executed", line}));
+    }
+
+    // A set of sACN universes: each frame to every universe of it, to each one's own group and
+    // with its own sequence; the lines name the set once. A universe that cannot be reached is
+    // said with its number, the others get their frame, and the exit status says it failed.
+    void set_sends_to_a_set_of_universes_data()
+    {
+        QTest::addColumn<int>("refused"); // a universe whose group refuses; 0: none
+        QTest::newRow("every universe reached") << 0;
+        QTest::newRow("one universe refused") << 4;
+    }
+    void set_sends_to_a_set_of_universes()
+    {
+        QFETCH(int, refused);
+        if (refused)
+            sockets->refuse_to = [refused](std::uint32_t to) -> std::optional<QString> {
+                return to == sacn_multicast_group(refused) ? std::optional<QString>("Network is unreachable") : std::nullopt;
+            };
+        QCOMPARE(run({"set", "--sacn", "5,3-4,1", "--all", "7"}), refused ? EXIT_OUTPUT_ERROR : EXIT_DONE);
+        if (refused) {
+            // The frame did not reach every universe: neither "enabled" nor the look is said done.
+            QCOMPARE(out, QStringList{});
+            QVERIFY2(!err.isEmpty() && err[0].startsWith("dmxcheck: Error: Network is unreachable on universe 4"), qPrintable(err.join('\n')));
+        } else {
+            QCOMPARE(out, (QStringList{"sACN enabled on multicast (Universes 1, 3-5)", "ALL AT 7 executed on universes 1, 3-5"}));
+        }
+        // The first frame: one data packet a universe, sequence 0 on each, to its own group.
+        std::map<int, std::vector<int>> sequences;
+        for (std::size_t i = 0; i < sockets->datagrams.size(); ++i)
+            if (const std::optional<SacnData> data = parse_sacn_data(sockets->datagrams[i]); data && !(data->options & 0x40)) {
+                QCOMPARE(sockets->hosts[i], dotted_ipv4(sacn_multicast_group(data->universe)));
+                QCOMPARE(data->levels, std::vector<std::uint8_t>(CHANNELS, 7));
+                sequences[data->universe].push_back(data->sequence);
+            }
+        std::map<int, std::vector<int>> expected{{1, {0}}, {3, {0}}, {4, {0}}, {5, {0}}};
+        if (refused)
+            expected.erase(refused);
+        QCOMPARE(sequences, expected);
     }
 
     // An output that cannot send: its first error once (the all-0 frame's own is not said again),

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "config/UniverseSet.h"
+#include "core/UniverseSet.h"
 #include "core/DMXError.h"
 #include "protocol/SacnPacket.h"
 #include "protocol/UniverseIdPattern.h"

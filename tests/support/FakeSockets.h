@@ -24,6 +24,8 @@ struct SocketLog {
     std::vector<std::vector<std::uint8_t>> datagrams;
     std::optional<QString> create_error;
     std::optional<QString> send_error;
+    // Refuses sends to one address alone (a group no route reaches, say): the error, or nothing.
+    std::function<std::optional<QString>(std::uint32_t ipv4)> refuse_to;
 };
 
 class FakeDatagramSocket final : public DatagramSocket {
@@ -38,6 +40,9 @@ public:
     }
     void send_to(std::uint32_t ipv4, std::uint16_t port, std::span<const std::uint8_t> bytes) override
     {
+        if (log_->refuse_to) // refused before it is on the log: the log holds what went out
+            if (const std::optional<QString> refused = log_->refuse_to(ipv4))
+                throw system_failure(*refused);
         log_->via.push_back(0);
         log_->hosts.push_back(dotted_ipv4(ipv4));
         log_->ports.push_back(port);

@@ -70,6 +70,19 @@ UniverseSet UniverseSet::read(const QString& typed, int lowest, int highest, con
     return set;
 }
 
+UniverseSet UniverseSet::of(std::vector<int> universes)
+{
+    std::sort(universes.begin(), universes.end());
+    UniverseSet set;
+    for (const int universe : universes) {
+        if (!set.ranges_.empty() && universe <= set.ranges_.back().second + 1)
+            set.ranges_.back().second = std::max(set.ranges_.back().second, universe);
+        else
+            set.ranges_.emplace_back(universe, universe);
+    }
+    return set;
+}
+
 std::vector<int> UniverseSet::universes() const
 {
     std::vector<int> all;

@@ -12,6 +12,8 @@ class UniverseSet {
 public:
     UniverseSet() = default;
     explicit UniverseSet(int universe) : ranges_{{universe, universe}} {}
+    // The set of `universes`, in any order.
+    static UniverseSet of(std::vector<int> universes);
 
     // Reads `text` for universes from `lowest` to `highest`; `what` names the field or option in
     // the words of a mistake ("--sacn"). Throws DMXError.
