@@ -194,9 +194,15 @@ const OptionRule OPTIONS[] = {
          a.artnet = host;
      }},
     {"--universe", nullptr, SET | SWEEP | RDM | LOOP, "N",
-     "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1",
+     "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1; set and sweep take a set "
+     "such as 1-4,10, each frame to every universe of it",
      [](CheckArguments& a, const QString& text) {
-         a.universe = whole_number(text, QStringLiteral("--universe"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
+         try {
+             a.universe_set = UniverseSet::read(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, QStringLiteral("--universe"));
+         } catch (const DMXError& error) {
+             throw UsageError(error.message());
+         }
+         a.universe = a.universe_set.first();
      }},
     {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
      "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo; set and sweep take a set "
@@ -361,6 +367,8 @@ void check_network_partners(const CheckArguments& a, const Given& given)
 // rdm: one line that carries RDM, and its options alone.
 void check_rdm(const CheckArguments& a, const Given& given)
 {
+    if (a.universe_set.size() > 1)
+        throw UsageError(QStringLiteral("RDM goes to one universe of a node: --universe %1, not %2").arg(a.universe_set.first()).arg(a.universe_set.text()));
     if (given.any({"--sub-device"}) && (a.rdm_action == RdmAction::Discover || a.rdm_action == RdmAction::Patch))
         throw UsageError(QStringLiteral("--sub-device goes with info, address, identify, label and get: discover and patch take in "
                                         "every sub-device"));
@@ -410,6 +418,8 @@ void check_output(const CheckArguments& a, const Given& given)
     check_network_partners(a, given);
     if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
         throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));
+    if (a.command == CheckCommand::Loop && a.universe_set.size() > 1)
+        throw UsageError(QStringLiteral("the loop test sends to one universe: --universe %1, not %2").arg(a.universe_set.first()).arg(a.universe_set.text()));
     if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
         if (given.any({"--to", "--priority"}) && !a.sacn)
             throw UsageError(QStringLiteral("--to and --priority go with --sacn"));

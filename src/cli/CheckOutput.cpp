@@ -77,7 +77,7 @@ private:
     bool open_output()
     {
         if (!args_.artnet.isEmpty()) {
-            config_.choose_artnet(ArtNetChoice{args_.artnet, args_.universe});
+            config_.choose_artnet(ArtNetChoice{args_.artnet, args_.universe, args_.universe_set});
         } else if (args_.ola) {
             QString why;
             const std::optional<OlaServer> server = ola_server(why);

@@ -5,7 +5,7 @@
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip, int universe,
                            std::shared_ptr<Timekeeper> clock)
-    : ip_(std::move(ip)), universe_(universe), target_(ip_, std::move(resolver), clock), clock_(std::move(clock)),
+    : ip_(std::move(ip)), universe_(universe), set_(universe), targets_{universe}, target_(ip_, std::move(resolver), clock), clock_(std::move(clock)),
       open_socket_(std::move(open_socket))
 {
 }
@@ -30,16 +30,28 @@ void ArtNetDriver::send(DMXFrame channels)
     const auto address = target_.address();
     if (!address)
         return;
-    const auto packet = encode_artdmx(universe_, channels);
     try {
-        if (*address == LIMITED_BROADCAST && cards_)
-            send_out_of_each_card(packet);
-        else
-            sock->send_to(*address, ARTNET_PORT, packet);
+        sending_.send_each(targets_, [&](int universe) {
+            const auto packet = encode_artdmx(universe, channels);
+            if (*address == LIMITED_BROADCAST && cards_)
+                send_out_of_each_card(packet);
+            else
+                sock->send_to(*address, ARTNET_PORT, packet);
+        });
     } catch (...) {
         target_.send_failed();
         throw;
     }
+}
+
+void ArtNetDriver::set_universes(const UniverseSet& universes)
+{
+    if (universes.empty())
+        return;
+    set_ = universes;
+    targets_ = universes.universes();
+    universe_ = targets_.front();
+    sending_.forget();
 }
 
 // Out of every card that is up; a card that refuses is passed over while another takes the frame.

@@ -10,6 +10,8 @@
 
 #include "ArtNetTarget.h"
 #include "BaseDMXDriver.h"
+#include "UniverseSending.h"
+#include "core/UniverseSet.h"
 #include "platform/DatagramSocket.h"
 #include "platform/NetworkInterfaces.h"
 
@@ -34,7 +36,10 @@ public:
 
     std::optional<int> sending_universe() const override { return universe_; }
     // Counted from 1; the next frame uses it.
-    void move_to_universe(int universe) override { universe_ = universe; }
+    void move_to_universe(int universe) override { set_universes(UniverseSet(universe)); }
+    // Every frame to each universe of `universes`, one ArtDmx each (its first the one sent to).
+    void set_universes(const UniverseSet& universes);
+    QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     bool target_pending() const override { return target_.pending(); }
 
     // The target exactly as the settings gave it; may be empty.
@@ -56,6 +61,9 @@ private:
 
     const QString ip_;
     int universe_;
+    UniverseSet set_;
+    std::vector<int> targets_; // every universe each frame goes to
+    UniverseSending sending_;
     ArtNetTarget target_;
     std::shared_ptr<NetworkInterfaces> cards_;
     std::shared_ptr<Timekeeper> clock_;

@@ -39,25 +39,7 @@ void SacnDriver::send(DMXFrame channels)
 {
     if (!sock_)
         open();
-    if (targets_.size() == 1) {
-        send_packet(universe_, 0, channels);
-    } else {
-        // Every universe gets its frame; one that fails is said once, with its number.
-        std::vector<int> failed;
-        std::optional<DMXError> error;
-        for (const int universe : targets_) {
-            try {
-                send_packet(universe, 0, channels);
-            } catch (const DMXError& refused) {
-                failed.push_back(universe);
-                error = refused;
-            }
-        }
-        const bool news = failed != failing_;
-        failing_ = failed;
-        if (error && news)
-            throw DMXError(QStringLiteral("%1 on %2").arg(error->message(), UniverseSet::of(failed).words()), error->kind());
-    }
+    sending_.send_each(targets_, [&](int universe) { send_packet(universe, 0, channels); });
     announce_when_due();
     if (!streaming_)
         streaming_.emplace();
@@ -118,7 +100,7 @@ void SacnDriver::set_universes(const UniverseSet& universes)
     set_ = universes;
     targets_ = universes.universes();
     universe_ = targets_.front();
-    failing_.clear();
+    sending_.forget();
 }
 
 void SacnDriver::close() noexcept

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BaseDMXDriver.h"
+#include "UniverseSending.h"
 #include "core/UniverseSet.h"
 #include "protocol/SacnPacket.h"
 #include "platform/DatagramSocket.h"
@@ -77,7 +78,7 @@ private:
     int universe_;
     UniverseSet set_;          // the set sent to, where it is one
     std::vector<int> targets_; // every universe each frame goes to
-    std::vector<int> failing_; // those whose last packet failed, said once
+    UniverseSending sending_;
     SacnPacket packet_;
     SacnSource source_;
     std::shared_ptr<Timekeeper> clock_;

@@ -34,8 +34,11 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     driver->send_broadcasts_through(platform_.interfaces);
     ArtNetDriver& artnet = *driver;
     control_.set_driver(std::move(driver));
-    const OutputOutcome enabled =
-        OutputOutcome::enabled(QStringLiteral("Art-Net enabled on %1 (Universe %2)").arg(chosen.target).arg(chosen.universe), chosen.target);
+    if (chosen.set.size() > 1)
+        artnet.set_universes(chosen.set);
+    const QString universes = chosen.set.size() > 1 ? QStringLiteral("Universes %1").arg(chosen.set.text())
+                                                    : QStringLiteral("Universe %1").arg(chosen.universe);
+    const OutputOutcome enabled = OutputOutcome::enabled(QStringLiteral("Art-Net enabled on %1 (%2)").arg(chosen.target, universes), chosen.target);
     try {
         artnet.open(); // a datagram output sends on this thread: it is ours to open here
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 // Applies the Art-Net category: its settings, the driver made from them, and the lines that say
 // what became of it.
 
+#include "core/UniverseSet.h"
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,8 @@
 struct ArtNetChoice {
     QString target = QString::fromLatin1(DEFAULT_ARTNET_TARGET);
     int universe = 1;
+    // Every universe each frame goes to, where it is more than `universe` alone (its first).
+    UniverseSet set = {};
 };
 
 class ArtNetOutput {

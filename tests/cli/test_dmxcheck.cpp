@@ -254,6 +254,10 @@ private slots:
                                                  << "--sacn takes universes from 1 to 63999, not 64010 (in \"63990-64010\")";
         QTest::newRow("loop, a set") << QStringList{"loop", "--sacn", "1-3", "--in", "sacn:1"}
                                      << "the loop test sends to one universe: --sacn 1, not 1-3";
+        QTest::newRow("loop, an Art-Net set") << QStringList{"loop", "--artnet", "127.0.0.1", "--universe", "2,4", "--in", "artnet:2"}
+                                              << "the loop test sends to one universe: --universe 2, not 2, 4";
+        QTest::newRow("rdm, an Art-Net set") << QStringList{"rdm", "discover", "--artnet", "10.0.0.5", "--universe", "1-2"}
+                                             << "RDM goes to one universe of a node: --universe 1, not 1-2";
         QTest::newRow("receiver no address") << QStringList{"set", "--sacn", "1", "--to", "10.0.0.300", "--all", "1"}
                                              << "--to \"10.0.0.300\" is not an IPv4 address";
         QTest::newRow("interface no address") << QStringList{"set", "--sacn", "1", "--via", "eth0", "--all", "1"}
@@ -993,6 +997,22 @@ private slots:
         if (refused)
             expected.erase(refused);
         QCOMPARE(sequences, expected);
+    }
+
+    // A set of Art-Net universes: each frame an ArtDmx to the target for every universe of it,
+    // each with its Port-Address (universe N is Port-Address N-1).
+    void set_sends_to_a_set_of_art_net_universes()
+    {
+        QCOMPARE(run({"set", "--artnet", "127.0.0.1", "--universe", "16-17,2", "--all", "9"}), EXIT_DONE);
+        QCOMPARE(out, (QStringList{"Art-Net enabled on 127.0.0.1 (Universes 2, 16-17)", "ALL AT 9 executed on universes 2, 16-17"}));
+        std::vector<int> port_addresses;
+        for (std::size_t i = 0; i < sockets->datagrams.size(); ++i)
+            if (const auto dmx = parse_artdmx(sockets->datagrams[i])) {
+                QCOMPARE(sockets->hosts[i], QString("127.0.0.1"));
+                QCOMPARE(std::vector<std::uint8_t>(dmx->levels.begin(), dmx->levels.end()), std::vector<std::uint8_t>(CHANNELS, 9));
+                port_addresses.push_back(dmx->port_address.bits());
+            }
+        QCOMPARE(port_addresses, (std::vector<int>{1, 15, 16}));
     }
 
     // An output that cannot send: its first error once (the all-0 frame's own is not said again),
