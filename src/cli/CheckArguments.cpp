@@ -253,6 +253,14 @@ const OptionRule OPTIONS[] = {
     // The levels of a set.
     {"--all", nullptr, SET, "N", "every channel at N, {levels} (in place of a LIST)",
      [](CheckArguments& a, const QString& text) { a.all = whole_number(text, QStringLiteral("--all"), 0, MAX_LEVEL); }},
+    {"--pattern", nullptr, SET, "NAME",
+     "send a test pattern in place of levels: universe-id, each universe's frame naming its universe (a monitor "
+     "that hears it on another universe sees the patch crossed)",
+     [](CheckArguments& a, const QString& text) {
+         if (text.trimmed() != QLatin1String("universe-id"))
+             throw UsageError(QStringLiteral("--pattern is universe-id, not \"%1\"").arg(text));
+         a.universe_ids = true;
+     }},
     {"--hold", nullptr, SET, "SECONDS", "keep the look alive that long, up to {hold}, then all channels 0",
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
@@ -436,8 +444,14 @@ void check_output(const CheckArguments& a, const Given& given)
 // set: the levels one way, and --leave-on only after a hold.
 void check_levels(const CheckArguments& a, const Given& given)
 {
-    if (a.all.has_value() == given.levels)
+    if (a.universe_ids) {
+        if (a.all || given.levels)
+            throw UsageError(QStringLiteral("--pattern universe-id takes the place of the levels: give it alone, without --all or a list"));
+        if (!a.sacn && a.artnet.isEmpty())
+            throw UsageError(QStringLiteral("--pattern universe-id goes over --sacn or --artnet: the universes it names are theirs"));
+    } else if (a.all.has_value() == given.levels) {
         throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
+    }
     needs_partner(given, "--leave-on", a.hold.has_value(), "--hold");
 }
 

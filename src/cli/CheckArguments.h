@@ -77,6 +77,7 @@ struct CheckArguments {
     std::uint16_t rdm_sub_device = 0;    // --sub-device; 0: the root device
     UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
     UniverseSet universe_set;            // --universe as a set (its first is `universe`)
+    bool universe_ids = false;           // set --pattern universe-id
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

@@ -142,7 +142,13 @@ private:
             end_dark();
             return;
         }
-        if (args_.all) {
+        if (args_.universe_ids) {
+            // Each universe's frame names it; the levels stand aside until the end goes dark.
+            if (control_.driver())
+                control_.driver()->send_universe_ids(true);
+            if (send_frame())
+                io_.out(QStringLiteral("Universe-ID pattern sent on %1").arg(sent_universes()));
+        } else if (args_.all) {
             send_all(*args_.all);
         } else {
             for (const auto& [index, level] : args_.levels)
@@ -271,8 +277,17 @@ private:
     }
 
     // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
+    // "universes 1-4, 10", "universe 3"
+    QString sent_universes() const
+    {
+        const UniverseSet& set = args_.sacn ? args_.sacn_set : args_.universe_set;
+        return set.empty() ? UniverseSet(args_.sacn ? *args_.sacn : args_.universe).words() : set.words();
+    }
+
     void end_dark()
     {
+        if (args_.universe_ids && control_.driver())
+            control_.driver()->send_universe_ids(false); // dark is the levels at 0, not a pattern
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();

@@ -1,5 +1,7 @@
 #include "ArtNetDriver.h"
 
+#include "protocol/UniverseIdPattern.h"
+
 #include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
 
@@ -32,7 +34,7 @@ void ArtNetDriver::send(DMXFrame channels)
         return;
     try {
         sending_.send_each(targets_, [&](int universe) {
-            const auto packet = encode_artdmx(universe, channels);
+            const auto packet = ids_ ? encode_artdmx(universe, universe_id_levels(universe)) : encode_artdmx(universe, channels);
             if (*address == LIMITED_BROADCAST && cards_)
                 send_out_of_each_card(packet);
             else

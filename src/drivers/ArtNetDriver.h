@@ -39,6 +39,11 @@ public:
     void move_to_universe(int universe) override { set_universes(UniverseSet(universe)); }
     // Every frame to each universe of `universes`, one ArtDmx each (its first the one sent to).
     void set_universes(const UniverseSet& universes);
+    bool send_universe_ids(bool on) override
+    {
+        ids_ = on;
+        return true;
+    }
     QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     bool target_pending() const override { return target_.pending(); }
 
@@ -63,6 +68,7 @@ private:
     int universe_;
     UniverseSet set_;
     std::vector<int> targets_; // every universe each frame goes to
+    bool ids_ = false;         // each universe's ID pattern in place of the levels
     UniverseSending sending_;
     ArtNetTarget target_;
     std::shared_ptr<NetworkInterfaces> cards_;

@@ -30,6 +30,10 @@ public:
     // The universes a network output sends each frame to, where they are more than one
     // ("universes 1-4, 10"); empty for one universe or none.
     virtual QString universes_words() const { return {}; }
+    // While `on`, each universe's frame carries that universe's own ID pattern in place of the
+    // levels (protocol/UniverseIdPattern), keep-alives too. Whether this output can (a network
+    // output, which has universes); off again, the levels go out as they are.
+    virtual bool send_universe_ids(bool on) { (void)on; return false; }
     // Moves a live network output to `universe` (of its protocol's range); the next frame goes
     // there. Nothing for an output without a universe. On the thread the output sends on.
     virtual void move_to_universe(int universe) { (void)universe; }

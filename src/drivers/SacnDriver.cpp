@@ -4,6 +4,7 @@
 
 #include "core/DMXError.h"
 #include "protocol/SacnDiscovery.h"
+#include "protocol/UniverseIdPattern.h"
 
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
                        int priority, std::shared_ptr<Timekeeper> clock)
@@ -39,7 +40,12 @@ void SacnDriver::send(DMXFrame channels)
 {
     if (!sock_)
         open();
-    sending_.send_each(targets_, [&](int universe) { send_packet(universe, 0, channels); });
+    sending_.send_each(targets_, [&](int universe) {
+        if (ids_)
+            send_packet(universe, 0, universe_id_levels(universe));
+        else
+            send_packet(universe, 0, channels);
+    });
     announce_when_due();
     if (!streaming_)
         streaming_.emplace();

@@ -58,6 +58,11 @@ public:
     // Sends every frame to each universe of `universes` (its first the one of universe()).
     void set_universes(const UniverseSet& universes);
     int universe() const { return universe_; }
+    bool send_universe_ids(bool on) override
+    {
+        ids_ = on;
+        return true;
+    }
     QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     std::optional<int> sending_universe() const override { return universe_; }
     void move_to_universe(int universe) override { set_universe(universe); }
@@ -78,6 +83,7 @@ private:
     int universe_;
     UniverseSet set_;          // the set sent to, where it is one
     std::vector<int> targets_; // every universe each frame goes to
+    bool ids_ = false;         // each universe's ID pattern in place of the levels
     UniverseSending sending_;
     SacnPacket packet_;
     SacnSource source_;

@@ -19,6 +19,7 @@
 #include "protocol/ArtNetPacket.h"
 #include "protocol/SacnDiscovery.h"
 #include "protocol/SacnPacket.h"
+#include "protocol/UniverseIdPattern.h"
 #include "protocol/EnttecProMessages.h"
 
 #include <atomic>
@@ -252,6 +253,11 @@ private slots:
         QTest::newRow("sACN set, downwards") << QStringList{"sweep", "--sacn", "4-1"} << "--sacn \"4-1\" runs downwards: write the lower universe first, 1-4";
         QTest::newRow("sACN set past the range") << QStringList{"set", "--sacn", "63990-64010", "--all", "1"}
                                                  << "--sacn takes universes from 1 to 63999, not 64010 (in \"63990-64010\")";
+        QTest::newRow("pattern with levels") << QStringList{"set", "--sacn", "1", "--pattern", "universe-id", "--all", "5"}
+                                             << "--pattern universe-id takes the place of the levels: give it alone, without --all or a list";
+        QTest::newRow("pattern over a port") << QStringList{"set", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--pattern", "universe-id"}
+                                             << "--pattern universe-id goes over --sacn or --artnet: the universes it names are theirs";
+        QTest::newRow("pattern unknown") << QStringList{"set", "--sacn", "1", "--pattern", "rainbow"} << "--pattern is universe-id, not \"rainbow\"";
         QTest::newRow("loop, a set") << QStringList{"loop", "--sacn", "1-3", "--in", "sacn:1"}
                                      << "the loop test sends to one universe: --sacn 1, not 1-3";
         QTest::newRow("loop, an Art-Net set") << QStringList{"loop", "--artnet", "127.0.0.1", "--universe", "2,4", "--in", "artnet:2"}
@@ -1013,6 +1019,41 @@ private slots:
                 port_addresses.push_back(dmx->port_address.bits());
             }
         QCOMPARE(port_addresses, (std::vector<int>{1, 15, 16}));
+    }
+
+    // The universe-ID pattern to a set: each universe's frame names its own universe, read back
+    // from the frame alone.
+    void the_universe_id_pattern_to_a_set_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("sACN") << QStringList{"--sacn", "1-3"} << "sACN enabled on multicast (Universes 1-3)";
+        QTest::newRow("Art-Net") << QStringList{"--artnet", "127.0.0.1", "--universe", "1-3"} << "Art-Net enabled on 127.0.0.1 (Universes 1-3)";
+    }
+    void the_universe_id_pattern_to_a_set()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(QString, enabled);
+        QCOMPARE(run(QStringList{"set"} + output + QStringList{"--pattern", "universe-id"}), EXIT_DONE);
+        QCOMPARE(out, (QStringList{enabled, "Universe-ID pattern sent on universes 1-3"}));
+        std::map<int, int> named; // universe sent to, the universe its frame names
+        for (const auto& datagram : sockets->datagrams) {
+            int universe = 0;
+            std::vector<std::uint8_t> levels;
+            if (const auto sacn = parse_sacn_data(datagram); sacn && !(sacn->options & 0x40)) {
+                universe = sacn->universe;
+                levels = sacn->levels;
+            } else if (const auto artnet = parse_artdmx(datagram)) {
+                universe = artnet->port_address.universe();
+                levels = artnet->levels;
+            } else {
+                continue;
+            }
+            const std::optional<UniverseId> id = read_universe_id(levels);
+            QVERIFY(id && id->intact);
+            named[universe] = id->universe;
+        }
+        QCOMPARE(named, (std::map<int, int>{{1, 1}, {2, 2}, {3, 3}}));
     }
 
     // An output that cannot send: its first error once (the all-0 frame's own is not said again),

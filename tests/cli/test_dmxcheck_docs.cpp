@@ -291,7 +291,8 @@ private slots:
                 .join(QLatin1Char(' '))
                 .remove(QLatin1Char('\\'))
                 .split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts);
-        no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port") << QStringLiteral("--in");
+        no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port") << QStringLiteral("--in")
+                      << QStringLiteral("--pattern");
         QCOMPARE(as_set(no_completion), with_values);
 
         const QStringList modes = mode_option_names().split(QRegularExpression(QStringLiteral(", | or ")));
@@ -310,6 +311,7 @@ private slots:
         QTest::newRow("an option's value after =") << QStringList{"set", "--mode", "=", "en"} << QStringList{"enttec-pro"};
         QTest::newRow("right after =") << QStringList{"set", "--mode", "="} << QStringList{"open-dmx", "enttec-pro", "generic"};
         QTest::newRow("= not a word break") << QStringList{"set", "--mode=en"} << QStringList{"--mode=enttec-pro"};
+        QTest::newRow("the patterns") << QStringList{"set", "--pattern", "u"} << QStringList{"universe-id"};
         QTest::newRow("the forms --in takes") << QStringList{"loop", "--in", ""} << QStringList{"sacn:", "artnet:", "enttec-pro:"};
         QTest::newRow("rdm's action") << QStringList{"rdm", "--ola", "1", "i"} << QStringList{"info", "identify"};
         QTest::newRow("a PID after get UID") << QStringList{"rdm", "get", "7a70:1", "lamp_h"} << QStringList{"lamp_hours"};
