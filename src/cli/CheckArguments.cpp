@@ -276,6 +276,15 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--channels takes one range such as 1-16, not \"%1\"").arg(text));
          std::tie(a.first_channel, a.last_channel) = channel_range(text.trimmed(), text);
      }},
+    {"--across", nullptr, SWEEP, "HOW",
+     "with a set of universes: together (each channel lit on every universe at once, the default) or in-turn "
+     "(channel 1 to the last of the first universe, then the next; the others dark)",
+     [](CheckArguments& a, const QString& text) {
+         const QString how = text.trimmed();
+         if (how != QLatin1String("together") && how != QLatin1String("in-turn"))
+             throw UsageError(QStringLiteral("--across is together or in-turn, not \"%1\"").arg(text));
+         a.in_turn = how == QLatin1String("in-turn");
+     }},
     {"--passes", nullptr, SWEEP, "N", "how many times to sweep, {passes}",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
@@ -424,6 +433,8 @@ void check_output(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
     check_network_partners(a, given);
+    if (a.in_turn && (a.sacn ? a.sacn_set : a.universe_set).size() < 2)
+        throw UsageError(QStringLiteral("--across goes with a set of universes, such as --sacn 1-4"));
     if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
         throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));
     if (a.command == CheckCommand::Loop && a.universe_set.size() > 1)

@@ -78,6 +78,7 @@ struct CheckArguments {
     UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
     UniverseSet universe_set;            // --universe as a set (its first is `universe`)
     bool universe_ids = false;           // set --pattern universe-id
+    bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

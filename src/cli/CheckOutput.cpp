@@ -169,19 +169,32 @@ private:
         end_dark();
     }
 
-    // A sweep's place and the time it has left, in place on a terminal.
-    void show_sweep_progress(long long pass, int channel)
+    // A sweep's place and the time it has left, in place on a terminal; `turn` counts the
+    // universes of an in-turn sweep (0 for the first), `turns` how many it has (0: none).
+    void show_sweep_progress(long long pass, int channel, int turn = 0, int turns = 0)
     {
         if (!io_.progress)
             return;
-        const int per_pass = args_.last_channel - args_.first_channel + 1;
-        const long long steps_left = (args_.passes - pass - 1) * per_pass + (args_.last_channel - channel + 1);
+        const int per_universe = args_.last_channel - args_.first_channel + 1;
+        const int per_pass = per_universe * std::max(1, turns);
+        const long long done_in_pass = qint64(turn) * per_universe + (channel - args_.first_channel);
+        const long long steps_left = (args_.passes - pass - 1) * per_pass + (per_pass - done_in_pass);
         const long long seconds_left = (steps_left * args_.delay.count() + 999) / 1000;
         after_this_step_ = args_.delay * (steps_left - 1); // the steps after this one
-        progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_pass);
+        progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_universe);
+        if (turns > 0)
+            progress_ = QStringLiteral("universe %1 (%2 of %3), ").arg(in_turn_universes()[std::size_t(turn)]).arg(turn + 1).arg(turns) + progress_;
         if (args_.passes > 1)
             progress_ += QStringLiteral(", pass %1 of %2").arg(pass + 1).arg(args_.passes);
         io_.progress(QStringLiteral("%1, %2 s left").arg(progress_).arg(seconds_left));
+    }
+
+    // The universes a sweep --across in-turn lights one after the other; none for every universe together.
+    std::vector<int> in_turn_universes() const
+    {
+        if (!args_.in_turn)
+            return {};
+        return (args_.sacn ? args_.sacn_set : args_.universe_set).universes();
     }
 
     // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
@@ -210,16 +223,27 @@ private:
         long long pass = 0;
         bool running = true;
         std::optional<QString> pass_line; // said with the pass's first step on the wire
+        // In turn: the steps run over each universe's channels, one universe after the other.
+        const std::vector<int> turns = in_turn_universes();
+        const int per_universe = args_.last_channel - args_.first_channel + 1;
+        int lit = 0; // the universe lit, in turn
         ChannelSweep::Steps steps{[this] { return int(args_.delay.count()); },
-                                  [&](int index) {
+                                  [&](int step) {
                                       if (ended_early())
                                           return void(running = false);
-                                      show_sweep_progress(pass, index + 1);
+                                      const int turn = turns.empty() ? 0 : step / per_universe;
+                                      const int index = turns.empty() ? step : args_.first_channel - 1 + step % per_universe;
+                                      show_sweep_progress(pass, index + 1, turn, int(turns.size()));
+                                      if (!turns.empty() && turns[std::size_t(turn)] != lit && control_.driver()) {
+                                          lit = turns[std::size_t(turn)];
+                                          control_.driver()->light_only(lit);
+                                      }
                                       control_.light_alone(index);
                                       if (send_frame()) {
                                           if (pass_line)
                                               io_.out(*std::exchange(pass_line, std::nullopt));
-                                          io_.out(ChannelControl::channel_line(index, MAX_LEVEL));
+                                          io_.out(ChannelControl::channel_line(index, MAX_LEVEL) +
+                                                  (turns.empty() ? QString() : QStringLiteral(" on universe %1").arg(lit)));
                                       } else if (!control_.output_missing())
                                           running = false;
                                   },
@@ -235,7 +259,8 @@ private:
                                if (!running || !keep_alive_for(delay))
                                    sweeping->stop();
                            },
-                           {args_.first_channel - 1, args_.last_channel - 1, args_.passes});
+                           turns.empty() ? SweepPlan{args_.first_channel - 1, args_.last_channel - 1, args_.passes}
+                                         : SweepPlan{0, int(turns.size()) * per_universe - 1, args_.passes});
         sweeping = &sweep;
         sweep.run_here();
     }
@@ -288,6 +313,8 @@ private:
     {
         if (args_.universe_ids && control_.driver())
             control_.driver()->send_universe_ids(false); // dark is the levels at 0, not a pattern
+        if (args_.in_turn && control_.driver())
+            control_.driver()->light_only(std::nullopt); // every universe dark
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();

@@ -34,7 +34,10 @@ void ArtNetDriver::send(DMXFrame channels)
         return;
     try {
         sending_.send_each(targets_, [&](int universe) {
-            const auto packet = ids_ ? encode_artdmx(universe, universe_id_levels(universe)) : encode_artdmx(universe, channels);
+            static const std::array<std::uint8_t, CHANNELS> DARK{};
+            const auto packet = ids_                          ? encode_artdmx(universe, universe_id_levels(universe))
+                                : lit_ && universe != *lit_ ? encode_artdmx(universe, DARK)
+                                                            : encode_artdmx(universe, channels);
             if (*address == LIMITED_BROADCAST && cards_)
                 send_out_of_each_card(packet);
             else

@@ -44,6 +44,11 @@ public:
         ids_ = on;
         return true;
     }
+    bool light_only(std::optional<int> universe) override
+    {
+        lit_ = universe;
+        return true;
+    }
     QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     bool target_pending() const override { return target_.pending(); }
 
@@ -69,6 +74,7 @@ private:
     UniverseSet set_;
     std::vector<int> targets_; // every universe each frame goes to
     bool ids_ = false;         // each universe's ID pattern in place of the levels
+    std::optional<int> lit_;   // the one universe lit; the others' levels at 0
     UniverseSending sending_;
     ArtNetTarget target_;
     std::shared_ptr<NetworkInterfaces> cards_;

@@ -34,6 +34,10 @@ public:
     // levels (protocol/UniverseIdPattern), keep-alives too. Whether this output can (a network
     // output, which has universes); off again, the levels go out as they are.
     virtual bool send_universe_ids(bool on) { (void)on; return false; }
+    // While `universe` is set, frames to the other universes of the output's set carry every level
+    // at 0: one universe of the set lit, the rest dark (a sweep universe by universe). Whether this
+    // output sends to universes.
+    virtual bool light_only(std::optional<int> universe) { (void)universe; return false; }
     // Moves a live network output to `universe` (of its protocol's range); the next frame goes
     // there. Nothing for an output without a universe. On the thread the output sends on.
     virtual void move_to_universe(int universe) { (void)universe; }

@@ -40,9 +40,12 @@ void SacnDriver::send(DMXFrame channels)
 {
     if (!sock_)
         open();
+    static const std::array<std::uint8_t, CHANNELS> DARK{};
     sending_.send_each(targets_, [&](int universe) {
         if (ids_)
             send_packet(universe, 0, universe_id_levels(universe));
+        else if (lit_ && universe != *lit_)
+            send_packet(universe, 0, DARK);
         else
             send_packet(universe, 0, channels);
     });

@@ -63,6 +63,11 @@ public:
         ids_ = on;
         return true;
     }
+    bool light_only(std::optional<int> universe) override
+    {
+        lit_ = universe;
+        return true;
+    }
     QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
     std::optional<int> sending_universe() const override { return universe_; }
     void move_to_universe(int universe) override { set_universe(universe); }
@@ -84,6 +89,7 @@ private:
     UniverseSet set_;          // the set sent to, where it is one
     std::vector<int> targets_; // every universe each frame goes to
     bool ids_ = false;         // each universe's ID pattern in place of the levels
+    std::optional<int> lit_;   // the one universe lit; the others' levels at 0
     UniverseSending sending_;
     SacnPacket packet_;
     SacnSource source_;

@@ -258,6 +258,10 @@ private slots:
         QTest::newRow("pattern over a port") << QStringList{"set", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--pattern", "universe-id"}
                                              << "--pattern universe-id goes over --sacn or --artnet: the universes it names are theirs";
         QTest::newRow("pattern unknown") << QStringList{"set", "--sacn", "1", "--pattern", "rainbow"} << "--pattern is universe-id, not \"rainbow\"";
+        QTest::newRow("across without a set") << QStringList{"sweep", "--sacn", "3", "--across", "in-turn"}
+                                              << "--across goes with a set of universes, such as --sacn 1-4";
+        QTest::newRow("across, a way unknown") << QStringList{"sweep", "--sacn", "1-3", "--across", "sideways"}
+                                               << "--across is together or in-turn, not \"sideways\"";
         QTest::newRow("loop, a set") << QStringList{"loop", "--sacn", "1-3", "--in", "sacn:1"}
                                      << "the loop test sends to one universe: --sacn 1, not 1-3";
         QTest::newRow("loop, an Art-Net set") << QStringList{"loop", "--artnet", "127.0.0.1", "--universe", "2,4", "--in", "artnet:2"}
@@ -1718,6 +1722,48 @@ private slots:
             QVERIFY2(left >= 1 && left <= before, qPrintable(shown));
             before = left;
         }
+    }
+
+    // A sweep across a set in turn: each universe's channels one after the other, the universe
+    // not being swept dark; together, each step lights the channel on every universe.
+    void a_sweep_across_a_set_data()
+    {
+        QTest::addColumn<QString>("across");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("in turn") << "in-turn"
+                                 << QStringList{"Art-Net enabled on 127.0.0.1 (Universes 1-2)", "Channel 001 = 255 on universe 1",
+                                                "Channel 002 = 255 on universe 1", "Channel 001 = 255 on universe 2",
+                                                "Channel 002 = 255 on universe 2", "ALL OFF executed on universes 1-2"};
+        QTest::newRow("together") << "together"
+                                  << QStringList{"Art-Net enabled on 127.0.0.1 (Universes 1-2)", "Channel 001 = 255", "Channel 002 = 255",
+                                                 "ALL OFF executed on universes 1-2"};
+    }
+    void a_sweep_across_a_set()
+    {
+        QFETCH(QString, across);
+        QFETCH(QStringList, lines);
+        with_progress = true;
+        QCOMPARE(run({"sweep", "--artnet", "127.0.0.1", "--universe", "1-2", "--channels", "1-2", "--delay", "1000", "--across", across}),
+                 EXIT_DONE);
+        QCOMPARE(out, lines);
+        // Each frame: a channel lit on the universe swept, the other universe's levels as the way says.
+        std::vector<std::pair<int, int>> lit; // (universe, channel) of each ArtDmx with a level up
+        int dark = 0;
+        for (const auto& datagram : sockets->datagrams)
+            if (const auto dmx = parse_artdmx(datagram)) {
+                const auto up = std::find(dmx->levels.begin(), dmx->levels.end(), 255);
+                if (up == dmx->levels.end())
+                    ++dark;
+                else if (lit.empty() || lit.back() != std::pair{dmx->port_address.universe(), int(up - dmx->levels.begin()) + 1})
+                    lit.emplace_back(dmx->port_address.universe(), int(up - dmx->levels.begin()) + 1);
+            }
+        if (across == "in-turn") {
+            QCOMPARE(lit, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {2, 1}, {2, 2}}));
+            QVERIFY(progress.contains("universe 2 (2 of 2), channel 1 of 2, 2 s left"));
+        } else {
+            QCOMPARE(lit, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+        }
+        QVERIFY(dark >= 2); // the rig dark at the end, on both
     }
 
     // Ctrl+C on a terminal: the closing lines start on a line of their own, after the echoed "^C".

@@ -292,7 +292,7 @@ private slots:
                 .remove(QLatin1Char('\\'))
                 .split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts);
         no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port") << QStringLiteral("--in")
-                      << QStringLiteral("--pattern");
+                      << QStringLiteral("--pattern") << QStringLiteral("--across");
         QCOMPARE(as_set(no_completion), with_values);
 
         const QStringList modes = mode_option_names().split(QRegularExpression(QStringLiteral(", | or ")));
