@@ -1,13 +1,12 @@
 #include "ArtNetDriver.h"
 
-#include "protocol/UniverseIdPattern.h"
 
 #include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
 
 ArtNetDriver::ArtNetDriver(DatagramSocketFactory open_socket, std::shared_ptr<HostResolver> resolver, QString ip, int universe,
                            std::shared_ptr<Timekeeper> clock)
-    : ip_(std::move(ip)), universe_(universe), set_(universe), targets_{universe}, target_(ip_, std::move(resolver), clock), clock_(std::move(clock)),
+    : ip_(std::move(ip)), universe_(universe), targets_(universe), target_(ip_, std::move(resolver), clock), clock_(std::move(clock)),
       open_socket_(std::move(open_socket))
 {
 }
@@ -33,11 +32,8 @@ void ArtNetDriver::send(DMXFrame channels)
     if (!address)
         return;
     try {
-        sending_.send_each(targets_, [&](int universe) {
-            static const std::array<std::uint8_t, CHANNELS> DARK{};
-            const auto packet = ids_                          ? encode_artdmx(universe, universe_id_levels(universe))
-                                : lit_ && universe != *lit_ ? encode_artdmx(universe, DARK)
-                                                            : encode_artdmx(universe, channels);
+        targets_.send_each([&](int universe) {
+            const auto packet = encode_artdmx(universe, targets_.frame_for(universe, channels));
             if (*address == LIMITED_BROADCAST && cards_)
                 send_out_of_each_card(packet);
             else
@@ -53,10 +49,8 @@ void ArtNetDriver::set_universes(const UniverseSet& universes)
 {
     if (universes.empty())
         return;
-    set_ = universes;
-    targets_ = universes.universes();
-    universe_ = targets_.front();
-    sending_.forget();
+    targets_.set(universes);
+    universe_ = targets_.first();
 }
 
 // Out of every card that is up; a card that refuses is passed over while another takes the frame.

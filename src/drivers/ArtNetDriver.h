@@ -39,17 +39,9 @@ public:
     void move_to_universe(int universe) override { set_universes(UniverseSet(universe)); }
     // Every frame to each universe of `universes`, one ArtDmx each (its first the one sent to).
     void set_universes(const UniverseSet& universes);
-    bool send_universe_ids(bool on) override
-    {
-        ids_ = on;
-        return true;
-    }
-    bool light_only(std::optional<int> universe) override
-    {
-        lit_ = universe;
-        return true;
-    }
-    QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
+    bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
+    bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
+    QString universes_words() const override { return targets_.words(); }
     bool target_pending() const override { return target_.pending(); }
 
     // The target exactly as the settings gave it; may be empty.
@@ -71,11 +63,7 @@ private:
 
     const QString ip_;
     int universe_;
-    UniverseSet set_;
-    std::vector<int> targets_; // every universe each frame goes to
-    bool ids_ = false;         // each universe's ID pattern in place of the levels
-    std::optional<int> lit_;   // the one universe lit; the others' levels at 0
-    UniverseSending sending_;
+    UniverseTargets targets_; // every universe each frame goes to, and what it carries
     ArtNetTarget target_;
     std::shared_ptr<NetworkInterfaces> cards_;
     std::shared_ptr<Timekeeper> clock_;

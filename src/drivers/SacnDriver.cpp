@@ -4,11 +4,10 @@
 
 #include "core/DMXError.h"
 #include "protocol/SacnDiscovery.h"
-#include "protocol/UniverseIdPattern.h"
 
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
                        int priority, std::shared_ptr<Timekeeper> clock)
-    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), set_(universe), targets_{universe},
+    : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), targets_(universe),
       packet_(source, priority), source_(source), clock_(std::move(clock))
 {
 }
@@ -40,15 +39,7 @@ void SacnDriver::send(DMXFrame channels)
 {
     if (!sock_)
         open();
-    static const std::array<std::uint8_t, CHANNELS> DARK{};
-    sending_.send_each(targets_, [&](int universe) {
-        if (ids_)
-            send_packet(universe, 0, universe_id_levels(universe));
-        else if (lit_ && universe != *lit_)
-            send_packet(universe, 0, DARK);
-        else
-            send_packet(universe, 0, channels);
-    });
+    targets_.send_each([&](int universe) { send_packet(universe, 0, targets_.frame_for(universe, channels)); });
     announce_when_due();
     if (!streaming_)
         streaming_.emplace();
@@ -60,10 +51,10 @@ void SacnDriver::send(DMXFrame channels)
 void SacnDriver::announce_when_due() noexcept
 {
     const auto now = clock_->now();
-    if (announced_ != targets_ || !announced_at_) {
+    if (announced_ != targets_.all() || !announced_at_) {
         // A stream on new universes: its first announcement comes one interval in, as every
         // later one does.
-        announced_ = targets_;
+        announced_ = targets_.all();
         announced_at_ = now;
         return;
     }
@@ -71,7 +62,7 @@ void SacnDriver::announce_when_due() noexcept
         return;
     announced_at_ = now;
     try {
-        for (const auto& page : encode_sacn_discovery(source_, targets_))
+        for (const auto& page : encode_sacn_discovery(source_, targets_.all()))
             sock_->send_to(sacn_multicast_group(SACN_DISCOVERY_UNIVERSE), SACN_PORT, page);
     } catch (...) {
         // An announcement that cannot go out costs the frames nothing; the next one tries again.
@@ -84,7 +75,7 @@ void SacnDriver::terminate() noexcept
     streaming_.reset();
     if (!levels || !sock_)
         return;
-    for (const int universe : targets_) {
+    for (const int universe : targets_.all()) {
         try {
             for (int i = 0; i < SACN_TERMINATION_PACKETS; ++i)
                 send_packet(universe, SACN_STREAM_TERMINATED, *levels);
@@ -96,20 +87,18 @@ void SacnDriver::terminate() noexcept
 
 void SacnDriver::set_universe(int universe)
 {
-    if (universe == universe_ && targets_.size() == 1)
+    if (universe == universe_ && targets_.all().size() == 1)
         return;
     set_universes(UniverseSet(universe));
 }
 
 void SacnDriver::set_universes(const UniverseSet& universes)
 {
-    if (universes.empty() || universes == set_)
+    if (universes.empty() || universes == UniverseSet::of(targets_.all()))
         return;
     terminate();
-    set_ = universes;
-    targets_ = universes.universes();
-    universe_ = targets_.front();
-    sending_.forget();
+    targets_.set(universes);
+    universe_ = targets_.first();
 }
 
 void SacnDriver::close() noexcept

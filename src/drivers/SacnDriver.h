@@ -58,17 +58,9 @@ public:
     // Sends every frame to each universe of `universes` (its first the one of universe()).
     void set_universes(const UniverseSet& universes);
     int universe() const { return universe_; }
-    bool send_universe_ids(bool on) override
-    {
-        ids_ = on;
-        return true;
-    }
-    bool light_only(std::optional<int> universe) override
-    {
-        lit_ = universe;
-        return true;
-    }
-    QString universes_words() const override { return targets_.size() > 1 ? set_.words() : QString(); }
+    bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
+    bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
+    QString universes_words() const override { return targets_.words(); }
     std::optional<int> sending_universe() const override { return universe_; }
     void move_to_universe(int universe) override { set_universe(universe); }
     const SacnDestination& destination() const { return destination_; }
@@ -86,11 +78,7 @@ private:
     DatagramSocketFactory open_socket_;
     SacnDestination destination_;
     int universe_;
-    UniverseSet set_;          // the set sent to, where it is one
-    std::vector<int> targets_; // every universe each frame goes to
-    bool ids_ = false;         // each universe's ID pattern in place of the levels
-    std::optional<int> lit_;   // the one universe lit; the others' levels at 0
-    UniverseSending sending_;
+    UniverseTargets targets_; // every universe each frame goes to, and what it carries
     SacnPacket packet_;
     SacnSource source_;
     std::shared_ptr<Timekeeper> clock_;

@@ -4,11 +4,14 @@
 // unreachable on universe 4"), and said again only when the failing ones change. Every universe
 // failing alike is the output failing: its error as it is.
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "core/DMXError.h"
+#include "core/Dmx.h"
 #include "core/UniverseSet.h"
+#include "protocol/UniverseIdPattern.h"
 
 class UniverseSending {
 public:
@@ -41,4 +44,55 @@ public:
 
 private:
     std::vector<int> failing_;
+};
+
+// The universes a network output sends to, and what each one's frame carries: the levels, each
+// universe's own ID pattern, or (one universe lit alone) levels at 0 on the others.
+class UniverseTargets {
+public:
+    explicit UniverseTargets(int universe) : set_(universe), all_{universe} {}
+
+    // Whether the set changed (the output then leaves the universes it had).
+    bool set(const UniverseSet& universes)
+    {
+        if (universes.empty() || universes == set_)
+            return false;
+        set_ = universes;
+        all_ = universes.universes();
+        sending_.forget();
+        return true;
+    }
+    const std::vector<int>& all() const { return all_; }
+    int first() const { return all_.front(); }
+    // "universes 1-4, 10"; empty for one universe.
+    QString words() const { return all_.size() > 1 ? set_.words() : QString(); }
+
+    bool ids = false;        // each universe's ID pattern in place of the levels
+    std::optional<int> lit;  // the one universe lit; the others' levels at 0
+
+    // What goes to `universe` for the look `channels` (valid until the next call).
+    DMXFrame frame_for(int universe, DMXFrame channels)
+    {
+        if (ids) {
+            buffer_ = universe_id_levels(universe);
+            return buffer_;
+        }
+        if (lit && universe != *lit) {
+            buffer_.fill(0);
+            return buffer_;
+        }
+        return channels;
+    }
+    // Calls `send_one(universe)` for each universe, as UniverseSending says.
+    template <typename SendOne>
+    void send_each(const SendOne& send_one)
+    {
+        sending_.send_each(all_, send_one);
+    }
+
+private:
+    UniverseSet set_;
+    std::vector<int> all_;
+    UniverseSending sending_;
+    std::array<std::uint8_t, CHANNELS> buffer_{};
 };
