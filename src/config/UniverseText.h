@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "core/UniverseSet.h"
+
 // The whole part of a universe as typed ("3.7" is 3, "+007" is 7), held within +-2^62 so that
 // steps never overflow. Throws DMXError when the text holds no number.
 long long universe_whole(const QString& text);
@@ -15,6 +17,12 @@ std::optional<long long> whole_number(const QString& text);
 int read_artnet_universe(const QString& text);
 // An sACN universe as typed: a whole number from 1 to 63999. Throws DMXError otherwise.
 int read_sacn_universe(const QString& text);
+// A universe or a set of them as typed in a universe box ("7", "1-4,10"): one universe reads as
+// above, in the same words for a mistake; a set as core/UniverseSet reads it. Throws DMXError.
+UniverseSet read_artnet_universes(const QString& text);
+UniverseSet read_sacn_universes(const QString& text);
+// The text holds a set ("1-4", "3,5"), not one universe.
+bool names_a_set(const QString& text);
 // An OLA universe as typed or as its list entry shows it ("1 — Stage Left"): a whole number
 // from 0 up; nothing for a field left empty (the daemon's first universe). Throws DMXError
 // otherwise.

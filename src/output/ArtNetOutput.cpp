@@ -14,12 +14,13 @@ ArtNetOutput::ArtNetOutput(ChannelControl& control, const Platform& platform, co
 ArtNetOutput::Typed ArtNetOutput::reading(std::function<QString()> target, std::function<QString()> universe)
 {
     return {[target = std::move(target)] { return artnet_target_address(target()); },
-            [universe = std::move(universe)] { return read_artnet_universe(universe()); }};
+            [universe = std::move(universe)] { return read_artnet_universes(universe()); }};
 }
 
 ArtNetChoice ArtNetOutput::choice() const
 {
-    return {typed.target ? typed.target() : settings.target, typed.universe ? typed.universe() : settings.universe};
+    const UniverseSet set = typed.universe ? typed.universe() : settings.set.empty() ? UniverseSet(settings.universe) : settings.set;
+    return {typed.target ? typed.target() : settings.target, set.first(), set};
 }
 
 void ArtNetOutput::apply()
@@ -61,7 +62,11 @@ void ArtNetOutput::universe_stepped()
     if (!live || !live->sending_universe())
         return;
     try {
-        settings.universe = choice().universe;
+        const ArtNetChoice chosen = choice();
+        if (!chosen.set.single())
+            return; // a set is applied with Return, never stepped
+        settings.universe = chosen.universe;
+        settings.set = chosen.set;
     } catch (const DMXError&) {
         return; // a step always leaves a universe of the range in the box; nothing to change otherwise
     }

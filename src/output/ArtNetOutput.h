@@ -31,7 +31,7 @@ public:
     // throws DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
     struct Typed {
         std::function<QString()> target;
-        std::function<int()> universe;
+        std::function<UniverseSet()> universe; // one universe, or a set
     };
     Typed typed;
     // Readers of fields whose text is typed: a target list's entry or an address, and a universe.

@@ -14,13 +14,13 @@ SacnOutput::SacnOutput(ChannelControl& control, const Platform& platform, const 
 SacnOutput::Typed SacnOutput::reading(std::function<QString()> target, std::function<QString()> universe) const
 {
     return {[target = std::move(target), &platform = platform_] { return read_sacn_target(target(), platform.interfaces.get()); },
-            [universe = std::move(universe)] { return read_sacn_universe(universe()); }};
+            [universe = std::move(universe)] { return read_sacn_universes(universe()); }};
 }
 
 SacnChoice SacnOutput::choice() const
 {
-    const int number = typed.universe ? typed.universe() : settings.universe;
-    return {typed.target ? typed.target() : settings.destination, number, settings.priority};
+    const UniverseSet set = typed.universe ? typed.universe() : settings.set.empty() ? UniverseSet(settings.universe) : settings.set;
+    return {typed.target ? typed.target() : settings.destination, set.first(), settings.priority, set};
 }
 
 void SacnOutput::apply()
@@ -78,7 +78,10 @@ void SacnOutput::universe_stepped()
         return;
     int number = 0;
     try {
-        number = typed.universe ? typed.universe() : settings.universe;
+        const UniverseSet set = typed.universe ? typed.universe() : UniverseSet(settings.universe);
+        if (!set.single())
+            return; // a set is applied with Return, never stepped
+        number = set.first();
     } catch (const DMXError&) {
         return; // a step always leaves a number in the box
     }
@@ -86,6 +89,7 @@ void SacnOutput::universe_stepped()
         return;
     live->move_to_universe(number);
     settings.universe = number;
+    settings.set = UniverseSet(number);
     reports_.log(enabled_line(settings), false);
     control_.send_current_frame();
 }

@@ -34,7 +34,7 @@ public:
     // throws DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
     struct Typed {
         std::function<SacnDestination()> target;
-        std::function<int()> universe;
+        std::function<UniverseSet()> universe; // one universe, or a set
     };
     Typed typed;
     // Readers of fields whose text is typed: a target ("Multicast", "Multicast via 10.0.0.2", a

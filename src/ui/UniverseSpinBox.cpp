@@ -22,6 +22,8 @@ QValidator::State UniverseSpinBox::validate(QString&, int&) const { return QVali
 
 void UniverseSpinBox::stepBy(int steps)
 {
+    if (names_a_set(text()))
+        return; // a set is no number to step
     // No number its reader sees: a step starts again from the lowest universe.
     const std::optional<long long> from = rule_.number(text());
     const long long value = from ? std::clamp<long long>(*from + steps, rule_.lowest, rule_.highest) : rule_.lowest;
@@ -32,6 +34,8 @@ void UniverseSpinBox::stepBy(int steps)
 
 QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
+    if (names_a_set(text()))
+        return StepNone;
     const std::optional<long long> value = rule_.number(text());
     if (!value || *value < rule_.lowest || *value > rule_.highest)
         return StepUpEnabled | StepDownEnabled; // any step brings it back into range

@@ -19,6 +19,7 @@
 #include "support/FakeSockets.h"
 #include "support/FakePlatform.h"
 #include "support/UdpReceiver.h"
+#include "protocol/ArtNetPacket.h"
 #include "ui/ConfigPanel.h"
 
 class TestConfigPanel : public QObject {
@@ -262,6 +263,36 @@ private slots:
         QCOMPARE(lines_after_start(*window).last(),
                  QString("red: Error initializing controller: Art-Net universe must be a whole number from 1 to 32768, not \"40000\""));
         QVERIFY(!window->driver());
+    }
+
+    // A set typed in the universe box: every frame to each universe of it, the console naming the
+    // set once; the arrows leave a set alone; a set's mistake is said in words.
+    void a_set_in_the_universe_box()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        auto* spin = panel->universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "3,1-2");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universes 1-3)"));
+        const std::size_t before = sockets->datagrams.size();
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: ALL ON executed on universes 1-3"));
+        std::vector<int> universes;
+        for (std::size_t i = before; i < sockets->datagrams.size(); ++i)
+            if (const auto dmx = parse_artdmx(sockets->datagrams[i]))
+                universes.push_back(dmx->port_address.universe());
+        QCOMPARE(universes, (std::vector<int>{1, 2, 3}));
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(spin->text(), QString("3,1-2")); // no number to step
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "1-3,,5");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).last(),
+                 QString("red: Error initializing controller: Art-Net's universe box \"1-3,,5\" has an empty part: separate universes with one "
+                         "comma, such as 1-4,10"));
     }
 
     void universe_step_retargets_the_live_driver()
