@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "core/DMXError.h"
@@ -114,3 +115,16 @@ QString UniverseSet::text() const
 }
 
 QString UniverseSet::words() const { return (single() ? QStringLiteral("universe ") : QStringLiteral("universes ")) + text(); }
+
+QString universe_set_load_text(long long universes, int datagram_bytes)
+{
+    // UDP 8, IPv4 20, Ethernet 14 and its check 4, preamble 8 and the gap between frames 12.
+    constexpr int FRAMING_BYTES = 8 + 20 + 14 + 4 + 8 + 12;
+    constexpr int FULL_RATE = 44;
+    const double bits = double(universes) * FULL_RATE * (datagram_bytes + FRAMING_BYTES) * 8;
+    const double mbit = bits / 1e6;
+    return QStringLiteral("%1 universes at %2 fps: %3 Mbit/s")
+        .arg(universes)
+        .arg(FULL_RATE)
+        .arg(mbit < 10 ? QString::number(mbit, 'f', 1) : QString::number(std::lround(mbit)));
+}

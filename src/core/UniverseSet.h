@@ -37,3 +37,10 @@ public:
 private:
     std::vector<std::pair<int, int>> ranges_;
 };
+
+// What a set of universes asks of the network at DMX's full rate (44 frames a second), each frame
+// a datagram of `datagram_bytes` with its UDP, IP and Ethernet framing: "64 universes at 44 fps:
+// 16 Mbit/s". Said before a large set starts, so that a slow link or a busy switch is no surprise.
+QString universe_set_load_text(long long universes, int datagram_bytes);
+// From how many universes a set's load is said.
+inline constexpr long long LARGE_UNIVERSE_SET = 32;

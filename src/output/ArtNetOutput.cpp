@@ -1,5 +1,7 @@
 #include "ArtNetOutput.h"
 
+#include "protocol/ArtNetPacket.h"
+
 #include "config/ArtNetTargets.h"
 #include "config/UniverseText.h"
 #include "core/DMXError.h"
@@ -48,12 +50,31 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     }
     if (!artnet.target_pending()) {
         reports_(enabled);
+        say_set_load(chosen);
         return;
     }
     // A host name: the line comes when the resolver answers; the window goes on meanwhile.
     artnet.when_target_answers([reports = reports_, enabled](const QString& error) {
         reports(error.isEmpty() ? enabled : OutputOutcome::failed(error, enabled.where));
     });
+}
+
+void ArtNetOutput::say_set_load(const ArtNetChoice& chosen) const
+{
+    if (chosen.set.size() >= LARGE_UNIVERSE_SET)
+        reports_.log(universe_set_load_text(chosen.set.size(), ARTDMX_HEADER_SIZE + CHANNELS), false);
+    // Art-Net 4 has a controller send to its nodes, not broadcast, past 40 universes.
+    const std::optional<std::uint32_t> to = parse_dotted_ipv4(chosen.target);
+    bool broadcast = to && (*to == 0xFFFFFFFF);
+    if (to && platform_.interfaces)
+        for (const Ipv4Interface& card : usable_cards(platform_.interfaces.get()))
+            broadcast = broadcast || directed_broadcast(card) == *to;
+    if (broadcast && chosen.set.size() > ARTNET_BROADCAST_UNIVERSES)
+        reports_.log(QStringLiteral("%1 universes go out by broadcast: Art-Net 4 asks for more than %2 to go to each node's "
+                                    "address (give a node as the target)")
+                         .arg(chosen.set.size())
+                         .arg(ARTNET_BROADCAST_UNIVERSES),
+                     false); // advice, not a failure: the frames go out
 }
 
 void ArtNetOutput::universe_stepped()

@@ -21,6 +21,9 @@ struct ArtNetChoice {
     UniverseSet set = {};
 };
 
+// Past this many universes, Art-Net 4 asks a controller to send to its nodes, not to broadcast.
+inline constexpr long long ARTNET_BROADCAST_UNIVERSES = 40;
+
 class ArtNetOutput {
 public:
     ArtNetOutput(ChannelControl& control, const Platform& platform, const OutputReports& reports);
@@ -50,6 +53,8 @@ public:
     std::optional<std::uint32_t> card_named() const;
 
 private:
+    // A large set says its load, and a broadcast past 40 universes says so.
+    void say_set_load(const ArtNetChoice& chosen) const;
     ChannelControl& control_;
     const Platform& platform_;
     const OutputReports& reports_;

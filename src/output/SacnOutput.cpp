@@ -52,6 +52,8 @@ void SacnOutput::apply(const SacnChoice& chosen)
         return;
     }
     reports_(OutputOutcome::enabled(enabled_line(chosen), where));
+    if (chosen.set.size() >= LARGE_UNIVERSE_SET)
+        reports_.log(universe_set_load_text(chosen.set.size(), SACN_PACKET_SIZE), false);
 }
 
 QString SacnOutput::enabled_line(const SacnChoice& chosen)

@@ -1009,6 +1009,34 @@ private slots:
         QCOMPARE(sequences, expected);
     }
 
+    // A large set says what it asks of the network before it goes; Art-Net past 40 universes by
+    // broadcast says that Art-Net 4 wants them sent to the nodes.
+    void a_large_set_says_its_load_data()
+    {
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("sACN, 64 universes") << QStringList{"--sacn", "1-64", "--to", "127.0.0.1"}
+                                            << QStringList{"sACN enabled on 127.0.0.1 (Universes 1-64)", "64 universes at 44 fps: 16 Mbit/s"};
+        QTest::newRow("Art-Net, 41 by broadcast") << QStringList{"--artnet", "10.0.0.255", "--universe", "1-41"}
+                                                  << QStringList{"Art-Net enabled on 10.0.0.255 (Universes 1-41)", "41 universes at 44 fps: 8.6 Mbit/s",
+                                                                 "41 universes go out by broadcast: Art-Net 4 asks for more than 40 to go to each "
+                                                                 "node's address (give a node as the target)"};
+        QTest::newRow("a small set says nothing") << QStringList{"--sacn", "1-4", "--to", "127.0.0.1"}
+                                                  << QStringList{"sACN enabled on 127.0.0.1 (Universes 1-4)"};
+    }
+    void a_large_set_says_its_load()
+    {
+        QFETCH(QStringList, output);
+        QFETCH(QStringList, said);
+        QCOMPARE(run(QStringList{"set"} + output + QStringList{"--all", "1"}), EXIT_DONE);
+        QStringList all = out + err;
+        for (QString& line : all)
+            line.remove(QStringLiteral("dmxcheck: "));
+        for (const QString& line : said)
+            QVERIFY2(all.contains(line), qPrintable(line + "\n in:\n" + all.join('\n')));
+        QCOMPARE(all.filter(" fps: ").size(), int(said.filter(" fps: ").size()));
+    }
+
     // A set of Art-Net universes: each frame an ArtDmx to the target for every universe of it,
     // each with its Port-Address (universe N is Port-Address N-1).
     void set_sends_to_a_set_of_art_net_universes()
