@@ -234,8 +234,16 @@ const OptionRule OPTIONS[] = {
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
      [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
     {"--ola", nullptr, SET | SWEEP | RDM | LOOP, "UNIVERSE",
-     "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it",
-     [](CheckArguments& a, const QString& text) { a.ola = whole_number(text, QStringLiteral("--ola"), 0, OLA_MAX_UNIVERSE); }},
+     "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it; set and sweep take a set "
+     "such as 1-4,10, each of which OLA must have",
+     [](CheckArguments& a, const QString& text) {
+         try {
+             a.ola_set = UniverseSet::read(text, 0, OLA_MAX_UNIVERSE, QStringLiteral("--ola"));
+         } catch (const DMXError& error) {
+             throw UsageError(error.message());
+         }
+         a.ola = a.ola_set.first();
+     }},
     {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
      "the OLA daemon to talk to, by IPv4 address or host name (default {ola server}); a name is looked up first",
      [](CheckArguments& a, const QString& text) {
@@ -386,6 +394,8 @@ void check_rdm(const CheckArguments& a, const Given& given)
 {
     if (a.universe_set.size() > 1)
         throw UsageError(QStringLiteral("RDM goes to one universe of a node: --universe %1, not %2").arg(a.universe_set.first()).arg(a.universe_set.text()));
+    if (a.ola_set.size() > 1)
+        throw UsageError(QStringLiteral("RDM goes to one universe: --ola %1, not %2").arg(a.ola_set.first()).arg(a.ola_set.text()));
     if (given.any({"--sub-device"}) && (a.rdm_action == RdmAction::Discover || a.rdm_action == RdmAction::Patch))
         throw UsageError(QStringLiteral("--sub-device goes with info, address, identify, label and get: discover and patch take in "
                                         "every sub-device"));
@@ -433,7 +443,9 @@ void check_output(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
     check_network_partners(a, given);
-    if (a.in_turn && (a.sacn ? a.sacn_set : a.universe_set).size() < 2)
+    if (a.command == CheckCommand::Loop && a.ola_set.size() > 1)
+        throw UsageError(QStringLiteral("the loop test sends to one universe: --ola %1, not %2").arg(a.ola_set.first()).arg(a.ola_set.text()));
+    if (a.in_turn && (a.sacn ? a.sacn_set : a.ola ? a.ola_set : a.universe_set).size() < 2)
         throw UsageError(QStringLiteral("--across goes with a set of universes, such as --sacn 1-4"));
     if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
         throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));
@@ -458,8 +470,8 @@ void check_levels(const CheckArguments& a, const Given& given)
     if (a.universe_ids) {
         if (a.all || given.levels)
             throw UsageError(QStringLiteral("--pattern universe-id takes the place of the levels: give it alone, without --all or a list"));
-        if (!a.sacn && a.artnet.isEmpty())
-            throw UsageError(QStringLiteral("--pattern universe-id goes over --sacn or --artnet: the universes it names are theirs"));
+        if (!a.sacn && a.artnet.isEmpty() && !a.ola)
+            throw UsageError(QStringLiteral("--pattern universe-id goes over --sacn, --artnet or --ola: the universes it names are theirs"));
     } else if (a.all.has_value() == given.levels) {
         throw UsageError(QStringLiteral("give the levels as --all N or as a channel list such as 1-16@255,20@128"));
     }

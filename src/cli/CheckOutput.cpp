@@ -86,7 +86,7 @@ private:
                     take(OutputOutcome::failed(why, {}, ErrorKind::NotFound));
                 return false;
             }
-            config_.choose_ola(OlaChoice{*server, *args_.ola});
+            config_.choose_ola(OlaChoice{*server, *args_.ola, args_.ola_set});
         } else if (args_.sacn) {
             // --via was checked to be an address of this machine before anything opened.
             SacnDestination destination;
@@ -194,7 +194,7 @@ private:
     {
         if (!args_.in_turn)
             return {};
-        return (args_.sacn ? args_.sacn_set : args_.universe_set).universes();
+        return (args_.sacn ? args_.sacn_set : args_.ola ? args_.ola_set : args_.universe_set).universes();
     }
 
     // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
@@ -305,8 +305,8 @@ private:
     // "universes 1-4, 10", "universe 3"
     QString sent_universes() const
     {
-        const UniverseSet& set = args_.sacn ? args_.sacn_set : args_.universe_set;
-        return set.empty() ? UniverseSet(args_.sacn ? *args_.sacn : args_.universe).words() : set.words();
+        const UniverseSet& set = args_.sacn ? args_.sacn_set : args_.ola ? args_.ola_set : args_.universe_set;
+        return set.empty() ? UniverseSet(args_.sacn ? *args_.sacn : args_.ola ? *args_.ola : args_.universe).words() : set.words();
     }
 
     void end_dark()

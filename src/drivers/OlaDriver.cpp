@@ -38,17 +38,21 @@ void OlaDriver::open()
         if (universes.empty())
             throw DMXError(QStringLiteral("OLA has no universe: %1").arg(patch_hint(universe_.value_or(1))), ErrorKind::NotFound);
         const int wanted = universe_.value_or(universes.front().id); // listed in ascending order
-        const auto found =
-            std::find_if(universes.begin(), universes.end(), [wanted](const OlaUniverse& u) { return u.id == wanted; });
-        if (found == universes.end()) {
-            QStringList listed;
-            for (const OlaUniverse& universe : universes)
-                listed << ola_universe_entry(universe);
-            throw DMXError(QStringLiteral("OLA has no universe %1 (its universes: %2): choose one of them, or %3")
-                               .arg(wanted)
-                               .arg(listed.join(QStringLiteral(", ")), patch_hint(wanted)),
-                           ErrorKind::NotFound);
-        }
+        const auto has = [&universes](int id) {
+            return std::find_if(universes.begin(), universes.end(), [id](const OlaUniverse& u) { return u.id == id; });
+        };
+        // Each universe of a set, as the one alone: the daemon must have it.
+        for (const int needed : targets_ ? targets_->all() : std::vector<int>{wanted})
+            if (has(needed) == universes.end()) {
+                QStringList listed;
+                for (const OlaUniverse& universe : universes)
+                    listed << ola_universe_entry(universe);
+                throw DMXError(QStringLiteral("OLA has no universe %1 (its universes: %2): choose one of them, or %3")
+                                   .arg(needed)
+                                   .arg(listed.join(QStringLiteral(", ")), patch_hint(needed)),
+                               ErrorKind::NotFound);
+            }
+        const auto found = has(wanted);
         universe_ = wanted;
         name_ = found->name;
         link_ = std::move(link);
@@ -78,7 +82,14 @@ void OlaDriver::send(DMXFrame channels)
                 throw lost ? DMXError(ola_gone_away_text(server_)) : error;
             }
         }
-        link_->send(*universe_, channels);
+        if (targets_) {
+            for (const int universe : targets_->all())
+                link_->send(universe, targets_->frame_for(universe, channels));
+        } else if (ids_) {
+            link_->send(*universe_, universe_id_levels(*universe_));
+        } else {
+            link_->send(*universe_, channels);
+        }
     } catch (const DMXError& error) {
         link_.reset();
         away_ = true;
@@ -87,6 +98,33 @@ void OlaDriver::send(DMXFrame channels)
             throw; // said once; the frames after try again, quietly
         }
     }
+}
+
+void OlaDriver::set_universes(const UniverseSet& universes)
+{
+    if (universes.size() < 2) {
+        targets_.reset();
+        return;
+    }
+    targets_.emplace(universes.first());
+    targets_->set(universes);
+    targets_->ids = ids_;
+    universe_ = universes.first();
+}
+
+bool OlaDriver::send_universe_ids(bool on)
+{
+    ids_ = on;
+    if (targets_)
+        targets_->ids = on;
+    return true;
+}
+
+bool OlaDriver::light_only(std::optional<int> universe)
+{
+    if (targets_)
+        targets_->lit = universe;
+    return true;
 }
 
 void OlaDriver::settle()

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BaseDMXDriver.h"
+#include "UniverseSending.h"
 #include "platform/OlaConnection.h"
 
 inline constexpr std::chrono::milliseconds OLA_WATCH_INTERVAL{1000};
@@ -63,10 +64,17 @@ public:
     QString universe_name() const { return name_; }
     // The universe it sends to: as chosen, or as the first open() took; -1 before that.
     int universe() const { return universe_.value_or(-1); }
+    // Every frame to each universe of `universes`, each of which the daemon must have.
+    void set_universes(const UniverseSet& universes);
+    QString universes_words() const override { return targets_ ? targets_->words() : QString(); }
+    bool send_universe_ids(bool on) override;
+    bool light_only(std::optional<int> universe) override;
 
 private:
     const OlaServer server_;
     std::optional<int> universe_;
+    std::optional<UniverseTargets> targets_; // a set; none: `universe_` alone
+    bool ids_ = false;                       // each universe's ID pattern, without a set too
     const OlaConnector connect_;
     std::unique_ptr<OlaConnection> link_;
     QString name_;

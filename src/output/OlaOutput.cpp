@@ -43,6 +43,7 @@ void OlaOutput::apply(const OlaChoice& chosen)
 #else
     auto driver = std::make_unique<OlaDriver>(chosen.server, chosen.universe, platform_.connect_ola);
     OlaDriver& ola = *driver;
+    ola.set_universes(chosen.set);
     control_.set_driver(std::move(driver));
     try {
         // Connecting runs on the output's own thread, within its time limit.
@@ -56,8 +57,11 @@ void OlaOutput::apply(const OlaChoice& chosen)
     settings = {chosen.server, taken};
     if (!chosen.universe && took_universe) // the field shows the universe the daemon's list gave
         took_universe(taken);
-    reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(taken)
-                                                   : QStringLiteral("OLA enabled on universe %1 (%2)").arg(taken).arg(name)));
+    if (chosen.set.size() > 1)
+        reports_(OutputOutcome::enabled(QStringLiteral("OLA enabled on %1").arg(chosen.set.words())));
+    else
+        reports_(OutputOutcome::enabled(name.isEmpty() ? QStringLiteral("OLA enabled on universe %1").arg(taken)
+                                                       : QStringLiteral("OLA enabled on universe %1 (%2)").arg(taken).arg(name)));
 #endif
 }
 

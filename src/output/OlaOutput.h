@@ -2,6 +2,7 @@
 // Applies the OLA category: the universe, the daemon it is sent through, the daemon's universes
 // listed in the background, and the lines that say what became of them.
 
+#include "core/UniverseSet.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,8 @@ struct OlaChoice {
     OlaServer server;
     // Nothing: the first universe the daemon lists.
     std::optional<int> universe;
+    // Every universe each frame goes to, where it is more than `universe` alone (its first).
+    UniverseSet set = {};
 };
 
 class OlaOutput {

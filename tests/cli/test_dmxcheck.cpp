@@ -256,12 +256,13 @@ private slots:
         QTest::newRow("pattern with levels") << QStringList{"set", "--sacn", "1", "--pattern", "universe-id", "--all", "5"}
                                              << "--pattern universe-id takes the place of the levels: give it alone, without --all or a list";
         QTest::newRow("pattern over a port") << QStringList{"set", "--port", "/dev/ttyUSB0", "--mode", "open-dmx", "--pattern", "universe-id"}
-                                             << "--pattern universe-id goes over --sacn or --artnet: the universes it names are theirs";
+                                             << "--pattern universe-id goes over --sacn, --artnet or --ola: the universes it names are theirs";
         QTest::newRow("pattern unknown") << QStringList{"set", "--sacn", "1", "--pattern", "rainbow"} << "--pattern is universe-id, not \"rainbow\"";
         QTest::newRow("across without a set") << QStringList{"sweep", "--sacn", "3", "--across", "in-turn"}
                                               << "--across goes with a set of universes, such as --sacn 1-4";
         QTest::newRow("across, a way unknown") << QStringList{"sweep", "--sacn", "1-3", "--across", "sideways"}
                                                << "--across is together or in-turn, not \"sideways\"";
+        QTest::newRow("rdm, an OLA set") << QStringList{"rdm", "discover", "--ola", "1,2"} << "RDM goes to one universe: --ola 1, not 1-2";
         QTest::newRow("loop, a set") << QStringList{"loop", "--sacn", "1-3", "--in", "sacn:1"}
                                      << "the loop test sends to one universe: --sacn 1, not 1-3";
         QTest::newRow("loop, an Art-Net set") << QStringList{"loop", "--artnet", "127.0.0.1", "--universe", "2,4", "--in", "artnet:2"}
@@ -1035,6 +1036,27 @@ private slots:
         for (const QString& line : said)
             QVERIFY2(all.contains(line), qPrintable(line + "\n in:\n" + all.join('\n')));
         QCOMPARE(all.filter(" fps: ").size(), int(said.filter(" fps: ").size()));
+    }
+
+    // A set of OLA universes: each frame to every one of them, each of which the daemon must have.
+    void set_sends_to_a_set_of_ola_universes()
+    {
+        ola->universes = {{1, "Stage Left"}, {2, "Stage Right"}, {4, "Truss"}};
+        QCOMPARE(run({"set", "--ola", "1-2,4", "--all", "3"}), EXIT_DONE);
+        QCOMPARE(out, (QStringList{"OLA enabled on universes 1-2, 4", "ALL AT 3 executed on universes 1-2, 4"}));
+        std::vector<int> universes;
+        for (const auto& [universe, levels] : ola->frames) {
+            QCOMPARE(levels, std::vector<std::uint8_t>(CHANNELS, 3));
+            universes.push_back(universe);
+        }
+        QCOMPARE(universes, (std::vector<int>{1, 2, 4}));
+        // One the daemon lacks: said as for one universe, nothing sent.
+        init();
+        ola->frames.clear();
+        ola->universes = {{1, "Stage Left"}, {2, "Stage Right"}};
+        QCOMPARE(run({"set", "--ola", "1-3", "--all", "3"}), EXIT_OUTPUT_ERROR);
+        QVERIFY2(!err.isEmpty() && err[0].startsWith("dmxcheck: Error initializing controller: OLA has no universe 3"), qPrintable(err.join('\n')));
+        QVERIFY(ola->frames.empty());
     }
 
     // A set of Art-Net universes: each frame an ArtDmx to the target for every universe of it,
