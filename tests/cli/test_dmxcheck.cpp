@@ -1041,6 +1041,9 @@ private slots:
     // A set of OLA universes: each frame to every one of them, each of which the daemon must have.
     void set_sends_to_a_set_of_ola_universes()
     {
+#ifndef TESTER_DMX_HAS_OLA
+        QSKIP("this build has no OLA output");
+#endif
         ola->universes = {{1, "Stage Left"}, {2, "Stage Right"}, {4, "Truss"}};
         QCOMPARE(run({"set", "--ola", "1-2,4", "--all", "3"}), EXIT_DONE);
         QCOMPARE(out, (QStringList{"OLA enabled on universes 1-2, 4", "ALL AT 3 executed on universes 1-2, 4"}));
