@@ -445,7 +445,7 @@ void check_output(const CheckArguments& a, const Given& given)
     check_network_partners(a, given);
     if (a.command == CheckCommand::Loop && a.ola_set.size() > 1)
         throw UsageError(QStringLiteral("the loop test sends to one universe: --ola %1, not %2").arg(a.ola_set.first()).arg(a.ola_set.text()));
-    if (a.in_turn && (a.sacn ? a.sacn_set : a.ola ? a.ola_set : a.universe_set).size() < 2)
+    if (a.in_turn && a.output_universes().size() < 2)
         throw UsageError(QStringLiteral("--across goes with a set of universes, such as --sacn 1-4"));
     if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
         throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));

@@ -80,6 +80,8 @@ struct CheckArguments {
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     bool universe_ids = false;           // set --pattern universe-id
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
+    // The set of the network output given (--sacn, --ola, else --universe); empty for none.
+    const UniverseSet& output_universes() const { return sacn ? sacn_set : ola ? ola_set : universe_set; }
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

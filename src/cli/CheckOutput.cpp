@@ -194,7 +194,7 @@ private:
     {
         if (!args_.in_turn)
             return {};
-        return (args_.sacn ? args_.sacn_set : args_.ola ? args_.ola_set : args_.universe_set).universes();
+        return args_.output_universes().universes();
     }
 
     // Where the look cannot outlive the run, says what becomes of it, and the remedy. An Enttec
@@ -305,8 +305,8 @@ private:
     // "universes 1-4, 10", "universe 3"
     QString sent_universes() const
     {
-        const UniverseSet& set = args_.sacn ? args_.sacn_set : args_.ola ? args_.ola_set : args_.universe_set;
-        return set.empty() ? UniverseSet(args_.sacn ? *args_.sacn : args_.ola ? *args_.ola : args_.universe).words() : set.words();
+        // Without --universe, Art-Net's default universe.
+        return args_.output_universes().empty() ? UniverseSet(args_.universe).words() : args_.output_universes().words();
     }
 
     void end_dark()

@@ -65,22 +65,16 @@ int read_sacn_universe(const QString& text)
     return int(*universe);
 }
 
-bool names_a_set(const QString& text)
-{
-    const QString typed = text.trimmed();
-    return typed.contains(QLatin1Char(',')) || typed.indexOf(QLatin1Char('-'), 1) > 0;
-}
-
 UniverseSet read_artnet_universes(const QString& text)
 {
-    if (!names_a_set(text))
+    if (!UniverseSet::names_a_set(text))
         return UniverseSet(read_artnet_universe(text));
     return UniverseSet::read(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, QStringLiteral("Art-Net's universe box"));
 }
 
 UniverseSet read_sacn_universes(const QString& text)
 {
-    if (!names_a_set(text))
+    if (!UniverseSet::names_a_set(text))
         return UniverseSet(read_sacn_universe(text));
     return UniverseSet::read(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, QStringLiteral("sACN's universe box"));
 }

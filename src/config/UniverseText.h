@@ -21,8 +21,6 @@ int read_sacn_universe(const QString& text);
 // above, in the same words for a mistake; a set as core/UniverseSet reads it. Throws DMXError.
 UniverseSet read_artnet_universes(const QString& text);
 UniverseSet read_sacn_universes(const QString& text);
-// The text holds a set ("1-4", "3,5"), not one universe.
-bool names_a_set(const QString& text);
 // An OLA universe as typed or as its list entry shows it ("1 — Stage Left"): a whole number
 // from 0 up; nothing for a field left empty (the daemon's first universe). Throws DMXError
 // otherwise.

@@ -17,23 +17,34 @@ std::optional<long long> number_of(const QString& text)
     return ok ? std::optional<long long>(value) : std::nullopt;
 }
 
+// Ascending ranges, those that overlap or touch made one.
+std::vector<std::pair<int, int>> merged(std::vector<std::pair<int, int>> ranges)
+{
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> joined;
+    for (const auto& range : ranges) {
+        if (!joined.empty() && range.first <= joined.back().second + 1)
+            joined.back().second = std::max(joined.back().second, range.second);
+        else
+            joined.push_back(range);
+    }
+    return joined;
+}
+
 } // namespace
+
+bool UniverseSet::names_a_set(const QString& text)
+{
+    // A sign in front of a number is its own, not a range.
+    const QString typed = text.trimmed();
+    return typed.contains(QLatin1Char(',')) || typed.indexOf(QLatin1Char('-'), 1) > 0;
+}
 
 UniverseSet UniverseSet::read(const QString& typed, int lowest, int highest, const QString& what)
 {
     const QString text = typed.trimmed();
-    const auto out_of_range = [&](long long universe) {
-        return DMXError(QStringLiteral("%1 takes universes from %2 to %3, not %4%5")
-                            .arg(what)
-                            .arg(lowest)
-                            .arg(highest)
-                            .arg(universe)
-                            .arg(text.contains(QLatin1Char(',')) || text.indexOf(QLatin1Char('-'), 1) > 0
-                                     ? QStringLiteral(" (in \"%1\")").arg(text)
-                                     : QString()));
-    };
-    // One universe, as it always read (a sign in front of it is its own, not a range).
-    if (!text.contains(QLatin1Char(',')) && text.indexOf(QLatin1Char('-'), 1) < 0) {
+    // One universe, as it always read.
+    if (!names_a_set(text)) {
         const std::optional<long long> one = number_of(text);
         if (!one || *one < lowest || *one > highest)
             throw DMXError(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\"").arg(what).arg(lowest).arg(highest).arg(typed));
@@ -56,31 +67,26 @@ UniverseSet UniverseSet::read(const QString& typed, int lowest, int highest, con
                                .arg(*from));
         for (const long long end : {*from, *to})
             if (end < lowest || end > highest)
-                throw out_of_range(end);
+                throw DMXError(QStringLiteral("%1 takes universes from %2 to %3, not %4 (in \"%5\")")
+                                   .arg(what)
+                                   .arg(lowest)
+                                   .arg(highest)
+                                   .arg(end)
+                                   .arg(text));
         ranges.emplace_back(int(*from), int(*to));
     }
-    std::sort(ranges.begin(), ranges.end());
     UniverseSet set;
-    for (const auto& range : ranges) {
-        // Overlapping or touching ranges are one.
-        if (!set.ranges_.empty() && range.first <= set.ranges_.back().second + 1)
-            set.ranges_.back().second = std::max(set.ranges_.back().second, range.second);
-        else
-            set.ranges_.push_back(range);
-    }
+    set.ranges_ = merged(std::move(ranges));
     return set;
 }
 
-UniverseSet UniverseSet::of(std::vector<int> universes)
+UniverseSet UniverseSet::of(const std::vector<int>& universes)
 {
-    std::sort(universes.begin(), universes.end());
+    std::vector<std::pair<int, int>> ranges;
+    for (const int universe : universes)
+        ranges.emplace_back(universe, universe);
     UniverseSet set;
-    for (const int universe : universes) {
-        if (!set.ranges_.empty() && universe <= set.ranges_.back().second + 1)
-            set.ranges_.back().second = std::max(set.ranges_.back().second, universe);
-        else
-            set.ranges_.emplace_back(universe, universe);
-    }
+    set.ranges_ = merged(std::move(ranges));
     return set;
 }
 
@@ -106,11 +112,11 @@ bool UniverseSet::contains(int universe) const
     return std::any_of(ranges_.begin(), ranges_.end(), [universe](const auto& range) { return universe >= range.first && universe <= range.second; });
 }
 
-QString UniverseSet::text() const
+QString UniverseSet::text(QChar dash) const
 {
     QStringList parts;
     for (const auto& [from, to] : ranges_)
-        parts << (from == to ? QString::number(from) : QStringLiteral("%1-%2").arg(from).arg(to));
+        parts << (from == to ? QString::number(from) : QStringLiteral("%1%2%3").arg(from).arg(dash).arg(to));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -13,7 +13,9 @@ public:
     UniverseSet() = default;
     explicit UniverseSet(int universe) : ranges_{{universe, universe}} {}
     // The set of `universes`, in any order.
-    static UniverseSet of(std::vector<int> universes);
+    static UniverseSet of(const std::vector<int>& universes);
+    // The text names a set ("1-4", "3,5"), not one universe.
+    static bool names_a_set(const QString& text);
 
     // Reads `text` for universes from `lowest` to `highest`; `what` names the field or option in
     // the words of a mistake ("--sacn"). Throws DMXError.
@@ -27,8 +29,8 @@ public:
     bool single() const { return size() == 1; }
     int first() const { return ranges_.front().first; }
     bool contains(int universe) const;
-    // "1-4, 10, 20-22"; "7" for one.
-    QString text() const;
+    // "1-4, 10, 20-22"; "7" for one. Lines in words may join a range with an en dash.
+    QString text(QChar dash = QLatin1Char('-')) const;
     // "universe 7", "universes 1-4, 10"
     QString words() const;
 

@@ -94,7 +94,7 @@ void SacnDriver::set_universe(int universe)
 
 void SacnDriver::set_universes(const UniverseSet& universes)
 {
-    if (universes.empty() || universes == UniverseSet::of(targets_.all()))
+    if (universes.empty() || universes == targets_.universes())
         return;
     terminate();
     targets_.set(universes);

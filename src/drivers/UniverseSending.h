@@ -62,6 +62,7 @@ public:
         sending_.forget();
         return true;
     }
+    const UniverseSet& universes() const { return set_; }
     const std::vector<int>& all() const { return all_; }
     int first() const { return all_.front(); }
     // "universes 1-4, 10"; empty for one universe.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/UniverseSet.h"
+
 namespace {
 
 constexpr std::uint8_t MARK_A = 0x5A;
@@ -12,20 +14,6 @@ std::uint8_t derived(int universe, std::size_t slot)
 {
     // A walk that differs from one universe to the next and along the frame.
     return std::uint8_t((unsigned(universe) * 37u + unsigned(slot) * 11u + (unsigned(universe) >> 8)) & 0xFFu);
-}
-
-// "1–3, 5–8" for ascending universes.
-QString runs_text(const std::vector<int>& universes)
-{
-    QStringList parts;
-    for (std::size_t i = 0; i < universes.size();) {
-        std::size_t j = i;
-        while (j + 1 < universes.size() && universes[j + 1] == universes[j] + 1)
-            ++j;
-        parts << (i == j ? QString::number(universes[i]) : QStringLiteral("%1\u2013%2").arg(universes[i]).arg(universes[j]));
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -81,6 +69,6 @@ QStringList universe_identity_lines(const std::vector<int>& monitored, const std
     }
     if (!own.empty())
         lines << (own.size() == 1 ? QStringLiteral("Universe %1: carries its own").arg(own.front())
-                                  : QStringLiteral("Universes %1: each carries its own").arg(runs_text(own)));
+                                  : QStringLiteral("Universes %1: each carries its own").arg(UniverseSet::of(own).text(QChar(0x2013))));
     return lines;
 }

@@ -39,6 +39,14 @@ QString RdmFixture::name() const
     return uid.text();
 }
 
+void RdmFixture::take_names_of(const RdmFixture& root)
+{
+    owner = root.name();
+    manufacturer = root.manufacturer;
+    model = root.model;
+    software = root.software;
+}
+
 QString rdm_target_text(RdmUid uid, std::uint16_t sub_device)
 {
     return sub_device == 0 ? uid.text() : QStringLiteral("%1 sub-device %2").arg(uid.text()).arg(sub_device);
@@ -168,10 +176,7 @@ std::vector<RdmFixture> RdmSession::read_sub_devices(const RdmFixture& root)
     for (int number = 1; number <= RDM_MAX_SUB_DEVICE && int(found.size()) < count; ++number) {
         try {
             RdmFixture sub = read_one(root.uid, std::uint16_t(number));
-            sub.owner = root.name();
-            sub.manufacturer = root.manufacturer;
-            sub.model = root.model;
-            sub.software = root.software;
+            sub.take_names_of(root);
             found.push_back(std::move(sub));
         } catch (const RdmFailure& failure) {
             if (failure.nack() != RDM_NACK_SUB_DEVICE_OUT_OF_RANGE)

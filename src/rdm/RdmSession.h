@@ -60,6 +60,8 @@ struct RdmFixture {
     std::optional<RdmPersonality> personality; // the current one, described
     // A root device's sub-devices that answered, each read as a fixture of its own.
     std::vector<RdmFixture> sub_devices;
+    // A sub-device read alone takes the names of the fixture it is part of.
+    void take_names_of(const RdmFixture& root);
     // The name it goes by in the tester's lines: its label, else its model, else its UID; a
     // sub-device by its fixture's name and its number ("Dummy Dimmer, sub-device 2").
     QString name() const;

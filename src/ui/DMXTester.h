@@ -191,7 +191,7 @@ private:
     bool following_output_ = false;
     // What the RDM window found on each line, shown again when it works on that line again.
     std::map<QString, std::map<RdmUid, RdmFixture>> rdm_found_;
-    RdmOutput rdm_output(); // throws DMXError where the settings do not read
+    RdmOutput rdm_output(); // throws DMXError ("RDM: …") where the settings do not read
     void show_rdm_panel(RdmLinePlan plan, const QString& why_none);
     void place_rdm_panel(RdmPanel& panel) const;
     Widgets ui_;

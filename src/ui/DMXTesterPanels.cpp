@@ -23,11 +23,16 @@ RdmOutput DMXTester::rdm_output()
     RdmOutput output;
     output.kind = config_.main_category;
     output.monitoring = monitoring();
-    // OLA's universe as chosen, or the daemon's first as the output took it into the field.
-    if (output.kind == OutputKind::Ola)
-        output.ola = config_.ola().choice();
-    else if (output.kind == OutputKind::ArtNet)
-        output.artnet = config_.artnet().choice();
+    // OLA's universe as chosen, or the daemon's first as the output took it into the field. A
+    // setting that does not read is said as RDM's.
+    try {
+        if (output.kind == OutputKind::Ola)
+            output.ola = config_.ola().choice();
+        else if (output.kind == OutputKind::ArtNet)
+            output.artnet = config_.artnet().choice();
+    } catch (const DMXError& error) {
+        throw DMXError(QStringLiteral("RDM: ") + error.message(), error.kind());
+    }
     if (const DetectedDevice* device = config_.usb().chosen_device())
         output.device = *device;
     output.mode = config_.usb().selected_driver;
@@ -41,15 +46,9 @@ void DMXTester::open_rdm()
         rdm_panel_->activateWindow();
         return;
     }
-    RdmOutput output;
-    try {
-        output = rdm_output();
-    } catch (const DMXError& error) {
-        return log_output(QStringLiteral("RDM: ") + error.message(), true); // a setting that does not read
-    }
     RdmLinePlan plan;
     try {
-        plan = plan_rdm_line(output, platform_);
+        plan = plan_rdm_line(rdm_output(), platform_);
     } catch (const DMXError& refused) {
         return log_output(refused.message(), true);
     }
@@ -105,12 +104,7 @@ void DMXTester::follow_output_with_rdm()
     RdmLinePlan plan;
     QString why;
     try {
-        RdmOutput output;
-        try {
-            output = rdm_output();
-        } catch (const DMXError& error) {
-            throw DMXError(QStringLiteral("RDM: ") + error.message()); // a setting that does not read
-        }
+        const RdmOutput output = rdm_output();
         never = rdm_never_carried(output);
         plan = plan_rdm_line(output, platform_);
         line = plan.name;

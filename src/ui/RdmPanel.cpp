@@ -318,12 +318,8 @@ void RdmPanel::take(const RdmFixture& fixture)
         // A sub-device read back alone takes its place in its fixture.
         for (RdmFixture& sub : root->second.sub_devices)
             if (sub.sub_device == fixture.sub_device) {
-                const RdmFixture before = sub;
                 sub = fixture;
-                sub.owner = before.owner;
-                sub.manufacturer = before.manufacturer;
-                sub.model = before.model;
-                sub.software = before.software;
+                sub.take_names_of(root->second);
                 show_row(sub);
             }
     }

@@ -22,7 +22,7 @@ QValidator::State UniverseSpinBox::validate(QString&, int&) const { return QVali
 
 void UniverseSpinBox::stepBy(int steps)
 {
-    if (names_a_set(text()))
+    if (UniverseSet::names_a_set(text()))
         return; // a set is no number to step
     // No number its reader sees: a step starts again from the lowest universe.
     const std::optional<long long> from = rule_.number(text());
@@ -34,7 +34,7 @@ void UniverseSpinBox::stepBy(int steps)
 
 QAbstractSpinBox::StepEnabled UniverseSpinBox::stepEnabled() const
 {
-    if (names_a_set(text()))
+    if (UniverseSet::names_a_set(text()))
         return StepNone;
     const std::optional<long long> value = rule_.number(text());
     if (!value || *value < rule_.lowest || *value > rule_.highest)
