@@ -23,7 +23,7 @@ struct QuietListener final : DatagramListener {
     void send_to(std::uint32_t, std::uint16_t, std::span<const std::uint8_t>) override {}
     bool hears_unicast() const override { return true; }
     void hear_broadcasts(const std::vector<std::uint32_t>&) override {}
-    void hear_groups(const std::vector<std::uint32_t>&, const std::vector<std::uint32_t>&) override {}
+    std::size_t hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>&) override { return groups.size(); }
 };
 
 std::vector<std::uint8_t> reply(int node, int name)

@@ -105,7 +105,8 @@ void ArtNetDiscovery::receive(std::uint32_t sender, std::span<const std::uint8_t
     if (is_artpoll(datagram)) {
         if (listener_) {
             try {
-                listener_->send_to(sender, ARTNET_PORT, encode_artpollreply(card->address, announced_));
+                for (const std::vector<std::uint8_t>& reply : encode_artpollreplies(card->address, announced_))
+                    listener_->send_to(sender, ARTNET_PORT, reply);
             } catch (const DMXError&) {
             }
         }

@@ -58,9 +58,9 @@ public:
 
     // The nodes that answer, by address.
     const std::vector<FoundNode>& nodes() const { return nodes_; }
-    // Answers polls with one output port at this Port-Address (the universe monitored); none: no
-    // port.
-    void announce_output(std::optional<PortAddress> port_address) { announced_ = port_address; }
+    // Answers polls with an output port at each of these Port-Addresses (the universes monitored);
+    // none: no port.
+    void announce_outputs(std::vector<PortAddress> port_addresses) { announced_ = std::move(port_addresses); }
     // Every other datagram from a network of this machine (ArtDmx among them).
     std::function<void(std::uint32_t sender, std::span<const std::uint8_t> datagram)> on_other_datagram;
 
@@ -82,7 +82,7 @@ private:
     std::unique_ptr<Timer> timer_;
     std::vector<FoundNode> nodes_;
     std::vector<Ipv4Interface> cards_;
-    std::optional<PortAddress> announced_;
+    std::vector<PortAddress> announced_;
 };
 
 // A node's universes, each with the Port-Address the node shows for it: "1 at 0:0:0, 2 at 0:0:1"

@@ -22,30 +22,48 @@ Monitor::Monitor(const Platform& platform, LogSink log)
 
 Monitor::~Monitor() { stop(); }
 
-void Monitor::start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via)
+void Monitor::start(MonitorProtocol protocol, const UniverseSet& set, std::optional<std::uint32_t> via)
 {
     stop();
     protocol_ = protocol;
-    universe_ = universe;
+    monitored_ = set;
+    universe_ = set.first();
     frames_ = 0;
+    const std::vector<int> universes = set.universes();
     if (protocol == MonitorProtocol::Sacn) {
-        if (universe < SACN_MIN_UNIVERSE || universe > SACN_MAX_UNIVERSE)
+        if (universes.front() < SACN_MIN_UNIVERSE || universes.back() > SACN_MAX_UNIVERSE)
             throw DMXError(QStringLiteral("sACN universes run from %1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE));
-        listen_sacn({sacn_multicast_group(universe), sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
-        sacn_.emplace(universe);
+        // The universes' groups first, so that a limit on groups costs the announcements before a
+        // universe.
+        std::vector<std::uint32_t> groups;
+        for (const int universe : universes)
+            groups.push_back(sacn_multicast_group(universe));
+        groups.push_back(sacn_multicast_group(SACN_DISCOVERY_UNIVERSE));
+        const std::size_t joined = listen_sacn(groups, via);
+        for (std::size_t i = 0; i < universes.size(); ++i) {
+            sacn_.emplace(universes[i], SacnMerge(universes[i]));
+            watches_[universes[i]].unjoined = i >= joined;
+        }
     } else {
-        const std::optional<PortAddress> port_address = PortAddress::of_universe(universe);
-        if (!port_address)
-            throw DMXError(QStringLiteral("Art-Net universes run from %1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE));
+        std::vector<PortAddress> outputs;
+        for (const int universe : universes) {
+            const std::optional<PortAddress> port_address = PortAddress::of_universe(universe);
+            if (!port_address)
+                throw DMXError(QStringLiteral("Art-Net universes run from %1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE));
+            outputs.push_back(*port_address);
+        }
         auto discovery = std::make_unique<ArtNetDiscovery>(platform_);
-        discovery->announce_output(port_address);
+        discovery->announce_outputs(outputs);
         discovery->on_other_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) {
             receive(sender, datagram);
         };
         discovery->on_nodes_changed = [this] { name_nodes(); };
         discovery->start(via);
         discovery_ = std::move(discovery);
-        artnet_.emplace(*port_address);
+        for (std::size_t i = 0; i < universes.size(); ++i) {
+            artnet_.emplace(universes[i], ArtNetMerge(outputs[i]));
+            watches_[universes[i]];
+        }
     }
     start_ticking();
 }
@@ -68,8 +86,9 @@ void Monitor::stop()
         discovery_.reset();
     }
     input_.reset();
-    sacn_.reset();
-    artnet_.reset();
+    sacn_.clear();
+    artnet_.clear();
+    watches_.clear();
     dmx_in_.reset();
     announcers_.clear();
     artdmx_heard_.clear();
@@ -94,53 +113,180 @@ std::optional<QString> Monitor::shared_port_warning() const
 
 const std::array<std::uint8_t, CHANNELS>& Monitor::levels() const
 {
-    return sacn_ ? sacn_->levels() : artnet_ ? artnet_->levels() : dmx_in_ ? dmx_in_->levels() : DARK;
+    return dmx_in_ ? dmx_in_->levels() : levels_of(universe_);
 }
 
 const std::vector<MonitorSource>& Monitor::sources() const
 {
-    return sacn_ ? sacn_->sources() : artnet_ ? artnet_->sources() : dmx_in_ ? dmx_in_->sources() : NO_SOURCES;
+    return dmx_in_ ? dmx_in_->sources() : sources_of(universe_);
 }
 
 const std::vector<MonitorSource>& Monitor::lost_sources() const
 {
-    return sacn_ ? sacn_->lost_sources() : artnet_ ? artnet_->lost_sources() : dmx_in_ ? dmx_in_->lost_sources() : NO_SOURCES;
+    return dmx_in_ ? dmx_in_->lost_sources() : lost_sources_of(universe_);
 }
 
-void Monitor::say(const std::vector<MonitorLine>& lines)
+const std::array<std::uint8_t, CHANNELS>& Monitor::levels_of(int universe) const
 {
-    for (const MonitorLine& line : lines)
-        log_(line.text, line.warning);
+    if (const auto found = sacn_.find(universe); found != sacn_.end())
+        return found->second.levels();
+    if (const auto found = artnet_.find(universe); found != artnet_.end())
+        return found->second.levels();
+    return DARK;
+}
+
+const std::vector<MonitorSource>& Monitor::sources_of(int universe) const
+{
+    if (const auto found = sacn_.find(universe); found != sacn_.end())
+        return found->second.sources();
+    if (const auto found = artnet_.find(universe); found != artnet_.end())
+        return found->second.sources();
+    return NO_SOURCES;
+}
+
+const std::vector<MonitorSource>& Monitor::lost_sources_of(int universe) const
+{
+    if (const auto found = sacn_.find(universe); found != sacn_.end())
+        return found->second.lost_sources();
+    if (const auto found = artnet_.find(universe); found != artnet_.end())
+        return found->second.lost_sources();
+    return NO_SOURCES;
+}
+
+const UniverseWatch* Monitor::watch_of(int universe) const
+{
+    const auto found = watches_.find(universe);
+    return found == watches_.end() ? nullptr : &found->second;
+}
+
+bool Monitor::moving(int universe, Clock::time_point now) const
+{
+    const UniverseWatch* watch = watch_of(universe);
+    return watch && watch->moved && now - *watch->moved < LEVELS_MOVING_WINDOW;
+}
+
+void Monitor::show_universe(int universe)
+{
+    if (!watches_.count(universe) || universe == universe_)
+        return;
+    universe_ = universe;
+    if (levels_changed)
+        levels_changed();
+    if (sources_changed)
+        sources_changed();
+}
+
+UniverseSet Monitor::unjoined() const
+{
+    std::vector<int> refused;
+    for (const auto& [universe, watch] : watches_)
+        if (watch.unjoined)
+            refused.push_back(universe);
+    return UniverseSet::of(refused);
+}
+
+std::optional<QString> Monitor::group_limit_text() const
+{
+    const UniverseSet refused = unjoined();
+    if (refused.empty())
+        return std::nullopt;
+    const long long joined = monitored_.size() - refused.size();
+    return QStringLiteral("The system joined %1 multicast groups and refused more (Linux allows %2 by default): %3 %4 not "
+                          "heard. Raise the limit with sysctl -w net.ipv4.igmp_max_memberships=%5, or monitor fewer at once")
+        .arg(joined)
+        .arg(LINUX_DEFAULT_GROUP_LIMIT)
+        .arg(refused.words())
+        .arg(refused.single() ? QStringLiteral("is") : QStringLiteral("are"))
+        .arg(std::max<long long>(monitored_.size() + 1, 2 * LINUX_DEFAULT_GROUP_LIMIT));
+}
+
+QStringList Monitor::identity_lines() const
+{
+    std::map<int, std::optional<UniverseId>> heard;
+    for (const auto& [universe, watch] : watches_)
+        if (watch.heard)
+            heard.emplace(universe, watch.identity);
+    return universe_identity_lines(monitored_.universes(), heard);
+}
+
+void Monitor::say(const std::vector<MonitorLine>& lines, int universe)
+{
+    const bool named = universe != 0 && !monitored_.single();
+    for (const MonitorLine& line : lines) {
+        // A line that names its universe already ("… on universe 3: …") is left as it is.
+        if (named && !line.text.contains(QStringLiteral("universe %1").arg(universe)))
+            log_(QStringLiteral("Universe %1: ").arg(universe) + line.text, line.warning);
+        else
+            log_(line.text, line.warning);
+    }
 }
 
 void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
 {
     std::vector<MonitorLine> lines;
-    const std::size_t known = sources().size();
     bool changed = false;
     bool frame = false; // a frame taken into the levels, not a stream's end
+    std::size_t known = 0;
+    int universe = 0;
     if (protocol_ == MonitorProtocol::Sacn) {
-        if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && sacn_) {
-            if (data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA)))
+        if (const std::optional<SacnData> data = parse_sacn_data(datagram)) {
+            universe = data->universe;
+            const bool levels = data->start_code == 0 && !(data->options & (SACN_STREAM_TERMINATED | SACN_PREVIEW_DATA));
+            if (levels)
                 hand_over_frame(data->universe, data->levels);
-            changed = sacn_->take(*data, sender, platform_.clock->now(), lines);
+            const auto merge = sacn_.find(data->universe);
+            if (merge == sacn_.end())
+                return;
+            known = merge->second.sources().size();
+            changed = merge->second.take(*data, sender, platform_.clock->now(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
-        } else if (!data) {
+            if (frame)
+                watch_frame(universe, data->levels);
+        } else {
             take_discovery(sender, datagram);
+            return;
         }
-    } else if (artnet_) {
-        if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram)) {
-            note_artdmx(dmx->port_address.universe(), sender);
-            hand_over_frame(dmx->port_address.universe(), dmx->levels);
-            frame = changed = artnet_->take(*dmx, sender, platform_.clock->now(), lines);
-        }
+    } else if (const std::optional<ArtDmxIn> dmx = parse_artdmx(datagram); dmx && !artnet_.empty()) {
+        universe = dmx->port_address.universe();
+        note_artdmx(universe, sender);
+        hand_over_frame(universe, dmx->levels);
+        const auto merge = artnet_.find(universe);
+        if (merge == artnet_.end())
+            return;
+        known = merge->second.sources().size();
+        frame = changed = merge->second.take(*dmx, sender, platform_.clock->now(), lines);
+        if (frame)
+            watch_frame(universe, dmx->levels);
+    } else {
+        return;
     }
     frames_ += frame ? 1 : 0;
-    say(lines);
-    if (changed && levels_changed)
-        levels_changed();
-    if ((sources().size() != known || !lines.empty()) && sources_changed)
+    say(lines, universe);
+    if (changed)
+        levels_moved(universe);
+    if ((sources_of(universe).size() != known || !lines.empty()) && sources_changed)
         sources_changed();
+}
+
+void Monitor::watch_frame(int universe, std::span<const std::uint8_t> frame)
+{
+    UniverseWatch& watch = watches_[universe];
+    ++watch.frames;
+    watch.heard = true;
+    watch.identity = read_universe_id(frame);
+}
+
+void Monitor::levels_moved(int universe)
+{
+    UniverseWatch& watch = watches_[universe];
+    const std::array<std::uint8_t, CHANNELS>& now = levels_of(universe);
+    if (watch.frames > 1 && now != watch.last)
+        watch.moved = platform_.clock->now();
+    watch.last = now;
+    if (universe == universe_ && levels_changed)
+        levels_changed();
+    if (universe_levels_changed)
+        universe_levels_changed(universe);
 }
 
 void Monitor::hand_over_frame(int universe, std::span<const std::uint8_t> frame)
@@ -148,7 +294,7 @@ void Monitor::hand_over_frame(int universe, std::span<const std::uint8_t> frame)
     if (universe == universe_) {
         if (frame_heard)
             frame_heard(frame, platform_.clock->now());
-    } else if (frame_elsewhere) {
+    } else if (frame_elsewhere && !monitored_.contains(universe)) {
         frame_elsewhere(universe, frame);
     }
 }
@@ -157,26 +303,38 @@ void Monitor::tick()
 {
     if (!active_)
         return;
-    std::vector<MonitorLine> lines;
     const auto now = platform_.clock->now();
-    bool changed = false;
-    if (sacn_)
-        changed = sacn_->expire(now, lines);
-    else if (artnet_)
-        changed = artnet_->expire(now, lines);
-    else if (dmx_in_)
-        changed = dmx_in_->expire(now, lines);
+    std::vector<int> changed;
+    bool any_sources = false;
+    const auto expire = [&](int universe, auto& merge) {
+        std::vector<MonitorLine> lines;
+        if (merge.expire(now, lines))
+            changed.push_back(universe);
+        say(lines, universe);
+        any_sources = any_sources || !merge.sources().empty();
+    };
+    for (auto& [universe, merge] : sacn_)
+        expire(universe, merge);
+    for (auto& [universe, merge] : artnet_)
+        expire(universe, merge);
+    if (dmx_in_) {
+        std::vector<MonitorLine> lines;
+        const bool lost = dmx_in_->expire(now, lines);
+        say(lines);
+        if (lost && levels_changed)
+            levels_changed();
+        any_sources = !dmx_in_->sources().empty();
+    }
     const auto before = announcers_.size() + artdmx_senders_;
     std::erase_if(announcers_, [&](const auto& entry) { return now - entry.second.seen >= ANNOUNCEMENT_TIMEOUT; });
     for (auto universe = artdmx_heard_.begin(); universe != artdmx_heard_.end();) {
         artdmx_senders_ -= std::erase_if(universe->second, [&](const auto& sender) { return now - sender.second >= ARTNET_SOURCE_TIMEOUT; });
         universe = universe->second.empty() ? artdmx_heard_.erase(universe) : std::next(universe);
     }
-    say(lines);
     look_for_port_taker(now);
-    if (changed && levels_changed)
-        levels_changed();
-    if (sources_changed && (!sources().empty() || changed))
+    for (const int universe : changed)
+        levels_moved(universe);
+    if (sources_changed && (any_sources || !changed.empty()))
         sources_changed();
     if (announcers_.size() + artdmx_senders_ != before && universes_changed)
         universes_changed();
@@ -184,10 +342,10 @@ void Monitor::tick()
 
 void Monitor::look_for_port_taker(Clock::time_point now)
 {
-    if (port_taker_said_ || (!sacn_ && !artnet_) || frames_ > 0 || !sources().empty() ||
+    if (port_taker_said_ || (sacn_.empty() && artnet_.empty()) || frames_ > 0 || !sources().empty() ||
         now - listening_since_ < SILENCE_BEFORE_PORT_LOOK || !platform_.other_udp_port_holders || port_shared())
         return; // a port held first was said at the start
-    const bool artnet = artnet_.has_value();
+    const bool artnet = !artnet_.empty();
     const std::uint16_t port = artnet ? ARTNET_PORT : SACN_PORT;
     const std::optional<int> others = platform_.other_udp_port_holders(port);
     if (!others || *others == 0)
@@ -230,11 +388,13 @@ std::vector<AnnouncedUniverse> Monitor::universes() const
     return list;
 }
 
-std::optional<QString> Monitor::no_source_left() const
+std::optional<QString> Monitor::no_source_left(int universe) const
 {
-    if (!sources().empty() || lost_sources().empty())
+    const std::vector<MonitorSource>& sources = dmx_in_ ? dmx_in_->sources() : sources_of(universe);
+    const std::vector<MonitorSource>& lost = dmx_in_ ? dmx_in_->lost_sources() : lost_sources_of(universe);
+    if (!sources.empty() || lost.empty())
         return std::nullopt;
-    const MonitorSource& last = lost_sources().back();
+    const MonitorSource& last = lost.back();
     const QString who = !last.port.isEmpty() ? QStringLiteral("DMX in ") + last.port
                         : last.name.isEmpty() ? dotted_ipv4(last.address)
                                               : last.name;

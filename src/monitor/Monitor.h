@@ -1,6 +1,6 @@
 #pragma once
-// The monitor: what the rig sends on one universe, heard on the network (sACN or Art-Net) and
-// merged as receivers merge it; each source named in the console when it starts and stops, and
+// The monitor: what the rig sends on one universe or a set of them, heard on the network (sACN or
+// Art-Net) and merged as receivers merge it, universe by universe; each source named in the console when it starts and stops, and
 // listed with its rate and health; the universes that sources and nodes announce, so that a live
 // one is picked instead of guessed.
 //
@@ -23,7 +23,9 @@
 
 
 #include "core/LogSink.h"
+#include "core/UniverseSet.h"
 #include "MonitorMerge.h"
+#include "protocol/UniverseIdPattern.h"
 #include "platform/Mailbox.h"
 #include "platform/Platform.h"
 
@@ -40,6 +42,23 @@ inline constexpr std::chrono::seconds SILENCE_BEFORE_PORT_LOOK{3};
 // A universe announced by discovery is forgotten after three announcements missed.
 inline constexpr std::chrono::seconds ANNOUNCEMENT_TIMEOUT{30};
 inline constexpr std::size_t MAX_ANNOUNCERS = 256;
+
+// Levels that changed within this long are marked as moving (a flicker, a chase, a console live).
+inline constexpr std::chrono::seconds LEVELS_MOVING_WINDOW{3};
+// What `net.ipv4.igmp_max_memberships` lets a socket join on Linux unless raised.
+inline constexpr int LINUX_DEFAULT_GROUP_LIMIT = 20;
+
+// One universe of those monitored, beside its sources and levels.
+struct UniverseWatch {
+    using Clock = std::chrono::steady_clock;
+    long long frames = 0;          // frames taken into its levels
+    bool heard = false;            // a frame of levels arrived
+    std::optional<Clock::time_point> moved; // when its merged levels last changed after the first frame
+    // The ID pattern its last frame carried; nothing where that frame was no ID frame.
+    std::optional<UniverseId> identity;
+    bool unjoined = false;         // its multicast group was refused: nothing of it can be heard
+    std::array<std::uint8_t, CHANNELS> last{};
+};
 
 // A universe that a source or node announces, and who announces it.
 struct AnnouncedUniverse {
@@ -61,7 +80,15 @@ public:
     // Listens to `universe` of `protocol` (sACN 1 to 63999, Art-Net 1 to 32768) through the card
     // with the address `via`, or every card that is up. Replaces what was listened to; the sources
     // are forgotten. Throws DMXError when the port cannot be listened on or a group joined.
-    void start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via = std::nullopt);
+    void start(MonitorProtocol protocol, int universe, std::optional<std::uint32_t> via = std::nullopt)
+    {
+        start(protocol, UniverseSet(universe), via);
+    }
+    // Listens to every universe of `set` at once, each merged on its own; the first is shown. sACN
+    // joins each universe's group: where the system refuses more groups, those joined are heard and
+    // the rest are marked unjoined, said once (group_limit_text). Throws as above, and when not even
+    // the first group can be joined.
+    void start(MonitorProtocol protocol, const UniverseSet& set, std::optional<std::uint32_t> via = std::nullopt);
     // Listens to sACN universe discovery alone: the sources that announce themselves, through
     // the card `via` or every card that is up. Throws DMXError as start() does.
     void start_discovery(std::optional<std::uint32_t> via = std::nullopt);
@@ -72,7 +99,26 @@ public:
     void stop();
     bool active() const { return active_; }
     MonitorProtocol protocol() const { return protocol_; }
+    // The universe shown: the levels, sources and frames below are its.
     int universe() const { return universe_; }
+    // Every universe listened to (one, unless a set was started).
+    const UniverseSet& monitored() const { return monitored_; }
+    // Shows `universe`, one of those monitored: levels_changed and sources_changed run.
+    void show_universe(int universe);
+    // A monitored universe's levels, sources, lost sources and its watch; nothing (empty) for a
+    // universe not monitored.
+    const std::array<std::uint8_t, CHANNELS>& levels_of(int universe) const;
+    const std::vector<MonitorSource>& sources_of(int universe) const;
+    const std::vector<MonitorSource>& lost_sources_of(int universe) const;
+    const UniverseWatch* watch_of(int universe) const;
+    // Its levels changed within LEVELS_MOVING_WINDOW before `now`.
+    bool moving(int universe, Clock::time_point now) const;
+    // The universes whose multicast group the system refused, and what to say of it once: "The
+    // system joined 20 multicast groups and refused more …: universes 21-64 are not heard".
+    UniverseSet unjoined() const;
+    std::optional<QString> group_limit_text() const;
+    // What the ID pattern says of each universe monitored (universe_identity_lines).
+    QStringList identity_lines() const;
     // The port a DMX input is read through (also once its reading has ended).
     QString input_port() const;
     // Another program held the port first: what is sent to this machine's own addresses stays
@@ -96,7 +142,8 @@ public:
     const std::vector<MonitorSource>& lost_sources() const;
     // Every source heard has gone: "no source (Console A stream terminated)", "no source (Console A:
     // no data for 2.5 s)"; the levels are nobody's then. Nothing while one sends, or before any.
-    std::optional<QString> no_source_left() const;
+    std::optional<QString> no_source_left() const { return no_source_left(universe_); }
+    std::optional<QString> no_source_left(int universe) const;
     // The universes announced on the network, in ascending order.
     std::vector<AnnouncedUniverse> universes() const;
     // The sACN sources that announce their universes.
@@ -120,8 +167,10 @@ public:
     // A frame of levels of the same protocol on another universe, as it reached the port (every
     // ArtDmx does; sACN by unicast, or on a group joined for another reason).
     std::function<void(int universe, std::span<const std::uint8_t> frame)> frame_elsewhere;
-    // The merged levels may have changed.
+    // The merged levels shown may have changed.
     std::function<void()> levels_changed;
+    // The merged levels of a monitored universe may have changed (any of the set, the shown one too).
+    std::function<void(int universe)> universe_levels_changed;
     // Sources came, went, or their figures moved (at least every MONITOR_TICK while any send).
     std::function<void()> sources_changed;
     // The universes announced have changed.
@@ -132,9 +181,14 @@ public:
     std::function<void(const QString& reason, bool gone)> input_ended;
 
 private:
-    void say(const std::vector<MonitorLine>& lines);
-    // Listens on sACN's port to `groups`, through `via` or every card that is up.
-    void listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
+    // The lines of `universe`'s merge; those of one universe of a set name it.
+    void say(const std::vector<MonitorLine>& lines, int universe = 0);
+    // Listens on sACN's port to `groups`, through `via` or every card that is up. Returns how many
+    // of them, from the first, the system joined.
+    std::size_t listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
+    // A frame taken into `universe`'s levels: its watch brought up to date.
+    void watch_frame(int universe, std::span<const std::uint8_t> frame);
+    void levels_moved(int universe);
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
     // A frame of levels on `universe`, to frame_heard or frame_elsewhere.
     void hand_over_frame(int universe, std::span<const std::uint8_t> frame);
@@ -156,11 +210,14 @@ private:
     bool active_ = false;
     MonitorProtocol protocol_ = MonitorProtocol::Sacn;
     int universe_ = 1;
+    UniverseSet monitored_{1};
     long long frames_ = 0;
     std::unique_ptr<DatagramListener> listener_;
     std::unique_ptr<ArtNetDiscovery> discovery_;
-    std::optional<SacnMerge> sacn_;
-    std::optional<ArtNetMerge> artnet_;
+    // One merge per universe monitored, of the protocol listened to.
+    std::map<int, SacnMerge> sacn_;
+    std::map<int, ArtNetMerge> artnet_;
+    std::map<int, UniverseWatch> watches_;
     std::unique_ptr<EnttecProInput> input_;
     std::optional<DmxInputMerge> dmx_in_;
     // sACN sources' announcements, by CID.

@@ -26,11 +26,11 @@ void Monitor::note_artdmx(int universe, std::uint32_t sender)
 
 void Monitor::name_nodes()
 {
-    if (!discovery_ || !artnet_)
+    if (!discovery_ || artnet_.empty())
         return;
-    for (const FoundNode& found : discovery_->nodes()) {
-        artnet_->name_source(found.address, node_name(found.node));
-    }
+    for (const FoundNode& found : discovery_->nodes())
+        for (auto& [universe, merge] : artnet_)
+            merge.name_source(found.address, node_name(found.node));
     if (universes_changed)
         universes_changed();
     if (sources_changed)

@@ -11,6 +11,7 @@ void Monitor::start_input(const QString& port)
     stop();
     protocol_ = MonitorProtocol::DmxInput;
     universe_ = 0;
+    monitored_ = UniverseSet();
     frames_ = 0;
     if (!platform_.make_serial_port)
         throw DMXError("serial ports are not available on this system");

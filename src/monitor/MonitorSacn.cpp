@@ -7,7 +7,7 @@
 #include "core/Ipv4.h"
 #include "protocol/SacnDiscovery.h"
 
-void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via)
+std::size_t Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via)
 {
     std::vector<std::uint32_t> cards;
     if (via) {
@@ -22,7 +22,7 @@ void Monitor::listen_sacn(const std::vector<std::uint32_t>& groups, std::optiona
     listener_ = platform_.open_datagram_listener(SACN_PORT);
     listener_->on_datagram = [this](std::uint32_t sender, std::span<const std::uint8_t> datagram) { receive(sender, datagram); };
     try {
-        listener_->hear_groups(groups, cards);
+        return listener_->hear_groups(groups, cards);
     } catch (...) {
         listener_.reset();
         throw;
@@ -34,6 +34,7 @@ void Monitor::start_discovery(std::optional<std::uint32_t> via)
     stop();
     protocol_ = MonitorProtocol::Sacn;
     universe_ = SACN_DISCOVERY_UNIVERSE;
+    monitored_ = UniverseSet(SACN_DISCOVERY_UNIVERSE);
     frames_ = 0;
     listen_sacn({sacn_multicast_group(SACN_DISCOVERY_UNIVERSE)}, via);
     start_ticking();

@@ -134,7 +134,7 @@ public:
         }
     }
 
-    void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
+    std::size_t hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
     {
         std::vector<std::uint32_t> on(cards);
         if (on.empty())
@@ -153,22 +153,48 @@ public:
         }
         for (auto it = group_endpoints_.begin(); it != group_endpoints_.end();)
             it = std::find(groups.begin(), groups.end(), it->first) == groups.end() ? group_endpoints_.erase(it) : std::next(it);
-        for (const std::uint32_t group : groups) {
-            const socket_handle handle = group_socket(group);
-            for (const std::uint32_t card : on) {
-                const auto joined = std::find_if(memberships_.begin(), memberships_.end(), [&](const auto& m) {
-                    return std::get<0>(m) == group && std::get<1>(m) == card;
-                });
-                if (joined != memberships_.end())
-                    continue;
-                if (!membership(handle, group, card, true))
-                    throw sockets::last_failure();
-                memberships_.emplace_back(group, card, handle);
+        for (std::size_t index = 0; index < groups.size(); ++index) {
+            const std::uint32_t group = groups[index];
+            try {
+                const socket_handle handle = group_socket(group);
+                for (const std::uint32_t card : on) {
+                    const auto joined = std::find_if(memberships_.begin(), memberships_.end(), [&](const auto& m) {
+                        return std::get<0>(m) == group && std::get<1>(m) == card;
+                    });
+                    if (joined != memberships_.end())
+                        continue;
+                    if (!membership(handle, group, card, true))
+                        throw sockets::last_failure();
+                    memberships_.emplace_back(group, card, handle);
+                }
+            } catch (const DMXError&) {
+                if (index == 0)
+                    throw;
+                leave_from(groups, index);
+                return index;
             }
         }
+        return groups.size();
     }
 
 private:
+    // Leaves groups[from] and every group after it (one refused, and those it kept out).
+    void leave_from(const std::vector<std::uint32_t>& groups, std::size_t from)
+    {
+        const auto dropped = [&](std::uint32_t group) { return std::find(groups.begin() + std::ptrdiff_t(from), groups.end(), group) != groups.end(); };
+        for (auto it = memberships_.begin(); it != memberships_.end();) {
+            const auto& [group, card, handle] = *it;
+            if (!dropped(group)) {
+                ++it;
+                continue;
+            }
+            membership(handle, group, card, false);
+            it = memberships_.erase(it);
+        }
+        for (auto it = group_endpoints_.begin(); it != group_endpoints_.end();)
+            it = dropped(it->first) ? group_endpoints_.erase(it) : std::next(it);
+    }
+
     // The socket that hears `group`: ours whole, or one bound to the group's own address.
     socket_handle group_socket(std::uint32_t group)
     {

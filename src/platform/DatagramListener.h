@@ -32,9 +32,11 @@ public:
     // The multicast groups heard, each joined on every card in `cards` (their IPv4 addresses; none:
     // the system's choice of card). Replaces the earlier set. Where the port is not ours alone,
     // each group is listened on at its own address, so that what is sent to this machine's own
-    // addresses stays with the program that holds the port. Throws DMXError when a group cannot be
-    // joined.
-    virtual void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) = 0;
+    // addresses stays with the program that holds the port. Returns how many groups, from the
+    // first, are joined on every card: where the system refuses one (a limit on memberships, Linux's
+    // net.ipv4.igmp_max_memberships), it and those after it are left out. Throws DMXError when the
+    // first cannot be joined.
+    virtual std::size_t hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) = 0;
 };
 
 // Listens on `port` as above. Throws DMXError with the system's reason when it cannot.

@@ -10,7 +10,7 @@ constexpr int SHORT_NAME_AT = 26, SHORT_NAME_SIZE = 18;
 constexpr int LONG_NAME_AT = 44, LONG_NAME_SIZE = 64;
 constexpr int REPORT_AT = 108, REPORT_SIZE = 64;
 constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, GOOD_INPUT_AT = 178, GOOD_OUTPUT_AT = 182, SW_IN_AT = 186,
-              SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201;
+              SW_OUT_AT = 190, STYLE_AT = 200, MAC_AT = 201, BIND_IP_AT = 207, BIND_INDEX_AT = 211;
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 constexpr std::uint8_t PORT_CAN_INPUT = 0x40;
 constexpr std::uint8_t INPUT_DISABLED = 0x08; // GoodInput bit 3
@@ -125,4 +125,19 @@ std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optiona
         packet[SW_OUT_AT] = output->universe_bits();
     }
     return packet;
+}
+
+std::vector<std::vector<std::uint8_t>> encode_artpollreplies(std::uint32_t own_ip, const std::vector<PortAddress>& outputs)
+{
+    if (outputs.size() <= 1)
+        return {encode_artpollreply(own_ip, outputs.empty() ? std::nullopt : std::optional<PortAddress>(outputs.front()))};
+    std::vector<std::vector<std::uint8_t>> replies;
+    for (std::size_t i = 0; i < outputs.size() && i < ARTNET_MAX_BINDS; ++i) {
+        std::vector<std::uint8_t> reply = encode_artpollreply(own_ip, outputs[i]);
+        for (int b = 0; b < 4; ++b)
+            reply[std::size_t(BIND_IP_AT + b)] = static_cast<std::uint8_t>(own_ip >> (24 - 8 * b));
+        reply[BIND_INDEX_AT] = static_cast<std::uint8_t>(i + 1);
+        replies.push_back(std::move(reply));
+    }
+    return replies;
 }

@@ -67,3 +67,8 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
 // DMX ports, or one output port at the Port-Address `output` (the universe it monitors, so that
 // controllers that send to the nodes they find send to it too).
 std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<PortAddress> output = std::nullopt);
+// The replies to a poll for the output ports `outputs` (the universes monitored): one as above for
+// none or one; for more, one reply per port as Art-Net 4 binds them (BindIp the tester's address,
+// BindIndex 1, 2, …), at most ARTNET_MAX_BINDS.
+inline constexpr std::size_t ARTNET_MAX_BINDS = 255;
+std::vector<std::vector<std::uint8_t>> encode_artpollreplies(std::uint32_t own_ip, const std::vector<PortAddress>& outputs);

@@ -7,6 +7,7 @@
 #include "monitor/Monitor.h"
 #include "protocol/ArtNetPoll.h"
 #include "protocol/SacnDiscovery.h"
+#include "protocol/UniverseIdPattern.h"
 #include "platform/DatagramListener.h"
 #include "platform/UdpPortHolders.h"
 #include "platform/UdpSocket.h"
@@ -144,6 +145,108 @@ private slots:
         QCOMPARE(int(monitor->levels()[0]), 0);
         QCOMPARE(lines, (QList<Line>{{"sACN source found: Console A (10.0.0.5) priority 100", false},
                                      {"sACN source lost: Console A (10.0.0.5) (no data for 2.5 s)", true}}));
+    }
+
+    // Every universe of a set has its own merge, sources and levels; the one shown is a choice;
+    // lines of one universe name it; the ID pattern names what each universe carries.
+    void a_set_is_merged_universe_by_universe()
+    {
+        monitor->start(MonitorProtocol::Sacn, UniverseSet::read("3,1-2", 1, 63999, "--sacn"));
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFF0002, 0xEFFF0003, 0xEFFFFAD6}));
+        QCOMPARE(monitor->universe(), 1);
+        std::vector<int> changed;
+        int shown_changes = 0;
+        monitor->universe_levels_changed = [&](int universe) { changed.push_back(universe); };
+        monitor->levels_changed = [&] { ++shown_changes; };
+        hand_in(CONSOLE, sacn_frame(1, 1, 200));
+        const auto crossed = universe_id_levels(2);
+        SacnPacket packet(console_a(), 100);
+        const auto& bytes = packet.encode(3, 1, 0, std::vector<std::uint8_t>(crossed.begin(), crossed.end()));
+        hand_in(CONSOLE, Bytes(bytes.begin(), bytes.end()));
+        hand_in(CONSOLE, sacn_frame(4, 1, 99)); // not monitored
+        QCOMPARE(changed, (std::vector<int>{1, 3}));
+        QCOMPARE(shown_changes, 1);
+        QCOMPARE(int(monitor->levels_of(1)[0]), 200);
+        QVERIFY(monitor->levels_of(3) == crossed);
+        QVERIFY(monitor->sources_of(2).empty());
+        QCOMPARE(monitor->frames(), 2);
+        QCOMPARE(lines, (QList<Line>{{"Universe 1: sACN source found: Console A (10.0.0.5) priority 100", false},
+                                     {"Universe 3: sACN source found: Console A (10.0.0.5) priority 100", false}}));
+        QCOMPARE(monitor->identity_lines(), (QStringList{"Universe 1: frames that are not the ID pattern",
+                                                         "Universe 2: nothing arrives",
+                                                         "Universe 3 carries the frames of universe 2"}));
+        QCOMPARE(monitor->watch_of(3)->identity, std::optional<UniverseId>(UniverseId{2, true}));
+        QVERIFY(!monitor->watch_of(4));
+
+        // Shown: the faders' levels and sources are universe 3's.
+        monitor->show_universe(3);
+        QCOMPARE(monitor->universe(), 3);
+        QCOMPARE(shown_changes, 2);
+        QVERIFY(monitor->levels() == crossed);
+        monitor->show_universe(4); // not monitored: nothing moves
+        QCOMPARE(monitor->universe(), 3);
+
+        // Levels that change are marked as moving for a while; a first frame is no change.
+        QVERIFY(!monitor->moving(1, clock->now()));
+        hand_in(CONSOLE, sacn_frame(1, 2, 201));
+        QVERIFY(monitor->moving(1, clock->now()));
+        for (std::uint8_t sequence = 3; sequence < 7; ++sequence) { // the same look, on and on
+            clock->advance(1s);
+            hand_in(CONSOLE, sacn_frame(1, sequence, 201));
+        }
+        QVERIFY(!monitor->moving(1, clock->now()));
+        QVERIFY(!monitor->moving(3, clock->now()));
+    }
+
+    // Where the system joins no more groups, those joined are heard, the rest marked and said once
+    // with the remedy; the discovery group goes first.
+    void the_join_limit_is_said_and_its_universes_marked()
+    {
+        listener->group_limit = 20;
+        monitor->start(MonitorProtocol::Sacn, UniverseSet::read("1-30", 1, 63999, "--sacn"));
+        QCOMPARE(listener->groups.size(), std::size_t(20));
+        QCOMPARE(listener->groups.back(), sacn_multicast_group(20));
+        QCOMPARE(monitor->unjoined().text(), QString("21-30"));
+        QVERIFY(monitor->watch_of(30)->unjoined);
+        QVERIFY(!monitor->watch_of(20)->unjoined);
+        QCOMPARE(*monitor->group_limit_text(),
+                 QString("The system joined 20 multicast groups and refused more (Linux allows 20 by default): universes "
+                         "21-30 are not heard. Raise the limit with sysctl -w net.ipv4.igmp_max_memberships=40, or monitor "
+                         "fewer at once"));
+        // One universe under the limit says nothing of it.
+        monitor->start(MonitorProtocol::Sacn, 7);
+        QVERIFY(!monitor->group_limit_text());
+        listener->group_limit = 0;
+        QVERIFY_THROWS_EXCEPTION(DMXError, monitor->start(MonitorProtocol::Sacn, UniverseSet::read("1-3", 1, 63999, "--sacn")));
+        QVERIFY(!listener->current);
+    }
+
+    // Art-Net: each universe of the set is an output port of the tester's replies (one reply per
+    // port, bound by index), and each is merged on its own.
+    void an_artnet_set_is_announced_and_merged()
+    {
+        monitor->start(MonitorProtocol::ArtNet, UniverseSet::read("5-6", 1, 32768, "--artnet"));
+        hand_in(NODE, encode_artpoll());
+        QList<int> announced;
+        QList<int> binds;
+        for (const auto& [to, bytes] : listener->sent)
+            if (to == "10.0.0.9:6454")
+                if (const std::optional<ArtNode> tester = parse_artpollreply(bytes)) {
+                    announced += node_output_universes(*tester);
+                    binds << bytes[211];
+                    QCOMPARE(Bytes(bytes.begin() + 207, bytes.begin() + 211), (Bytes{10, 0, 0, 2}));
+                }
+        QCOMPARE(announced, (QList<int>{5, 6}));
+        QCOMPARE(binds, (QList<int>{1, 2}));
+        Bytes levels(CHANNELS, 0);
+        levels[2] = 77;
+        hand_in(CONSOLE, encode_artdmx(5, levels));
+        levels[2] = 10;
+        hand_in(CONSOLE, encode_artdmx(6, levels));
+        QCOMPARE(int(monitor->levels_of(5)[2]), 77);
+        QCOMPARE(int(monitor->levels_of(6)[2]), 10);
+        QCOMPARE(lines, (QList<Line>{{"Universe 5: Art-Net source found: 10.0.0.5", false},
+                                     {"Universe 6: Art-Net source found: 10.0.0.5", false}}));
     }
 
     // Sources announce their universes every 10 s; a source silent for three announcements is

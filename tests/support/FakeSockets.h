@@ -76,6 +76,7 @@ struct ListenerLog {
     std::vector<std::uint32_t> broadcasts;   // heard where the port is shared
     std::vector<std::uint32_t> groups, group_cards; // multicast groups heard, and on which cards
     std::optional<QString> join_error;
+    std::optional<std::size_t> group_limit; // the system joins no more groups than this (none: no limit)
     std::vector<std::pair<QString, std::vector<std::uint8_t>>> sent; // to "address:port"
     DatagramListener* current = nullptr;                              // the one open, if any
     // A peer that sees each datagram sent (to its address) and may answer through the listener.
@@ -98,12 +99,14 @@ public:
     }
     bool hears_unicast() const override { return !log_->port_shared; }
     void hear_broadcasts(const std::vector<std::uint32_t>& addresses) override { log_->broadcasts = addresses; }
-    void hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
+    std::size_t hear_groups(const std::vector<std::uint32_t>& groups, const std::vector<std::uint32_t>& cards) override
     {
-        if (log_->join_error)
-            throw system_failure(*log_->join_error);
-        log_->groups = groups;
+        if (log_->join_error || log_->group_limit == std::size_t(0))
+            throw system_failure(log_->join_error.value_or(QStringLiteral("No buffer space available")));
+        const std::size_t joined = std::min(groups.size(), log_->group_limit.value_or(groups.size()));
+        log_->groups.assign(groups.begin(), groups.begin() + std::ptrdiff_t(joined));
         log_->group_cards = cards;
+        return joined;
     }
 
 private:
