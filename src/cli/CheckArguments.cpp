@@ -123,23 +123,30 @@ void refuse_address(const QString& text, const char* option, int last, const QSt
                              .arg(address_option, typed));
 }
 
-// set and sweep: a universe or a set of them ("1-4,10"), each frame to every one.
-void read_sacn(CheckArguments& a, const QString& text)
+// A universe or a set of them ("1-4,10") as `option` takes it.
+UniverseSet universe_set_of(const QString& text, int lowest, int highest, const char* option)
 {
-    refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("one receiver is --to"));
     try {
-        a.sacn_set = UniverseSet::read(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, QStringLiteral("--sacn"));
+        return UniverseSet::read(text, lowest, highest, QLatin1String(option));
     } catch (const DMXError& error) {
         throw UsageError(error.message());
     }
+}
+
+// set and sweep: a universe or a set of them, each frame to every one.
+void read_sacn(CheckArguments& a, const QString& text)
+{
+    refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("one receiver is --to"));
+    a.sacn_set = universe_set_of(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, "--sacn");
     a.sacn = a.sacn_set.first();
 }
 
-// monitor: the universe listened to; a card is --via.
+// monitor: the universe or the set listened to; a card is --via.
 void read_sacn_listened(CheckArguments& a, const QString& text)
 {
     refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
-    a.sacn = whole_number(text, QStringLiteral("--sacn"), SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE);
+    a.sacn_set = universe_set_of(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, "--sacn");
+    a.sacn = a.sacn_set.first();
 }
 
 // loop --in: sacn:U, artnet:U or enttec-pro:PORT.
@@ -197,11 +204,7 @@ const OptionRule OPTIONS[] = {
      "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1; set and sweep take a set "
      "such as 1-4,10, each frame to every universe of it",
      [](CheckArguments& a, const QString& text) {
-         try {
-             a.universe_set = UniverseSet::read(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, QStringLiteral("--universe"));
-         } catch (const DMXError& error) {
-             throw UsageError(error.message());
-         }
+         a.universe_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--universe");
          a.universe = a.universe_set.first();
      }},
     {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
@@ -296,11 +299,12 @@ const OptionRule OPTIONS[] = {
     {"--passes", nullptr, SWEEP, "N", "how many times to sweep, {passes}",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
-    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}", read_sacn_listened},
-    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}",
+    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}, or a set such as 1-4,10", read_sacn_listened},
+    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}, or a set such as 1-4,10",
      [](CheckArguments& a, const QString& text) {
          refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
-         a.artnet_universe = whole_number(text, QStringLiteral("--artnet"), ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE);
+         a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
+         a.artnet_universe = a.artnet_set.first();
      }},
     {"--via", nullptr, NODES | SOURCES | MONITOR, "ADDRESS",
      "poll or listen through the card that has this address (default: every card that is up but the "

@@ -77,6 +77,7 @@ struct CheckArguments {
     std::uint16_t rdm_sub_device = 0;    // --sub-device; 0: the root device
     UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
     UniverseSet universe_set;            // --universe as a set (its first is `universe`)
+    UniverseSet artnet_set;              // monitor --artnet as a set (its first is `artnet_universe`)
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     bool universe_ids = false;           // set --pattern universe-id
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other

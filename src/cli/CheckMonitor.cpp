@@ -1,10 +1,12 @@
-// dmxcheck monitor: what the network or an Enttec Pro's DMX input carries on one universe, as lines
-// while it runs or as one JSON value at its end.
+// dmxcheck monitor: what the network or an Enttec Pro's DMX input carries on one universe or a set
+// of them, as lines while it runs or as one JSON value at its end.
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "CheckSession.h"
 #include "control/ChannelControl.h"
@@ -43,8 +45,8 @@ public:
             if (input)
                 listening.start_input(args_.port);
             else
-                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet,
-                                sacn ? *args_.sacn : *args_.artnet_universe, via_address());
+                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, sacn ? args_.sacn_set : args_.artnet_set,
+                                via_address());
         } catch (const DMXError& error) {
             // A DMX input's error names its port, as an output's does.
             return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
@@ -52,27 +54,37 @@ public:
         }
         if (const std::optional<QString> shared = listening.shared_port_warning())
             io_.err(*shared);
+        if (const std::optional<QString> refused = listening.group_limit_text())
+            io_.err(*refused);
+        const bool set = listening.monitored().size() > 1;
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
         // Once every source has gone the levels are nobody's: that is said, not their zeros.
-        std::array<std::uint8_t, CHANNELS> shown{};
-        bool none_said = false;
-        if (!args_.json)
-            listening.levels_changed = [&] {
-                if (const std::optional<QString> none = listening.no_source_left()) {
-                    if (!std::exchange(none_said, true))
-                        io_.out((input ? QStringLiteral("DMX input on %1: ").arg(args_.port)
-                                       : QStringLiteral("Universe %1: ").arg(listening.universe())) +
-                                *none);
-                    shown.fill(0); // the next source's levels show as they come
-                    return;
-                }
-                none_said = false;
-                const auto& levels = listening.levels();
-                for (int channel = 0; channel < CHANNELS; ++channel)
-                    if (levels[std::size_t(channel)] != shown[std::size_t(channel)])
-                        io_.out(ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
-                shown = levels;
-            };
+        // A set's lines name the universe of each.
+        std::map<int, std::array<std::uint8_t, CHANNELS>> shown;
+        std::set<int> none_said;
+        const auto show_changes = [&](int universe) {
+            if (const std::optional<QString> none = listening.no_source_left(universe)) {
+                if (none_said.insert(universe).second)
+                    io_.out((input ? QStringLiteral("DMX input on %1: ").arg(args_.port) : QStringLiteral("Universe %1: ").arg(universe)) +
+                            *none);
+                shown[universe].fill(0); // the next source's levels show as they come
+                return;
+            }
+            none_said.erase(universe);
+            const QString where = set ? QStringLiteral("Universe %1: ").arg(universe) : QString();
+            const auto& levels = input ? listening.levels() : listening.levels_of(universe);
+            auto& before = shown[universe];
+            for (int channel = 0; channel < CHANNELS; ++channel)
+                if (levels[std::size_t(channel)] != before[std::size_t(channel)])
+                    io_.out(where + ChannelControl::channel_line(channel, levels[std::size_t(channel)]));
+            before = levels;
+        };
+        if (!args_.json) {
+            if (input)
+                listening.levels_changed = [&] { show_changes(0); };
+            else
+                listening.universe_levels_changed = show_changes;
+        }
         start_ = io_.now();
         while (stop_ == Interruption::None && !input_lost) {
             auto wait = std::chrono::duration_cast<milliseconds>(MONITOR_TICK);
@@ -85,17 +97,22 @@ public:
             stop_ = io_.wait(wait); // the monitor ticks on the clock's timers meanwhile
         }
         listening.levels_changed = nullptr;
+        listening.universe_levels_changed = nullptr;
         fresh_line_after_interrupt();
         if (stop_ == Interruption::OutputClosed) // what it found never reached its reader
             return static_cast<int>(stop_);
         if (args_.json)
             io_.out(monitor_json(listening));
+        else if (set && listening.frames() > 0)
+            for (const QString& line : listening.identity_lines())
+                io_.out(line);
         if (listening.frames() == 0 && !input_lost)
             say_error(heard_nothing(listening));
         // Ctrl+C is a monitor's usual end; a termination or a hang-up says so by its status.
         if (stop_ == Interruption::Terminate || stop_ == Interruption::HangUp)
             return static_cast<int>(stop_);
-        return listening.frames() > 0 ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+        // A universe that could not be listened to is a monitor that did not do what it was asked.
+        return listening.frames() > 0 && listening.unjoined().empty() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
     }
 
 private:
@@ -109,10 +126,8 @@ private:
                                   "DMX in and that the console sends")
                 .arg(listening.input_port(), waited);
         const bool sacn = listening.protocol() == MonitorProtocol::Sacn;
-        QString text = QStringLiteral("no %1 frame heard on universe %2 in %3")
-                           .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"))
-                           .arg(listening.universe())
-                           .arg(waited);
+        QString text = QStringLiteral("no %1 frame heard on %2 in %3")
+                           .arg(sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"), listening.monitored().words(), waited);
         const std::vector<AnnouncedUniverse> heard = listening.universes();
         if (!heard.empty())
             text += QStringLiteral("; universes on the network: ") + announced_universes_text(heard);
@@ -126,13 +141,16 @@ private:
         return text + QStringLiteral(": check the universe the console sends, ") + network_hint(sacn);
     }
 
-    // Every source heard during the run: those still sending, then those lost, each with when it
-    // was last heard (seconds into the run) and, once lost, why.
-    QString monitor_json(const Monitor& listening) const
+    // Every source heard during the run on `universe` (the DMX input's, for an input): those still
+    // sending, then those lost, each with when it was last heard (seconds into the run) and, once
+    // lost, why.
+    QJsonObject universe_json(const Monitor& listening, int universe) const
     {
         const bool input = listening.protocol() == MonitorProtocol::DmxInput;
-        std::vector<MonitorSource> heard = listening.sources();
-        heard.insert(heard.end(), listening.lost_sources().begin(), listening.lost_sources().end());
+        const std::vector<MonitorSource>& now = input ? listening.sources() : listening.sources_of(universe);
+        const std::vector<MonitorSource>& lost = input ? listening.lost_sources() : listening.lost_sources_of(universe);
+        std::vector<MonitorSource> heard = now;
+        heard.insert(heard.end(), lost.begin(), lost.end());
         QJsonArray sources;
         for (const MonitorSource& source : heard) {
             QJsonObject entry{{QStringLiteral("frames"), double(source.frames)},
@@ -159,9 +177,9 @@ private:
         }
         // A universe no source sends to has no levels.
         QJsonValue levels = QJsonValue::Null;
-        if (!listening.sources().empty()) {
+        if (!now.empty()) {
             QJsonArray sent;
-            for (const std::uint8_t level : listening.levels())
+            for (const std::uint8_t level : input ? listening.levels() : listening.levels_of(universe))
                 sent.append(level);
             levels = sent;
         }
@@ -172,7 +190,30 @@ private:
         } else {
             result.insert(QStringLiteral("protocol"), listening.protocol() == MonitorProtocol::Sacn ? QStringLiteral("sacn")
                                                                                                     : QStringLiteral("artnet"));
-            result.insert(QStringLiteral("universe"), listening.universe());
+            result.insert(QStringLiteral("universe"), universe);
+        }
+        return result;
+    }
+
+    // One universe's object; a set's, each under its universe with the universe its frames' ID
+    // pattern names (null for none), and where nothing could be heard, why.
+    QString monitor_json(const Monitor& listening) const
+    {
+        QJsonObject result;
+        if (listening.monitored().size() <= 1) {
+            result = universe_json(listening, listening.universe());
+        } else {
+            QJsonObject universes;
+            for (const int universe : listening.monitored().universes()) {
+                QJsonObject entry = universe_json(listening, universe);
+                const UniverseWatch* watch = listening.watch_of(universe);
+                entry.insert(QStringLiteral("identity"),
+                             watch && watch->identity ? QJsonValue(watch->identity->universe) : QJsonValue(QJsonValue::Null));
+                if (watch && watch->unjoined)
+                    entry.insert(QStringLiteral("not_listened"), QStringLiteral("the system refused its multicast group"));
+                universes.insert(QString::number(universe), entry);
+            }
+            result.insert(QStringLiteral("universes"), universes);
         }
         return QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
     }

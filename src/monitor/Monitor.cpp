@@ -203,10 +203,20 @@ std::optional<QString> Monitor::group_limit_text() const
 QStringList Monitor::identity_lines() const
 {
     std::map<int, std::optional<UniverseId>> heard;
-    for (const auto& [universe, watch] : watches_)
+    std::vector<int> listened;
+    for (const auto& [universe, watch] : watches_) {
         if (watch.heard)
             heard.emplace(universe, watch.identity);
-    return universe_identity_lines(monitored_.universes(), heard);
+        if (!watch.unjoined || watch.heard) // a universe that could not be heard is not silent
+            listened.push_back(universe);
+    }
+    QStringList lines = universe_identity_lines(listened, heard);
+    if (const UniverseSet refused = unjoined(); !refused.empty())
+        lines << QStringLiteral("%1: not heard, the system refused %2 multicast group%3")
+                     .arg(refused.words().left(1).toUpper() + refused.words().mid(1),
+                          refused.single() ? QStringLiteral("its") : QStringLiteral("their"),
+                          refused.single() ? QString() : QStringLiteral("s"));
+    return lines;
 }
 
 void Monitor::say(const std::vector<MonitorLine>& lines, int universe)

@@ -313,6 +313,12 @@ private slots:
         QTest::newRow("json for set") << QStringList{"set", "--udmx", "--all", "1", "--json"} << "--json does not go with set";
         const QString what_to_monitor = "choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode enttec-pro";
         QTest::newRow("monitor of nothing") << QStringList{"monitor", "--duration", "5"} << what_to_monitor;
+        QTest::newRow("monitored set, downwards") << QStringList{"monitor", "--sacn", "1,9-3"}
+                                                  << "--sacn \"9-3\" runs downwards: write the lower universe first, 3-9";
+        QTest::newRow("monitored Art-Net set past the range") << QStringList{"monitor", "--artnet", "32760-32770"}
+                                                              << "--artnet takes universes from 1 to 32768, not 32770 (in \"32760-32770\")";
+        QTest::newRow("monitored set with an empty part") << QStringList{"monitor", "--artnet", "1,,4"}
+                                                          << "--artnet \"1,,4\" has an empty part: separate universes with one comma, such as 1-4,10";
         QTest::newRow("monitor of both") << QStringList{"monitor", "--sacn", "1", "--artnet", "1"} << what_to_monitor;
         QTest::newRow("monitor of a port and a universe") << QStringList{"monitor", "--port", "COM3", "--mode", "enttec-pro", "--sacn", "1"}
                                                           << what_to_monitor;
@@ -1414,6 +1420,90 @@ private slots:
         QCOMPARE(lost["name"].toString(), QString("Desk B"));
         QCOMPARE(lost["lost"].toString(), QString("stream terminated"));
         QCOMPARE(lost["frames"].toInt(), 1);
+    }
+
+    // A set monitored: each change names its universe, the end says what each universe carries;
+    // JSON holds each universe's object under its number with the identity its frames name.
+    void monitor_of_a_set_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("text") << false;
+        QTest::newRow("json") << true;
+    }
+    void monitor_of_a_set()
+    {
+        QFETCH(bool, json);
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        SacnPacket packet(console, 100);
+        int waited = 0;
+        meanwhile = [&] {
+            if (!listener->current || waited++ > 0)
+                return;
+            const auto send = [&](int universe, const std::vector<std::uint8_t>& levels) {
+                const auto& bytes = packet.encode(universe, 0, 0, levels);
+                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            };
+            std::vector<std::uint8_t> look(CHANNELS, 0);
+            look[0] = 200;
+            send(11, look);
+            const auto crossed = universe_id_levels(13);
+            send(12, std::vector<std::uint8_t>(crossed.begin(), crossed.end()));
+            send(14, look); // not monitored
+        };
+        QStringList arguments{"monitor", "--sacn", "11-13", "--duration", "1"};
+        if (json)
+            arguments << "--json";
+        QCOMPARE(run(arguments), EXIT_DONE);
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF000B, 0xEFFF000C, 0xEFFF000D, 0xEFFFFAD6}));
+        if (!json) {
+            QCOMPARE(out.mid(0, 3), (QStringList{"Universe 11: sACN source found: Console A (10.0.0.5) priority 100",
+                                                 "Universe 11: Channel 001 = 200",
+                                                 "Universe 12: sACN source found: Console A (10.0.0.5) priority 100"}));
+            QCOMPARE(out[3], QString("Universe 12: Channel 002 = 13")); // channel 1 holds 13 >> 8, the 0 it had
+            QCOMPARE(out[4], QString("Universe 12: Channel 003 = 255"));
+            QCOMPARE(out.mid(out.size() - 3), (QStringList{"Universe 11: frames that are not the ID pattern",
+                                                           "Universe 12 carries the frames of universe 13",
+                                                           "Universe 13: nothing arrives"}));
+            QVERIFY(!out.join('\n').contains("Universe 14"));
+            return;
+        }
+        QCOMPARE(out.size(), 1);
+        const QJsonObject universes = QJsonDocument::fromJson(out.first().toUtf8()).object()["universes"].toObject();
+        QCOMPARE(universes.keys(), (QStringList{"11", "12", "13"}));
+        const QJsonObject eleven = universes["11"].toObject();
+        QCOMPARE(eleven["universe"].toInt(), 11);
+        QCOMPARE(eleven["protocol"].toString(), QString("sacn"));
+        QCOMPARE(eleven["levels"].toArray()[0].toInt(), 200);
+        QVERIFY(eleven["identity"].isNull());
+        QCOMPARE(eleven["sources"].toArray()[0].toObject()["name"].toString(), QString("Console A"));
+        QCOMPARE(universes["12"].toObject()["identity"].toInt(), 13);
+        QVERIFY(universes["13"].toObject()["levels"].isNull());
+        QVERIFY(universes["13"].toObject()["sources"].toArray().isEmpty());
+    }
+
+    // More groups than the system joins: said once with the remedy, the universes left out named
+    // as not listened to, never as silent; the run fails.
+    void monitor_of_a_set_past_the_group_limit()
+    {
+        listener->group_limit = 20;
+        meanwhile = [&] {
+            if (!listener->current)
+                return;
+            const auto levels = universe_id_levels(1);
+            SacnPacket packet(SacnSource{}, 100);
+            const auto& bytes = packet.encode(1, 0, 0, std::vector<std::uint8_t>(levels.begin(), levels.end()));
+            listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        };
+        QCOMPARE(run({"monitor", "--sacn", "1-25", "--duration", "1", "--json"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(err, (QStringList{"dmxcheck: The system joined 20 multicast groups and refused more (Linux allows 20 by default): "
+                                   "universes 21-25 are not heard. Raise the limit with sysctl -w "
+                                   "net.ipv4.igmp_max_memberships=40, or monitor fewer at once"}));
+        const QJsonObject universes = QJsonDocument::fromJson(out.first().toUtf8()).object()["universes"].toObject();
+        QCOMPARE(universes["1"].toObject()["identity"].toInt(), 1);
+        QVERIFY(!universes["20"].toObject().contains("not_listened"));
+        QCOMPARE(universes["21"].toObject()["not_listened"].toString(), QString("the system refused its multicast group"));
     }
 
     // Every source gone: the universe has no source, said in order with the levels, and no level
