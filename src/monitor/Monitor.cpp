@@ -442,6 +442,59 @@ QStringList monitor_source_lines(const Monitor& monitor, Monitor::Clock::time_po
     return lines;
 }
 
+UniverseRow universe_row(const Monitor& monitor, int universe, Monitor::Clock::time_point now)
+{
+    UniverseRow row;
+    row.universe = universe;
+    const UniverseWatch* watch = monitor.watch_of(universe);
+    const std::vector<MonitorSource>& sources = monitor.sources_of(universe);
+    QStringList names;
+    double fps = 0;
+    long long errors = 0;
+    for (const MonitorSource& source : sources) {
+        QString name = named_address(source.name, source.address);
+        if (source.priority)
+            name += QStringLiteral(" @%1").arg(*source.priority);
+        if (!source.merged)
+            name += QStringLiteral(" (ignored)");
+        names << name;
+        fps += source.fps;
+        errors += source.sequence_errors;
+    }
+    row.silent = sources.empty();
+    if (watch && watch->unjoined && !watch->heard) {
+        row.sources = QStringLiteral("not heard: the system refused the group");
+        row.identity = QStringLiteral("not heard");
+        row.identity_mark = UniverseRow::Mark::Warning;
+        return row;
+    }
+    const std::optional<QString> none = monitor.no_source_left(universe);
+    row.sources = !names.isEmpty() ? names.join(QStringLiteral(", ")) : none ? *none : QStringLiteral("none heard yet");
+    if (!row.silent) {
+        row.rate = QStringLiteral("%1 fps").arg(fps, 0, 'f', 1);
+        row.errors = QString::number(errors);
+        const auto& levels = monitor.levels_of(universe);
+        row.highest = QString::number(*std::max_element(levels.begin(), levels.end()));
+    }
+    row.moving = monitor.moving(universe, now);
+    if (!watch || !watch->heard) {
+        row.identity = QStringLiteral("nothing arrives");
+        row.identity_mark = UniverseRow::Mark::Warning;
+    } else if (!watch->identity) {
+        row.identity = QStringLiteral("not the ID pattern");
+    } else if (watch->identity->universe != universe) {
+        row.identity = QStringLiteral("universe %1's frames").arg(watch->identity->universe);
+        row.identity_mark = UniverseRow::Mark::Fault;
+    } else if (!watch->identity->intact) {
+        row.identity = QStringLiteral("its own, levels changed");
+        row.identity_mark = UniverseRow::Mark::Fault;
+    } else {
+        row.identity = QStringLiteral("its own");
+        row.identity_mark = UniverseRow::Mark::Good;
+    }
+    return row;
+}
+
 QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard)
 {
     const bool sacn = protocol == MonitorProtocol::Sacn;

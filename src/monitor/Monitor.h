@@ -235,6 +235,23 @@ private:
 // "No source (Console A stream terminated)" once every source heard has gone.
 QStringList monitor_source_lines(const Monitor& monitor, Monitor::Clock::time_point now);
 
+// One universe of a monitored set as the universe overview lists it.
+struct UniverseRow {
+    enum class Mark { Plain, Good, Warning, Fault };
+    int universe = 0;
+    QString sources;  // "Console A (10.0.0.5) @100, Desk B (10.0.0.6) @90"; "none" (or why) where none sends
+    QString rate;     // "44.0 fps", the sources' together
+    QString errors;   // sequence errors, the sources' together: "0"
+    QString identity; // "its own", "universe 3's frames", "not the ID pattern", "not heard: group refused"
+    Mark identity_mark = Mark::Plain;
+    QString highest;  // the highest level: "255"; "" where none sends
+    bool moving = false; // levels changed within LEVELS_MOVING_WINDOW: "moving"
+    bool silent = true;  // no source sends now
+};
+UniverseRow universe_row(const Monitor& monitor, int universe, Monitor::Clock::time_point now);
+// The overview's word for moving levels.
+inline const QString MOVING_MARK = QStringLiteral("\u223F moving");
+
 // The line of a monitor that could not start, before why.
 inline const QString MONITOR_START_ERROR = QStringLiteral("Error starting the monitor: ");
 // What a network receiver whose port another program held first can still hear: "sACN port 5568

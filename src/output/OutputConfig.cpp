@@ -228,19 +228,20 @@ void OutputConfig::start_monitor()
     if (main_category == OutputKind::UsbCom)
         return usb_.start_input();
     const bool artnet = main_category == OutputKind::ArtNet;
-    const int number = artnet ? artnet_.choice().universe : sacn_.choice().universe;
+    const UniverseSet set = artnet ? artnet_.choice().set : sacn_.choice().set;
     const std::optional<std::uint32_t> via = listen_card();
     // Monitor stays chosen when the category changes: the line says so, and how to send instead.
     const bool kept = monitored_kind_ && *monitored_kind_ != main_category;
     monitored_kind_ = main_category;
-    monitor_.start(artnet ? MonitorProtocol::ArtNet : MonitorProtocol::Sacn, number, via);
+    monitor_.start(artnet ? MonitorProtocol::ArtNet : MonitorProtocol::Sacn, set, via);
     const QString protocol = artnet ? QStringLiteral("Art-Net") : QStringLiteral("sACN");
-    reports_.log(QStringLiteral("Monitoring %1 universe %2 %3%4")
-                     .arg(protocol)
-                     .arg(monitor_.universe())
+    reports_.log(QStringLiteral("Monitoring %1 %2 %3%4")
+                     .arg(protocol, monitor_.monitored().words())
                      .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card"))
                      .arg(kept ? QStringLiteral(" (Monitor kept: choose Send to send)") : QString()),
                  false);
     if (const std::optional<QString> shared = monitor_.shared_port_warning())
         reports_.log(*shared, true);
+    if (const std::optional<QString> refused = monitor_.group_limit_text())
+        reports_.log(*refused, true);
 }

@@ -1,5 +1,9 @@
 #include "ConfigPanel.h"
 
+#include <QHeaderView>
+
+#include "UniverseOverview.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "Palette.h"
+#include "UniverseOverview.h"
 #include "drivers/OlaDriver.h"
 #include "output/UsbOutput.h"
 #include "config/DriverModes.h"
@@ -180,6 +185,21 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     sources_row->addWidget(sources_view, 1);
     sources_frame->hide();
     column->addWidget(sources_frame);
+
+    // "Universes:" and the overview of a monitored set.
+    universes_frame = make_frame(PANEL_BG, this);
+    auto* universes_row = new QHBoxLayout(universes_frame);
+    universes_row->setContentsMargins(0, 4, 0, 0);
+    universes_row->setSpacing(0);
+    universes_row->addSpacing(3);
+    universes_row->addWidget(field_label(QStringLiteral("Universes:"), universes_frame), 0, Qt::AlignTop);
+    universes_row->addSpacing(3 + 3);
+    universe_overview = new UniverseOverview(universes_frame);
+    constexpr int OVERVIEW_ROWS = 4; // and the header; more scroll
+    universe_overview->setFixedHeight((OVERVIEW_ROWS + 1) * universe_overview->verticalHeader()->defaultSectionSize() + 4);
+    universes_row->addWidget(universe_overview, 1);
+    universes_frame->hide();
+    column->addWidget(universes_frame);
 }
 
 void ConfigPanel::fit_rows()
@@ -225,6 +245,11 @@ void ConfigPanel::show_mode(bool offered, bool monitoring)
     mark_only(monitoring ? monitor_radio : send_radio, {send_radio, monitor_radio});
     if (!monitoring || !offered)
         sources_label->clear();
+}
+
+void ConfigPanel::show_universe_overview(bool shown)
+{
+    universes_frame->setVisible(shown);
 }
 
 void ConfigPanel::show_listening(bool monitoring, bool on_network)

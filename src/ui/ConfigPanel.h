@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class UniverseOverview;
 
 class ConfigPanel final : public QFrame {
 public:
@@ -42,6 +43,9 @@ public:
     QFrame* sources_frame = nullptr;
     QScrollArea* sources_view = nullptr;
     QLabel* sources_label = nullptr;
+    // The universes of a monitored set, a row each; shown while a set is monitored.
+    QFrame* universes_frame = nullptr;
+    UniverseOverview* universe_overview = nullptr;
     // Beside the categories: whether the output sends, and if not, why.
     QLabel* output_state_label = nullptr;
     QFrame* params_frame = nullptr;
@@ -79,6 +83,8 @@ public:
     // While monitoring, the sources heard, and on the network where the monitor listens in place
     // of the target.
     void show_listening(bool monitoring, bool on_network);
+    // The universe overview, while a set is monitored.
+    void show_universe_overview(bool shown);
     // Marks the radio button of `category` alone.
     void show_chosen(OutputKind category);
     // Shows the settings row of `category` and hides the others.

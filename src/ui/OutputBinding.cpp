@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "ConfigPanel.h"
+#include "UniverseOverview.h"
 #include "Palette.h"
 #include "config/ArtNetTargets.h"
 #include "config/SacnTargets.h"
@@ -85,6 +86,8 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
             config_.apply_driver_config();
     };
     panel_.on_network_rows_built = [this] { bind_network_rows(); };
+    // A universe picked on the overview: the faders, the channel overview and the sources show it.
+    panel_.universe_overview->on_pick = [this](int universe) { config_.monitor().show_universe(universe); };
 
     update_control_states();
 }
@@ -245,8 +248,12 @@ void OutputBinding::show_sources()
     const bool listening = config_.monitor_active();
     if (listening != sources_timer_->active())
         listening ? sources_timer_->start_repeating(MONITOR_TICK) : sources_timer_->stop();
+    const bool set = listening && config_.monitor().monitored().size() > 1;
+    panel_.show_universe_overview(set);
     if (!listening)
         return;
+    if (set)
+        panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
     const QString text = monitor_source_lines(config_.monitor(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);

@@ -24,6 +24,8 @@
 #include "ui/ConfigPanel.h"
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
+#include "ui/UniverseOverview.h"
+#include "protocol/UniverseIdPattern.h"
 
 namespace {
 
@@ -217,6 +219,71 @@ private slots:
         QVERIFY(window->widgets().all_on_btn->isEnabled());
         QCOMPARE(own_packets(2).last(), qMakePair(0, 255)); // the own levels go out again at once
         QVERIFY(panel->sources_label->text().isEmpty());
+    }
+
+    // A set typed in the universe box is monitored whole: the overview lists each universe with
+    // who sends it, the universe its ID frames name and a mark while its levels move; a click or
+    // the arrow keys show a universe on the faders, and the sources line follows.
+    void monitoring_a_set_on_the_universe_overview()
+    {
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        auto* spin = panel->sacn_universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "1-3");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFF0002, 0xEFFF0003, 0xEFFFFAD6}));
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universes 1-3 on every card"));
+        UniverseOverview* overview = panel->universe_overview;
+        QVERIFY(panel->universes_frame->isVisible());
+        QCOMPARE(overview->rowCount(), 3);
+
+        const auto send = [&](const char* name, std::uint8_t id, int universe, std::uint8_t sequence, const std::array<std::uint8_t, CHANNELS>& levels) {
+            SacnSource source;
+            source.cid.fill(id);
+            source.name = name;
+            SacnPacket packet(source, 100);
+            const auto& bytes = packet.encode(universe, sequence, 0, std::vector<std::uint8_t>(levels.begin(), levels.end()));
+            listener->current->on_datagram(CONSOLE + id, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        };
+        std::array<std::uint8_t, CHANNELS> look{};
+        look[7] = 200;
+        send("Console A", 1, 1, 1, look);
+        send("Media Server", 2, 2, 1, universe_id_levels(3)); // a crossed patch: universe 3's frames on 2
+        const auto cell = [&](int row, int column) { return overview->item(row, column) ? overview->item(row, column)->text() : QString(); };
+        QTRY_COMPARE(cell(1, UniverseOverview::IDENTITY), QString("universe 3's frames"));
+        QCOMPARE(overview->item(1, UniverseOverview::IDENTITY)->foreground().color(), color(ACCENT_RED));
+        QCOMPARE(cell(0, UniverseOverview::SOURCES), QString("Console A (10.0.0.6) @100"));
+        QCOMPARE(cell(0, UniverseOverview::HIGHEST), QString("200"));
+        QCOMPARE(cell(0, UniverseOverview::IDENTITY), QString("not the ID pattern"));
+        QCOMPARE(cell(2, UniverseOverview::IDENTITY), QString("nothing arrives"));
+        QCOMPARE(cell(2, UniverseOverview::SOURCES), QString("none heard yet"));
+        QCOMPARE(cell(0, UniverseOverview::MOVING), QString());
+        QTRY_COMPARE(strip->value_label_text(7), QString("200")); // the first universe shown
+        QVERIFY(lines_after_start(*window).contains("green: Universe 2: sACN source found: Media Server (10.0.0.7) priority 100"));
+
+        // Universe 1's look moves: marked.
+        look[7] = 100;
+        send("Console A", 1, 1, 2, look);
+        QTRY_COMPARE(cell(0, UniverseOverview::MOVING), MOVING_MARK);
+
+        // A click shows universe 2 on the faders and its source on the sources line.
+        QTest::mouseClick(overview->viewport(), Qt::LeftButton, {}, overview->visualItemRect(overview->item(1, 0)).center());
+        QCOMPARE(window->config().monitor().universe(), 2);
+        QTRY_COMPARE(strip->value_label_text(1), QString("3"));
+        QCOMPARE(strip->value_label_text(4), QString("90")); // the mark 0x5A
+        QCOMPARE(window->widgets().numbers_frame->label_color(1), color(ACCENT_RECEIVED));
+        QTRY_VERIFY(panel->sources_label->text().startsWith("Media Server (10.0.0.7)"));
+        // Down: universe 3, where nobody sends.
+        QTest::keyClick(overview, Qt::Key_Down);
+        QCOMPARE(window->config().monitor().universe(), 3);
+        QTRY_COMPARE(strip->value_label_text(1), QString("0"));
+        QTRY_COMPARE(panel->sources_label->text(), QString("No source heard yet"));
+
+        // Send again: no overview.
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!panel->universes_frame->isVisible());
     }
 
     // The universes that sources announce, offered beside the universe box while monitoring:

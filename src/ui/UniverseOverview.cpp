@@ -1,0 +1,92 @@
+#include "UniverseOverview.h"
+
+#include <QHeaderView>
+
+#include "Palette.h"
+
+namespace {
+
+constexpr const char* HEADERS[] = {"Universe", "Sources", "Rate", "Seq. errors", "Identity", "Highest", "Levels"};
+constexpr const char* ACCENT_AMBER = "#ffb347";
+
+const char* mark_colour(UniverseRow::Mark mark)
+{
+    switch (mark) {
+    case UniverseRow::Mark::Good:
+        return ACCENT_GREEN;
+    case UniverseRow::Mark::Warning:
+        return ACCENT_AMBER;
+    case UniverseRow::Mark::Fault:
+        return ACCENT_RED;
+    case UniverseRow::Mark::Plain:
+        break;
+    }
+    return TEXT_MAIN;
+}
+
+} // namespace
+
+UniverseOverview::UniverseOverview(QWidget* parent) : QTableWidget(0, COLUMNS, parent)
+{
+    for (int column = 0; column < COLUMNS; ++column)
+        setHorizontalHeaderItem(column, new QTableWidgetItem(QLatin1String(HEADERS[column])));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(mono_font(8)).lineSpacing() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(SOURCES, QHeaderView::Stretch);
+    setFont(mono_font(8));
+    setWordWrap(false);
+    set_colour(viewport(), QPalette::Base, CONSOLE_BG);
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (!filling_ && row >= 0 && on_pick)
+            on_pick(universe_at(row));
+    });
+}
+
+int UniverseOverview::universe_at(int row) const
+{
+    return row >= 0 && row < int(universes_.size()) ? universes_[std::size_t(row)] : 0;
+}
+
+void UniverseOverview::set_text(int row, int column, const QString& text, const char* colour)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        setItem(row, column, cell);
+    }
+    if (cell->text() != text)
+        cell->setText(text);
+    const QColor wanted = color(colour ? colour : TEXT_MAIN);
+    if (cell->foreground().color() != wanted)
+        cell->setForeground(wanted);
+}
+
+void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time_point now)
+{
+    filling_ = true;
+    const std::vector<int> universes = monitor.monitored().universes();
+    if (universes != universes_) {
+        universes_ = universes;
+        clearContents();
+        setRowCount(int(universes.size()));
+    }
+    for (int row = 0; row < int(universes_.size()); ++row) {
+        const UniverseRow shown = universe_row(monitor, universes_[std::size_t(row)], now);
+        set_text(row, UNIVERSE, QString::number(shown.universe), ACCENT_RECEIVED);
+        set_text(row, SOURCES, shown.sources, shown.silent ? TEXT_MUTED : TEXT_MAIN);
+        set_text(row, RATE, shown.rate);
+        set_text(row, ERRORS, shown.errors, shown.errors.isEmpty() || shown.errors == QLatin1String("0") ? TEXT_MAIN : ACCENT_RED);
+        set_text(row, IDENTITY, shown.identity, mark_colour(shown.identity_mark));
+        set_text(row, HIGHEST, shown.highest);
+        set_text(row, MOVING, shown.moving ? MOVING_MARK : QString(), ACCENT_AMBER);
+    }
+    const auto at = std::find(universes_.begin(), universes_.end(), monitor.universe());
+    const int chosen = at == universes_.end() ? -1 : int(at - universes_.begin());
+    if (chosen >= 0 && currentRow() != chosen)
+        setCurrentCell(chosen, UNIVERSE);
+    filling_ = false;
+}
