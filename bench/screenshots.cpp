@@ -1,6 +1,7 @@
 // The README's pictures of the window: `tester_screenshots DIR` writes screenshot.png (sending sACN
 // to 127.0.0.1 with levels set), screenshot-monitor.png (monitoring sACN universe 1, fed by a
-// console played here on 127.0.0.1), screenshot-loop.png (a loop test under way, sACN out to
+// console played here on 127.0.0.1), screenshot-universes.png (monitoring sACN universes 1-8 on the
+// universe overview: two sources on one universe, a chase, a crossed pair), screenshot-loop.png (a loop test under way, sACN out to
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
 // OLA daemon started here, the patch drawn with its overlaps). `tester_screenshots --screen FILE`
@@ -20,9 +21,13 @@
 
 #include "BenchSupport.h"
 #include "protocol/SacnPacket.h"
+#include "protocol/UniverseIdPattern.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/LoopPanel.h"
+#include "ui/UniverseOverview.h"
+#include "ui/UniverseSpinBox.h"
+#include <QLineEdit>
 #include <QPainter>
 #ifdef TESTER_SCREENSHOT_RDM
 #include <QTableWidget>
@@ -155,6 +160,41 @@ int main(int argc, char* argv[])
         settle(23);
     }
     ok = save(*window, out.filePath(QStringLiteral("screenshot-monitor.png"))) && ok;
+
+    // Monitoring a set: universes 1-8, typed in the universe box. Console A sends the ID pattern
+    // on 1-4 and a chase on 3, a backup desk universe 1 at a lower priority, a media server 5-8
+    // with 6 and 7 crossed on the way.
+    panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1-8"));
+    window->apply_driver_config();
+    SacnSource backup;
+    backup.cid.fill(0xB2);
+    backup.name = QStringLiteral("Backup Desk");
+    SacnSource server;
+    server.cid.fill(0xD3);
+    server.name = QStringLiteral("Media Server");
+    SacnPacket backup_packet(backup, 50);
+    SacnPacket server_packet(server, 100);
+    const auto send_to = [&](SacnPacket& from, int universe, int frame, const std::array<std::uint8_t, CHANNELS>& levels) {
+        const auto& bytes = from.encode(universe, static_cast<std::uint8_t>(frame), 0, std::vector<std::uint8_t>(levels.begin(), levels.end()));
+        sender.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()), QHostAddress::LocalHost, SACN_PORT);
+    };
+    for (int frame = 0; frame < 132; ++frame) {
+        for (int universe = 1; universe <= 4; ++universe) {
+            std::array<std::uint8_t, CHANNELS> sent = universe_id_levels(universe);
+            if (universe == 3)
+                for (std::size_t channel = 16; channel < 32; ++channel)
+                    sent[channel] = static_cast<std::uint8_t>((channel * 29 + std::size_t(frame) * 17) % 256);
+            send_to(packet, universe, frame + 88, sent);
+        }
+        send_to(backup_packet, 1, frame, universe_id_levels(1));
+        for (int universe = 5; universe <= 8; ++universe)
+            send_to(server_packet, universe, frame, universe_id_levels(universe == 6 ? 7 : universe == 7 ? 6 : universe));
+        settle(23);
+        if (frame == 100) // universe 6 picked: its frames on the faders, the crossed pair in view
+            panel->universe_overview->setCurrentCell(5, 0);
+    }
+    ok = save(*window, out.filePath(QStringLiteral("screenshot-universes.png"))) && ok;
+    panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1"));
 
     // A loop test: sACN out to 127.0.0.1, back in on universe 1 through the loopback; the picture
     // two thirds of the way through its 300 frames.

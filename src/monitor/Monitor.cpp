@@ -223,8 +223,9 @@ void Monitor::say(const std::vector<MonitorLine>& lines, int universe)
 {
     const bool named = universe != 0 && !monitored_.single();
     for (const MonitorLine& line : lines) {
-        // A line that names its universe already ("… on universe 3: …") is left as it is.
-        if (named && !line.text.contains(QStringLiteral("universe %1").arg(universe)))
+        // A line that names its universe already ("… on universe 3: …", "Universe 3 carries …") is
+        // left as it is.
+        if (named && !line.text.contains(QStringLiteral("universe %1").arg(universe), Qt::CaseInsensitive))
             log_(QStringLiteral("Universe %1: ").arg(universe) + line.text, line.warning);
         else
             log_(line.text, line.warning);
@@ -251,7 +252,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
             changed = merge->second.take(*data, sender, platform_.clock->now(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
             if (frame)
-                watch_frame(universe, data->levels);
+                watch_frame(universe, data->levels, lines);
         } else {
             take_discovery(sender, datagram);
             return;
@@ -266,7 +267,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         known = merge->second.sources().size();
         frame = changed = merge->second.take(*dmx, sender, platform_.clock->now(), lines);
         if (frame)
-            watch_frame(universe, dmx->levels);
+            watch_frame(universe, dmx->levels, lines);
     } else {
         return;
     }
@@ -278,12 +279,20 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         sources_changed();
 }
 
-void Monitor::watch_frame(int universe, std::span<const std::uint8_t> frame)
+void Monitor::watch_frame(int universe, std::span<const std::uint8_t> frame, std::vector<MonitorLine>& lines)
 {
     UniverseWatch& watch = watches_[universe];
     ++watch.frames;
-    watch.heard = true;
-    watch.identity = read_universe_id(frame);
+    const bool first = !std::exchange(watch.heard, true);
+    const std::optional<UniverseId> identity = read_universe_id(frame);
+    // In a set, an ID frame that says something new of its universe is said as it comes.
+    if (identity && (first || identity != watch.identity) && !monitored_.single()) {
+        const QStringList said = universe_identity_lines({universe}, {{universe, identity}});
+        const bool own = identity->universe == universe && identity->intact;
+        for (const QString& line : said)
+            lines.push_back({line, !own});
+    }
+    watch.identity = identity;
 }
 
 void Monitor::levels_moved(int universe)
@@ -458,7 +467,7 @@ UniverseRow universe_row(const Monitor& monitor, int universe, Monitor::Clock::t
         if (!source.merged)
             name += QStringLiteral(" (ignored)");
         names << name;
-        fps += source.fps;
+        fps = std::max(fps, source.fps);
         errors += source.sequence_errors;
     }
     row.silent = sources.empty();

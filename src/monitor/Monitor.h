@@ -186,8 +186,9 @@ private:
     // Listens on sACN's port to `groups`, through `via` or every card that is up. Returns how many
     // of them, from the first, the system joined.
     std::size_t listen_sacn(const std::vector<std::uint32_t>& groups, std::optional<std::uint32_t> via);
-    // A frame taken into `universe`'s levels: its watch brought up to date.
-    void watch_frame(int universe, std::span<const std::uint8_t> frame);
+    // A frame taken into `universe`'s levels: its watch brought up to date, and in a set, what a
+    // new identity says appended to `lines`.
+    void watch_frame(int universe, std::span<const std::uint8_t> frame, std::vector<MonitorLine>& lines);
     void levels_moved(int universe);
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
     // A frame of levels on `universe`, to frame_heard or frame_elsewhere.
@@ -240,7 +241,7 @@ struct UniverseRow {
     enum class Mark { Plain, Good, Warning, Fault };
     int universe = 0;
     QString sources;  // "Console A (10.0.0.5) @100, Desk B (10.0.0.6) @90"; "none" (or why) where none sends
-    QString rate;     // "44.0 fps", the sources' together
+    QString rate;     // "44.0 fps", the fastest source's
     QString errors;   // sequence errors, the sources' together: "0"
     QString identity; // "its own", "universe 3's frames", "not the ID pattern", "not heard: group refused"
     Mark identity_mark = Mark::Plain;

@@ -39,7 +39,7 @@ UniverseOverview::UniverseOverview(QWidget* parent) : QTableWidget(0, COLUMNS, p
     horizontalHeader()->setSectionResizeMode(SOURCES, QHeaderView::Stretch);
     setFont(mono_font(8));
     setWordWrap(false);
-    set_colour(viewport(), QPalette::Base, CONSOLE_BG);
+    colour_dialog(this);
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!filling_ && row >= 0 && on_pick)
             on_pick(universe_at(row));

@@ -171,7 +171,10 @@ private slots:
         QVERIFY(monitor->sources_of(2).empty());
         QCOMPARE(monitor->frames(), 2);
         QCOMPARE(lines, (QList<Line>{{"Universe 1: sACN source found: Console A (10.0.0.5) priority 100", false},
-                                     {"Universe 3: sACN source found: Console A (10.0.0.5) priority 100", false}}));
+                                     {"Universe 3: sACN source found: Console A (10.0.0.5) priority 100", false},
+                                     {"Universe 3 carries the frames of universe 2", true}}));
+        hand_in(CONSOLE, Bytes(bytes.begin(), bytes.end())); // the same again: said once
+        QCOMPARE(lines.size(), 3);
         QCOMPARE(monitor->identity_lines(), (QStringList{"Universe 1: frames that are not the ID pattern",
                                                          "Universe 2: nothing arrives",
                                                          "Universe 3 carries the frames of universe 2"}));
