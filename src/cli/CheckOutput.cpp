@@ -144,10 +144,9 @@ private:
         }
         if (args_.universe_ids) {
             // Each universe's frame names it; the levels stand aside until the end goes dark.
-            if (control_.driver())
-                control_.driver()->send_universe_ids(true);
+            control_.set_universe_ids(true);
             if (send_frame())
-                io_.out(QStringLiteral("Universe-ID pattern sent on %1").arg(sent_universes()));
+                io_.out(ChannelControl::universe_ids_line(sent_universes()));
         } else if (args_.all) {
             send_all(*args_.all);
         } else {
@@ -225,29 +224,27 @@ private:
         std::optional<QString> pass_line; // said with the pass's first step on the wire
         // In turn: the steps run over each universe's channels, one universe after the other.
         const std::vector<int> turns = in_turn_universes();
-        const int per_universe = args_.last_channel - args_.first_channel + 1;
-        int lit = 0; // the universe lit, in turn
-        ChannelSweep::Steps steps{[this] { return int(args_.delay.count()); },
-                                  [&](int step) {
-                                      if (ended_early())
-                                          return void(running = false);
-                                      const int turn = turns.empty() ? 0 : step / per_universe;
-                                      const int index = turns.empty() ? step : args_.first_channel - 1 + step % per_universe;
-                                      show_sweep_progress(pass, index + 1, turn, int(turns.size()));
-                                      if (!turns.empty() && turns[std::size_t(turn)] != lit && control_.driver()) {
-                                          lit = turns[std::size_t(turn)];
-                                          control_.driver()->light_only(lit);
-                                      }
-                                      control_.light_alone(index);
-                                      if (send_frame()) {
-                                          if (pass_line)
-                                              io_.out(*std::exchange(pass_line, std::nullopt));
-                                          io_.out(ChannelControl::channel_line(index, MAX_LEVEL) +
-                                                  (turns.empty() ? QString() : QStringLiteral(" on universe %1").arg(lit)));
-                                      } else if (!control_.output_missing())
-                                          running = false;
-                                  },
-                                  [this] { end_dark(); }};
+        int turn = -1; // the universe lit, in turn: its place in `turns`
+        ChannelSweep::Steps steps{.read_delay = [this] { return int(args_.delay.count()); },
+                                  .step =
+                                      [&](int index) {
+                                          if (ended_early())
+                                              return void(running = false);
+                                          show_sweep_progress(pass, index + 1, std::max(turn, 0), int(turns.size()));
+                                          control_.light_alone(index);
+                                          if (send_frame()) {
+                                              if (pass_line)
+                                                  io_.out(*std::exchange(pass_line, std::nullopt));
+                                              io_.out(control_.step_line(index));
+                                          } else if (!control_.output_missing())
+                                              running = false;
+                                      },
+                                  .finish = [this] { end_dark(); },
+                                  .universe_starts =
+                                      [&](std::optional<int> universe) {
+                                          turn = universe ? int(std::find(turns.begin(), turns.end(), *universe) - turns.begin()) : -1;
+                                          control_.light_universe(universe);
+                                      }};
         steps.pass_starts = [&](long long starting) {
             pass = starting;
             if (args_.passes > 1)
@@ -259,8 +256,7 @@ private:
                                if (!running || !keep_alive_for(delay))
                                    sweeping->stop();
                            },
-                           turns.empty() ? SweepPlan{args_.first_channel - 1, args_.last_channel - 1, args_.passes}
-                                         : SweepPlan{0, int(turns.size()) * per_universe - 1, args_.passes});
+                           SweepPlan{args_.first_channel - 1, args_.last_channel - 1, args_.passes, turns});
         sweeping = &sweep;
         sweep.run_here();
     }
@@ -311,10 +307,10 @@ private:
 
     void end_dark()
     {
-        if (args_.universe_ids && control_.driver())
-            control_.driver()->send_universe_ids(false); // dark is the levels at 0, not a pattern
-        if (args_.in_turn && control_.driver())
-            control_.driver()->light_only(std::nullopt); // every universe dark
+        if (args_.universe_ids)
+            control_.set_universe_ids(false); // dark is the levels at 0, not a pattern
+        if (args_.in_turn)
+            control_.light_universe(std::nullopt); // every universe dark
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();

@@ -1,6 +1,9 @@
 #include "ChannelControl.h"
 
+#include <utility>
+
 #include "core/DMXError.h"
+#include "core/UniverseSet.h"
 
 ChannelControl::ChannelControl(LogSink log) : ChannelControl(std::move(log), Options{}) {}
 
@@ -177,8 +180,9 @@ std::optional<QString> ChannelControl::output_away()
 
 void ChannelControl::send_dmx(int channel, int value, bool log_monitor)
 {
+    end_universe_ids();
     if (hand_over(SEND_ERROR) && log_monitor)
-        log_(channel_line(channel, value), false);
+        log_(lit_universe_ && value == MAX_LEVEL ? step_line(channel) : channel_line(channel, value), false);
 }
 
 QString ChannelControl::all_line(int level)
@@ -196,6 +200,7 @@ QString ChannelControl::all_done_line(int level) const
 
 void ChannelControl::set_all(std::uint8_t level)
 {
+    end_universe_ids();
     channel_values.fill(level);
     if (redraw)
         redraw();
@@ -206,6 +211,56 @@ void ChannelControl::set_all(std::uint8_t level)
 void ChannelControl::all_off() { set_all(0); }
 
 void ChannelControl::all_on() { set_all(MAX_LEVEL); }
+
+void ChannelControl::light_universe(std::optional<int> universe)
+{
+    bool can = false;
+    with_driver([&](BaseDMXDriver& output) { can = output.light_only(universe); });
+    lit_universe_ = can ? universe : std::nullopt;
+}
+
+QString ChannelControl::step_line(int index) const
+{
+    return channel_line(index, MAX_LEVEL) + (lit_universe_ ? QStringLiteral(" on universe %1").arg(*lit_universe_) : QString());
+}
+
+std::vector<int> ChannelControl::set_universes() const
+{
+    return driver() ? driver()->set_universes() : std::vector<int>{};
+}
+
+bool ChannelControl::set_universe_ids(bool on)
+{
+    bool can = false;
+    with_driver([&](BaseDMXDriver& output) { can = output.send_universe_ids(on); });
+    universe_ids_ = on && can;
+    return can;
+}
+
+void ChannelControl::end_universe_ids()
+{
+    if (!universe_ids_)
+        return;
+    set_universe_ids(false);
+    if (universe_ids_ended)
+        universe_ids_ended();
+}
+
+QString ChannelControl::universe_ids_line(const QString& universes)
+{
+    return QStringLiteral("Universe-ID pattern sent on %1").arg(universes);
+}
+
+QString ChannelControl::sending_words() const
+{
+    if (!driver())
+        return {};
+    const QString set = driver()->universes_words();
+    if (!set.isEmpty())
+        return set;
+    const std::optional<int> one = driver()->sending_universe();
+    return one ? UniverseSet(*one).words() : QString();
+}
 
 void ChannelControl::light_alone(int index)
 {
@@ -226,6 +281,13 @@ void ChannelControl::close_driver() noexcept
 {
     missing_ = false;
     failed_unfinished_ = 0;
+    lit_universe_.reset();
+    if (std::exchange(universe_ids_, false) && universe_ids_ended) {
+        try {
+            universe_ids_ended(); // the next output carries the levels
+        } catch (...) {
+        }
+    }
     if (timer_)
         timer_->stop();
     auto old = std::move(sender_);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "LineKeeper.h"
 #include "OutputSender.h"
@@ -73,12 +74,33 @@ public:
     // once it has run; what it throws rises here. Nothing without an active driver.
     void with_driver(const std::function<void(BaseDMXDriver&)>& task);
 
-    // Hands over the look after `channel` (an index) has been set to `value`, with its line.
+    // Hands over the look after `channel` (an index) has been set to `value`, with its line (a
+    // sweep's step_line while one universe is lit alone).
     void send_dmx(int channel, int value, bool log_monitor = false);
     void all_off();
     void all_on();
     // A sweep's step: channel `index` alone at full, every other at 0 (nothing handed over yet).
     void light_alone(int index);
+    // A sweep in turn across the output's set: `universe` alone carries the levels, the others 0;
+    // none: every universe carries them again (nothing handed over yet).
+    void light_universe(std::optional<int> universe);
+    std::optional<int> lit_universe() const { return lit_universe_; }
+    // A sweep step's line: "Channel 005 = 255", with " on universe 3" while one universe is lit alone.
+    QString step_line(int index) const;
+    // The universes of the output's set, ascending; empty for one universe.
+    std::vector<int> set_universes() const;
+
+    // The universe-ID pattern: while on, each universe of a network or OLA output carries its own
+    // ID frame in place of the levels (nothing handed over yet). Whether the output can. A look the
+    // operator sets afterwards (a fader, ALL ON or OFF, a sweep step) ends it, and
+    // universe_ids_ended runs.
+    bool set_universe_ids(bool on);
+    bool universe_ids() const { return universe_ids_; }
+    std::function<void()> universe_ids_ended;
+    // "Universe-ID pattern sent on universes 1-4", on `universes` in words.
+    static QString universe_ids_line(const QString& universes);
+    // The words of what the output sends to: "universes 1-4, 10", "universe 3"; empty without one.
+    QString sending_words() const;
     // Hands over the current levels as they stand; a failure is logged as `error_prefix` and its
     // message. Nothing while the output is missing.
     void send_current_frame(const QString& error_prefix = SEND_ERROR);
@@ -135,6 +157,10 @@ private:
     bool hand_over(const QString& error_prefix);
     void arm_timer();
     void set_all(std::uint8_t level);
+    // An operator's look ends the ID pattern.
+    void end_universe_ids();
+    bool universe_ids_ = false;
+    std::optional<int> lit_universe_;
     // Writes the error lines of the failures collected so far, and follows an interface gone.
     // Returns how many operator frames failed; a keep-alive's failure, if one failed, in `quiet`.
     int report_failures(std::optional<FrameFailure>* quiet = nullptr);

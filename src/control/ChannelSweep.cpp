@@ -43,7 +43,7 @@ ChannelSweep::ChannelSweep(std::shared_ptr<UiDispatcher> dispatcher, Steps steps
     shared_->dispatcher = std::move(dispatcher);
     shared_->steps = std::move(steps);
     shared_->wait = std::move(wait);
-    shared_->plan = plan;
+    shared_->plan = std::move(plan);
     shared_->clock = std::move(clock);
 }
 
@@ -77,6 +77,12 @@ void ChannelSweep::start()
         stop();
         throw DMXError(QString::fromLocal8Bit(error.what()));
     }
+}
+
+void ChannelSweep::set_plan(SweepPlan plan)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->plan = std::move(plan);
 }
 
 void ChannelSweep::run_here()
@@ -135,7 +141,15 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
         });
     };
 
-    const SweepPlan& plan = shared->plan;
+    const SweepPlan plan = [&] {
+        std::lock_guard lock(shared->mutex);
+        return shared->plan;
+    }();
+    // In turn: the channels of each universe, one universe after the other; else once, on all.
+    const std::size_t turns = std::max<std::size_t>(1, plan.in_turn.size());
+    const auto universe_starts = [&](std::optional<int> universe) {
+        return !shared->steps.universe_starts || on_ui([&] { shared->steps.universe_starts(universe); });
+    };
     for (long long pass = 0; shared->running(generation) && (plan.passes == 0 || pass < plan.passes); ++pass) {
         int delay = DEFAULT_SCAN_DELAY_MS;
         if (!on_ui([&] { delay = shared->steps.read_delay(); }))
@@ -143,22 +157,25 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
         const auto wait = std::chrono::milliseconds(std::max(delay, MIN_SCAN_DELAY_MS));
         if (shared->steps.pass_starts && !on_ui([&] { shared->steps.pass_starts(pass); }))
             return;
-
-        for (int index = plan.first; index <= plan.last; ++index) {
-            if (!shared->running(generation))
-                break;
-            if (!on_ui([&] { shared->steps.step(index); }))
+        for (std::size_t turn = 0; turn < turns && shared->running(generation); ++turn) {
+            if (!plan.in_turn.empty() && !universe_starts(plan.in_turn[turn]))
                 return;
-            if (shared->wait) {
-                shared->wait(wait);
-            } else {
-                // A stop lets the wait run out; a close or a new sweep ends it at once.
-                std::unique_lock lock(shared->mutex);
-                shared->clock->wait_until(lock, shared->wake, shared->clock->now() + wait,
-                                          [&] { return shared->closed || shared->generation != generation; });
+            for (int index = plan.first; index <= plan.last; ++index) {
+                if (!shared->running(generation))
+                    break;
+                if (!on_ui([&] { shared->steps.step(index); }))
+                    return;
+                if (shared->wait) {
+                    shared->wait(wait);
+                } else {
+                    // A stop lets the wait run out; a close or a new sweep ends it at once.
+                    std::unique_lock lock(shared->mutex);
+                    shared->clock->wait_until(lock, shared->wake, shared->clock->now() + wait,
+                                              [&] { return shared->closed || shared->generation != generation; });
+                }
+                if (shared->steps.wait_for_line)
+                    shared->steps.wait_for_line();
             }
-            if (shared->steps.wait_for_line)
-                shared->steps.wait_for_line();
         }
     }
     {
@@ -167,5 +184,8 @@ void ChannelSweep::scan_loop(std::shared_ptr<Shared> shared, std::uint64_t gener
         if (shared->generation == generation)
             shared->active = false;
     }
+    // Every universe of the set carries the levels again before they go off.
+    if (!plan.in_turn.empty() && !universe_starts(std::nullopt))
+        return;
     on_ui([&] { shared->steps.finish(); });
 }

@@ -13,12 +13,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/Dmx.h"
 #include "platform/Timekeeper.h"
 #include "platform/UiDispatcher.h"
 
 inline constexpr int DEFAULT_SCAN_DELAY_MS = 100;
+// The window's two ways across a set of universes.
+inline constexpr const char* SWEEP_TOGETHER = "All universes at once";
+inline constexpr const char* SWEEP_IN_TURN = "Universe by universe";
 inline constexpr int MIN_SCAN_DELAY_MS = 10;
 
 // The channels a sweep lights, as indexes (channel 1 is 0), and how often; the window's: every
@@ -27,6 +31,9 @@ struct SweepPlan {
     int first = 0;
     int last = CHANNELS - 1;
     int passes = 0; // 0: until stopped
+    // Across a set of universes: each one's channels in turn, the others dark (their order here);
+    // empty: every universe of the output together, the same channel lit on all.
+    std::vector<int> in_turn = {};
 };
 
 class ChannelSweep {
@@ -42,6 +49,9 @@ public:
         std::function<void()> wait_for_line = {};
         // A pass begins (0 for the first); may be empty.
         std::function<void(long long pass)> pass_starts = {};
+        // In turn: `universe` alone is lit from now on; none (at the end, before `finish`): every
+        // universe carries the levels again. May be empty.
+        std::function<void(std::optional<int> universe)> universe_starts = {};
     };
 
     // Waits between steps; the default waits on `clock` (and wakes early only for a close or a new
@@ -59,6 +69,8 @@ public:
     // started. A worker still in its last wait after a stop is superseded: it ends
     // without stepping or switching off, and the new sweep's steps never interleave with its own.
     void start();
+    // The plan of the sweeps started from now on.
+    void set_plan(SweepPlan plan);
     // Runs a sweep on the calling thread, to its end, with `dispatcher` running the steps there
     // too; a step or a wait may stop() it.
     void run_here();

@@ -42,6 +42,7 @@ public:
     bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
     bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
     QString universes_words() const override { return targets_.words(); }
+    std::vector<int> set_universes() const override { return targets_.all().size() > 1 ? targets_.all() : std::vector<int>{}; }
     bool target_pending() const override { return target_.pending(); }
 
     // The target exactly as the settings gave it; may be empty.

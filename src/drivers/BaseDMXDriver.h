@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "core/Dmx.h"
 #include "core/KeepAlive.h"
@@ -30,6 +31,8 @@ public:
     // The universes a network output sends each frame to, where they are more than one
     // ("universes 1-4, 10"); empty for one universe or none.
     virtual QString universes_words() const { return {}; }
+    // Those universes, ascending; empty for one universe or none.
+    virtual std::vector<int> set_universes() const { return {}; }
     // While `on`, each universe's frame carries that universe's own ID pattern in place of the
     // levels (protocol/UniverseIdPattern), keep-alives too. Whether this output can (a network
     // output, which has universes); off again, the levels go out as they are.

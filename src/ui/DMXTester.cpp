@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +28,12 @@
 DMXTester::DMXTester(Platform platform, QWidget* parent)
     : QMainWindow(parent), paint_pacer_(*this, platform.clock), platform_(std::move(platform)),
       control_(console_sink(), {.clock = platform_.clock, .output_threads = platform_.output_threads}), config_(control_, platform_, console_sink()),
-      sweep_(platform_.ui_dispatcher, {[this] { return scan_delay(); }, [this](int index) { sweep_step(index); },
-                                       [this] { all_off(); },
-                                       [progress = control_.progress()] { progress->wait_until_out(); }},
+      sweep_(platform_.ui_dispatcher,
+             {.read_delay = [this] { return scan_delay(); },
+              .step = [this](int index) { sweep_step(index); },
+              .finish = [this] { all_off(); },
+              .wait_for_line = [progress = control_.progress()] { progress->wait_until_out(); },
+              .universe_starts = [this](std::optional<int> universe) { sweep_universe(universe); }},
              {}, {}, platform_.clock)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -46,6 +50,7 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         update_faders();
         update_channel_labels();
     };
+    control_.universe_ids_ended = [this] { show_universe_id_state(); };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
     input_router_ = std::make_unique<InputRouter>(InputRouter::Regions{
         this, ui_.numbers_container, ui_.faders_frame,
@@ -114,8 +119,11 @@ void DMXTester::show_monitoring()
     ui_.config_panel->show_mode(config_.monitor_offered(), config_.monitoring);
     ui_.scrollable_frame->set_received(on);
     ui_.numbers_frame->set_received(on);
-    for (QWidget* control : std::initializer_list<QWidget*>{ui_.scan_btn, ui_.all_off_btn, ui_.all_on_btn, ui_.scan_delay_entry})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_.scan_btn, ui_.all_off_btn, ui_.all_on_btn, ui_.universe_id_btn, ui_.scan_delay_entry})
         control->setEnabled(!on);
+    // The sweep's way across a set, where the output sends to one.
+    ui_.sweep_across_combo->setVisible(!on && control_.set_universes().size() > 1);
     const bool network = config_.main_category == OutputKind::ArtNet || config_.main_category == OutputKind::Sacn;
     ui_.config_panel->show_listening(on, network);
     if (on && network)
@@ -190,6 +198,11 @@ void DMXTester::toggle_scan()
         log_output(QStringLiteral("Channel sweep SCAN stopped"));
         return;
     }
+    // Across a set, universe by universe where the operator chose it.
+    SweepPlan plan;
+    if (ui_.sweep_across_combo->isVisible() && ui_.sweep_across_combo->currentText() == QLatin1String(SWEEP_IN_TURN))
+        plan.in_turn = control_.set_universes();
+    sweep_.set_plan(plan);
     try {
         sweep_.start();
     } catch (const std::exception& error) {
@@ -227,7 +240,41 @@ void DMXTester::sweep_step(int index)
     update_faders();
     update_channel_labels();
     navigation_->follow_sweep(index);
+    ui_.scrollable_frame->set_sweep_universe(control_.lit_universe(), index);
     send_dmx(index, MAX_LEVEL, true);
+}
+
+void DMXTester::sweep_universe(std::optional<int> universe)
+{
+    control_.light_universe(universe);
+    if (!universe)
+        ui_.scrollable_frame->set_sweep_universe(std::nullopt, 0);
+}
+
+void DMXTester::toggle_universe_ids()
+{
+    if (control_.universe_ids()) {
+        control_.set_universe_ids(false);
+        control_.send_current_frame();
+        log_output(QStringLiteral("Universe-ID pattern off: the levels go out again"));
+    } else if (control_.set_universe_ids(true)) {
+        control_.send_current_frame();
+        const QString where = control_.sending_words();
+        log_output(where.isEmpty() ? QStringLiteral("Universe-ID pattern sent") : ChannelControl::universe_ids_line(where));
+    } else {
+        log_output(QStringLiteral("The universe-ID pattern goes out on a network or OLA output: choose Art-Net, sACN or OLA"), true);
+    }
+    show_universe_id_state();
+}
+
+void DMXTester::show_universe_id_state()
+{
+    const bool on = control_.universe_ids();
+    ui_.universe_id_btn->setChecked(on);
+    if (on)
+        set_button_colours(ui_.universe_id_btn, "#000000", ACCENT_GREEN, "#000000");
+    else
+        set_button_colours(ui_.universe_id_btn, ACCENT_GREEN);
 }
 
 // --- Painting --------------------------------------------------------------------------------

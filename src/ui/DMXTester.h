@@ -107,6 +107,8 @@ public:
 
     // The channel sweep.
     void toggle_scan();
+    // UNIV ID: every universe of the output carries its own universe-ID pattern, or the levels again.
+    void toggle_universe_ids();
     bool scan_active() const { return sweep_.scan_active(); }
     // The delay entry in milliseconds; text that holds no number keeps the last delay read.
     int scan_delay();
@@ -169,6 +171,9 @@ private:
     QWidget* create_control_bar();
     void sweep_step(int index);
     void show_scan_state();
+    void show_universe_id_state();
+    // A sweep in turn reaches `universe` (none: its end).
+    void sweep_universe(std::optional<int> universe);
     void show_monitoring();
 
     PaintPacer paint_pacer_;

@@ -249,6 +249,10 @@ QWidget* DMXTester::create_control_bar()
     ui_.scan_btn = make_button(QStringLiteral("SCAN"), 10, 10, ACCENT_GREEN, bar);
     ui_.all_off_btn = make_button(QStringLiteral("ALL OFF"), 10, 10, TEXT_MAIN, bar);
     ui_.all_on_btn = make_button(QStringLiteral("ALL ON"), 10, 10, TEXT_MAIN, bar);
+    ui_.universe_id_btn = make_button(QStringLiteral("UNIV ID"), 10, 10, TEXT_MAIN, bar);
+    ui_.universe_id_btn->setCheckable(true);
+    ui_.universe_id_btn->setToolTip(QStringLiteral("Each universe of the output carries its own universe-ID pattern, "
+                                                   "for a monitor to check the patch"));
     ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
     ui_.loop_btn = make_button(QStringLiteral("LOOP"), 10, 10, ACCENT_GREEN, bar);
     ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
@@ -267,6 +271,8 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.all_off_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.all_on_btn);
+    row->addSpacing(6);
+    row->addWidget(ui_.universe_id_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.rdm_btn);
     row->addSpacing(12 + 12);
@@ -275,12 +281,21 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
     row->addWidget(ui_.scan_delay_entry);
+    ui_.sweep_across_combo = new QComboBox(bar);
+    ui_.sweep_across_combo->setFont(ui_font(9));
+    ui_.sweep_across_combo->addItems({QString::fromLatin1(SWEEP_TOGETHER), QString::fromLatin1(SWEEP_IN_TURN)});
+    ui_.sweep_across_combo->setToolTip(QStringLiteral("How SCAN crosses the universes of the output: the same channel on "
+                                                      "every universe at once, or universe by universe"));
+    ui_.sweep_across_combo->hide();
+    row->addSpacing(6);
+    row->addWidget(ui_.sweep_across_combo);
     row->addSpacing(4 + 10);
     row->addWidget(ui_.about_btn);
 
     connect(ui_.scan_btn, &QPushButton::clicked, this, [this] { toggle_scan(); });
     connect(ui_.all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
+    connect(ui_.universe_id_btn, &QPushButton::clicked, this, [this] { toggle_universe_ids(); });
     connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
     connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
@@ -294,8 +309,8 @@ void DMXTester::set_tab_order()
     for (QWidget* widget : panel->tab_order())
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
-                                                          ui_.all_on_btn, ui_.rdm_btn, ui_.loop_btn, ui_.scan_delay_entry,
-                                                          ui_.about_btn})
+                                                          ui_.all_on_btn, ui_.universe_id_btn, ui_.rdm_btn, ui_.loop_btn,
+                                                          ui_.scan_delay_entry, ui_.sweep_across_combo, ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

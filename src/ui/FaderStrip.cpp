@@ -167,30 +167,54 @@ void FaderStrip::paintEvent(QPaintEvent* event)
             const int inset = patch_.starts[std::size_t(index)] ? 2 : 0;
             painter.fillRect(QRect(column.left() + inset, label_height_ - 3, column.width() - inset, 3), patch_colour(owner));
         }
-    for (const ChannelPatch::Name& name : patch_.names) {
-        if (name.last < first || name.channel > last)
-            continue;
-        const QRect slider = slider_rect(name.channel);
+    // Text up a fader's trough, from its foot, in the longer part beside the handle, never over it.
+    const auto along_trough = [&](int index, const QString& text, const QColor& colour) {
+        const QRect slider = slider_rect(index);
         painter.save();
-        painter.setPen(patch_colour(patch_.owner[std::size_t(name.channel)] == ChannelPatch::OVERLAP ? ChannelPatch::OVERLAP
-                                                                                                       : name.colour));
+        painter.setPen(colour);
         painter.translate(slider.left(), slider.bottom());
-        painter.rotate(-90); // read from the foot of the fader up, inside its trough
-        // In the longer part of the trough beside the handle, never over it.
-        const int handle_from_foot = slider.height() - handle_top(slider_value(name.channel), length_) - FADER_HANDLE;
+        painter.rotate(-90);
+        const int handle_from_foot = slider.height() - handle_top(slider_value(index), length_) - FADER_HANDLE;
         const int above = slider.height() - handle_from_foot - FADER_HANDLE;
         const QRect along = handle_from_foot >= above ? QRect(4, 0, handle_from_foot - 8, FADER_WIDTH)
                                                       : QRect(handle_from_foot + FADER_HANDLE + 4, 0, above - 8, FADER_WIDTH);
         if (along.width() > 0)
-            painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(name.text, Qt::ElideRight, along.width()));
+            painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, along.width()));
         painter.restore();
+    };
+    for (const ChannelPatch::Name& name : patch_.names) {
+        if (name.last < first || name.channel > last)
+            continue;
+        along_trough(name.channel,
+                     name.text,
+                     patch_colour(patch_.owner[std::size_t(name.channel)] == ChannelPatch::OVERLAP ? ChannelPatch::OVERLAP : name.colour));
     }
+    // A sweep universe by universe: the universe swept, up the lit fader.
+    if (sweep_universe_ && sweep_index_ >= first && sweep_index_ <= last)
+        along_trough(sweep_index_, sweep_mark_text(), color(ACCENT_GREEN));
     // The fader that keys act on, outlined while the strip has the focus.
     if (hasFocus() && current_ >= 0 && current_ >= first && current_ <= last) {
         painter.setPen(color(ACCENT_GREEN));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(column_rect(current_).adjusted(1, 0, -2, -1));
     }
+}
+
+void FaderStrip::set_sweep_universe(std::optional<int> universe, int index)
+{
+    if (sweep_universe_ == universe && sweep_index_ == index)
+        return;
+    if (sweep_universe_)
+        update_column(sweep_index_);
+    sweep_universe_ = universe;
+    sweep_index_ = index;
+    if (universe)
+        update_column(index);
+}
+
+QString FaderStrip::sweep_mark_text() const
+{
+    return sweep_universe_ ? QStringLiteral("Universe %1").arg(*sweep_universe_) : QString();
 }
 
 void FaderStrip::mousePressEvent(QMouseEvent* event)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "ChannelPatch.h"
 #include "NumberTexts.h"
@@ -42,6 +43,12 @@ public:
     // same channel), and its name along its first fader.
     void set_patch(const ChannelPatch& patch);
     const ChannelPatch& patch() const { return patch_; }
+    // A sweep universe by universe: "Universe 3" up the trough of the fader lit (`index`); none:
+    // no mark.
+    void set_sweep_universe(std::optional<int> universe, int index);
+    // The mark drawn, "Universe 3"; empty for none.
+    QString sweep_mark_text() const;
+    int sweep_mark_index() const { return sweep_universe_ ? sweep_index_ : -1; }
 
     int slider_value(int index) const { return sliders_[static_cast<std::size_t>(index)]; }
     QString value_label_text(int index) const;
@@ -90,6 +97,8 @@ private:
     int dragged_ = -1;
     bool received_ = false;
     ChannelPatch patch_;
+    std::optional<int> sweep_universe_;
+    int sweep_index_ = 0;
     double drag_offset_ = 0;
     NumberTexts texts_;
 };

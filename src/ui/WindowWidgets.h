@@ -2,6 +2,7 @@
 // The main window's widgets, by the names the operator's regions have: what the window's parts
 // (its layout, the fitting of its regions, the strip's navigation), tests and benchmarks reach.
 
+class QComboBox;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -32,6 +33,10 @@ struct WindowWidgets {
     QPushButton* scan_btn = nullptr;
     QPushButton* all_off_btn = nullptr;
     QPushButton* all_on_btn = nullptr;
+    // The universe-ID pattern on every universe of the output, beside ALL ON (checkable).
+    QPushButton* universe_id_btn = nullptr;
+    // How a sweep crosses the output's set of universes; shown where the output sends to a set.
+    QComboBox* sweep_across_combo = nullptr;
     QPushButton* rdm_btn = nullptr;
     QPushButton* loop_btn = nullptr;
     QLineEdit* scan_delay_entry = nullptr;

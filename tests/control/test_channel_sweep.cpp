@@ -206,6 +206,43 @@ private slots:
         QVERIFY(!here.scan_active());
     }
 
+    // Across a set in turn: each universe's channels, one universe after the other, every pass;
+    // every universe carries the levels again before the end, however the sweep ends.
+    void in_turn_sweeps_each_universe_before_the_next_data()
+    {
+        QTest::addColumn<int>("stop_after_waits");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("to its end") << 0
+                                    << QStringList{"universe 7", "step 0", "step 1", "universe 9", "step 0", "step 1",
+                                                   "universe 7", "step 0", "step 1", "universe 9", "step 0", "step 1",
+                                                   "every universe", "finish"};
+        QTest::newRow("stopped on the second universe")
+            << 3 << QStringList{"universe 7", "step 0", "step 1", "universe 9", "step 0", "every universe", "finish"};
+    }
+    void in_turn_sweeps_each_universe_before_the_next()
+    {
+        QFETCH(int, stop_after_waits);
+        QFETCH(QStringList, events);
+        QStringList happened;
+        int waits = 0;
+        ChannelSweep::Steps steps{.read_delay = [] { return 20; },
+                                  .step = [&](int index) { happened << QStringLiteral("step %1").arg(index); },
+                                  .finish = [&] { happened << "finish"; },
+                                  .universe_starts = [&](std::optional<int> universe) {
+                                      happened << (universe ? QStringLiteral("universe %1").arg(*universe) : QStringLiteral("every universe"));
+                                  }};
+        ChannelSweep* sweep = nullptr;
+        ChannelSweep here(std::make_shared<InlineDispatcher>(), std::move(steps),
+                          [&](std::chrono::milliseconds) {
+                              if (++waits == stop_after_waits)
+                                  sweep->stop();
+                          },
+                          SweepPlan{0, 1, 2, {7, 9}});
+        sweep = &here;
+        here.run_here();
+        QCOMPARE(happened, events);
+    }
+
     void stop_lets_the_wait_run_out_then_switches_off()
     {
         auto record = std::make_shared<SweepRecord>();

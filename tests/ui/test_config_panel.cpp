@@ -20,7 +20,10 @@
 #include "support/FakePlatform.h"
 #include "support/UdpReceiver.h"
 #include "protocol/ArtNetPacket.h"
+#include "protocol/UniverseIdPattern.h"
+#include "support/FakeClock.h"
 #include "ui/ConfigPanel.h"
+#include "ui/FaderStrip.h"
 
 class TestConfigPanel : public QObject {
     Q_OBJECT
@@ -33,9 +36,10 @@ class TestConfigPanel : public QObject {
     ConfigPanel* panel = nullptr;
 
     // A window whose Art-Net sockets are fakes: nothing leaves the machine.
-    void open(bool real_sockets = false)
+    void open(bool real_sockets = false, std::shared_ptr<FakeClock> clock = nullptr)
     {
         FakeMachine machine;
+        machine.clock = clock;
         machine.sockets = sockets;
         machine.resolver = resolver;
         machine.listener = listener;
@@ -293,6 +297,74 @@ private slots:
         QCOMPARE(lines_after_start(*window).last(),
                  QString("red: Error initializing controller: Art-Net's universe box \"1-3,,5\" has an empty part: separate universes with one "
                          "comma, such as 1-4,10"));
+    }
+
+    // The frames sent since `from`, per universe: the last one's levels.
+    std::map<int, std::vector<std::uint8_t>> artdmx_since(std::size_t from) const
+    {
+        std::map<int, std::vector<std::uint8_t>> sent;
+        for (std::size_t i = from; i < sockets->datagrams.size(); ++i)
+            if (const auto dmx = parse_artdmx(sockets->datagrams[i]))
+                sent[dmx->port_address.universe()].assign(dmx->levels.begin(), dmx->levels.end());
+        return sent;
+    }
+
+    // UNIV ID beside ALL ON: each universe of the set carries its own ID pattern until the operator
+    // sets a look; SCAN universe by universe lights one universe at a time, the strip naming it.
+    void a_set_carries_the_id_pattern_and_is_swept_in_turn()
+    {
+        auto clock = std::make_shared<FakeClock>();
+        open(false, clock);
+        const WindowWidgets& w = window->widgets();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        QVERIFY(!w.sweep_across_combo->isVisible()); // one universe: nothing to cross
+        auto* spin = panel->universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "1-2");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QVERIFY(w.sweep_across_combo->isVisible());
+
+        std::size_t before = sockets->datagrams.size();
+        QTest::mouseClick(w.universe_id_btn, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Universe-ID pattern sent on universes 1-2"));
+        QVERIFY(w.universe_id_btn->isChecked());
+        auto sent = artdmx_since(before);
+        const auto id = [](int universe) {
+            const auto levels = universe_id_levels(universe);
+            return std::vector<std::uint8_t>(levels.begin(), levels.end());
+        };
+        QCOMPARE(sent[1], id(1));
+        QCOMPARE(sent[2], id(2));
+
+        // A fader set: the pattern ends, the look goes to both.
+        before = sockets->datagrams.size();
+        const QRect slider = w.scrollable_frame->slider_rect(4);
+        QTest::mouseClick(w.scrollable_frame, Qt::LeftButton, {}, QPoint(slider.center().x(), slider.top()));
+        QVERIFY(!w.universe_id_btn->isChecked());
+        sent = artdmx_since(before);
+        QCOMPARE(int(sent[1][4]), 255);
+        QCOMPARE(sent[2], sent[1]);
+
+        // Universe by universe: channel 1 on universe 1, universe 2 dark, the strip naming universe 1.
+        w.sweep_across_combo->setFocus();
+        QTest::keyClick(w.sweep_across_combo, Qt::Key_Down);
+        QCOMPARE(w.sweep_across_combo->currentText(), QString(SWEEP_IN_TURN));
+        before = sockets->datagrams.size();
+        QTest::mouseClick(w.scan_btn, Qt::LeftButton);
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: Channel 001 = 255 on universe 1"));
+        sent = artdmx_since(before);
+        QCOMPARE(int(sent[1][0]), 255);
+        QCOMPARE(sent[2], std::vector<std::uint8_t>(CHANNELS, 0));
+        QCOMPARE(w.scrollable_frame->sweep_mark_text(), QString("Universe 1"));
+        QCOMPARE(w.scrollable_frame->sweep_mark_index(), 0);
+        // Stopped: both universes carry the levels again, and go off.
+        QTest::mouseClick(w.scan_btn, Qt::LeftButton);
+        QTRY_COMPARE(clock->waiting(), 1);
+        clock->advance(std::chrono::milliseconds(100));
+        QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed on universes 1-2"));
+        QCOMPARE(w.scrollable_frame->sweep_mark_index(), -1);
+        QVERIFY(!window->control().lit_universe());
     }
 
     void universe_step_retargets_the_live_driver()

@@ -238,7 +238,7 @@ private slots:
         if (panel->ola_radio)
             expected << panel->ola_radio;
         expected << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
-                 << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.rdm_btn << w.loop_btn << w.scan_delay_entry << w.about_btn
+                 << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.universe_id_btn << w.rdm_btn << w.loop_btn << w.scan_delay_entry << w.about_btn
                  << w.numbers_frame;
         w.numbers_frame->setFocus(Qt::OtherFocusReason);
         QList<QWidget*> walked{QApplication::focusWidget()};
