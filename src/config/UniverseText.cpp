@@ -91,6 +91,16 @@ std::optional<int> read_ola_universe(const QString& text)
     return int(universe);
 }
 
+std::optional<UniverseSet> read_ola_universes(const QString& text)
+{
+    const QString number = text.section(QChar(0x2014), 0, 0).trimmed();
+    if (!UniverseSet::names_a_set(number)) {
+        const std::optional<int> one = read_ola_universe(text);
+        return one ? std::optional<UniverseSet>(UniverseSet(*one)) : std::nullopt;
+    }
+    return UniverseSet::read(number, 0, OLA_MAX_UNIVERSE, QStringLiteral("OLA's universe field"));
+}
+
 namespace {
 
 std::optional<long long> artnet_number(const QString& text)

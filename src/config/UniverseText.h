@@ -25,6 +25,9 @@ UniverseSet read_sacn_universes(const QString& text);
 // from 0 up; nothing for a field left empty (the daemon's first universe). Throws DMXError
 // otherwise.
 std::optional<int> read_ola_universe(const QString& text);
+// OLA's field as typed: one universe (or an entry of the daemon's list) as above, or a set such
+// as "1-4,10". Nothing: the daemon's first.
+std::optional<UniverseSet> read_ola_universes(const QString& text);
 
 // How a universe box of one kind reads its text when it is stepped: the range it steps within,
 // and the number its reader sees in the text (in the range or not; nothing where it sees none).

@@ -17,9 +17,19 @@ OlaOutput::OlaOutput(ChannelControl& control, const Platform& platform, const Ou
     };
 }
 
-std::function<std::optional<int>()> OlaOutput::reading(std::function<QString()> universe)
+std::function<std::optional<UniverseSet>()> OlaOutput::reading(std::function<QString()> universe)
 {
-    return [universe = std::move(universe)] { return read_ola_universe(universe()); };
+    return [universe = std::move(universe)] { return read_ola_universes(universe()); };
+}
+
+OlaChoice OlaOutput::choice() const
+{
+    if (!typed_universe)
+        return settings;
+    const std::optional<UniverseSet> typed = typed_universe();
+    if (!typed)
+        return {settings.server, std::nullopt};
+    return {settings.server, typed->first(), typed->size() > 1 ? *typed : UniverseSet()};
 }
 
 void OlaOutput::go_quiet()

@@ -30,16 +30,17 @@ public:
     // The settings as last given or applied: on the daemon of this machine unless told otherwise;
     // no universe: the daemon's first, and once the output has opened, the universe it took.
     OlaChoice settings;
-    // Where the operator types the universe (the window's field), read afresh at each use; throws
-    // DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
-    std::function<std::optional<int>()> typed_universe;
+    // Where the operator types the universe or a set (the window's field), read afresh at each
+    // use; throws DMXError in the operator's words; nothing: the daemon's first. Unset: the
+    // settings are given already read (dmxcheck).
+    std::function<std::optional<UniverseSet>()> typed_universe;
     // A reader of a field whose text is typed, or is an entry of the daemon's list ("1 — Stage Left").
-    static std::function<std::optional<int>()> reading(std::function<QString()> universe);
+    static std::function<std::optional<UniverseSet>()> reading(std::function<QString()> universe);
     // The output took the daemon's first universe, for want of one given.
     std::function<void(int)> took_universe;
 
     // The settings as they stand now. Throws DMXError.
-    OlaChoice choice() const { return {settings.server, typed_universe ? typed_universe() : settings.universe}; }
+    OlaChoice choice() const;
     void apply();
     void apply(const OlaChoice& choice);
 

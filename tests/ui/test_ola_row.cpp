@@ -80,6 +80,26 @@ private slots:
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: OLA universes refreshed: 1 universe(s) found"));
     }
 
+    // A set typed in the field: every frame to each universe of it, a universe the daemon lacks
+    // refused before anything is sent.
+    void a_set_through_the_daemon()
+    {
+        OlaDaemon daemon;
+        QVERIFY(daemon.start());
+        QVERIFY(daemon.patch(1, "Stage Left"));
+        QVERIFY(daemon.patch(2, "Stage Right"));
+        open(daemon.server());
+        type_universe("1-2");
+        QCOMPARE(lines_after_start(*window).last(), QString("green: OLA enabled on universes 1-2"));
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: ALL ON executed on universes 1-2"));
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(1, 512), 255, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.level(2, 512), 255, 15000);
+        type_universe("2-1");
+        QCOMPARE(lines_after_start(*window).last(),
+                 QString("red: Error initializing controller: OLA's universe field \"2-1\" runs downwards: write the lower universe first, 1-2"));
+    }
+
     // Stopped while the levels stand still: the watch finds it gone and says so once, changes
     // meanwhile add no line of their own, and its return is said when it takes the look again.
     void a_daemon_stopped_while_idle_is_said_gone_and_back()
