@@ -122,15 +122,22 @@ QString UniverseSet::text(QChar dash) const
 
 QString UniverseSet::words() const { return (single() ? QStringLiteral("universe ") : QStringLiteral("universes ")) + text(); }
 
-QString universe_set_load_text(long long universes, int datagram_bytes)
+UniverseSetLoad universe_set_load(long long universes, int datagram_bytes, std::optional<long long> card_mbits)
 {
     // UDP 8, IPv4 20, Ethernet 14 and its check 4, preamble 8 and the gap between frames 12.
     constexpr int FRAMING_BYTES = 8 + 20 + 14 + 4 + 8 + 12;
     constexpr int FULL_RATE = 44;
     const double bits = double(universes) * FULL_RATE * (datagram_bytes + FRAMING_BYTES) * 8;
     const double mbit = bits / 1e6;
-    return QStringLiteral("%1 universes at %2 fps: %3 Mbit/s")
-        .arg(universes)
-        .arg(FULL_RATE)
-        .arg(mbit < 10 ? QString::number(mbit, 'f', 1) : QString::number(std::lround(mbit)));
+    UniverseSetLoad load{QStringLiteral("%1 universes at %2 fps: %3 Mbit/s")
+                             .arg(universes)
+                             .arg(FULL_RATE)
+                             .arg(mbit < 10 ? QString::number(mbit, 'f', 1) : QString::number(std::lround(mbit)))};
+    if (card_mbits) {
+        load.beyond_card = mbit > double(*card_mbits);
+        load.text += QStringLiteral("; this card is %1 Mbit/s").arg(*card_mbits);
+        if (load.beyond_card)
+            load.text += QStringLiteral(", too slow for them all: frames will be lost");
+    }
+    return load;
 }

@@ -5,6 +5,7 @@
 // universe outside the protocol's range, text).
 
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,12 @@ private:
 // What a set of universes asks of the network at DMX's full rate (44 frames a second), each frame
 // a datagram of `datagram_bytes` with its UDP, IP and Ethernet framing: "64 universes at 44 fps:
 // 16 Mbit/s". Said before a large set starts, so that a slow link or a busy switch is no surprise.
-QString universe_set_load_text(long long universes, int datagram_bytes);
+// Where the card the frames go out of says its speed, "; this card is 100 Mbit/s" follows, and
+// where the load is more than it carries, that frames will be lost (`beyond_card`).
+struct UniverseSetLoad {
+    QString text;
+    bool beyond_card = false;
+};
+UniverseSetLoad universe_set_load(long long universes, int datagram_bytes, std::optional<long long> card_mbits = std::nullopt);
 // From how many universes a set's load is said.
 inline constexpr long long LARGE_UNIVERSE_SET = 32;

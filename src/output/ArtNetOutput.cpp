@@ -61,8 +61,11 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
 
 void ArtNetOutput::say_set_load(const ArtNetChoice& chosen) const
 {
-    if (chosen.set.size() >= LARGE_UNIVERSE_SET)
-        reports_.log(universe_set_load_text(chosen.set.size(), ARTDMX_HEADER_SIZE + CHANNELS), false);
+    if (chosen.set.size() >= LARGE_UNIVERSE_SET) {
+        const UniverseSetLoad load = universe_set_load(chosen.set.size(), ARTDMX_HEADER_SIZE + CHANNELS,
+                                                       slowest_card_toward(platform_.interfaces.get(), parse_dotted_ipv4(chosen.target)));
+        reports_.log(load.text, false); // advice before the frames go, not a failure
+    }
     // Art-Net 4 has a controller send to its nodes, not broadcast, past 40 universes.
     const std::optional<std::uint32_t> to = parse_dotted_ipv4(chosen.target);
     bool broadcast = to && (*to == 0xFFFFFFFF);

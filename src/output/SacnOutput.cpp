@@ -52,8 +52,12 @@ void SacnOutput::apply(const SacnChoice& chosen)
         return;
     }
     reports_(OutputOutcome::enabled(enabled_line(chosen), where));
-    if (chosen.set.size() >= LARGE_UNIVERSE_SET)
-        reports_.log(universe_set_load_text(chosen.set.size(), SACN_PACKET_SIZE), false);
+    if (chosen.set.size() >= LARGE_UNIVERSE_SET) {
+        const std::optional<std::uint32_t> toward = chosen.destination.unicast ? chosen.destination.unicast : chosen.destination.via;
+        const UniverseSetLoad load =
+            universe_set_load(chosen.set.size(), SACN_PACKET_SIZE, slowest_card_toward(platform_.interfaces.get(), toward));
+        reports_.log(load.text, false); // advice before the frames go, not a failure
+    }
 }
 
 QString SacnOutput::enabled_line(const SacnChoice& chosen)

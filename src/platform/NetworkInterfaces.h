@@ -17,6 +17,7 @@ struct Ipv4Interface {
     bool loopback = false;
     bool up = true;
     int index = 0;         // the system's interface index; 0 where unknown
+    std::optional<long long> speed_mbits = {}; // the link's speed, where the system says it
 };
 
 // The network's directed broadcast: 2.255.255.255 for 2.1.4.7/8.
@@ -76,4 +77,26 @@ inline std::vector<Ipv4Interface> usable_cards(NetworkInterfaces* interfaces)
             if (usable_card(card))
                 cards.push_back(std::move(card));
     return cards;
+}
+
+// The speed of the card frames to `destination` go out of: the slowest of the usable cards on its
+// network (a card's own address or broadcast included), else the one usable card where there is
+// only one (a multicast group, the limited broadcast, an address beyond the machine's networks).
+// Nothing where the card is not known or does not say.
+inline std::optional<long long> slowest_card_toward(NetworkInterfaces* interfaces, std::optional<std::uint32_t> destination)
+{
+    if (destination && (*destination >> 24) == 127)
+        return std::nullopt; // this machine's own loopback: no card carries it
+    const std::vector<Ipv4Interface> cards = usable_cards(interfaces);
+    std::vector<const Ipv4Interface*> toward;
+    for (const Ipv4Interface& card : cards)
+        if (destination && on_network(card, *destination))
+            toward.push_back(&card);
+    if (toward.empty() && cards.size() == 1)
+        toward.push_back(&cards.front());
+    std::optional<long long> slowest;
+    for (const Ipv4Interface* card : toward)
+        if (card->speed_mbits && (!slowest || *card->speed_mbits < *slowest))
+            slowest = card->speed_mbits;
+    return slowest;
 }

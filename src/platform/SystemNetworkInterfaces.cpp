@@ -1,5 +1,7 @@
 #include "SystemNetworkInterfaces.h"
 
+#include <QFile>
+
 #ifdef _WIN32
 #include <winsock2.h>
 #include <iphlpapi.h>
@@ -33,14 +35,33 @@ std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
                 continue;
             const ULONG prefix = unicast->OnLinkPrefixLength;
             const std::uint32_t netmask = prefix == 0 ? 0 : prefix >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - prefix)) - 1);
+            std::optional<long long> speed;
+            if (adapter->TransmitLinkSpeed != 0 && adapter->TransmitLinkSpeed != ~ULONG64(0))
+                speed = static_cast<long long>(adapter->TransmitLinkSpeed / 1000000);
             table.push_back({QString::fromWCharArray(adapter->FriendlyName), ntohl(address->sin_addr.s_addr), netmask,
                              adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK, adapter->OperStatus == IfOperStatusUp,
-                             int(adapter->IfIndex)});
+                             int(adapter->IfIndex), speed});
         }
     }
     return table;
 }
 #else
+namespace {
+
+// The link's speed in Mbit/s as Linux gives it (/sys/class/net/NAME/speed); nothing for a virtual
+// card, a card without a link, or a system without the file.
+std::optional<long long> link_speed(const char* name)
+{
+    QFile file(QStringLiteral("/sys/class/net/%1/speed").arg(QString::fromLocal8Bit(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const long long speed = file.readAll().trimmed().toLongLong(&ok);
+    return ok && speed > 0 ? std::optional<long long>(speed) : std::nullopt;
+}
+
+} // namespace
+
 std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
 {
     std::vector<Ipv4Interface> table;
@@ -54,7 +75,7 @@ std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
         const auto* netmask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask);
         table.push_back({QString::fromLocal8Bit(entry->ifa_name), ntohl(address->sin_addr.s_addr),
                          netmask ? ntohl(netmask->sin_addr.s_addr) : 0xFFFFFFFFu, (entry->ifa_flags & IFF_LOOPBACK) != 0,
-                         (entry->ifa_flags & IFF_UP) != 0, int(if_nametoindex(entry->ifa_name))});
+                         (entry->ifa_flags & IFF_UP) != 0, int(if_nametoindex(entry->ifa_name)), link_speed(entry->ifa_name)});
     }
     freeifaddrs(list);
     return table;

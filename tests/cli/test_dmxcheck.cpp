@@ -69,6 +69,7 @@ class TestDmxCheck : public QObject {
     std::shared_ptr<FakeClock> timers = std::make_shared<FakeClock>();
     bool terminal = false;
     bool only_loopback = false; // the machine's only card up is the loopback
+    std::optional<long long> eth0_speed; // what the system says of eth0's link
     // stderr is a terminal: the progress shown there, in order.
     bool with_progress = false;
     QStringList progress;
@@ -76,7 +77,7 @@ class TestDmxCheck : public QObject {
     int run(const QStringList& arguments)
     {
         FakeMachine machine{sockets, listener, serial, usb, ports, watcher, resolver, std::make_shared<FakeInterfaces>(), ola, timers};
-        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false}};
+        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false, true, 0, eth0_speed}};
         if (only_loopback)
             machine.cards->table = {{"lo", 0x7F000001, 0xFF000000, true}};
         Platform platform = machine.platform();
@@ -130,6 +131,7 @@ private slots:
         watcher = std::make_shared<FakeDeviceWatcher>();
         listener = std::make_shared<ListenerLog>();
         meanwhile = nullptr;
+        eth0_speed.reset();
         out.clear();
         err.clear();
         waits.clear();
@@ -1021,20 +1023,31 @@ private slots:
     void a_large_set_says_its_load_data()
     {
         QTest::addColumn<QStringList>("output");
+        QTest::addColumn<int>("card_mbits"); // 0: the system does not say
         QTest::addColumn<QStringList>("said");
-        QTest::newRow("sACN, 64 universes") << QStringList{"--sacn", "1-64", "--to", "127.0.0.1"}
+        QTest::newRow("sACN, 64 universes") << QStringList{"--sacn", "1-64", "--to", "127.0.0.1"} << 100
                                             << QStringList{"sACN enabled on 127.0.0.1 (Universes 1-64)", "64 universes at 44 fps: 16 Mbit/s"};
-        QTest::newRow("Art-Net, 41 by broadcast") << QStringList{"--artnet", "10.0.0.255", "--universe", "1-41"}
+        QTest::newRow("Art-Net, 41 by broadcast") << QStringList{"--artnet", "10.0.0.255", "--universe", "1-41"} << 0
                                                   << QStringList{"Art-Net enabled on 10.0.0.255 (Universes 1-41)", "41 universes at 44 fps: 8.6 Mbit/s",
                                                                  "41 universes go out by broadcast: Art-Net 4 asks for more than 40 to go to each "
                                                                  "node's address (give a node as the target)"};
-        QTest::newRow("a small set says nothing") << QStringList{"--sacn", "1-4", "--to", "127.0.0.1"}
+        QTest::newRow("a small set says nothing") << QStringList{"--sacn", "1-4", "--to", "127.0.0.1"} << 0
                                                   << QStringList{"sACN enabled on 127.0.0.1 (Universes 1-4)"};
+        QTest::newRow("sACN, 512 universes through a 100 Mbit/s card")
+            << QStringList{"--sacn", "1-512", "--to", "10.0.0.9"} << 100
+            << QStringList{"sACN enabled on 10.0.0.9 (Universes 1-512)",
+                           "512 universes at 44 fps: 127 Mbit/s; this card is 100 Mbit/s, too slow for them all: frames will be lost"};
+        QTest::newRow("Art-Net, 64 universes through a gigabit card")
+            << QStringList{"--artnet", "10.0.0.9", "--universe", "1-64"} << 1000
+            << QStringList{"Art-Net enabled on 10.0.0.9 (Universes 1-64)", "64 universes at 44 fps: 13 Mbit/s; this card is 1000 Mbit/s"};
     }
     void a_large_set_says_its_load()
     {
         QFETCH(QStringList, output);
+        QFETCH(int, card_mbits);
         QFETCH(QStringList, said);
+        if (card_mbits > 0)
+            eth0_speed = card_mbits;
         QCOMPARE(run(QStringList{"set"} + output + QStringList{"--all", "1"}), EXIT_DONE);
         QStringList all = out + err;
         for (QString& line : all)
