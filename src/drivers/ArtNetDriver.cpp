@@ -1,5 +1,7 @@
 #include "ArtNetDriver.h"
 
+#include <algorithm>
+
 
 #include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
@@ -31,9 +33,17 @@ void ArtNetDriver::send(DMXFrame channels)
     const auto address = target_.address();
     if (!address)
         return;
+    // A set to a broadcast address: each universe a node takes goes to that node.
+    const bool to_nodes = !routes_.empty() && targets_.all().size() > 1 && is_broadcast(*address);
     try {
         targets_.send_each([&](int universe) {
             const auto packet = encode_artdmx(universe, targets_.frame_for(universe, channels));
+            if (to_nodes)
+                if (const auto nodes = routes_.find(universe); nodes != routes_.end()) {
+                    for (const std::uint32_t node : nodes->second)
+                        sock->send_to(node, ARTNET_PORT, packet);
+                    return;
+                }
             if (*address == LIMITED_BROADCAST && cards_)
                 send_out_of_each_card(packet);
             else
@@ -54,7 +64,7 @@ void ArtNetDriver::set_universes(const UniverseSet& universes)
 }
 
 // Out of every card that is up; a card that refuses is passed over while another takes the frame.
-void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
+const std::vector<Ipv4Interface>& ArtNetDriver::cards_up()
 {
     // The table is read again at most once a second, not for every frame of a fader drag.
     const auto now = clock_->now();
@@ -62,9 +72,22 @@ void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
         cards_up_ = usable_cards(cards_.get());
         cards_read_at_ = now;
     }
+    return cards_up_;
+}
+
+bool ArtNetDriver::is_broadcast(std::uint32_t address)
+{
+    if (address == LIMITED_BROADCAST)
+        return true;
+    const std::vector<Ipv4Interface>& cards = cards_up();
+    return std::any_of(cards.begin(), cards.end(), [&](const Ipv4Interface& card) { return directed_broadcast(card) == address; });
+}
+
+void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)
+{
     std::optional<DMXError> failure;
     bool sent = false;
-    for (const Ipv4Interface& card : cards_up_) {
+    for (const Ipv4Interface& card : cards_up()) {
         try {
             sock->send_via(card.index, LIMITED_BROADCAST, ARTNET_PORT, packet);
             sent = true;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -44,6 +45,7 @@ public:
     QString universes_words() const override { return targets_.words(); }
     std::vector<int> set_universes() const override { return targets_.all().size() > 1 ? targets_.all() : std::vector<int>{}; }
     bool target_pending() const override { return target_.pending(); }
+    void send_to_nodes(std::map<int, std::vector<std::uint32_t>> routes) override { routes_ = std::move(routes); }
 
     // The target exactly as the settings gave it; may be empty.
     const QString& target_text() const { return ip_; }
@@ -61,6 +63,10 @@ private:
     static constexpr std::uint32_t LIMITED_BROADCAST = 0xFFFFFFFF;
     static constexpr std::chrono::seconds CARDS_REREAD{1};
     void send_out_of_each_card(std::span<const std::uint8_t> packet);
+    // The cards up, read again at most once a second.
+    const std::vector<Ipv4Interface>& cards_up();
+    // The limited broadcast, or a card's directed one.
+    bool is_broadcast(std::uint32_t address);
 
     const QString ip_;
     int universe_;
@@ -72,4 +78,5 @@ private:
     std::optional<ArtNetTarget::Clock::time_point> cards_read_at_;
     DatagramSocketFactory open_socket_;
     std::unique_ptr<DatagramSocket> sock;
+    std::map<int, std::vector<std::uint32_t>> routes_;
 };

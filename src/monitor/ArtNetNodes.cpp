@@ -1,5 +1,7 @@
 #include "ArtNetNodes.h"
 
+#include <algorithm>
+
 #include "core/DMXError.h"
 #include "ArtNetDiscovery.h"
 
@@ -48,6 +50,19 @@ QStringList ArtNetNodes::entries() const
         for (const FoundNode& found : discovery_->nodes())
             list << node_entry(found);
     return list;
+}
+
+std::map<int, std::vector<std::uint32_t>> ArtNetNodes::output_routes() const
+{
+    std::map<int, std::vector<std::uint32_t>> routes;
+    if (discovery_)
+        for (const FoundNode& found : discovery_->nodes())
+            for (const int universe : node_output_universes(found.node)) {
+                std::vector<std::uint32_t>& to = routes[universe];
+                if (std::find(to.begin(), to.end(), found.address) == to.end())
+                    to.push_back(found.address);
+            }
+    return routes;
 }
 
 std::optional<int> ArtNetNodes::single_universe(const QString& entry) const

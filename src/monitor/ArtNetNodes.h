@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -30,6 +33,9 @@ public:
     QStringList entries() const;
     // The universe of the node behind `entry`, when it outputs exactly one.
     std::optional<int> single_universe(const QString& entry) const;
+    // For each universe that nodes report among their outputs, the nodes' addresses, in the order
+    // they were found.
+    std::map<int, std::vector<std::uint32_t>> output_routes() const;
     // The nodes that answer have changed.
     std::function<void()> changed;
 

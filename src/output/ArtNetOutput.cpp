@@ -39,6 +39,8 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     control_.set_driver(std::move(driver));
     if (chosen.set.size() > 1)
         artnet.set_universes(chosen.set);
+    const std::map<int, std::vector<std::uint32_t>> routes = known_nodes ? known_nodes() : std::map<int, std::vector<std::uint32_t>>{};
+    artnet.send_to_nodes(routes);
     const QString universes = chosen.set.size() > 1 ? QStringLiteral("Universes %1").arg(chosen.set.text())
                                                     : QStringLiteral("Universe %1").arg(chosen.universe);
     const OutputOutcome enabled = OutputOutcome::enabled(QStringLiteral("Art-Net enabled on %1 (%2)").arg(chosen.target, universes), chosen.target);
@@ -50,7 +52,7 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     }
     if (!artnet.target_pending()) {
         reports_(enabled);
-        say_set_load(chosen);
+        say_set_load(chosen, routes);
         return;
     }
     // A host name: the line comes when the resolver answers; the window goes on meanwhile.
@@ -59,7 +61,7 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     });
 }
 
-void ArtNetOutput::say_set_load(const ArtNetChoice& chosen) const
+void ArtNetOutput::say_set_load(const ArtNetChoice& chosen, const std::map<int, std::vector<std::uint32_t>>& routes) const
 {
     if (chosen.set.size() >= LARGE_UNIVERSE_SET) {
         const UniverseSetLoad load = universe_set_load(chosen.set.size(), ARTDMX_HEADER_SIZE + CHANNELS,
@@ -72,10 +74,15 @@ void ArtNetOutput::say_set_load(const ArtNetChoice& chosen) const
     if (to && platform_.interfaces)
         for (const Ipv4Interface& card : usable_cards(platform_.interfaces.get()))
             broadcast = broadcast || directed_broadcast(card) == *to;
-    if (broadcast && chosen.set.size() > ARTNET_BROADCAST_UNIVERSES)
+    // Those of a node found go to the node.
+    long long by_broadcast = 0;
+    for (const auto& [first, last] : chosen.set.ranges())
+        for (int universe = first; universe <= last; ++universe)
+            by_broadcast += routes.count(universe) ? 0 : 1;
+    if (broadcast && chosen.set.size() > 1 && by_broadcast > ARTNET_BROADCAST_UNIVERSES)
         reports_.log(QStringLiteral("%1 universes go out by broadcast: Art-Net 4 asks for more than %2 to go to each node's "
                                     "address (give a node as the target)")
-                         .arg(chosen.set.size())
+                         .arg(by_broadcast)
                          .arg(ARTNET_BROADCAST_UNIVERSES),
                      false); // advice, not a failure: the frames go out
 }

@@ -14,10 +14,12 @@ OutputConfig::OutputConfig(ChannelControl& control, const Platform& platform, Lo
             }})
 {
     nodes_.changed = [this] {
+        route_to_nodes();
         if (artnet_nodes_changed)
             artnet_nodes_changed();
     };
     monitor_.universes_changed = [this] { say_universes(); };
+    artnet_.known_nodes = [this] { return nodes_.output_routes(); };
     monitor_.input_ended = [this](const QString& reason, bool gone) { usb_.on_input_ended(reason, gone); };
 }
 
@@ -96,6 +98,12 @@ void OutputConfig::apply_with(const std::function<void()>& make)
     usb_.update_polling();
     if (applied)
         applied();
+}
+
+void OutputConfig::route_to_nodes()
+{
+    if (main_category == OutputKind::ArtNet && control_.driver())
+        control_.driver()->send_to_nodes(nodes_.output_routes());
 }
 
 void OutputConfig::choose_artnet(const ArtNetChoice& choice)

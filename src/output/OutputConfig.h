@@ -120,6 +120,8 @@ private:
     // Closes what is active, runs `make` (or starts the monitor in its place), and tells.
     void apply_with(const std::function<void()>& make);
     void start_monitor();
+    // An Art-Net output's set goes to the nodes that take its universes (the nodes found so far).
+    void route_to_nodes();
     // Says, when it has changed, which universes the sources and nodes on the network announce.
     void say_universes();
 

@@ -11,6 +11,7 @@
 #include "UiTests.h"
 #include "WindowFixture.h"
 #include "platform/UdpSocket.h"
+#include "support/ArtPollReplies.h"
 #include "support/FakeMachine.h"
 #include "drivers/ArtNetDriver.h"
 #include "protocol/SacnPacket.h"
@@ -365,6 +366,43 @@ private slots:
         QTRY_COMPARE(lines_after_start(*window).last(), QString("green: ALL OFF executed on universes 1-2"));
         QCOMPARE(w.scrollable_frame->sweep_mark_index(), -1);
         QVERIFY(!window->control().lit_universe());
+    }
+
+    // A set to a broadcast address: each universe a node found takes goes to that node's own
+    // address, the rest to the broadcast; a node found later takes its universe from the next frame.
+    void a_set_by_broadcast_goes_to_the_nodes_that_take_it()
+    {
+        open();
+        QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
+        const auto node = [&](std::uint32_t ip, int port_address) {
+            Reply reply;
+            reply.ip = ip;
+            reply.sw_out = {port_address, 0, 0, 0};
+            listener->current->on_datagram(ip, reply.bytes());
+        };
+        node(0x0A000007, 1); // universe 2
+        type_address("10.0.0.255");
+        auto* spin = panel->universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "1-3");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 10.0.0.255 (Universes 1-3)"));
+        const auto sent_since = [&](std::size_t from) {
+            QStringList where;
+            for (std::size_t i = from; i < sockets->datagrams.size(); ++i)
+                if (const auto dmx = parse_artdmx(sockets->datagrams[i]))
+                    where << QStringLiteral("%1 to %2").arg(dmx->port_address.universe()).arg(sockets->hosts[i]);
+            return where;
+        };
+        std::size_t before = sockets->datagrams.size();
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QCOMPARE(sent_since(before), (QStringList{"1 to 10.0.0.255", "2 to 10.0.0.7", "3 to 10.0.0.255"}));
+
+        node(0x0A000008, 2); // universe 3
+        before = sockets->datagrams.size();
+        QTest::mouseClick(window->widgets().all_off_btn, Qt::LeftButton);
+        QCOMPARE(sent_since(before), (QStringList{"1 to 10.0.0.255", "2 to 10.0.0.7", "3 to 10.0.0.8"}));
     }
 
     void universe_step_retargets_the_live_driver()
