@@ -74,6 +74,7 @@ void bench_nodes(int seconds);
 void bench_output(int seconds);
 void bench_monitor(int seconds);
 void bench_loop(int runs);
+void bench_universes(int seconds);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

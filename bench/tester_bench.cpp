@@ -46,6 +46,9 @@ const Mode MODES[] = {
      bench_rdm, 5},
 #endif
 #ifdef Q_OS_UNIX
+    {"universes", "sending and monitoring 64 and 512 universes at 44 fps: CPU, intervals and losses against bare "
+                  "senders and receivers, the window's stall; olad receiving 64 as a peer (RUNS: seconds)",
+     bench_universes, 10},
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},
 #endif
 #ifdef TESTER_BENCH_LAUNCH

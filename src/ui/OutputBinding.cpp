@@ -88,6 +88,10 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     panel_.on_network_rows_built = [this] { bind_network_rows(); };
     // A universe picked on the overview: the faders, the channel overview and the sources show it.
     panel_.universe_overview->on_pick = [this](int universe) { config_.monitor().show_universe(universe); };
+    panel_.universe_overview->on_rows_in_view = [this] {
+        if (config_.monitor_active() && config_.monitor().monitored().size() > 1)
+            panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
+    };
 
     update_control_states();
 }

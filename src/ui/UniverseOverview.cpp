@@ -1,6 +1,7 @@
 #include "UniverseOverview.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include "Palette.h"
 
@@ -35,15 +36,38 @@ UniverseOverview::UniverseOverview(QWidget* parent) : QTableWidget(0, COLUMNS, p
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(QFontMetrics(mono_font(8)).lineSpacing() + 4);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setSectionResizeMode(SOURCES, QHeaderView::Stretch);
     setFont(mono_font(8));
+    // Widths from the font, once: a column sized to its contents would measure every row at each
+    // change, which 512 rows twice a second cannot afford.
+    const QFontMetrics metrics(font());
+    const QFontMetrics header_metrics(horizontalHeader()->font());
+    constexpr const char* WIDEST[] = {"63999", "", "44.0 fps", "0000", "universe 63999's frames", "255", "\u223F moving"};
+    for (int column = 0; column < COLUMNS; ++column) {
+        if (column == SOURCES)
+            continue;
+        const int text = metrics.horizontalAdvance(QString::fromUtf8(WIDEST[column]));
+        const int header = header_metrics.horizontalAdvance(QLatin1String(HEADERS[column]));
+        horizontalHeader()->resizeSection(column, std::max(text, header) + 14);
+    }
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(SOURCES, QHeaderView::Stretch);
     setWordWrap(false);
     colour_dialog(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!filling_ && on_rows_in_view)
+            on_rows_in_view();
+    });
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (!filling_ && row >= 0 && on_pick)
             on_pick(universe_at(row));
     });
+}
+
+void UniverseOverview::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    if (!filling_ && on_rows_in_view)
+        on_rows_in_view();
 }
 
 int UniverseOverview::universe_at(int row) const
@@ -74,7 +98,17 @@ void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time
         clearContents();
         setRowCount(int(universes.size()));
     }
-    for (int row = 0; row < int(universes_.size()); ++row) {
+    // The universe shown is the row chosen (which scrolls it into view first).
+    const auto at = std::find(universes_.begin(), universes_.end(), monitor.universe());
+    const int chosen = at == universes_.end() ? -1 : int(at - universes_.begin());
+    if (chosen >= 0 && currentRow() != chosen)
+        setCurrentCell(chosen, UNIVERSE);
+    // The rows in view only: a row scrolled to is brought up to date as it comes into view (the
+    // scroll bar's move asks for it), so that a set of 512 costs what a handful does.
+    const int top = std::max(0, rowAt(0));
+    const int bottom_row = rowAt(viewport()->height() - 1);
+    const int bottom = bottom_row < 0 ? int(universes_.size()) - 1 : bottom_row;
+    for (int row = top; row <= bottom && row < int(universes_.size()); ++row) {
         const UniverseRow shown = universe_row(monitor, universes_[std::size_t(row)], now);
         set_text(row, UNIVERSE, QString::number(shown.universe), ACCENT_RECEIVED);
         set_text(row, SOURCES, shown.sources, shown.silent ? TEXT_MUTED : TEXT_MAIN);
@@ -84,9 +118,5 @@ void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time
         set_text(row, HIGHEST, shown.highest);
         set_text(row, MOVING, shown.moving ? MOVING_MARK : QString(), ACCENT_AMBER);
     }
-    const auto at = std::find(universes_.begin(), universes_.end(), monitor.universe());
-    const int chosen = at == universes_.end() ? -1 : int(at - universes_.begin());
-    if (chosen >= 0 && currentRow() != chosen)
-        setCurrentCell(chosen, UNIVERSE);
     filling_ = false;
 }

@@ -20,8 +20,13 @@ public:
     int universe_at(int row) const;
     // The operator picked a universe.
     std::function<void(int universe)> on_pick;
+    // Rows came into view (a scroll, a new size): show_monitor is wanted again.
+    std::function<void()> on_rows_in_view;
 
     enum Column { UNIVERSE, SOURCES, RATE, ERRORS, IDENTITY, HIGHEST, MOVING, COLUMNS };
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void set_text(int row, int column, const QString& text, const char* colour = nullptr);

@@ -125,6 +125,17 @@ OlaDaemon::OlaDaemon(const QStringList& dummy_settings, std::uint16_t port)
     write_ola_config(config_.path(), enabled);
 }
 
+OlaDaemon::OlaDaemon(const QMap<QString, QStringList>& plugins)
+{
+    server_.port = free_port();
+    QMap<QString, QStringList> enabled = plugins;
+    write_ola_config(config_.path(), enabled);
+    QFile dummy(QDir(config_.path()).filePath(QStringLiteral("ola-dummy.conf")));
+    if (dummy.open(QIODevice::WriteOnly))
+        dummy.write("enabled = false\n");
+    dummy.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
 OlaDaemon::~OlaDaemon() { stop(); }
 
 bool OlaDaemon::start()
@@ -174,6 +185,18 @@ bool OlaDaemon::patch(int universe, const QString& name)
     client->SetUniverseName(static_cast<unsigned>(universe), name.toStdString(), new SetAnswer(named));
     client.wait([&] { return named.has_value(); });
     return patched.value_or(false) && named.value_or(false);
+}
+
+bool OlaDaemon::patch_input(int device, int port, int universe)
+{
+    std::optional<bool> patched;
+    TestClient client(server_);
+    if (!client.ok())
+        return false;
+    client->Patch(static_cast<unsigned>(device), static_cast<unsigned>(port), ola::client::INPUT_PORT, ola::client::PATCH,
+                  static_cast<unsigned>(universe), new SetAnswer(patched));
+    client.wait([&] { return patched.has_value(); });
+    return patched.value_or(false);
 }
 
 std::optional<std::array<std::uint8_t, 512>> OlaDaemon::levels(int universe)

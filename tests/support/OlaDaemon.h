@@ -25,6 +25,9 @@ public:
     // (a responder more, that answers ACK_TIMER).
     // `port`: the one to listen on (OLA's own command-line tools reach 9010 only); 0: a free one.
     explicit OlaDaemon(const QStringList& dummy_settings = {}, std::uint16_t port = 0);
+    // A daemon with the plugins `plugins` alone (by file name, each with its lines), the dummy one
+    // switched off too: the first of them is device 1.
+    explicit OlaDaemon(const QMap<QString, QStringList>& plugins);
     ~OlaDaemon();
     OlaDaemon(const OlaDaemon&) = delete;
     OlaDaemon& operator=(const OlaDaemon&) = delete;
@@ -37,6 +40,9 @@ public:
 
     // Patches the dummy device's output port to `universe` and names it; whether OLA agreed.
     bool patch(int universe, const QString& name);
+    // Patches input port `port` of device `device` to `universe`; whether OLA agreed.
+    bool patch_input(int device, int port, int universe);
+    qint64 process_id() const { return process_.processId(); }
     // The levels OLA holds for `universe`, channel 1 first; nothing when it cannot say.
     std::optional<std::array<std::uint8_t, 512>> levels(int universe);
     // The level of `channel` (from 1) in `universe`; -1 when OLA cannot say.
