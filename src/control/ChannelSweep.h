@@ -21,8 +21,8 @@
 
 inline constexpr int DEFAULT_SCAN_DELAY_MS = 100;
 // The window's two ways across a set of universes.
-inline constexpr const char* SWEEP_TOGETHER = "All universes at once";
-inline constexpr const char* SWEEP_IN_TURN = "Universe by universe";
+inline constexpr const char* SWEEP_TOGETHER = "All universes";
+inline constexpr const char* SWEEP_IN_TURN = "Each in turn";
 inline constexpr int MIN_SCAN_DELAY_MS = 10;
 
 // The channels a sweep lights, as indexes (channel 1 is 0), and how often; the window's: every

@@ -283,6 +283,12 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.scan_delay_entry);
     ui_.sweep_across_combo = new QComboBox(bar);
     ui_.sweep_across_combo->setFont(ui_font(9));
+    ui_.sweep_across_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for its longer choice beside the arrow, whole; the buttons give way.
+    const QFontMetrics across_metrics(ui_.sweep_across_combo->font());
+    ui_.sweep_across_combo->setFixedWidth(std::max(across_metrics.horizontalAdvance(QString::fromLatin1(SWEEP_TOGETHER)),
+                                                   across_metrics.horizontalAdvance(QString::fromLatin1(SWEEP_IN_TURN))) +
+                                          5 * across_metrics.averageCharWidth());
     ui_.sweep_across_combo->addItems({QString::fromLatin1(SWEEP_TOGETHER), QString::fromLatin1(SWEEP_IN_TURN)});
     ui_.sweep_across_combo->setToolTip(QStringLiteral("How SCAN crosses the universes of the output: the same channel on "
                                                       "every universe at once, or universe by universe"));
