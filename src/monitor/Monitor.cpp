@@ -285,13 +285,12 @@ void Monitor::watch_frame(int universe, std::span<const std::uint8_t> frame, std
     ++watch.frames;
     const bool first = !std::exchange(watch.heard, true);
     const std::optional<UniverseId> identity = read_universe_id(frame);
-    // In a set, an ID frame that says something new of its universe is said as it comes.
-    if (identity && (first || identity != watch.identity) && !monitored_.single()) {
-        const QStringList said = universe_identity_lines({universe}, {{universe, identity}});
-        const bool own = identity->universe == universe && identity->intact;
-        for (const QString& line : said)
-            lines.push_back({line, !own});
-    }
+    // In a set, an ID frame that names another universe or came changed is said as it comes (a
+    // universe carrying its own is the overview's to show, not a line each).
+    const bool own = identity && identity->universe == universe && identity->intact;
+    if (identity && !own && (first || identity != watch.identity) && !monitored_.single())
+        for (const QString& line : universe_identity_lines({universe}, {{universe, identity}}))
+            lines.push_back({line, true});
     watch.identity = identity;
 }
 
