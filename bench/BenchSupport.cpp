@@ -121,3 +121,14 @@ Platform platform_without_devices()
     platform.usb.reset();
     return platform;
 }
+
+DMXTester* open_window_on(OutputKind kind)
+{
+    auto* window = new DMXTester(platform_without_devices());
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->config().main_category = kind;
+    window->on_category_change();
+    return window;
+}

@@ -42,6 +42,9 @@ protected:
 
 // The whole window on screen, its output Art-Net to 127.0.0.1.
 DMXTester* open_art_net_window();
+enum class OutputKind;
+// The whole window on screen, without device discovery, `kind` chosen as its category.
+DMXTester* open_window_on(OutputKind kind);
 
 // Collects, on 127.0.0.1 (port 6454 unless told otherwise), the frames sent to it; drained on the
 // caller's thread, so its cost counts against the loop being measured.

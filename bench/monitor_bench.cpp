@@ -161,12 +161,7 @@ private:
 void bench_monitor(int seconds)
 {
     std::printf("monitor: sACN universe 1 on 127.0.0.1 (%d s each)\n", seconds);
-    auto* window = new DMXTester(platform_without_devices());
-    window->show();
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
-    window->config().main_category = OutputKind::Sacn;
-    window->on_category_change();
+    DMXTester* window = open_window_on(OutputKind::Sacn);
     const double idle = idle_cpu_ms(seconds);
     window->set_monitoring(true);
     if (!window->monitoring())

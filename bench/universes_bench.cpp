@@ -248,36 +248,57 @@ void bench_sending(int universes, int seconds)
                 static_cast<long long>(seconds) * RATE * universes);
 }
 
+// Sends `datagrams` to 127.0.0.1:`port` RATE times a second from a thread of its own, each
+// frame's sequence numbers one on, until it goes; the thread's processor time then.
+class Feeder {
+public:
+    Feeder(std::vector<std::vector<std::uint8_t>> datagrams, std::uint16_t port)
+        : socket_(udp_socket(0, 0)), thread_([this, datagrams = std::move(datagrams), port]() mutable {
+              const double start = thread_cpu_ms();
+              const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
+              auto next = Clock::now();
+              while (!stop_) {
+                  next_sequence(datagrams);
+                  send_all(socket_, datagrams, port);
+                  next += period;
+                  std::this_thread::sleep_until(next);
+              }
+              cpu_ms_ = thread_cpu_ms() - start;
+          })
+    {
+    }
+    ~Feeder() { stop(); }
+    // Stops the thread; its processor time.
+    double stop()
+    {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+            ::close(socket_);
+        }
+        return cpu_ms_;
+    }
+
+private:
+    int socket_;
+    std::atomic<bool> stop_{false};
+    double cpu_ms_ = 0;
+    std::thread thread_;
+};
+
 // The process's processor time over `seconds` with the event loop running, less what the thread
 // sending the datagrams took meanwhile.
-double process_cpu_less_sender(int seconds, std::vector<std::vector<std::uint8_t>> datagrams)
+double process_cpu_less_sender(int seconds, const std::vector<std::vector<std::uint8_t>>& datagrams)
 {
-    const int socket = udp_socket(0, 0);
-    double sender_cpu = 0;
-    std::atomic<bool> stop{false};
-    std::thread sending([&] {
-        const double start = thread_cpu_ms();
-        const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
-        auto next = Clock::now();
-        while (!stop) {
-            next_sequence(datagrams);
-            send_all(socket, datagrams, SACN_PORT);
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-        sender_cpu = thread_cpu_ms() - start;
-    });
+    Feeder feeding(datagrams, SACN_PORT);
     const double total = idle_cpu_ms(seconds);
-    stop = true;
-    sending.join();
-    ::close(socket);
-    return total - sender_cpu;
+    return total - feeding.stop();
 }
 
 // The window's processor time monitoring the set, in milliseconds.
 double bench_monitoring(DMXTester& window, int universes, int seconds)
 {
-    std::vector<std::vector<std::uint8_t>> datagrams = prepared(universes, 200);
+    const std::vector<std::vector<std::uint8_t>> datagrams = prepared(universes, 200);
     // The window on the set, its overview shown.
     ConfigPanel* panel = window.widgets().config_panel;
     panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1-%1").arg(universes));
@@ -288,22 +309,11 @@ double bench_monitoring(DMXTester& window, int universes, int seconds)
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
     const double ours = process_cpu_less_sender(seconds, datagrams);
-    std::atomic<bool> stop{false};
-    const int stall_socket = udp_socket(0, 0);
-    std::thread feeding([&] {
-        const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
-        auto next = Clock::now();
-        while (!stop) {
-            next_sequence(datagrams);
-            send_all(stall_socket, datagrams, SACN_PORT);
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
-    const double stall = longest_stall_ms([](int) {}, seconds * 1000);
-    stop = true;
-    feeding.join();
-    ::close(stall_socket);
+    double stall = 0;
+    {
+        Feeder feeding(datagrams, SACN_PORT);
+        stall = longest_stall_ms([](int) {}, seconds * 1000);
+    }
     const long long heard = window.config().monitor().frames();
     window.set_monitoring(false);
     for (int i = 0; i < 50; ++i)
@@ -456,12 +466,7 @@ void bench_universes(int seconds)
     for (const int universes : {64, 512})
         bench_sending(universes, seconds);
 
-    auto* window = new DMXTester(platform_without_devices());
-    window->show();
-    for (int i = 0; i < 50; ++i)
-        QApplication::processEvents();
-    window->config().main_category = OutputKind::Sacn;
-    window->on_category_change();
+    DMXTester* window = open_window_on(OutputKind::Sacn);
     for (const int universes : {64, 512}) {
         [[maybe_unused]] const double ours = bench_monitoring(*window, universes, seconds);
 #ifdef TESTER_BENCH_OLA

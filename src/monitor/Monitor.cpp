@@ -126,31 +126,29 @@ const std::vector<MonitorSource>& Monitor::lost_sources() const
     return dmx_in_ ? dmx_in_->lost_sources() : lost_sources_of(universe_);
 }
 
-const std::array<std::uint8_t, CHANNELS>& Monitor::levels_of(int universe) const
+template <class Part, class Fallback>
+const Fallback& Monitor::merge_part(int universe, Part part, const Fallback& none) const
 {
     if (const auto found = sacn_.find(universe); found != sacn_.end())
-        return found->second.levels();
+        return part(found->second);
     if (const auto found = artnet_.find(universe); found != artnet_.end())
-        return found->second.levels();
-    return DARK;
+        return part(found->second);
+    return none;
+}
+
+const std::array<std::uint8_t, CHANNELS>& Monitor::levels_of(int universe) const
+{
+    return merge_part(universe, [](const auto& merge) -> const auto& { return merge.levels(); }, DARK);
 }
 
 const std::vector<MonitorSource>& Monitor::sources_of(int universe) const
 {
-    if (const auto found = sacn_.find(universe); found != sacn_.end())
-        return found->second.sources();
-    if (const auto found = artnet_.find(universe); found != artnet_.end())
-        return found->second.sources();
-    return NO_SOURCES;
+    return merge_part(universe, [](const auto& merge) -> const auto& { return merge.sources(); }, NO_SOURCES);
 }
 
 const std::vector<MonitorSource>& Monitor::lost_sources_of(int universe) const
 {
-    if (const auto found = sacn_.find(universe); found != sacn_.end())
-        return found->second.lost_sources();
-    if (const auto found = artnet_.find(universe); found != artnet_.end())
-        return found->second.lost_sources();
-    return NO_SOURCES;
+    return merge_part(universe, [](const auto& merge) -> const auto& { return merge.lost_sources(); }, NO_SOURCES);
 }
 
 const UniverseWatch* Monitor::watch_of(int universe) const

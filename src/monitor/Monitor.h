@@ -190,6 +190,10 @@ private:
     // new identity says appended to `lines`.
     void watch_frame(int universe, std::span<const std::uint8_t> frame, std::vector<MonitorLine>& lines);
     void levels_moved(int universe);
+    // What `part` gives of `universe`'s merge, whichever protocol it is; `none` for a universe not
+    // monitored.
+    template <class Part, class Fallback>
+    const Fallback& merge_part(int universe, Part part, const Fallback& none) const;
     void take_discovery(std::uint32_t sender, std::span<const std::uint8_t> datagram);
     // A frame of levels on `universe`, to frame_heard or frame_elsewhere.
     void hand_over_frame(int universe, std::span<const std::uint8_t> frame);
