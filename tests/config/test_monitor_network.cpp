@@ -2,6 +2,7 @@
 // that arrive (through the listener seam, and once through real sockets on 127.0.0.1), its sources'
 // lines and time-outs on the test clock, and the universes that sources and nodes announce.
 
+#include <QFile>
 #include <QtTest>
 
 #include "monitor/Monitor.h"
@@ -402,6 +403,37 @@ private slots:
         sender->send_to(0x7F000001, SACN_PORT, sacn_frame(1, 1, 123));
         QTRY_COMPARE(int(monitor.levels()[0]), 123);
         QCOMPARE(lines, QStringList{"sACN source found: Console A (127.0.0.1) priority 100"});
+    }
+
+    // The system's own limit on groups (Linux: net.ipv4.igmp_max_memberships a socket): the groups
+    // it joined are heard, the rest are marked, and a unicast frame of a marked universe still
+    // arrives.
+    void the_systems_group_limit_is_met()
+    {
+        QFile setting("/proc/sys/net/ipv4/igmp_max_memberships");
+        if (!setting.open(QIODevice::ReadOnly))
+            QSKIP("this system says no limit on multicast groups");
+        const int limit = setting.readAll().trimmed().toInt();
+        if (limit < 1 || limit >= 60)
+            QSKIP("the group limit here is beyond the set tried");
+        auto interfaces = std::make_shared<FakeInterfaces>();
+        interfaces->table = {{"lo", 0x7F000001, 0xFF000000, true}};
+        Platform platform;
+        platform.open_datagram_listener = open_udp_listener;
+        platform.interfaces = interfaces;
+        Monitor monitor(platform, [](const QString&, bool) {});
+        try {
+            monitor.start(MonitorProtocol::Sacn, UniverseSet::read("1-60", 1, 63999, "--sacn"), 0x7F000001);
+        } catch (const DMXError& error) {
+            QSKIP(qPrintable("this machine cannot listen for sACN on loopback: " + error.message()));
+        }
+        if (monitor.port_shared())
+            QSKIP("another program holds sACN's port: each group has a socket of its own here");
+        QCOMPARE(monitor.unjoined().text(), QString("%1-60").arg(limit + 1));
+        QVERIFY(monitor.group_limit_text()->contains("net.ipv4.igmp_max_memberships"));
+        const std::unique_ptr<DatagramSocket> sender = open_udp_socket();
+        sender->send_to(0x7F000001, SACN_PORT, sacn_frame(60, 1, 99));
+        QTRY_COMPARE(int(monitor.levels_of(60)[0]), 99);
     }
 
     // An ArtDmx to 127.0.0.1:6454 reaches the levels (loopback's network taken for a card, as a
