@@ -120,17 +120,6 @@ QString machine_addresses(const Platform& platform, bool up_only)
     return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
 }
 
-QString cid_text(const std::array<std::uint8_t, 16>& cid)
-{
-    QString text;
-    for (std::size_t i = 0; i < cid.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += QLatin1Char('-');
-        text += QStringLiteral("%1").arg(cid[i], 2, 16, QLatin1Char('0'));
-    }
-    return text;
-}
-
 QString mac_text(const std::array<std::uint8_t, 6>& mac)
 {
     QStringList parts;

@@ -14,6 +14,7 @@
 #include "core/DMXError.h"
 #include "core/DurationText.h"
 #include "core/LogSink.h"
+#include "protocol/SacnLayout.h"
 
 class CheckSession {
 public:
@@ -68,8 +69,6 @@ protected:
 // This machine's addresses, "10.0.0.2, 127.0.0.1", of the cards that are up or of every card;
 // "none" for none.
 QString machine_addresses(const Platform& platform, bool up_only);
-// A CID as a UUID: "6fa1c2d0-…".
-QString cid_text(const std::array<std::uint8_t, 16>& cid);
 // "a0:a1:a2:a3:a4:a5"
 QString mac_text(const std::array<std::uint8_t, 6>& mac);
 

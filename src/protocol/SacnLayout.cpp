@@ -67,3 +67,14 @@ QString read_source_name(std::span<const std::uint8_t> datagram)
 }
 
 } // namespace sacn_layout
+
+QString cid_text(const SacnCid& cid)
+{
+    QString text;
+    for (std::size_t i = 0; i < cid.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += QLatin1Char('-');
+        text += QStringLiteral("%1").arg(cid[i], 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}

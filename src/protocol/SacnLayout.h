@@ -22,6 +22,8 @@ inline constexpr int SACN_SOURCE_NAME_AT = 44;
 inline constexpr int SACN_SOURCE_NAME_SIZE = 64;
 
 using SacnCid = std::array<std::uint8_t, 16>;
+// A CID as a UUID: "6fa1c2d0-…".
+QString cid_text(const SacnCid& cid);
 
 namespace sacn_layout {
 

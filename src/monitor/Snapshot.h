@@ -1,0 +1,62 @@
+#pragma once
+// A snapshot: the look of every universe of a set at one moment, with who sent it, kept as a small
+// JSON file and compared with another or with what is live:
+//
+//   {"snapshot": 1, "tester": "0.9.0", "taken": "2027-01-03T04:30:00.000Z", "protocol": "sacn",
+//    "universes": {"1": {"levels": [512 numbers], "sources": [{"name": "Console A",
+//    "address": "10.0.0.5", "cid": "…", "priority": 100}]}, "2": {"levels": null, "sources": []}}}
+//
+// A universe that nobody sent has no levels. A file is believed only once every field has been
+// checked: anything else is refused in words, and nothing of it is used.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/Dmx.h"
+
+class Monitor;
+
+// Larger files are no snapshot (64,000 universes of 512 levels fit in far less).
+inline constexpr qint64 SNAPSHOT_MAX_BYTES = 256LL * 1024 * 1024;
+
+struct SnapshotSource {
+    QString name;
+    QString address;
+    QString cid;                 // sACN
+    std::optional<int> priority; // sACN
+    friend bool operator==(const SnapshotSource&, const SnapshotSource&) = default;
+};
+
+struct UniverseLook {
+    std::optional<std::array<std::uint8_t, CHANNELS>> levels; // none: nobody sent it
+    std::vector<SnapshotSource> sources = {};
+    friend bool operator==(const UniverseLook&, const UniverseLook&) = default;
+};
+
+struct Snapshot {
+    QDateTime taken;  // UTC
+    QString protocol; // "sacn", "artnet", or "output" (the tester's own look)
+    std::map<int, UniverseLook> universes;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
+// What `monitor` holds now on every universe it listens to.
+Snapshot snapshot_of(const Monitor& monitor, const QDateTime& taken);
+QByteArray snapshot_json(const Snapshot& snapshot);
+// The snapshot a file holds. Throws DMXError in words ("not a snapshot: …") for anything else:
+// empty, not JSON, another kind of JSON, a universe out of range, levels that are not 512 numbers
+// from 0 to 255.
+Snapshot read_snapshot(const QByteArray& bytes);
+
+// Where `a` and `b` differ, a line each, channels that differ alike taken together: "Universe 3:
+// channels 17–20 differ (255 live, 0 in the snapshot)", "Universe 5: channel 1 differs (10 live, 0
+// in the snapshot)", "Universe 4: sent in the snapshot only". `a_is` and `b_is` say where each
+// side's levels are ("live", "in the snapshot", "in a.json"). Empty when they match.
+QStringList snapshot_differences(const Snapshot& a, const Snapshot& b, const QString& a_is, const QString& b_is);
