@@ -184,14 +184,11 @@ private:
             levels = sent;
         }
         QJsonObject result{{QStringLiteral("sources"), sources}, {QStringLiteral("levels"), levels}};
-        if (input) {
-            result.insert(QStringLiteral("protocol"), QStringLiteral("enttec-pro"));
+        result.insert(QStringLiteral("protocol"), monitor_protocol_name(listening.protocol()));
+        if (input)
             result.insert(QStringLiteral("port"), listening.input_port());
-        } else {
-            result.insert(QStringLiteral("protocol"), listening.protocol() == MonitorProtocol::Sacn ? QStringLiteral("sacn")
-                                                                                                    : QStringLiteral("artnet"));
+        else
             result.insert(QStringLiteral("universe"), universe);
-        }
         return result;
     }
 

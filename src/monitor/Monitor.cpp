@@ -501,6 +501,19 @@ UniverseRow universe_row(const Monitor& monitor, int universe, Monitor::Clock::t
     return row;
 }
 
+QString monitor_protocol_name(MonitorProtocol protocol)
+{
+    switch (protocol) {
+    case MonitorProtocol::Sacn:
+        return QStringLiteral("sacn");
+    case MonitorProtocol::ArtNet:
+        return QStringLiteral("artnet");
+    case MonitorProtocol::DmxInput:
+        break;
+    }
+    return QStringLiteral("enttec-pro");
+}
+
 QString port_shared_text(MonitorProtocol protocol, const QString& what_is_heard)
 {
     const bool sacn = protocol == MonitorProtocol::Sacn;

@@ -257,6 +257,9 @@ UniverseRow universe_row(const Monitor& monitor, int universe, Monitor::Clock::t
 // The overview's word for moving levels.
 inline const QString MOVING_MARK = QStringLiteral("\u223F moving");
 
+// The protocol as files and JSON name it: "sacn", "artnet", "enttec-pro".
+QString monitor_protocol_name(MonitorProtocol protocol);
+
 // The line of a monitor that could not start, before why.
 inline const QString MONITOR_START_ERROR = QStringLiteral("Error starting the monitor: ");
 // What a network receiver whose port another program held first can still hear: "sACN port 5568

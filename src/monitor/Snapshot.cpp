@@ -15,19 +15,6 @@ constexpr int FORMAT = 1;
 
 [[noreturn]] void refuse(const QString& why) { throw DMXError(QStringLiteral("not a snapshot: ") + why); }
 
-QString protocol_name(MonitorProtocol protocol)
-{
-    switch (protocol) {
-    case MonitorProtocol::Sacn:
-        return QStringLiteral("sacn");
-    case MonitorProtocol::ArtNet:
-        return QStringLiteral("artnet");
-    case MonitorProtocol::DmxInput:
-        break;
-    }
-    return QStringLiteral("enttec-pro");
-}
-
 std::array<std::uint8_t, CHANNELS> read_levels(const QJsonArray& array, int universe)
 {
     if (array.size() != CHANNELS)
@@ -53,7 +40,7 @@ QString channels_text(int first, int last)
 
 Snapshot snapshot_of(const Monitor& monitor, const QDateTime& taken)
 {
-    Snapshot snapshot{taken.toUTC(), protocol_name(monitor.protocol()), {}};
+    Snapshot snapshot{taken.toUTC(), monitor_protocol_name(monitor.protocol()), {}};
     for (const int universe : monitor.monitored().universes()) {
         UniverseLook look;
         const std::vector<MonitorSource>& sources = monitor.sources_of(universe);
