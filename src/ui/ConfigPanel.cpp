@@ -186,7 +186,15 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     sources_frame->hide();
     column->addWidget(sources_frame);
 
-    // "Universes:" and the overview of a monitored set.
+    column_ = column;
+}
+
+UniverseOverview* ConfigPanel::build_universe_overview()
+{
+    if (universe_overview)
+        return universe_overview;
+    // "Universes:" and the overview of a monitored set, under the sources; made when a set is
+    // first monitored, so that the window's start builds no table.
     universes_frame = make_frame(PANEL_BG, this);
     auto* universes_row = new QHBoxLayout(universes_frame);
     universes_row->setContentsMargins(0, 4, 0, 0);
@@ -199,7 +207,8 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     universe_overview->setFixedHeight((OVERVIEW_ROWS + 1) * universe_overview->verticalHeader()->defaultSectionSize() + 4);
     universes_row->addWidget(universe_overview, 1);
     universes_frame->hide();
-    column->addWidget(universes_frame);
+    column_->addWidget(universes_frame);
+    return universe_overview;
 }
 
 void ConfigPanel::fit_rows()
@@ -249,7 +258,8 @@ void ConfigPanel::show_mode(bool offered, bool monitoring)
 
 void ConfigPanel::show_universe_overview(bool shown)
 {
-    universes_frame->setVisible(shown);
+    if (universes_frame)
+        universes_frame->setVisible(shown);
 }
 
 void ConfigPanel::show_listening(bool monitoring, bool on_network)

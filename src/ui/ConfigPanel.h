@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QVBoxLayout;
 class UniverseOverview;
 
 class ConfigPanel final : public QFrame {
@@ -43,9 +44,11 @@ public:
     QFrame* sources_frame = nullptr;
     QScrollArea* sources_view = nullptr;
     QLabel* sources_label = nullptr;
-    // The universes of a monitored set, a row each; shown while a set is monitored.
+    // The universes of a monitored set, a row each; shown while a set is monitored. Null until
+    // build_universe_overview().
     QFrame* universes_frame = nullptr;
     UniverseOverview* universe_overview = nullptr;
+    UniverseOverview* build_universe_overview();
     // Beside the categories: whether the output sends, and if not, why.
     QLabel* output_state_label = nullptr;
     QFrame* params_frame = nullptr;
@@ -118,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QVBoxLayout* column_ = nullptr; // the panel's rows, the overview's frame last
     QComboBox* drop_down_list(int characters, QWidget* parent);
     // The rows are as tall as the tallest, so switching rows never moves the strip below.
     void fit_rows();

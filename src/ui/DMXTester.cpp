@@ -123,7 +123,9 @@ void DMXTester::show_monitoring()
          std::initializer_list<QWidget*>{ui_.scan_btn, ui_.all_off_btn, ui_.all_on_btn, ui_.universe_id_btn, ui_.scan_delay_entry})
         control->setEnabled(!on);
     // The sweep's way across a set, where the output sends to one.
-    ui_.sweep_across_combo->setVisible(!on && control_.set_universes().size() > 1);
+    const bool across = !on && control_.set_universes().size() > 1;
+    if (across || ui_.sweep_across_combo)
+        sweep_across_combo()->setVisible(across);
     const bool network = config_.main_category == OutputKind::ArtNet || config_.main_category == OutputKind::Sacn;
     ui_.config_panel->show_listening(on, network);
     if (on && network)
@@ -200,7 +202,8 @@ void DMXTester::toggle_scan()
     }
     // Across a set, universe by universe where the operator chose it.
     SweepPlan plan;
-    if (ui_.sweep_across_combo->isVisible() && ui_.sweep_across_combo->currentText() == QLatin1String(SWEEP_IN_TURN))
+    if (ui_.sweep_across_combo && ui_.sweep_across_combo->isVisible() &&
+        ui_.sweep_across_combo->currentText() == QLatin1String(SWEEP_IN_TURN))
         plan.in_turn = control_.set_universes();
     sweep_.set_plan(plan);
     try {

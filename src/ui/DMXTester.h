@@ -172,6 +172,9 @@ private:
     void sweep_step(int index);
     void show_scan_state();
     void show_universe_id_state();
+    // The sweep's choice across a set, made the first time an output sends to one.
+    QComboBox* sweep_across_combo();
+    int sweep_across_at_ = 0; // its place in the control bar
     // A sweep in turn reaches `universe` (none: its end).
     void sweep_universe(std::optional<int> universe);
     void show_monitoring();

@@ -281,20 +281,8 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
     row->addWidget(ui_.scan_delay_entry);
-    ui_.sweep_across_combo = new QComboBox(bar);
-    ui_.sweep_across_combo->setFont(ui_font(9));
-    ui_.sweep_across_combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Wide enough for its longer choice beside the arrow, whole; the buttons give way.
-    const QFontMetrics across_metrics(ui_.sweep_across_combo->font());
-    ui_.sweep_across_combo->setFixedWidth(std::max(across_metrics.horizontalAdvance(QString::fromLatin1(SWEEP_TOGETHER)),
-                                                   across_metrics.horizontalAdvance(QString::fromLatin1(SWEEP_IN_TURN))) +
-                                          5 * across_metrics.averageCharWidth());
-    ui_.sweep_across_combo->addItems({QString::fromLatin1(SWEEP_TOGETHER), QString::fromLatin1(SWEEP_IN_TURN)});
-    ui_.sweep_across_combo->setToolTip(QStringLiteral("How SCAN crosses the universes of the output: the same channel on "
-                                                      "every universe at once, or universe by universe"));
-    ui_.sweep_across_combo->hide();
-    row->addSpacing(6);
-    row->addWidget(ui_.sweep_across_combo);
+    // Here the sweep's choice across a set goes, made when an output first sends to one.
+    sweep_across_at_ = row->count();
     row->addSpacing(4 + 10);
     row->addWidget(ui_.about_btn);
 
@@ -308,6 +296,30 @@ QWidget* DMXTester::create_control_bar()
     return bar;
 }
 
+QComboBox* DMXTester::sweep_across_combo()
+{
+    if (ui_.sweep_across_combo)
+        return ui_.sweep_across_combo;
+    QWidget* bar = ui_.scan_delay_entry->parentWidget();
+    auto* combo = new QComboBox(bar);
+    combo->setFont(ui_font(9));
+    combo->addItems({QString::fromLatin1(SWEEP_TOGETHER), QString::fromLatin1(SWEEP_IN_TURN)});
+    combo->setToolTip(QStringLiteral("How SCAN crosses the universes of the output: the same channel on every universe "
+                                     "at once, or universe by universe"));
+    // Wide enough for its longer choice beside the arrow, whole; the buttons give way.
+    const QFontMetrics metrics(combo->font());
+    combo->setFixedWidth(std::max(metrics.horizontalAdvance(QString::fromLatin1(SWEEP_TOGETHER)),
+                                  metrics.horizontalAdvance(QString::fromLatin1(SWEEP_IN_TURN))) +
+                         5 * metrics.averageCharWidth());
+    auto* row = static_cast<QHBoxLayout*>(bar->layout());
+    row->insertWidget(sweep_across_at_, combo);
+    row->insertSpacing(sweep_across_at_, 6);
+    QWidget::setTabOrder(ui_.scan_delay_entry, combo);
+    QWidget::setTabOrder(combo, ui_.about_btn);
+    ui_.sweep_across_combo = combo;
+    return combo;
+}
+
 void DMXTester::set_tab_order()
 {
     const ConfigPanel* panel = ui_.config_panel;
@@ -316,7 +328,7 @@ void DMXTester::set_tab_order()
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
                                                           ui_.all_on_btn, ui_.universe_id_btn, ui_.rdm_btn, ui_.loop_btn,
-                                                          ui_.scan_delay_entry, ui_.sweep_across_combo, ui_.about_btn})
+                                                          ui_.scan_delay_entry, ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

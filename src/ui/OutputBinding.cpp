@@ -86,12 +86,6 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
             config_.apply_driver_config();
     };
     panel_.on_network_rows_built = [this] { bind_network_rows(); };
-    // A universe picked on the overview: the faders, the channel overview and the sources show it.
-    panel_.universe_overview->on_pick = [this](int universe) { config_.monitor().show_universe(universe); };
-    panel_.universe_overview->on_rows_in_view = [this] {
-        if (config_.monitor_active() && config_.monitor().monitored().size() > 1)
-            panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
-    };
 
     update_control_states();
 }
@@ -257,10 +251,25 @@ void OutputBinding::show_sources()
     if (!listening)
         return;
     if (set)
-        panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
+        universe_overview().show_monitor(config_.monitor(), platform_.clock->now());
     const QString text = monitor_source_lines(config_.monitor(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);
+}
+
+UniverseOverview& OutputBinding::universe_overview()
+{
+    if (panel_.universe_overview)
+        return *panel_.universe_overview;
+    UniverseOverview& overview = *panel_.build_universe_overview();
+    // A universe picked on the overview: the faders, the channel overview and the sources show it.
+    overview.on_pick = [this](int universe) { config_.monitor().show_universe(universe); };
+    overview.on_rows_in_view = [this] {
+        if (config_.monitor_active() && config_.monitor().monitored().size() > 1)
+            panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
+    };
+    panel_.show_universe_overview(true);
+    return overview;
 }
 
 void OutputBinding::show_output_state()

@@ -12,6 +12,7 @@
 
 class ConfigPanel;
 class QComboBox;
+class UniverseOverview;
 class UniverseSpinBox;
 
 class OutputBinding final : public QObject {
@@ -50,6 +51,8 @@ public:
 
 private:
     void bind_network_rows();
+    // The universe overview, made and bound the first time a set is monitored.
+    UniverseOverview& universe_overview();
 
     ConfigPanel& panel_;
     OutputConfig& config_;

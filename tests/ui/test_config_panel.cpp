@@ -318,7 +318,7 @@ private slots:
         open(false, clock);
         const WindowWidgets& w = window->widgets();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
-        QVERIFY(!w.sweep_across_combo->isVisible()); // one universe: nothing to cross
+        QVERIFY(!w.sweep_across_combo || !w.sweep_across_combo->isVisible()); // one universe: nothing to cross
         auto* spin = panel->universe_spin;
         spin->setFocus();
         spin->lineEdit()->selectAll();
