@@ -64,11 +64,14 @@ constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 constexpr unsigned UNIVERSES = command_bit(CheckCommand::Universes);
 constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
 constexpr unsigned LOOP = command_bit(CheckCommand::Loop);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP;
+constexpr unsigned SNAPSHOT = command_bit(CheckCommand::Snapshot);
+constexpr unsigned DIFF = command_bit(CheckCommand::Diff);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SNAPSHOT | DIFF;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
                                      CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
-                                     CheckCommand::Universes, CheckCommand::Rdm, CheckCommand::Loop};
+                                     CheckCommand::Universes, CheckCommand::Rdm, CheckCommand::Loop,
+                                     CheckCommand::Snapshot, CheckCommand::Diff};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
@@ -306,13 +309,26 @@ const OptionRule OPTIONS[] = {
          a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
          a.artnet_universe = a.artnet_set.first();
      }},
-    {"--via", nullptr, NODES | SOURCES | MONITOR, "ADDRESS",
+    {"--via", nullptr, NODES | SOURCES | MONITOR | SNAPSHOT | DIFF, "ADDRESS",
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
      read_via},
     {"--wait", nullptr, NODES, "SECONDS", "how long to wait for answers, {nodes wait}", read_wait},
     {"--wait", nullptr, SOURCES, "SECONDS",
      "how long to listen, {sources wait}", read_wait},
+    // A snapshot.
+    {"--sacn", nullptr, SNAPSHOT | DIFF, "UNIVERSE", "the sACN universes whose look is taken: one, or a set such as 1-4,10",
+     read_sacn_listened},
+    {"--artnet", nullptr, SNAPSHOT | DIFF, "UNIVERSE", "the Art-Net universes whose look is taken: one, or a set such as 1-4,10",
+     [](CheckArguments& a, const QString& text) {
+         refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
+         a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
+         a.artnet_universe = a.artnet_set.first();
+     }},
+    {"--wait", nullptr, SNAPSHOT | DIFF, "SECONDS",
+     "how long to listen at most, {snapshot wait}: the look is taken as soon as every universe has been heard", read_wait},
+    {"--out", nullptr, SNAPSHOT, "FILE", "the file the snapshot is written to, as JSON",
+     [](CheckArguments& a, const QString& text) { a.out = text; }},
     {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to {duration} (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     // A loop test.
@@ -482,6 +498,31 @@ void check_levels(const CheckArguments& a, const Given& given)
     needs_partner(given, "--leave-on", a.hold.has_value(), "--hold");
 }
 
+// snapshot and diff: the universes listened to one way; a snapshot's file; diff's files.
+void check_snapshot(const CheckArguments& a, const Given& given)
+{
+    const bool network = a.sacn.has_value() || a.artnet_universe.has_value();
+    if (a.sacn && a.artnet_universe)
+        throw UsageError(QStringLiteral("listen to one protocol: --sacn SET or --artnet SET"));
+    if (a.command == CheckCommand::Snapshot) {
+        if (!network)
+            throw UsageError(QStringLiteral("choose what to take the look of: --sacn SET or --artnet SET"));
+        if (a.out.isEmpty())
+            throw UsageError(QStringLiteral("snapshot needs --out FILE: the file it writes"));
+        if (!a.files.isEmpty())
+            throw UsageError(QStringLiteral("unexpected argument \"%1\": the file written is --out FILE").arg(a.files.first()));
+        return;
+    }
+    if (a.files.size() == 2 && network)
+        throw UsageError(QStringLiteral("diff compares two files, or one file with what is live (--sacn SET or --artnet SET): not both"));
+    if (a.files.size() == 1 && !network)
+        throw UsageError(QStringLiteral("diff FILE compares with what is live: give --sacn SET or --artnet SET, or a second file"));
+    if (a.files.isEmpty() || a.files.size() > 2)
+        throw UsageError(QStringLiteral("diff takes one snapshot file and --sacn SET or --artnet SET, or two snapshot files"));
+    if (!network && (given.any({"--via"}) || given.any({"--wait"})))
+        throw UsageError(QStringLiteral("--via and --wait go with what is live: --sacn SET or --artnet SET"));
+}
+
 void check_together(const CheckArguments& a, const QSet<QString>& names, bool levels_given)
 {
     const Given given{names, levels_given};
@@ -492,6 +533,8 @@ void check_together(const CheckArguments& a, const QSet<QString>& names, bool le
     case CheckCommand::Universes: return;
     case CheckCommand::Rdm: return check_rdm(a, given);
     case CheckCommand::Monitor: return check_monitor(a, given);
+    case CheckCommand::Snapshot:
+    case CheckCommand::Diff: return check_snapshot(a, given);
     case CheckCommand::Loop:
         check_loop_input(a, given);
         return check_output(a, given);
@@ -548,6 +591,10 @@ CheckArguments read_check_arguments(const QStringList& arguments)
         if (!argument.startsWith(QLatin1Char('-')) || (options_end >= 0 && i > options_end)) {
             if (result.command == CheckCommand::Rdm) {
                 rdm_words << argument;
+                continue;
+            }
+            if (result.command == CheckCommand::Diff || result.command == CheckCommand::Snapshot) {
+                result.files << argument;
                 continue;
             }
             if (result.command == CheckCommand::Set && levels_given && argument.contains(QLatin1Char('@')))
@@ -663,6 +710,10 @@ QString command_name(CheckCommand command)
         return QStringLiteral("rdm");
     case CheckCommand::Loop:
         return QStringLiteral("loop");
+    case CheckCommand::Snapshot:
+        return QStringLiteral("snapshot");
+    case CheckCommand::Diff:
+        return QStringLiteral("diff");
     }
     return {};
 }
@@ -693,6 +744,8 @@ std::vector<OptionHelp> dmxcheck_options()
                                               .arg(MAX_WAIT_SECONDS)
                                               .arg(seconds(SOURCES_WAIT), seconds_text(SACN_DISCOVERY_INTERVAL)))
                                  .replace(QLatin1String("{duration}"), QString::number(MAX_DURATION_SECONDS))
+                                 .replace(QLatin1String("{snapshot wait}"),
+                                          QStringLiteral("up to %1 (default %2)").arg(MAX_WAIT_SECONDS).arg(seconds(SNAPSHOT_WAIT)))
                                  .replace(QLatin1String("{frames}"), QStringLiteral("1 to %1 (default %2)").arg(LOOP_MAX_FRAMES).arg(LOOP_DEFAULT_FRAMES))
                                  .replace(QLatin1String("{rates}"), QStringLiteral("above 0 and up to %1 (default %2)")
                                                                         .arg(LOOP_MAX_RATE)

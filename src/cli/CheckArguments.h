@@ -26,7 +26,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop, Snapshot, Diff };
 
 // What `dmxcheck rdm` does: its first word.
 enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
@@ -78,6 +78,8 @@ struct CheckArguments {
     UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
     UniverseSet universe_set;            // --universe as a set (its first is `universe`)
     UniverseSet artnet_set;              // monitor --artnet as a set (its first is `artnet_universe`)
+    QString out;                         // snapshot --out: the file written
+    QStringList files;                   // diff: the snapshot files compared
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     bool universe_ids = false;           // set --pattern universe-id
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
@@ -102,6 +104,9 @@ struct CheckArguments {
 // announcements (E1.31 sources announce their universes every 10 s).
 inline constexpr std::chrono::milliseconds NODES_WAIT{3000};
 inline constexpr std::chrono::milliseconds SOURCES_WAIT{11000};
+// How long a snapshot listens at most: the look is taken once every universe has been heard, and
+// an Art-Net sender that stands still repeats its frame every 4 s.
+inline constexpr std::chrono::milliseconds SNAPSHOT_WAIT{5000};
 
 // Reads and checks a command line (without the program name). Throws UsageError saying what is
 // wrong. With --help the rest is not checked.

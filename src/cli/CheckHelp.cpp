@@ -183,6 +183,13 @@ std::vector<CommandHelp> dmxcheck_command_help()
                         "sensors, set its DMX start address or label, make it identify, read one parameter in words "
                         "(with the data its PID takes, such as sensor_value 0), or show the patch, sub-devices "
                         "included, with its overlaps")},
+        {CheckCommand::Snapshot, {QStringLiteral("snapshot (--sacn SET | --artnet SET) [--via ADDRESS] [--wait SECONDS] --out FILE")},
+         QStringLiteral("take the look of every universe of a set from the network, with its sources and priorities, "
+                        "and keep it as a small JSON file")},
+        {CheckCommand::Diff,
+         {QStringLiteral("diff FILE (--sacn SET | --artnet SET) [--via ADDRESS] [--wait SECONDS]"), QStringLiteral("diff FILE FILE")},
+         QStringLiteral("compare a snapshot with what is live, or two snapshots, naming each channel that differs; "
+                        "exit 0 when they match, 1 when they differ, 2 for a file that is no snapshot")},
         {CheckCommand::Loop,
          {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
          QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "

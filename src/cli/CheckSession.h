@@ -75,5 +75,6 @@ QString mac_text(const std::array<std::uint8_t, 6>& mac);
 // The commands, each run to its end; the exit status.
 int run_listing(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_monitor(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+int run_snapshot(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_output(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_rdm(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);

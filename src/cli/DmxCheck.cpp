@@ -87,6 +87,8 @@ int run_dmxcheck(const QStringList& arguments, const Platform& machine, const Ch
     case CheckCommand::Sources:
     case CheckCommand::Universes: return run_listing(checked, platform, io);
     case CheckCommand::Monitor: return run_monitor(checked, platform, io);
+    case CheckCommand::Snapshot:
+    case CheckCommand::Diff: return run_snapshot(checked, platform, io);
     case CheckCommand::Rdm: return run_rdm(checked, platform, io);
     case CheckCommand::Set:
     case CheckCommand::Sweep:

@@ -19,6 +19,7 @@
 #include "protocol/ArtNetPacket.h"
 #include "protocol/SacnDiscovery.h"
 #include "protocol/SacnPacket.h"
+#include "monitor/Snapshot.h"
 #include "protocol/UniverseIdPattern.h"
 #include "protocol/EnttecProMessages.h"
 
@@ -315,6 +316,11 @@ private slots:
         QTest::newRow("json for set") << QStringList{"set", "--udmx", "--all", "1", "--json"} << "--json does not go with set";
         const QString what_to_monitor = "choose what to monitor: --sacn UNIVERSE, --artnet UNIVERSE or --port NAME --mode enttec-pro";
         QTest::newRow("monitor of nothing") << QStringList{"monitor", "--duration", "5"} << what_to_monitor;
+        QTest::newRow("snapshot without a file") << QStringList{"snapshot", "--sacn", "1-4"} << "snapshot needs --out FILE: the file it writes";
+        QTest::newRow("diff of a file and nothing live") << QStringList{"diff", "look.json"}
+                                                         << "diff FILE compares with what is live: give --sacn SET or --artnet SET, or a second file";
+        QTest::newRow("diff of two files and the network") << QStringList{"diff", "a.json", "b.json", "--artnet", "1"}
+                                                           << "diff compares two files, or one file with what is live (--sacn SET or --artnet SET): not both";
         QTest::newRow("monitored set, downwards") << QStringList{"monitor", "--sacn", "1,9-3"}
                                                   << "--sacn \"9-3\" runs downwards: write the lower universe first, 3-9";
         QTest::newRow("monitored Art-Net set past the range") << QStringList{"monitor", "--artnet", "32760-32770"}
@@ -1517,6 +1523,82 @@ private slots:
         QCOMPARE(universes["1"].toObject()["identity"].toInt(), 1);
         QVERIFY(!universes["20"].toObject().contains("not_listened"));
         QCOMPARE(universes["21"].toObject()["not_listened"].toString(), QString("the system refused its multicast group"));
+    }
+
+    // A snapshot of a set, taken as soon as every universe has been heard; the file compared with
+    // what is live then: each channel that differs named, or "Matches live".
+    void a_snapshot_compared_with_what_is_live()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("look.json");
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        SacnPacket packet(console, 100);
+        std::vector<std::uint8_t> levels(CHANNELS, 0);
+        std::uint8_t sequence = 0;
+        meanwhile = [&] {
+            if (!listener->current)
+                return;
+            for (const int universe : {3, 4}) {
+                const auto& bytes = packet.encode(universe, sequence, 0, levels);
+                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
+            ++sequence;
+        };
+        std::fill(levels.begin() + 16, levels.begin() + 20, 255);
+        QCOMPARE(run({"snapshot", "--sacn", "3-4", "--out", file}), EXIT_DONE);
+        QCOMPARE(out, QStringList{"Snapshot of universes 3-4 written to " + file + " (2 of 2 sent)"});
+        QCOMPARE(waits.size(), 1); // both heard in the first wait: no longer
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const Snapshot kept = read_snapshot(written.readAll());
+        QCOMPARE(int((*kept.universes.at(3).levels)[16]), 255);
+        QCOMPARE(kept.universes.at(4).sources.front().priority, std::optional<int>(100));
+
+        out.clear();
+        QCOMPARE(run({"diff", file, "--sacn", "3-4"}), EXIT_DONE);
+        QCOMPARE(out, QStringList{"Matches live"});
+        out.clear();
+        std::fill(levels.begin() + 16, levels.begin() + 20, 0);
+        QCOMPARE(run({"diff", file, "--sacn", "3-4"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(out, (QStringList{"Universe 3: channels 17\u201320 differ (0 live, 255 in the snapshot)",
+                                   "Universe 4: channels 17\u201320 differ (0 live, 255 in the snapshot)"}));
+    }
+
+    // Two files: 0 when they match, 1 naming what differs, 2 for a file that is no snapshot.
+    void two_snapshots_compared_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("equal") << QByteArray() << int(EXIT_DONE) << QStringList{"The snapshots match"};
+        QTest::newRow("one channel differs") << QByteArray("[7,") << int(EXIT_OUTPUT_ERROR)
+                                             << QStringList{"Universe 2: channel 1 differs (0 in a.json, 7 in b.json)"};
+        QTest::newRow("not a snapshot") << QByteArray("GET / HTTP/1.1") << 2
+                                        << QStringList{"dmxcheck: b.json: not a snapshot: no JSON (illegal value)"};
+    }
+    void two_snapshots_compared()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(int, status);
+        QFETCH(QStringList, said);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QByteArray a = "{\"snapshot\":1,\"universes\":{\"2\":{\"levels\":[" + QByteArray("0,").repeated(CHANNELS - 1) + "0]}}}";
+        QByteArray b = a;
+        if (second.startsWith('['))
+            b.replace("[0,", second);
+        else if (!second.isEmpty())
+            b = second;
+        for (const auto& [name, bytes] : {std::pair{"a.json", a}, std::pair{"b.json", b}}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QCOMPARE(run({"diff", "a.json", "b.json"}), status);
+        QCOMPARE(status == 2 ? err : out, said);
+        QVERIFY(QDir::setCurrent(QDir::tempPath()));
     }
 
     // Every source gone: the universe has no source, said in order with the levels, and no level
