@@ -1,7 +1,8 @@
 #pragma once
 // What every dmxcheck command of one run shares: its arguments, where it writes, the machine, how
 // it ends, and error lines in one shape. Each command is a class of its own on this base: the
-// listings (CheckListings.cpp), the monitor (CheckMonitor.cpp) and the output run (CheckOutput.cpp).
+// listings (CheckListings.cpp), the monitor (CheckMonitor.cpp), snapshot and diff
+// (CheckSnapshot.cpp), RDM (CheckRdm.cpp) and the output run (CheckOutput.cpp).
 
 #include <QString>
 #include <array>
