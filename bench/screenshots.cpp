@@ -1,7 +1,8 @@
 // The README's pictures of the window: `tester_screenshots DIR` writes screenshot.png (sending sACN
 // to 127.0.0.1 with levels set), screenshot-monitor.png (monitoring sACN universe 1, fed by a
 // console played here on 127.0.0.1), screenshot-universes.png (monitoring sACN universes 1-8 on the
-// universe overview: two sources on one universe, a chase, a crossed pair), screenshot-loop.png (a loop test under way, sACN out to
+// universe overview: two sources on one universe, a chase, a crossed pair), screenshot-diff.png (a
+// snapshot of them compared with what is live, a universe changed), screenshot-loop.png (a loop test under way, sACN out to
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
 // OLA daemon started here, the patch drawn with its overlaps). `tester_screenshots --screen FILE`
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <cstdio>
@@ -25,6 +27,8 @@
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/LoopPanel.h"
+#include <QPushButton>
+
 #include "ui/UniverseOverview.h"
 #include "ui/UniverseSpinBox.h"
 #include <QLineEdit>
@@ -194,6 +198,28 @@ int main(int argc, char* argv[])
             panel->universe_overview->setCurrentCell(5, 0);
     }
     ok = save(*window, out.filePath(QStringLiteral("screenshot-universes.png"))) && ok;
+
+    // A snapshot of the same universes compared with what is live a moment later, when the media
+    // server has moved universe 5's first channels: universe 5 shown, its changed channels outlined.
+    QTemporaryDir kept;
+    const QString snapshot = kept.filePath(QStringLiteral("look.json"));
+    window->choose_snapshot_file = [&](bool) { return snapshot; };
+    QTest::mouseClick(panel->snapshot_btn, Qt::LeftButton);
+    panel->universe_overview->setCurrentCell(4, 0);
+    for (int frame = 132; frame < 176; ++frame) {
+        std::array<std::uint8_t, CHANNELS> moved = universe_id_levels(5);
+        for (std::size_t channel = 8; channel < 16; ++channel)
+            moved[channel] = 255;
+        send_to(server_packet, 5, frame, moved);
+        for (int universe = 1; universe <= 4; ++universe)
+            send_to(packet, universe, frame + 88, universe_id_levels(universe));
+        send_to(backup_packet, 1, frame, universe_id_levels(1));
+        for (int universe = 6; universe <= 8; ++universe)
+            send_to(server_packet, universe, frame, universe_id_levels(universe == 6 ? 7 : universe == 7 ? 6 : universe));
+        settle(23);
+    }
+    QTest::mouseClick(panel->compare_btn, Qt::LeftButton);
+    ok = save(*window, out.filePath(QStringLiteral("screenshot-diff.png"))) && ok;
     panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1"));
 
     // A loop test: sACN out to 127.0.0.1, back in on universe 1 through the loopback; the picture

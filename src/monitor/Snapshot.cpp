@@ -170,3 +170,41 @@ QStringList snapshot_differences(const Snapshot& a, const Snapshot& b, const QSt
     }
     return lines;
 }
+
+SnapshotMark snapshot_mark(const Monitor& monitor, const Snapshot& snapshot, int universe)
+{
+    const auto kept = snapshot.universes.find(universe);
+    if (kept == snapshot.universes.end())
+        return SnapshotMark::NotInIt;
+    const bool sent = !monitor.sources_of(universe).empty();
+    if (!sent || !kept->second.levels)
+        return sent == kept->second.levels.has_value() ? SnapshotMark::Matches : SnapshotMark::Differs;
+    return monitor.levels_of(universe) == *kept->second.levels ? SnapshotMark::Matches : SnapshotMark::Differs;
+}
+
+QString snapshot_mark_text(SnapshotMark mark)
+{
+    switch (mark) {
+    case SnapshotMark::Matches:
+        return QStringLiteral("matches");
+    case SnapshotMark::Differs:
+        return QStringLiteral("differs");
+    case SnapshotMark::NotInIt:
+        return QStringLiteral("not in it");
+    case SnapshotMark::None:
+        break;
+    }
+    return {};
+}
+
+std::array<bool, CHANNELS> channels_differing(const Monitor& monitor, const Snapshot& snapshot, int universe)
+{
+    std::array<bool, CHANNELS> differing{};
+    const auto kept = snapshot.universes.find(universe);
+    if (kept == snapshot.universes.end() || !kept->second.levels || monitor.sources_of(universe).empty())
+        return differing;
+    const auto& live = monitor.levels_of(universe);
+    for (std::size_t channel = 0; channel < CHANNELS; ++channel)
+        differing[channel] = live[channel] != (*kept->second.levels)[channel];
+    return differing;
+}

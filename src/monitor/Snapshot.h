@@ -60,3 +60,11 @@ Snapshot read_snapshot(const QByteArray& bytes);
 // in the snapshot)", "Universe 4: sent in the snapshot only". `a_is` and `b_is` say where each
 // side's levels are ("live", "in the snapshot", "in a.json"). Empty when they match.
 QStringList snapshot_differences(const Snapshot& a, const Snapshot& b, const QString& a_is, const QString& b_is);
+
+// How one universe live stands against a snapshot: as kept, changed, or not in the snapshot.
+enum class SnapshotMark { None, Matches, Differs, NotInIt };
+SnapshotMark snapshot_mark(const Monitor& monitor, const Snapshot& snapshot, int universe);
+// "matches", "differs", "not in it"; empty for none.
+QString snapshot_mark_text(SnapshotMark mark);
+// The channels of `universe` whose live level is not the snapshot's.
+std::array<bool, CHANNELS> channels_differing(const Monitor& monitor, const Snapshot& snapshot, int universe);

@@ -101,6 +101,22 @@ void ChannelOverview::paintEvent(QPaintEvent* event)
     texts_.draw(painter, muted_labels);
     painter.setPen(lit);
     texts_.draw(painter, lit_labels);
+    // Channels that differ from the snapshot compared with.
+    painter.setPen(color(ACCENT_RED));
+    painter.setBrush(Qt::NoBrush);
+    for (int channel = first_row * COLUMNS; channel < CHANNELS && channel < (last_row + 1) * COLUMNS; ++channel)
+        if (outlined_[std::size_t(channel)])
+            painter.drawRect(cell_rect(channel).adjusted(0, 0, -1, -1));
+}
+
+void ChannelOverview::set_outlined(const std::array<bool, CHANNELS>& outlined)
+{
+    if (outlined == outlined_)
+        return;
+    for (int channel = 0; channel < CHANNELS; ++channel)
+        if (outlined[std::size_t(channel)] != outlined_[std::size_t(channel)])
+            update(cell_rect(channel));
+    outlined_ = outlined;
 }
 
 void ChannelOverview::mousePressEvent(QMouseEvent* event)

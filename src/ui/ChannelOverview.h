@@ -35,6 +35,9 @@ public:
     // empty patch draws none.
     void set_patch(const ChannelPatch& patch);
     const ChannelPatch& patch() const { return patch_; }
+    // The channels that differ from a snapshot compared with: outlined; none outlined by default.
+    void set_outlined(const std::array<bool, CHANNELS>& outlined);
+    bool is_outlined(int channel) const { return outlined_[static_cast<std::size_t>(channel)]; }
 
     int row_height() const { return row_height_; }
     static int row_of(int channel) { return channel / COLUMNS; }
@@ -52,6 +55,7 @@ protected:
 
 private:
     std::array<bool, CHANNELS> lit_{};
+    std::array<bool, CHANNELS> outlined_{};
     bool received_ = false;
     ChannelPatch patch_;
     int row_height_ = 0;

@@ -200,7 +200,21 @@ UniverseOverview* ConfigPanel::build_universe_overview()
     universes_row->setContentsMargins(0, 4, 0, 0);
     universes_row->setSpacing(0);
     universes_row->addSpacing(3);
-    universes_row->addWidget(field_label(QStringLiteral("Universes:"), universes_frame), 0, Qt::AlignTop);
+    auto* caption = new QVBoxLayout;
+    caption->setSpacing(4);
+    caption->addWidget(field_label(QStringLiteral("Universes:"), universes_frame));
+    for (QPushButton** button : {&snapshot_btn, &compare_btn}) {
+        *button = refresh_button(universes_frame);
+        (*button)->setText(button == &snapshot_btn ? QStringLiteral("SNAPSHOT") : QStringLiteral("COMPARE"));
+        const QFontMetrics metrics((*button)->font());
+        (*button)->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("SNAPSHOT")) + 2 * 8);
+        caption->addWidget(*button);
+    }
+    snapshot_btn->setToolTip(QStringLiteral("Keep the look of every universe monitored as a file"));
+    compare_btn->setToolTip(QStringLiteral("Compare a snapshot file with what is live: each universe marked, the changed "
+                                           "channels outlined on the channel overview"));
+    caption->addStretch(1);
+    universes_row->addLayout(caption);
     universes_row->addSpacing(3 + 3);
     universe_overview = new UniverseOverview(universes_frame);
     constexpr int OVERVIEW_ROWS = 4; // and the header; more scroll

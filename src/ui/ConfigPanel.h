@@ -48,6 +48,9 @@ public:
     // build_universe_overview().
     QFrame* universes_frame = nullptr;
     UniverseOverview* universe_overview = nullptr;
+    // Under "Universes:": the look of the set kept as a file, and a file compared with it.
+    QPushButton* snapshot_btn = nullptr;
+    QPushButton* compare_btn = nullptr;
     UniverseOverview* build_universe_overview();
     // Beside the categories: whether the output sends, and if not, why.
     QLabel* output_state_label = nullptr;

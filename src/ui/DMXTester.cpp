@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -51,6 +52,11 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         update_channel_labels();
     };
     control_.universe_ids_ended = [this] { show_universe_id_state(); };
+    choose_snapshot_file = [this](bool save) {
+        const QString filter = QStringLiteral("Snapshots (*.json)");
+        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Save the snapshot"), QStringLiteral("snapshot.json"), filter)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Compare with a snapshot"), QString(), filter);
+    };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
     input_router_ = std::make_unique<InputRouter>(InputRouter::Regions{
         this, ui_.numbers_container, ui_.faders_frame,

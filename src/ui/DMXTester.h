@@ -140,6 +140,9 @@ public:
     BaseDMXDriver* driver() const { return control_.driver(); }
     ChannelControl& control() { return control_; }
     OutputConfig& config() { return config_; }
+    // Where a snapshot is written (`save`) or read from: the usual file dialog; empty when the
+    // operator cancels.
+    std::function<QString(bool save)> choose_snapshot_file;
     const Platform& platform() const { return platform_; }
 
     // The widgets, by the names the operator's regions have; what tests and benchmarks reach.

@@ -192,7 +192,12 @@ QWidget* DMXTester::create_config_panel()
                                                                          update_faders();
                                                                          update_channel_labels();
                                                                      },
-                                                                     [this] { on_universe_change(); }});
+                                                                     [this] { on_universe_change(); },
+                                                                     [this](bool save) { return choose_snapshot_file(save); },
+                                                                     console_sink(),
+                                                                     [this](const std::array<bool, CHANNELS>& differing) {
+                                                                         ui_.numbers_frame->set_outlined(differing);
+                                                                     }});
     return ui_.config_panel;
 }
 

@@ -1,6 +1,8 @@
 #include "OutputBinding.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QSaveFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "Palette.h"
 #include "config/ArtNetTargets.h"
 #include "config/SacnTargets.h"
+#include "core/DMXError.h"
 #include "core/Ipv4.h"
 
 // Nodes answer a poll in a burst: the list is rebuilt once it has been quiet this long.
@@ -248,10 +251,15 @@ void OutputBinding::show_sources()
         listening ? sources_timer_->start_repeating(MONITOR_TICK) : sources_timer_->stop();
     const bool set = listening && config_.monitor().monitored().size() > 1;
     panel_.show_universe_overview(set);
+    // Another set listened to, or none: the comparison is over, and its outlines go.
+    const auto listened = [this](const auto& kept) { return config_.monitor().monitored().contains(kept.first); };
+    if (compared_ && (!set || !std::all_of(compared_->universes.begin(), compared_->universes.end(), listened)))
+        compared_.reset();
+    show_compared();
     if (!listening)
         return;
     if (set)
-        universe_overview().show_monitor(config_.monitor(), platform_.clock->now());
+        universe_overview().show_monitor(config_.monitor(), platform_.clock->now(), compared_ ? &*compared_ : nullptr);
     const QString text = monitor_source_lines(config_.monitor(), platform_.clock->now()).join(QLatin1Char('\n'));
     if (panel_.sources_label->text() != text)
         panel_.sources_label->setText(text);
@@ -266,10 +274,72 @@ UniverseOverview& OutputBinding::universe_overview()
     overview.on_pick = [this](int universe) { config_.monitor().show_universe(universe); };
     overview.on_rows_in_view = [this] {
         if (config_.monitor_active() && config_.monitor().monitored().size() > 1)
-            panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now());
+            panel_.universe_overview->show_monitor(config_.monitor(), platform_.clock->now(), compared_ ? &*compared_ : nullptr);
     };
+    connect(panel_.snapshot_btn, &QPushButton::clicked, this, [this] { take_snapshot(); });
+    connect(panel_.compare_btn, &QPushButton::clicked, this, [this] { compare_snapshot(); });
     panel_.show_universe_overview(true);
     return overview;
+}
+
+void OutputBinding::take_snapshot()
+{
+    const QString path = window_.ask_snapshot_file ? window_.ask_snapshot_file(true) : QString();
+    if (path.isEmpty())
+        return;
+    const Snapshot taken = snapshot_of(config_.monitor(), QDateTime::currentDateTimeUtc());
+    QSaveFile file(path);
+    const QByteArray json = snapshot_json(taken);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        window_.log(QStringLiteral("Error saving the snapshot: %1: %2").arg(path, file.errorString()), true);
+        return;
+    }
+    const long long sent = std::count_if(taken.universes.begin(), taken.universes.end(), [](const auto& kept) { return kept.second.levels.has_value(); });
+    window_.log(QStringLiteral("Snapshot of %1 saved to %2 (%3 of %4 sent)")
+                    .arg(config_.monitor().monitored().words(), path)
+                    .arg(sent)
+                    .arg(taken.universes.size()),
+                false);
+}
+
+void OutputBinding::compare_snapshot()
+{
+    const QString path = window_.ask_snapshot_file ? window_.ask_snapshot_file(false) : QString();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    Snapshot kept;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw DMXError(file.errorString());
+        kept = read_snapshot(file.read(SNAPSHOT_MAX_BYTES + 1));
+    } catch (const DMXError& error) {
+        window_.log(QStringLiteral("Error reading the snapshot: %1: %2").arg(path, error.message()), true);
+        return;
+    }
+    // The universes of the snapshot that are listened to, beside what is live on them.
+    const Monitor& monitor = config_.monitor();
+    std::erase_if(kept.universes, [&](const auto& universe) { return !monitor.monitored().contains(universe.first); });
+    const QStringList differences =
+        snapshot_differences(snapshot_of(monitor, QDateTime::currentDateTimeUtc()), kept, QStringLiteral("live"), QStringLiteral("in the snapshot"));
+    window_.log(QStringLiteral("Compared with %1: %2").arg(path, differences.isEmpty() ? QStringLiteral("matches live")
+                                                                                            : QStringLiteral("%1 difference(s)").arg(differences.size())),
+                false);
+    constexpr int SAID = 8; // the rest are on the overview
+    for (int i = 0; i < differences.size() && i < SAID; ++i)
+        window_.log(differences[i], true);
+    if (differences.size() > SAID)
+        window_.log(QStringLiteral("… and %1 more").arg(differences.size() - SAID), true);
+    compared_ = std::move(kept);
+    show_sources();
+}
+
+void OutputBinding::show_compared()
+{
+    if (!window_.outline)
+        return;
+    window_.outline(compared_ ? channels_differing(config_.monitor(), *compared_, config_.monitor().universe())
+                              : std::array<bool, CHANNELS>{});
 }
 
 void OutputBinding::show_output_state()

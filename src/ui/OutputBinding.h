@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "monitor/Snapshot.h"
 #include "output/OutputConfig.h"
 #include "platform/Platform.h"
 
@@ -26,6 +27,12 @@ public:
         std::function<void()> show_levels;
         // The Art-Net universe box was stepped.
         std::function<void()> universe_stepped;
+        // A file for a snapshot, to write (`save`) or to read; empty when the operator cancels.
+        std::function<QString(bool save)> ask_snapshot_file = {};
+        // The console.
+        LogSink log = {};
+        // The channels of the universe shown that differ from the snapshot compared with.
+        std::function<void(const std::array<bool, CHANNELS>&)> outline = {};
     };
 
     OutputBinding(ConfigPanel& panel, OutputConfig& config, const Platform& platform, Window window);
@@ -53,6 +60,12 @@ private:
     void bind_network_rows();
     // The universe overview, made and bound the first time a set is monitored.
     UniverseOverview& universe_overview();
+    // SNAPSHOT: the look of the set monitored, written to a file the operator chooses.
+    void take_snapshot();
+    // COMPARE: a snapshot file read and compared with what is live, on the overview and in words.
+    void compare_snapshot();
+    // What the snapshot compared with says of the universe shown: its channels that differ.
+    void show_compared();
 
     ConfigPanel& panel_;
     OutputConfig& config_;
@@ -63,5 +76,6 @@ private:
     std::unique_ptr<Timer> sources_timer_;
     std::unique_ptr<Timer> output_state_timer_;
     QTimer sources_burst_timer_;
-    bool ola_refresh_asked_ = false; // Refresh was pressed: the list's answer may bring the output back
+    bool ola_refresh_asked_ = false;
+    std::optional<Snapshot> compared_; // the snapshot compared with, until the monitor's set changes // Refresh was pressed: the list's answer may bring the output back
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* HEADERS[] = {"Universe", "Sources", "Rate", "Seq. errors", "Identity", "Highest", "Levels"};
+constexpr const char* HEADERS[] = {"Universe", "Sources", "Rate", "Seq. errors", "Identity", "Highest", "Levels", "Snapshot"};
 constexpr const char* ACCENT_AMBER = "#ffb347";
 
 const char* mark_colour(UniverseRow::Mark mark)
@@ -41,7 +41,7 @@ UniverseOverview::UniverseOverview(QWidget* parent) : QTableWidget(0, COLUMNS, p
     // change, which 512 rows twice a second cannot afford.
     const QFontMetrics metrics(font());
     const QFontMetrics header_metrics(horizontalHeader()->font());
-    constexpr const char* WIDEST[] = {"63999", "", "44.0 fps", "0000", "universe 63999's frames", "255", "\u223F moving"};
+    constexpr const char* WIDEST[] = {"63999", "", "44.0 fps", "0000", "universe 63999's frames", "255", "\u223F moving", "not in it"};
     for (int column = 0; column < COLUMNS; ++column) {
         if (column == SOURCES)
             continue;
@@ -89,7 +89,7 @@ void UniverseOverview::set_text(int row, int column, const QString& text, const 
         cell->setForeground(wanted);
 }
 
-void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time_point now)
+void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time_point now, const Snapshot* compared)
 {
     filling_ = true;
     const std::vector<int> universes = monitor.monitored().universes();
@@ -117,6 +117,9 @@ void UniverseOverview::show_monitor(const Monitor& monitor, Monitor::Clock::time
         set_text(row, IDENTITY, shown.identity, mark_colour(shown.identity_mark));
         set_text(row, HIGHEST, shown.highest);
         set_text(row, MOVING, shown.moving ? MOVING_MARK : QString(), ACCENT_AMBER);
+        const SnapshotMark mark = compared ? snapshot_mark(monitor, *compared, shown.universe) : SnapshotMark::None;
+        set_text(row, SNAPSHOT, snapshot_mark_text(mark),
+                 mark == SnapshotMark::Matches ? ACCENT_GREEN : mark == SnapshotMark::Differs ? ACCENT_RED : TEXT_MUTED);
     }
     filling_ = false;
 }

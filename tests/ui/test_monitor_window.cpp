@@ -5,6 +5,8 @@
 // way, its widget pulled out and plugged back in.
 
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -284,6 +286,69 @@ private slots:
         // Send again: no overview.
         QTest::mouseClick(panel->send_radio, Qt::LeftButton);
         QVERIFY(!panel->universes_frame->isVisible());
+    }
+
+    // SNAPSHOT keeps the set's look as a file; COMPARE reads one back: each row marked, the changed
+    // channels of the universe shown outlined on the channel overview, the differences in words.
+    void a_snapshot_taken_and_compared_on_the_overview()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("look.json");
+        window->choose_snapshot_file = [&](bool) { return path; };
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        auto* spin = panel->sacn_universe_spin;
+        spin->setFocus();
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin, "1-2");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        SacnSource source;
+        source.cid.fill(0xC1);
+        source.name = "Console A";
+        SacnPacket packet(source, 100);
+        std::uint8_t sequence = 0;
+        const auto send = [&](int universe, std::uint8_t level) {
+            std::vector<std::uint8_t> levels(CHANNELS, 0);
+            levels[7] = level;
+            const auto& bytes = packet.encode(universe, sequence++, 0, levels);
+            listener->current->on_datagram(CONSOLE, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        };
+        send(1, 200);
+        send(2, 50);
+        QTRY_VERIFY(panel->snapshot_btn && panel->snapshot_btn->isVisible());
+        QTest::mouseClick(panel->snapshot_btn, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window).last(), "green: Snapshot of universes 1-2 saved to " + path + " (2 of 2 sent)");
+        QVERIFY(QFile::exists(path));
+
+        send(1, 100);
+        QTest::mouseClick(panel->compare_btn, Qt::LeftButton);
+        const QStringList lines = lines_after_start(*window);
+        QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"green: Compared with " + path + ": 1 difference(s)",
+                                                           "red: Universe 1: channel 8 differs (100 live, 200 in the snapshot)"}));
+        UniverseOverview* overview = panel->universe_overview;
+        QCOMPARE(overview->item(0, UniverseOverview::SNAPSHOT)->text(), QString("differs"));
+        QCOMPARE(overview->item(0, UniverseOverview::SNAPSHOT)->foreground().color(), color(ACCENT_RED));
+        QCOMPARE(overview->item(1, UniverseOverview::SNAPSHOT)->text(), QString("matches"));
+        ChannelOverview* numbers = window->widgets().numbers_frame;
+        QVERIFY(numbers->is_outlined(7));
+        QVERIFY(!numbers->is_outlined(6));
+        // Universe 2 shown: nothing of it differs.
+        QTest::mouseClick(overview->viewport(), Qt::LeftButton, {}, overview->visualItemRect(overview->item(1, 0)).center());
+        QTRY_VERIFY(!numbers->is_outlined(7));
+
+        // A file that is no snapshot: said, nothing compared.
+        QFile junk(path);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not json");
+        junk.close();
+        QTest::mouseClick(panel->compare_btn, Qt::LeftButton);
+        QCOMPARE(lines_after_start(*window).last(), "red: Error reading the snapshot: " + path + ": not a snapshot: no JSON (illegal value)");
+
+        // Send: the comparison is over.
+        QTest::mouseClick(overview->viewport(), Qt::LeftButton, {}, overview->visualItemRect(overview->item(0, 0)).center());
+        QTRY_VERIFY(numbers->is_outlined(7));
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!numbers->is_outlined(7));
     }
 
     // The universes that sources announce, offered beside the universe box while monitoring:
