@@ -99,7 +99,7 @@ echo "-- the installed program and its icon"
 # "no window" / "no icon" when none comes within a minute (a program that is merely slow passes).
 window_icon() {
   "$(dirname "$0")/../support/with_x_server.sh" bash -c '
-    QT_QPA_PLATFORM=xcb "$1" 2>/dev/null &
+    QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
     pid=$!
     answer="no window"
     for _ in $(seq 600); do
@@ -112,15 +112,17 @@ window_icon() {
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    echo "$answer"' _ "$prefix/bin/tester_dmx"
+    echo "$answer"' _ "$prefix/bin/tester_dmx" "$root/program-stderr.txt"
 }
+# What the program said on stderr, where no window came: why it did not show one.
+said_on_stderr() { sed 's/^/  stderr: /' "$root/program-stderr.txt" >&2; }
 shown=$(window_icon)
 echo "window icon: $shown"
-[[ $shown == *"Icon (64 x 64)"* ]] || fail "the installed program shows no window icon ($shown)"
+[[ $shown == *"Icon (64 x 64)"* ]] || { said_on_stderr; fail "the installed program shows no window icon ($shown)"; }
 # Another icon, under the fallback name, in the installed data folder: the window shows that one.
 rm "$prefix/share/zelqo-dmx-tester/icono.ico"
 cp "$(dirname "$0")/fallback_8x8.ico" "$prefix/share/zelqo-dmx-tester/zelqo_logo.ico"
 shown=$(window_icon)
 echo "with another icon file installed: $shown"
-[[ $shown == "Icon (8 x 8) " ]] || fail "the icon did not come from the installed data folder ($shown)"
+[[ $shown == "Icon (8 x 8) " ]] || { said_on_stderr; fail "the icon did not come from the installed data folder ($shown)"; }
 echo "install tree checked"
