@@ -144,12 +144,27 @@ void read_sacn(CheckArguments& a, const QString& text)
     a.sacn = a.sacn_set.first();
 }
 
-// monitor: the universe or the set listened to; a card is --via.
+// monitor, snapshot and diff: the sACN universe or the set listened to; a card is --via.
 void read_sacn_listened(CheckArguments& a, const QString& text)
 {
     refuse_address(text, "--sacn", SACN_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
     a.sacn_set = universe_set_of(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, "--sacn");
     a.sacn = a.sacn_set.first();
+}
+
+// monitor, snapshot and diff: the Art-Net universe or the set listened to; a card is --via.
+void read_artnet_listened(CheckArguments& a, const QString& text)
+{
+    refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
+    a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
+    a.artnet_universe = a.artnet_set.first();
+}
+
+// A set where one universe is taken: "the loop test sends to one universe: --sacn 1, not 1-4".
+void refuse_set(const UniverseSet& set, const char* option, const char* why)
+{
+    if (set.size() > 1)
+        throw UsageError(QStringLiteral("%1: %2 %3, not %4").arg(QLatin1String(why), QLatin1String(option)).arg(set.first()).arg(set.text()));
 }
 
 // loop --in: sacn:U, artnet:U or enttec-pro:PORT.
@@ -243,11 +258,7 @@ const OptionRule OPTIONS[] = {
      "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it; set and sweep take a set "
      "such as 1-4,10, each of which OLA must have",
      [](CheckArguments& a, const QString& text) {
-         try {
-             a.ola_set = UniverseSet::read(text, 0, OLA_MAX_UNIVERSE, QStringLiteral("--ola"));
-         } catch (const DMXError& error) {
-             throw UsageError(error.message());
-         }
+         a.ola_set = universe_set_of(text, 0, OLA_MAX_UNIVERSE, "--ola");
          a.ola = a.ola_set.first();
      }},
     {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
@@ -304,11 +315,7 @@ const OptionRule OPTIONS[] = {
     // Listening.
     {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}, or a set such as 1-4,10", read_sacn_listened},
     {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}, or a set such as 1-4,10",
-     [](CheckArguments& a, const QString& text) {
-         refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
-         a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
-         a.artnet_universe = a.artnet_set.first();
-     }},
+     read_artnet_listened},
     {"--via", nullptr, NODES | SOURCES | MONITOR | SNAPSHOT | DIFF, "ADDRESS",
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
@@ -320,11 +327,7 @@ const OptionRule OPTIONS[] = {
     {"--sacn", nullptr, SNAPSHOT | DIFF, "UNIVERSE", "the sACN universes whose look is taken: one, or a set such as 1-4,10",
      read_sacn_listened},
     {"--artnet", nullptr, SNAPSHOT | DIFF, "UNIVERSE", "the Art-Net universes whose look is taken: one, or a set such as 1-4,10",
-     [](CheckArguments& a, const QString& text) {
-         refuse_address(text, "--artnet", ARTNET_MAX_UNIVERSE, QStringLiteral("the card to listen through is --via"));
-         a.artnet_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--artnet");
-         a.artnet_universe = a.artnet_set.first();
-     }},
+     read_artnet_listened},
     {"--wait", nullptr, SNAPSHOT | DIFF, "SECONDS",
      "how long to listen at most, {snapshot wait}: the look is taken as soon as every universe has been heard", read_wait},
     {"--out", nullptr, SNAPSHOT, "FILE", "the file the snapshot is written to, as JSON",
@@ -412,10 +415,8 @@ void check_network_partners(const CheckArguments& a, const Given& given)
 // rdm: one line that carries RDM, and its options alone.
 void check_rdm(const CheckArguments& a, const Given& given)
 {
-    if (a.universe_set.size() > 1)
-        throw UsageError(QStringLiteral("RDM goes to one universe of a node: --universe %1, not %2").arg(a.universe_set.first()).arg(a.universe_set.text()));
-    if (a.ola_set.size() > 1)
-        throw UsageError(QStringLiteral("RDM goes to one universe: --ola %1, not %2").arg(a.ola_set.first()).arg(a.ola_set.text()));
+    refuse_set(a.universe_set, "--universe", "RDM goes to one universe of a node");
+    refuse_set(a.ola_set, "--ola", "RDM goes to one universe");
     if (given.any({"--sub-device"}) && (a.rdm_action == RdmAction::Discover || a.rdm_action == RdmAction::Patch))
         throw UsageError(QStringLiteral("--sub-device goes with info, address, identify, label and get: discover and patch take in "
                                         "every sub-device"));
@@ -463,14 +464,14 @@ void check_output(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral(
             "choose one output: --artnet HOST, --sacn UNIVERSE, --port NAME --mode MODE, --udmx, --device LABEL or --ola UNIVERSE"));
     check_network_partners(a, given);
-    if (a.command == CheckCommand::Loop && a.ola_set.size() > 1)
-        throw UsageError(QStringLiteral("the loop test sends to one universe: --ola %1, not %2").arg(a.ola_set.first()).arg(a.ola_set.text()));
+    if (a.command == CheckCommand::Loop)
+        refuse_set(a.ola_set, "--ola", "the loop test sends to one universe");
     if (a.in_turn && a.output_universes().size() < 2)
         throw UsageError(QStringLiteral("--across goes with a set of universes, such as --sacn 1-4"));
-    if (a.command == CheckCommand::Loop && a.sacn_set.size() > 1)
-        throw UsageError(QStringLiteral("the loop test sends to one universe: --sacn %1, not %2").arg(a.sacn_set.first()).arg(a.sacn_set.text()));
-    if (a.command == CheckCommand::Loop && a.universe_set.size() > 1)
-        throw UsageError(QStringLiteral("the loop test sends to one universe: --universe %1, not %2").arg(a.universe_set.first()).arg(a.universe_set.text()));
+    if (a.command == CheckCommand::Loop) {
+        refuse_set(a.sacn_set, "--sacn", "the loop test sends to one universe");
+        refuse_set(a.universe_set, "--universe", "the loop test sends to one universe");
+    }
     if (a.command == CheckCommand::Loop) { // --via is the card listened through, whatever the output
         if (given.any({"--to", "--priority"}) && !a.sacn)
             throw UsageError(QStringLiteral("--to and --priority go with --sacn"));

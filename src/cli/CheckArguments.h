@@ -85,6 +85,8 @@ struct CheckArguments {
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
     // The set of the network output given (--sacn, --ola, else --universe); empty for none.
     const UniverseSet& output_universes() const { return sacn ? sacn_set : ola ? ola_set : universe_set; }
+    // The universes monitor, snapshot and diff listen to: --sacn's or --artnet's.
+    const UniverseSet& listened_universes() const { return sacn ? sacn_set : artnet_set; }
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and
     // how fast.

@@ -45,17 +45,14 @@ public:
             if (input)
                 listening.start_input(args_.port);
             else
-                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, sacn ? args_.sacn_set : args_.artnet_set,
-                                via_address());
+                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.listened_universes(), via_address());
         } catch (const DMXError& error) {
             // A DMX input's error names its port, as an output's does.
             return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
                                 error.kind());
         }
-        if (const std::optional<QString> shared = listening.shared_port_warning())
-            io_.err(*shared);
-        if (const std::optional<QString> refused = listening.group_limit_text())
-            io_.err(*refused);
+        for (const QString& warning : listening.start_warnings())
+            io_.err(warning);
         const bool set = listening.monitored().size() > 1;
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
         // Once every source has gone the levels are nobody's: that is said, not their zeros.

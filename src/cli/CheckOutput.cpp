@@ -168,21 +168,22 @@ private:
         end_dark();
     }
 
-    // A sweep's place and the time it has left, in place on a terminal; `turn` counts the
-    // universes of an in-turn sweep (0 for the first), `turns` how many it has (0: none).
-    void show_sweep_progress(long long pass, int channel, int turn = 0, int turns = 0)
+    // A sweep's place and the time it has left, in place on a terminal; `turns` are the universes
+    // of an in-turn sweep (none for every universe together), `turn` the place of the one lit.
+    void show_sweep_progress(long long pass, int channel, const std::vector<int>& turns = {}, int turn = 0)
     {
+        const int universes = int(turns.size());
         if (!io_.progress)
             return;
         const int per_universe = args_.last_channel - args_.first_channel + 1;
-        const int per_pass = per_universe * std::max(1, turns);
+        const int per_pass = per_universe * std::max(1, universes);
         const long long done_in_pass = qint64(turn) * per_universe + (channel - args_.first_channel);
         const long long steps_left = (args_.passes - pass - 1) * per_pass + (per_pass - done_in_pass);
         const long long seconds_left = (steps_left * args_.delay.count() + 999) / 1000;
         after_this_step_ = args_.delay * (steps_left - 1); // the steps after this one
         progress_ = QStringLiteral("channel %1 of %2").arg(channel - args_.first_channel + 1).arg(per_universe);
-        if (turns > 0)
-            progress_ = QStringLiteral("universe %1 (%2 of %3), ").arg(in_turn_universes()[std::size_t(turn)]).arg(turn + 1).arg(turns) + progress_;
+        if (universes > 0)
+            progress_ = QStringLiteral("universe %1 (%2 of %3), ").arg(turns[std::size_t(turn)]).arg(turn + 1).arg(universes) + progress_;
         if (args_.passes > 1)
             progress_ += QStringLiteral(", pass %1 of %2").arg(pass + 1).arg(args_.passes);
         io_.progress(QStringLiteral("%1, %2 s left").arg(progress_).arg(seconds_left));
@@ -230,7 +231,7 @@ private:
                                       [&](int index) {
                                           if (ended_early())
                                               return void(running = false);
-                                          show_sweep_progress(pass, index + 1, std::max(turn, 0), int(turns.size()));
+                                          show_sweep_progress(pass, index + 1, turns, std::max(turn, 0));
                                           control_.light_alone(index);
                                           if (send_frame()) {
                                               if (pass_line)
@@ -297,7 +298,6 @@ private:
         return true;
     }
 
-    // However the run ends, the rig is left with every channel at 0 (its line says whether it was).
     // "universes 1-4, 10", "universe 3"
     QString sent_universes() const
     {
@@ -305,12 +305,12 @@ private:
         return args_.output_universes().empty() ? UniverseSet(args_.universe).words() : args_.output_universes().words();
     }
 
+    // However the run ends, the rig is left with every channel at 0 (its line says whether it was);
+    // a sweep in turn has every universe carry the levels again before its end (ChannelSweep).
     void end_dark()
     {
         if (args_.universe_ids)
             control_.set_universe_ids(false); // dark is the levels at 0, not a pattern
-        if (args_.in_turn)
-            control_.light_universe(std::nullopt); // every universe dark
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();

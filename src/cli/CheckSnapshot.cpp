@@ -1,9 +1,6 @@
 // dmxcheck snapshot and diff: the look of every universe of a set taken from the network and kept
 // as a file, and a file compared with what is live or with another file.
 
-#include <QFile>
-#include <QSaveFile>
-
 #include "CheckSession.h"
 #include "monitor/Monitor.h"
 #include "monitor/Snapshot.h"
@@ -34,10 +31,7 @@ public:
             return status;
         if (args_.command == CheckCommand::Snapshot)
             return write(*live);
-        // The file's universes that are listened to, beside what is live on them.
-        std::erase_if(kept->universes, [&](const auto& entry) { return !live->universes.count(entry.first); });
-        return report(snapshot_differences(*live, *kept, QStringLiteral("live"), QStringLiteral("in the snapshot")),
-                      QStringLiteral("Matches live"));
+        return report(differences_from_live(*live, *kept), QStringLiteral("Matches live"));
     }
 
 private:
@@ -50,15 +44,12 @@ private:
                 io_.err(line);
         });
         try {
-            listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, sacn ? args_.sacn_set : args_.artnet_set,
-                            via_address());
+            listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.listened_universes(), via_address());
         } catch (const DMXError& error) {
             return fail_command(MONITOR_START_ERROR + error.message(), error.kind());
         }
-        if (const std::optional<QString> shared = listening.shared_port_warning())
-            io_.err(*shared);
-        if (const std::optional<QString> refused = listening.group_limit_text())
-            io_.err(*refused);
+        for (const QString& warning : listening.start_warnings())
+            io_.err(warning);
         const auto every_heard = [&] {
             for (const int universe : listening.monitored().universes())
                 if (listening.sources_of(universe).empty())
@@ -89,31 +80,24 @@ private:
     // The file whole, or nothing: written beside it and put in its place once complete.
     int write(const Snapshot& taken)
     {
-        QSaveFile file(args_.out);
-        const QByteArray json = snapshot_json(taken);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-            return fail_command(QStringLiteral("%1: %2").arg(args_.out, file.errorString()));
-        std::size_t sent = 0;
-        for (const auto& [universe, look] : taken.universes)
-            sent += look.levels ? 1 : 0;
+        try {
+            write_snapshot_file(taken, args_.out);
+        } catch (const DMXError& error) {
+            return fail_command(error.message());
+        }
         io_.out(QStringLiteral("Snapshot of %1 written to %2 (%3 of %4 sent)")
-                    .arg(args_.sacn ? args_.sacn_set.words() : args_.artnet_set.words(), args_.out)
-                    .arg(sent)
+                    .arg(args_.listened_universes().words(), args_.out)
+                    .arg(taken.sent())
                     .arg(taken.universes.size()));
         return EXIT_DONE;
     }
 
     std::optional<Snapshot> read_file(const QString& path)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            say_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-            return std::nullopt;
-        }
         try {
-            return read_snapshot(file.read(SNAPSHOT_MAX_BYTES + 1));
+            return read_snapshot_file(path);
         } catch (const DMXError& error) {
-            say_error(QStringLiteral("%1: %2").arg(path, error.message()));
+            say_error(error.message());
             return std::nullopt;
         }
     }

@@ -1,8 +1,5 @@
 #include "ArtNetDriver.h"
 
-#include <algorithm>
-
-
 #include "protocol/ArtNetPacket.h"
 #include "core/DMXError.h"
 
@@ -34,7 +31,7 @@ void ArtNetDriver::send(DMXFrame channels)
     if (!address)
         return;
     // A set to a broadcast address: each universe a node takes goes to that node.
-    const bool to_nodes = !routes_.empty() && targets_.all().size() > 1 && is_broadcast(*address);
+    const bool to_nodes = !routes_.empty() && targets_.all().size() > 1 && broadcast_address(cards_up(), *address);
     try {
         targets_.send_each([&](int universe) {
             const auto packet = encode_artdmx(universe, targets_.frame_for(universe, channels));
@@ -73,14 +70,6 @@ const std::vector<Ipv4Interface>& ArtNetDriver::cards_up()
         cards_read_at_ = now;
     }
     return cards_up_;
-}
-
-bool ArtNetDriver::is_broadcast(std::uint32_t address)
-{
-    if (address == LIMITED_BROADCAST)
-        return true;
-    const std::vector<Ipv4Interface>& cards = cards_up();
-    return std::any_of(cards.begin(), cards.end(), [&](const Ipv4Interface& card) { return directed_broadcast(card) == address; });
 }
 
 void ArtNetDriver::send_out_of_each_card(std::span<const std::uint8_t> packet)

@@ -43,9 +43,9 @@ public:
     bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
     bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
     QString universes_words() const override { return targets_.words(); }
-    std::vector<int> set_universes() const override { return targets_.all().size() > 1 ? targets_.all() : std::vector<int>{}; }
+    std::vector<int> set_universes() const override { return targets_.many(); }
     bool target_pending() const override { return target_.pending(); }
-    void send_to_nodes(std::map<int, std::vector<std::uint32_t>> routes) override { routes_ = std::move(routes); }
+    void send_to_nodes(NodeRoutes routes) override { routes_ = std::move(routes); }
 
     // The target exactly as the settings gave it; may be empty.
     const QString& target_text() const { return ip_; }
@@ -65,8 +65,6 @@ private:
     void send_out_of_each_card(std::span<const std::uint8_t> packet);
     // The cards up, read again at most once a second.
     const std::vector<Ipv4Interface>& cards_up();
-    // The limited broadcast, or a card's directed one.
-    bool is_broadcast(std::uint32_t address);
 
     const QString ip_;
     int universe_;
@@ -78,5 +76,5 @@ private:
     std::optional<ArtNetTarget::Clock::time_point> cards_read_at_;
     DatagramSocketFactory open_socket_;
     std::unique_ptr<DatagramSocket> sock;
-    std::map<int, std::vector<std::uint32_t>> routes_;
+    NodeRoutes routes_;
 };

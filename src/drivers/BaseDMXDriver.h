@@ -5,12 +5,12 @@
 // holds no usable handle; errors of open and send rise as DMXError; close() never fails.
 
 #include <QString>
-#include <map>
 #include <optional>
 #include <vector>
 
 #include "core/Dmx.h"
 #include "core/KeepAlive.h"
+#include "protocol/ArtNetPoll.h"
 
 class BaseDMXDriver {
 public:
@@ -37,7 +37,7 @@ public:
     // The Art-Net nodes known, by the universes their outputs take: a set sent to a broadcast
     // address goes to those nodes' own addresses for their universes (as Art-Net 4 asks), to the
     // broadcast for the rest. Nothing for other outputs, or one universe.
-    virtual void send_to_nodes(std::map<int, std::vector<std::uint32_t>> routes) { (void)routes; }
+    virtual void send_to_nodes(NodeRoutes routes) { (void)routes; }
     // While `on`, each universe's frame carries that universe's own ID pattern in place of the
     // levels (protocol/UniverseIdPattern), keep-alives too. Whether this output can (a network
     // output, which has universes); off again, the levels go out as they are.

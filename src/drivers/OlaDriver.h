@@ -67,10 +67,7 @@ public:
     // Every frame to each universe of `universes`, each of which the daemon must have.
     void set_universes(const UniverseSet& universes);
     QString universes_words() const override { return targets_ ? targets_->words() : QString(); }
-    std::vector<int> set_universes() const override
-    {
-        return targets_ && targets_->all().size() > 1 ? targets_->all() : std::vector<int>{};
-    }
+    std::vector<int> set_universes() const override { return targets_ ? targets_->many() : std::vector<int>{}; }
     bool send_universe_ids(bool on) override;
     bool light_only(std::optional<int> universe) override;
 

@@ -61,7 +61,7 @@ public:
     bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
     bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
     QString universes_words() const override { return targets_.words(); }
-    std::vector<int> set_universes() const override { return targets_.all().size() > 1 ? targets_.all() : std::vector<int>{}; }
+    std::vector<int> set_universes() const override { return targets_.many(); }
     std::optional<int> sending_universe() const override { return universe_; }
     void move_to_universe(int universe) override { set_universe(universe); }
     const SacnDestination& destination() const { return destination_; }

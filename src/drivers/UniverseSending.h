@@ -67,6 +67,8 @@ public:
     int first() const { return all_.front(); }
     // "universes 1-4, 10"; empty for one universe.
     QString words() const { return all_.size() > 1 ? set_.words() : QString(); }
+    // Every universe where there are more than one; empty for one.
+    std::vector<int> many() const { return all_.size() > 1 ? all_ : std::vector<int>{}; }
 
     bool ids = false;        // each universe's ID pattern in place of the levels
     std::optional<int> lit;  // the one universe lit; the others' levels at 0

@@ -52,9 +52,9 @@ QStringList ArtNetNodes::entries() const
     return list;
 }
 
-std::map<int, std::vector<std::uint32_t>> ArtNetNodes::output_routes() const
+NodeRoutes ArtNetNodes::output_routes() const
 {
-    std::map<int, std::vector<std::uint32_t>> routes;
+    NodeRoutes routes;
     if (discovery_)
         for (const FoundNode& found : discovery_->nodes())
             for (const int universe : node_output_universes(found.node)) {

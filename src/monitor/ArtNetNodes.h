@@ -5,15 +5,13 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <vector>
 #include <memory>
 #include <optional>
 
 #include "core/LogSink.h"
 #include "platform/Platform.h"
+#include "protocol/ArtNetPoll.h"
 
 class ArtNetDiscovery;
 
@@ -35,7 +33,7 @@ public:
     std::optional<int> single_universe(const QString& entry) const;
     // For each universe that nodes report among their outputs, the nodes' addresses, in the order
     // they were found.
-    std::map<int, std::vector<std::uint32_t>> output_routes() const;
+    NodeRoutes output_routes() const;
     // The nodes that answer have changed.
     std::function<void()> changed;
 

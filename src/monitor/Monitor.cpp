@@ -198,6 +198,15 @@ std::optional<QString> Monitor::group_limit_text() const
         .arg(std::max<long long>(monitored_.size() + 1, 2 * LINUX_DEFAULT_GROUP_LIMIT));
 }
 
+QStringList Monitor::start_warnings() const
+{
+    QStringList warnings;
+    for (const std::optional<QString>& warning : {shared_port_warning(), group_limit_text()})
+        if (warning)
+            warnings << *warning;
+    return warnings;
+}
+
 QStringList Monitor::identity_lines() const
 {
     std::map<int, std::optional<UniverseId>> heard;
@@ -236,6 +245,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     bool changed = false;
     bool frame = false; // a frame taken into the levels, not a stream's end
     std::size_t known = 0;
+    const std::vector<MonitorSource>* sources = nullptr; // the universe's, once its merge is found
     int universe = 0;
     if (protocol_ == MonitorProtocol::Sacn) {
         if (const std::optional<SacnData> data = parse_sacn_data(datagram)) {
@@ -246,7 +256,8 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
             const auto merge = sacn_.find(data->universe);
             if (merge == sacn_.end())
                 return;
-            known = merge->second.sources().size();
+            sources = &merge->second.sources();
+            known = sources->size();
             changed = merge->second.take(*data, sender, platform_.clock->now(), lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
             if (frame)
@@ -262,7 +273,8 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
         const auto merge = artnet_.find(universe);
         if (merge == artnet_.end())
             return;
-        known = merge->second.sources().size();
+        sources = &merge->second.sources();
+        known = sources->size();
         frame = changed = merge->second.take(*dmx, sender, platform_.clock->now(), lines);
         if (frame)
             watch_frame(universe, dmx->levels, lines);
@@ -273,7 +285,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
     say(lines, universe);
     if (changed)
         levels_moved(universe);
-    if ((sources_of(universe).size() != known || !lines.empty()) && sources_changed)
+    if ((sources->size() != known || !lines.empty()) && sources_changed)
         sources_changed();
 }
 

@@ -117,6 +117,8 @@ public:
     // system joined 20 multicast groups and refused more …: universes 21-64 are not heard".
     UniverseSet unjoined() const;
     std::optional<QString> group_limit_text() const;
+    // What to say once the monitor has started: the shared port's warning and the refused groups'.
+    QStringList start_warnings() const;
     // What the ID pattern says of each universe monitored (universe_identity_lines).
     QStringList identity_lines() const;
     // The port a DMX input is read through (also once its reading has ended).

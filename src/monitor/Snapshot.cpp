@@ -1,8 +1,11 @@
 #include "Snapshot.h"
 
+#include <QFile>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include "Monitor.h"
 #include "core/DMXError.h"
@@ -126,6 +129,43 @@ Snapshot read_snapshot(const QByteArray& bytes)
         snapshot.universes.emplace(universe, std::move(look));
     }
     return snapshot;
+}
+
+std::size_t Snapshot::sent() const
+{
+    return std::size_t(std::count_if(universes.begin(), universes.end(), [](const auto& kept) { return kept.second.levels.has_value(); }));
+}
+
+Snapshot Snapshot::on_universes_of(const Snapshot& other) const
+{
+    Snapshot on = *this;
+    std::erase_if(on.universes, [&](const auto& kept) { return !other.universes.count(kept.first); });
+    return on;
+}
+
+Snapshot read_snapshot_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DMXError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    try {
+        return read_snapshot(file.read(SNAPSHOT_MAX_BYTES + 1));
+    } catch (const DMXError& error) {
+        throw DMXError(QStringLiteral("%1: %2").arg(path, error.message()));
+    }
+}
+
+void write_snapshot_file(const Snapshot& snapshot, const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray json = snapshot_json(snapshot);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        throw DMXError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+}
+
+QStringList differences_from_live(const Snapshot& live, const Snapshot& kept)
+{
+    return snapshot_differences(live, kept.on_universes_of(live), QStringLiteral("live"), QStringLiteral("in the snapshot"));
 }
 
 QStringList snapshot_differences(const Snapshot& a, const Snapshot& b, const QString& a_is, const QString& b_is)

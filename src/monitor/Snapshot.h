@@ -45,6 +45,11 @@ struct Snapshot {
     QString protocol; // "sacn", "artnet", or "output" (the tester's own look)
     std::map<int, UniverseLook> universes;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
+
+    // How many of its universes were sent (have levels).
+    std::size_t sent() const;
+    // The snapshot on those of its universes that `other` has too.
+    Snapshot on_universes_of(const Snapshot& other) const;
 };
 
 // What `monitor` holds now on every universe it listens to.
@@ -54,12 +59,19 @@ QByteArray snapshot_json(const Snapshot& snapshot);
 // empty, not JSON, another kind of JSON, a universe out of range, levels that are not 512 numbers
 // from 0 to 255.
 Snapshot read_snapshot(const QByteArray& bytes);
+// The snapshot file at `path`, as read_snapshot() reads it. Throws DMXError "PATH: why".
+Snapshot read_snapshot_file(const QString& path);
+// Writes `snapshot` to `path` whole, beside it first and then in its place, or leaves the file as
+// it was. Throws DMXError "PATH: why" (a full disk, a folder that cannot be written).
+void write_snapshot_file(const Snapshot& snapshot, const QString& path);
 
 // Where `a` and `b` differ, a line each, channels that differ alike taken together: "Universe 3:
 // channels 17–20 differ (255 live, 0 in the snapshot)", "Universe 5: channel 1 differs (10 live, 0
 // in the snapshot)", "Universe 4: sent in the snapshot only". `a_is` and `b_is` say where each
 // side's levels are ("live", "in the snapshot", "in a.json"). Empty when they match.
 QStringList snapshot_differences(const Snapshot& a, const Snapshot& b, const QString& a_is, const QString& b_is);
+// What is live against a snapshot kept, on the universes live: "… (255 live, 0 in the snapshot)".
+QStringList differences_from_live(const Snapshot& live, const Snapshot& kept);
 
 // How one universe live stands against a snapshot: as kept, changed, or not in the snapshot.
 enum class SnapshotMark { None, Matches, Differs, NotInIt };

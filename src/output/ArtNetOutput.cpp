@@ -39,7 +39,7 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     control_.set_driver(std::move(driver));
     if (chosen.set.size() > 1)
         artnet.set_universes(chosen.set);
-    const std::map<int, std::vector<std::uint32_t>> routes = known_nodes ? known_nodes() : std::map<int, std::vector<std::uint32_t>>{};
+    const NodeRoutes routes = known_nodes ? known_nodes() : NodeRoutes{};
     artnet.send_to_nodes(routes);
     const QString universes = chosen.set.size() > 1 ? QStringLiteral("Universes %1").arg(chosen.set.text())
                                                     : QStringLiteral("Universe %1").arg(chosen.universe);
@@ -61,7 +61,7 @@ void ArtNetOutput::apply(const ArtNetChoice& chosen)
     });
 }
 
-void ArtNetOutput::say_set_load(const ArtNetChoice& chosen, const std::map<int, std::vector<std::uint32_t>>& routes) const
+void ArtNetOutput::say_set_load(const ArtNetChoice& chosen, const NodeRoutes& routes) const
 {
     if (chosen.set.size() >= LARGE_UNIVERSE_SET) {
         const UniverseSetLoad load = universe_set_load(chosen.set.size(), ARTDMX_HEADER_SIZE + CHANNELS,
@@ -70,15 +70,11 @@ void ArtNetOutput::say_set_load(const ArtNetChoice& chosen, const std::map<int, 
     }
     // Art-Net 4 has a controller send to its nodes, not broadcast, past 40 universes.
     const std::optional<std::uint32_t> to = parse_dotted_ipv4(chosen.target);
-    bool broadcast = to && (*to == 0xFFFFFFFF);
-    if (to && platform_.interfaces)
-        for (const Ipv4Interface& card : usable_cards(platform_.interfaces.get()))
-            broadcast = broadcast || directed_broadcast(card) == *to;
+    const bool broadcast = to && broadcast_address(usable_cards(platform_.interfaces.get()), *to);
     // Those of a node found go to the node.
     long long by_broadcast = 0;
-    for (const auto& [first, last] : chosen.set.ranges())
-        for (int universe = first; universe <= last; ++universe)
-            by_broadcast += routes.count(universe) ? 0 : 1;
+    for (const int universe : chosen.set.universes())
+        by_broadcast += routes.count(universe) ? 0 : 1;
     if (broadcast && chosen.set.size() > 1 && by_broadcast > ARTNET_BROADCAST_UNIVERSES)
         reports_.log(QStringLiteral("%1 universes go out by broadcast: Art-Net 4 asks for more than %2 to go to each node's "
                                     "address (give a node as the target)")

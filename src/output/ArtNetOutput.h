@@ -4,8 +4,6 @@
 
 #include "core/UniverseSet.h"
 #include <QString>
-#include <map>
-#include <vector>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,7 +32,7 @@ public:
     ArtNetChoice settings;
     // The nodes known, by the universes their outputs take (a set's frames go to them); may be
     // empty.
-    std::function<std::map<int, std::vector<std::uint32_t>>()> known_nodes;
+    std::function<NodeRoutes()> known_nodes;
     // Where the operator types them (the window's fields), each read afresh at each use; a reader
     // throws DMXError in the operator's words. Unset: the settings are given already read (dmxcheck).
     struct Typed {
@@ -59,7 +57,7 @@ public:
 
 private:
     // A large set says its load, and a broadcast past 40 universes says so.
-    void say_set_load(const ArtNetChoice& chosen, const std::map<int, std::vector<std::uint32_t>>& routes) const;
+    void say_set_load(const ArtNetChoice& chosen, const NodeRoutes& routes) const;
     ChannelControl& control_;
     const Platform& platform_;
     const OutputReports& reports_;

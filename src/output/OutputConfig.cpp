@@ -248,8 +248,6 @@ void OutputConfig::start_monitor()
                      .arg(via ? QStringLiteral("via ") + dotted_ipv4(*via) : QStringLiteral("on every card"))
                      .arg(kept ? QStringLiteral(" (Monitor kept: choose Send to send)") : QString()),
                  false);
-    if (const std::optional<QString> shared = monitor_.shared_port_warning())
-        reports_.log(*shared, true);
-    if (const std::optional<QString> refused = monitor_.group_limit_text())
-        reports_.log(*refused, true);
+    for (const QString& warning : monitor_.start_warnings())
+        reports_.log(warning, true);
 }

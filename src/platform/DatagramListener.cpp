@@ -140,19 +140,9 @@ public:
         if (on.empty())
             on.push_back(ANY_ADDRESS);
         // Leave what is no longer wanted: each membership, and the endpoints of groups let go.
-        for (auto it = memberships_.begin(); it != memberships_.end();) {
-            const auto& [group, card, handle] = *it;
-            const bool kept = std::find(groups.begin(), groups.end(), group) != groups.end() &&
-                              std::find(on.begin(), on.end(), card) != on.end();
-            if (kept) {
-                ++it;
-                continue;
-            }
-            membership(handle, group, card, false);
-            it = memberships_.erase(it);
-        }
-        for (auto it = group_endpoints_.begin(); it != group_endpoints_.end();)
-            it = std::find(groups.begin(), groups.end(), it->first) == groups.end() ? group_endpoints_.erase(it) : std::next(it);
+        const auto unwanted = [&](std::uint32_t group) { return std::find(groups.begin(), groups.end(), group) == groups.end(); };
+        leave([&](std::uint32_t group, std::uint32_t card) { return unwanted(group) || std::find(on.begin(), on.end(), card) == on.end(); },
+              unwanted);
         for (std::size_t index = 0; index < groups.size(); ++index) {
             const std::uint32_t group = groups[index];
             try {
@@ -170,7 +160,11 @@ public:
             } catch (const DMXError&) {
                 if (index == 0)
                     throw;
-                leave_from(groups, index);
+                // It and those after it are left out: what of them was joined is left again.
+                const auto left_out = [&](std::uint32_t group) {
+                    return std::find(groups.begin() + std::ptrdiff_t(index), groups.end(), group) != groups.end();
+                };
+                leave([&](std::uint32_t group, std::uint32_t) { return left_out(group); }, left_out);
                 return index;
             }
         }
@@ -178,13 +172,14 @@ public:
     }
 
 private:
-    // Leaves groups[from] and every group after it (one refused, and those it kept out).
-    void leave_from(const std::vector<std::uint32_t>& groups, std::size_t from)
+    // Leaves each membership `gone` says of (its group, its card), and lets go of the endpoints of
+    // the groups `unwanted` says of.
+    template <class Gone, class Unwanted>
+    void leave(const Gone& gone, const Unwanted& unwanted)
     {
-        const auto dropped = [&](std::uint32_t group) { return std::find(groups.begin() + std::ptrdiff_t(from), groups.end(), group) != groups.end(); };
         for (auto it = memberships_.begin(); it != memberships_.end();) {
             const auto& [group, card, handle] = *it;
-            if (!dropped(group)) {
+            if (!gone(group, card)) {
                 ++it;
                 continue;
             }
@@ -192,7 +187,7 @@ private:
             it = memberships_.erase(it);
         }
         for (auto it = group_endpoints_.begin(); it != group_endpoints_.end();)
-            it = dropped(it->first) ? group_endpoints_.erase(it) : std::next(it);
+            it = unwanted(it->first) ? group_endpoints_.erase(it) : std::next(it);
     }
 
     // The socket that hears `group`: ours whole, or one bound to the group's own address.

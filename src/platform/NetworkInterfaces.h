@@ -3,6 +3,7 @@
 // network card from, and where broadcasts go.
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,7 +18,7 @@ struct Ipv4Interface {
     bool loopback = false;
     bool up = true;
     int index = 0;         // the system's interface index; 0 where unknown
-    std::optional<long long> speed_mbits = {}; // the link's speed, where the system says it
+    std::optional<long long> speed_mbits = {}; // the link's speed, where the table says it (see link_speed)
 };
 
 // The network's directed broadcast: 2.255.255.255 for 2.1.4.7/8.
@@ -41,6 +42,9 @@ public:
     // Every IPv4 address of every interface, up or not, in the system's order. Never fails: a
     // table that cannot be read is empty.
     virtual std::vector<Ipv4Interface> ipv4_interfaces() = 0;
+    // The speed of `card`'s link in Mbit/s, where the system says it; nothing otherwise. Asked
+    // only when a speed is wanted, so that reading the table costs no more than the table.
+    virtual std::optional<long long> link_speed(const Ipv4Interface& card) { return card.speed_mbits; }
 };
 
 // The card that holds `address`, up or not: what makes an address one of this machine's, for
@@ -66,6 +70,13 @@ inline Ipv4Interface card_up_at(NetworkInterfaces* interfaces, std::uint32_t via
     if (!card->up)
         throw DMXError(QStringLiteral("%1 is the address of %2, which is down").arg(dotted_ipv4(via), card->name));
     return std::move(*card);
+}
+
+// Whether `address` is a broadcast: the limited one, or the directed broadcast of one of `cards`.
+inline bool broadcast_address(const std::vector<Ipv4Interface>& cards, std::uint32_t address)
+{
+    return address == 0xFFFFFFFF ||
+           std::any_of(cards.begin(), cards.end(), [&](const Ipv4Interface& card) { return directed_broadcast(card) == address; });
 }
 
 // The usable cards of `interfaces` (none when there is no table), in the system's order.
@@ -96,7 +107,7 @@ inline std::optional<long long> slowest_card_toward(NetworkInterfaces* interface
         toward.push_back(&cards.front());
     std::optional<long long> slowest;
     for (const Ipv4Interface* card : toward)
-        if (card->speed_mbits && (!slowest || *card->speed_mbits < *slowest))
-            slowest = card->speed_mbits;
+        if (const std::optional<long long> speed = interfaces->link_speed(*card); speed && (!slowest || *speed < *slowest))
+            slowest = speed;
     return slowest;
 }

@@ -46,21 +46,17 @@ std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
     return table;
 }
 #else
-namespace {
-
 // The link's speed in Mbit/s as Linux gives it (/sys/class/net/NAME/speed); nothing for a virtual
 // card, a card without a link, or a system without the file.
-std::optional<long long> link_speed(const char* name)
+std::optional<long long> SystemNetworkInterfaces::link_speed(const Ipv4Interface& card)
 {
-    QFile file(QStringLiteral("/sys/class/net/%1/speed").arg(QString::fromLocal8Bit(name)));
+    QFile file(QStringLiteral("/sys/class/net/%1/speed").arg(card.name));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     bool ok = false;
     const long long speed = file.readAll().trimmed().toLongLong(&ok);
     return ok && speed > 0 ? std::optional<long long>(speed) : std::nullopt;
 }
-
-} // namespace
 
 std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
 {
@@ -75,7 +71,7 @@ std::vector<Ipv4Interface> SystemNetworkInterfaces::ipv4_interfaces()
         const auto* netmask = reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask);
         table.push_back({QString::fromLocal8Bit(entry->ifa_name), ntohl(address->sin_addr.s_addr),
                          netmask ? ntohl(netmask->sin_addr.s_addr) : 0xFFFFFFFFu, (entry->ifa_flags & IFF_LOOPBACK) != 0,
-                         (entry->ifa_flags & IFF_UP) != 0, int(if_nametoindex(entry->ifa_name)), link_speed(entry->ifa_name)});
+                         (entry->ifa_flags & IFF_UP) != 0, int(if_nametoindex(entry->ifa_name))});
     }
     freeifaddrs(list);
     return table;

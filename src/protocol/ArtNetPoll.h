@@ -7,6 +7,7 @@
 #include <QList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -53,6 +54,9 @@ inline QString node_name(const ArtNode& node) { return node.short_name.isEmpty()
 // - the universes it takes from the network and puts out on DMX (its output ports' SwOut), where
 //   a controller sends;
 QList<int> node_output_universes(const ArtNode& node);
+// For each universe that nodes' outputs take, the nodes' addresses, in the order they were found:
+// where a set's frames go instead of a broadcast.
+using NodeRoutes = std::map<int, std::vector<std::uint32_t>>;
 // - the universes it sends onto the network (its enabled input ports' SwIn), what a monitor hears.
 QList<int> node_input_universes(const ArtNode& node);
 

@@ -223,13 +223,20 @@ void DMXTester::toggle_scan()
     log_output(QStringLiteral("Channel sweep SCAN started"));
 }
 
-void DMXTester::show_scan_state()
+namespace {
+
+// A button that stands for something under way (SCAN running, the ID pattern out): lit green.
+void show_lit(QPushButton* button, bool lit)
 {
-    if (sweep_.scan_active())
-        set_button_colours(ui_.scan_btn, ACCENT_GREEN, ACCENT_GREEN, "#000000");
+    if (lit)
+        set_button_colours(button, ACCENT_GREEN, ACCENT_GREEN, "#000000");
     else
-        set_button_colours(ui_.scan_btn, ACCENT_GREEN);
+        set_button_colours(button, ACCENT_GREEN);
 }
+
+} // namespace
+
+void DMXTester::show_scan_state() { show_lit(ui_.scan_btn, sweep_.scan_active()); }
 
 int DMXTester::scan_delay()
 {
@@ -280,10 +287,7 @@ void DMXTester::show_universe_id_state()
 {
     const bool on = control_.universe_ids();
     ui_.universe_id_btn->setChecked(on);
-    if (on)
-        set_button_colours(ui_.universe_id_btn, "#000000", ACCENT_GREEN, "#000000");
-    else
-        set_button_colours(ui_.universe_id_btn, ACCENT_GREEN);
+    show_lit(ui_.universe_id_btn, on);
 }
 
 // --- Painting --------------------------------------------------------------------------------

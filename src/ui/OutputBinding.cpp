@@ -1,8 +1,6 @@
 #include "OutputBinding.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QSaveFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -288,16 +286,15 @@ void OutputBinding::take_snapshot()
     if (path.isEmpty())
         return;
     const Snapshot taken = snapshot_of(config_.monitor(), QDateTime::currentDateTimeUtc());
-    QSaveFile file(path);
-    const QByteArray json = snapshot_json(taken);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        window_.log(QStringLiteral("Error saving the snapshot: %1: %2").arg(path, file.errorString()), true);
+    try {
+        write_snapshot_file(taken, path);
+    } catch (const DMXError& error) {
+        window_.log(QStringLiteral("Error saving the snapshot: ") + error.message(), true);
         return;
     }
-    const long long sent = std::count_if(taken.universes.begin(), taken.universes.end(), [](const auto& kept) { return kept.second.levels.has_value(); });
     window_.log(QStringLiteral("Snapshot of %1 saved to %2 (%3 of %4 sent)")
                     .arg(config_.monitor().monitored().words(), path)
-                    .arg(sent)
+                    .arg(taken.sent())
                     .arg(taken.universes.size()),
                 false);
 }
@@ -307,21 +304,17 @@ void OutputBinding::compare_snapshot()
     const QString path = window_.ask_snapshot_file ? window_.ask_snapshot_file(false) : QString();
     if (path.isEmpty())
         return;
-    QFile file(path);
     Snapshot kept;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw DMXError(file.errorString());
-        kept = read_snapshot(file.read(SNAPSHOT_MAX_BYTES + 1));
+        kept = read_snapshot_file(path);
     } catch (const DMXError& error) {
-        window_.log(QStringLiteral("Error reading the snapshot: %1: %2").arg(path, error.message()), true);
+        window_.log(QStringLiteral("Error reading the snapshot: ") + error.message(), true);
         return;
     }
     // The universes of the snapshot that are listened to, beside what is live on them.
-    const Monitor& monitor = config_.monitor();
-    std::erase_if(kept.universes, [&](const auto& universe) { return !monitor.monitored().contains(universe.first); });
-    const QStringList differences =
-        snapshot_differences(snapshot_of(monitor, QDateTime::currentDateTimeUtc()), kept, QStringLiteral("live"), QStringLiteral("in the snapshot"));
+    const Snapshot live = snapshot_of(config_.monitor(), QDateTime::currentDateTimeUtc());
+    kept = kept.on_universes_of(live);
+    const QStringList differences = differences_from_live(live, kept);
     window_.log(QStringLiteral("Compared with %1: %2").arg(path, differences.isEmpty() ? QStringLiteral("matches live")
                                                                                             : QStringLiteral("%1 difference(s)").arg(differences.size())),
                 false);

@@ -38,7 +38,7 @@ private slots:
         QVERIFY(loopback != table.end());
         QVERIFY(loopback->loopback && loopback->up && loopback->index > 0);
         QCOMPARE(loopback->netmask, 0xFF000000u);
-        QVERIFY(!loopback->speed_mbits); // the loopback has no link to say a speed of
+        QVERIFY(!platform.interfaces->link_speed(*loopback)); // the loopback has no link to say a speed of
     }
 
     // Answers come later, from the event loop; a lookup given up is never answered.

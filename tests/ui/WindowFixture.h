@@ -16,6 +16,7 @@
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/OutputConsole.h"
+#include "ui/UniverseSpinBox.h"
 
 // Opens the list and walks to the entry with the arrow keys, then takes it with Return.
 inline void choose_entry(QComboBox* list, int entry)
@@ -78,6 +79,16 @@ inline void type_at_focus(DMXTester& window, const QString& text)
 {
     for (const QChar c : text)
         QTest::keyClick(window.windowHandle(), c.toLatin1());
+}
+
+// Types `text` into a universe box in place of what it holds, and presses Return, as the
+// operator does.
+inline void type_universes(UniverseSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 // Opens a window on `platform` and waits until it is on screen, its regions laid out for its size.

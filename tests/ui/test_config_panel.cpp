@@ -256,10 +256,7 @@ private slots:
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         auto* spin = panel->universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "3");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "3");
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universe 3)"));
         QCOMPARE(artnet()->sending_universe(), std::optional<int>(3));
         spin->lineEdit()->selectAll();
@@ -277,10 +274,7 @@ private slots:
         open();
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         auto* spin = panel->universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "3,1-2");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "3,1-2");
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 192.168.1.255 (Universes 1-3)"));
         const std::size_t before = sockets->datagrams.size();
         QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
@@ -320,10 +314,7 @@ private slots:
         QTest::mouseClick(panel->artnet_radio, Qt::LeftButton);
         QVERIFY(!w.sweep_across_combo || !w.sweep_across_combo->isVisible()); // one universe: nothing to cross
         auto* spin = panel->universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "1-2");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "1-2");
         QVERIFY(w.sweep_across_combo->isVisible());
 
         std::size_t before = sockets->datagrams.size();
@@ -383,10 +374,7 @@ private slots:
         node(0x0A000007, 1); // universe 2
         type_address("10.0.0.255");
         auto* spin = panel->universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "1-3");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "1-3");
         QCOMPARE(lines_after_start(*window).last(), QString("green: Art-Net enabled on 10.0.0.255 (Universes 1-3)"));
         const auto sent_since = [&](std::size_t from) {
             QStringList where;

@@ -230,10 +230,7 @@ private slots:
     {
         QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
         auto* spin = panel->sacn_universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "1-3");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "1-3");
         QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
         QCOMPARE(listener->groups, (std::vector<std::uint32_t>{0xEFFF0001, 0xEFFF0002, 0xEFFF0003, 0xEFFFFAD6}));
         QCOMPARE(lines_after_start(*window).last(), QString("green: Monitoring sACN universes 1-3 on every card"));
@@ -297,10 +294,7 @@ private slots:
         window->choose_snapshot_file = [&](bool) { return path; };
         QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
         auto* spin = panel->sacn_universe_spin;
-        spin->setFocus();
-        spin->lineEdit()->selectAll();
-        QTest::keyClicks(spin, "1-2");
-        QTest::keyClick(spin, Qt::Key_Return);
+        type_universes(spin, "1-2");
         QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
         SacnSource source;
         source.cid.fill(0xC1);
