@@ -241,6 +241,8 @@ void Monitor::say(const std::vector<MonitorLine>& lines, int universe)
 
 void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
 {
+    if (datagram_read)
+        datagram_read(sender, datagram, platform_.clock->now());
     std::vector<MonitorLine> lines;
     bool changed = false;
     bool frame = false; // a frame taken into the levels, not a stream's end

@@ -163,12 +163,16 @@ public:
 
     // Every frame of levels heard on the universe, as it came: its slots (as many as it carried)
     // and when it was taken. Before the merge and its sequence check, so that a loop test sees
-    // each frame, late or repeated ones too. Set before start_input() for a DMX input, whose
-    // reading then keeps every frame rather than the newest.
+    // each frame, late or repeated ones too (a DMX input's, every frame its reading kept).
     std::function<void(std::span<const std::uint8_t> frame, Clock::time_point when)> frame_heard;
     // A frame of levels of the same protocol on another universe, as it reached the port (every
     // ArtDmx does; sACN by unicast, or on a group joined for another reason).
     std::function<void(int universe, std::span<const std::uint8_t> frame)> frame_elsewhere;
+    // Every datagram the port hands over to the monitor, with the moment it was read, before
+    // anything is made of it; and every frame a DMX input delivers, with the moment the input
+    // read it. What a recording keeps.
+    std::function<void(std::uint32_t sender, std::span<const std::uint8_t> datagram, Clock::time_point read)> datagram_read;
+    std::function<void(std::span<const std::uint8_t> frame, Clock::time_point read)> input_frame_read;
     // The merged levels shown may have changed.
     std::function<void()> levels_changed;
     // The merged levels of a monitored universe may have changed (any of the set, the shown one too).

@@ -16,7 +16,8 @@ void Monitor::start_input(const QString& port)
     if (!platform_.make_serial_port)
         throw DMXError("serial ports are not available on this system");
     auto input = std::make_unique<EnttecProInput>(platform_.make_serial_port, port);
-    input->keep_every_frame = static_cast<bool>(frame_heard);
+    // Every frame is kept, for a loop test or a recording that may start later.
+    input->keep_every_frame = true;
     // The reading thread only posts: the batch is taken on this thread, by its event loop.
     input->start([address = mailbox_.address(), this] { address.post([this] { take_input(); }); });
     input_ = std::move(input);
@@ -31,9 +32,12 @@ void Monitor::take_input()
     if (!input_ || !dmx_in_)
         return;
     const DmxInputBatch batch = input_->take();
-    if (frame_heard)
-        for (const KeptFrame& kept : batch.kept)
+    for (const KeptFrame& kept : batch.kept) {
+        if (input_frame_read)
+            input_frame_read(kept.levels, kept.when);
+        if (frame_heard)
             frame_heard(kept.levels, kept.when);
+    }
     std::vector<MonitorLine> lines;
     const std::size_t known = dmx_in_->sources().size();
     const bool changed = dmx_in_->take(batch, platform_.clock->now(), lines);
