@@ -45,7 +45,7 @@ void ChannelControl::set_driver(std::unique_ptr<BaseDMXDriver> driver)
     sender_ = std::make_unique<OutputSender>(std::move(driver), sending, progress_, std::move(ready));
     // The look on screen reaches the new output with its first keep-alive, whether or not a level
     // moves meanwhile.
-    sender_->keep_alive_from_now({channel_values, SEND_ERROR});
+    sender_->keep_alive_from_now({channel_values, SEND_ERROR, std::nullopt});
     arm_timer();
 }
 
@@ -116,13 +116,14 @@ void ChannelControl::failures_ready()
     report_failures();
 }
 
-bool ChannelControl::hand_over(const QString& error_prefix)
+bool ChannelControl::hand_over(const QString& error_prefix) { return hand_over(Look{channel_values, error_prefix, std::nullopt}); }
+
+bool ChannelControl::hand_over(Look look)
 {
     if (missing_)
         return false;
     if (!sender_)
         return true;
-    Look look{channel_values, error_prefix};
     sender_->hand_over(std::move(look));
     if (sender_->has_own_thread())
         return true;
@@ -132,6 +133,18 @@ bool ChannelControl::hand_over(const QString& error_prefix)
 }
 
 void ChannelControl::send_current_frame(const QString& error_prefix) { hand_over(error_prefix); }
+
+void ChannelControl::send_universe_frame(int universe, DMXFrame levels, const QString& error_prefix)
+{
+    Look look{{}, error_prefix, universe};
+    std::copy_n(levels.begin(), std::min<std::size_t>(levels.size(), CHANNELS), look.levels.begin());
+    hand_over(std::move(look));
+}
+
+void ChannelControl::release_universe_looks()
+{
+    with_driver([](BaseDMXDriver& driver) { driver.release_universe_looks(); });
+}
 
 bool ChannelControl::finish_frames()
 {

@@ -104,6 +104,14 @@ public:
     // Hands over the current levels as they stand; a failure is logged as `error_prefix` and its
     // message. Nothing while the output is missing.
     void send_current_frame(const QString& error_prefix = SEND_ERROR);
+    // A frame played: `levels` to `universe` of the output's set alone, which holds them as its own
+    // look (its keep-alives carry them) until release_universe_looks(); the current levels stay
+    // as they are, for the other universes. An output of one universe sends them as its frame.
+    // Failures as send_current_frame's.
+    void send_universe_frame(int universe, DMXFrame levels, const QString& error_prefix = SEND_ERROR);
+    // The universes let go of the looks they hold; the next frame carries the current levels to
+    // every one (nothing handed over yet).
+    void release_universe_looks();
     // Returns once every look handed over has left (each frame ends within its drain limit), with
     // the error lines of those that failed written. Returns whether none failed and the output is
     // not missing.
@@ -155,6 +163,7 @@ private:
     // Hands the levels to the sender. False when the frame is already known to have failed (an
     // output without a thread sends at once) or the output is missing.
     bool hand_over(const QString& error_prefix);
+    bool hand_over(Look look);
     void arm_timer();
     void set_all(std::uint8_t level);
     // An operator's look ends the ID pattern.

@@ -26,14 +26,21 @@ void OutputSender::hand_over(Look look)
     std::unique_lock lock(mutex_);
     if (stopping_ || gone_)
         return;
-    current_ = look;
+    if (!look.universe)
+        current_ = look;
     if (!thread_.joinable()) {
         send_frame(look, false, lock);
         return;
     }
-    if (!waiting_)
-        progress_->handed();
-    waiting_ = std::move(look);
+    if (look.universe) {
+        const int universe = *look.universe;
+        if (waiting_universes_.insert_or_assign(universe, std::move(look)).second)
+            progress_->handed();
+    } else {
+        if (!waiting_)
+            progress_->handed();
+        waiting_ = std::move(look);
+    }
     wake_.notify_one();
 }
 
@@ -139,10 +146,7 @@ void OutputSender::stop() noexcept
         if (stopping_)
             return;
         stopping_ = true;
-        if (waiting_) {
-            waiting_.reset();
-            progress_->finished();
-        }
+        drop_waiting();
         keep_alive_asked_ = false;
     }
     wake_.notify_all();
@@ -151,6 +155,17 @@ void OutputSender::stop() noexcept
         thread_.join(); // the thread closes the driver as it ends
     else
         driver_->close();
+}
+
+void OutputSender::drop_waiting()
+{
+    if (waiting_) {
+        waiting_.reset();
+        progress_->finished();
+    }
+    for (std::size_t i = 0; i < waiting_universes_.size(); ++i)
+        progress_->finished();
+    waiting_universes_.clear();
 }
 
 void OutputSender::run()
@@ -173,6 +188,13 @@ void OutputSender::run()
             progress_->finished();
             continue;
         }
+        if (!waiting_universes_.empty()) {
+            const Look look = std::move(waiting_universes_.begin()->second);
+            waiting_universes_.erase(waiting_universes_.begin());
+            send_frame(look, false, lock);
+            progress_->finished();
+            continue;
+        }
         const bool due = current_ && !gone_ && keeper_.due();
         if (keep_alive_asked_ || (times_keep_alive_ && due)) {
             keep_alive_asked_ = false;
@@ -185,7 +207,7 @@ void OutputSender::run()
         }
         const auto next = times_keep_alive_ && !gone_ ? keeper_.time_to_due() : std::nullopt;
         if (next)
-            clock_->wait_until(lock, wake_, clock_->now() + *next, [this] { return stopping_ || task_ || waiting_ || keep_alive_asked_; });
+            clock_->wait_until(lock, wake_, clock_->now() + *next, [this] { return stopping_ || task_ || waiting_ || !waiting_universes_.empty() || keep_alive_asked_; });
         else
             wake_.wait(lock);
     }
@@ -199,7 +221,10 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     lock.unlock();
     std::optional<FrameFailure> failure;
     try {
-        driver_->send(look.levels);
+        if (look.universe)
+            driver_->send_universe(*look.universe, look.levels);
+        else
+            driver_->send(look.levels);
     } catch (const DMXError& error) {
         failure = FrameFailure{{}, error.message(), error.kind(), keep_alive, error.kind() == ErrorKind::DeviceGone};
     } catch (const std::exception& error) {
@@ -235,10 +260,7 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
         receiver_away_ = receiver_away_ || away;
         if (failure->gone) {
             gone_ = true;
-            if (waiting_) {
-                waiting_.reset();
-                progress_->finished();
-            }
+            drop_waiting();
         }
         failures_.push_back(*failure);
         news = true;

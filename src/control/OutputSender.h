@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,9 @@
 struct Look {
     std::array<std::uint8_t, CHANNELS> levels{};
     QString error_prefix;
+    // For this universe of the output's set alone, which holds the levels as its own look
+    // (BaseDMXDriver::send_universe); the current look, which the keep-alive carries, stays.
+    std::optional<int> universe;
 };
 
 // A frame that failed.
@@ -72,7 +76,8 @@ public:
     // found) and returns once it has run; what it throws rises here. Nothing runs once stopped.
     void with_driver(const std::function<void(BaseDMXDriver&)>& task);
 
-    // Hands over the newest look and returns; a look still waiting is replaced by it. Without a
+    // Hands over the newest look and returns; a look still waiting is replaced by it (a look for
+    // one universe, only that universe's). Without a
     // thread of its own, the frame has gone out (or failed) on return. Dropped quietly once the
     // interface has gone or the sender has stopped.
     void hand_over(Look look);
@@ -106,7 +111,9 @@ private:
     void run();
     // Sends one frame through the driver, outside the lock, and records what came of it.
     void send_frame(const Look& look, bool keep_alive, std::unique_lock<std::mutex>& lock);
-    bool busy() const { return waiting_.has_value() || in_flight_ || keep_alive_asked_ || task_; }
+    bool busy() const { return waiting_.has_value() || !waiting_universes_.empty() || in_flight_ || keep_alive_asked_ || task_; }
+    // Drops the looks still waiting, each finished for the progress.
+    void drop_waiting();
 
     std::unique_ptr<BaseDMXDriver> driver_;
     const bool times_keep_alive_;
@@ -119,6 +126,8 @@ private:
     std::condition_variable settled_; // a frame has finished
     LineKeeper keeper_;
     std::optional<Look> waiting_;
+    // Looks for one universe each, waiting: a newer one of a universe replaces the older.
+    std::map<int, Look> waiting_universes_;
     // The newest look handed over: what a keep-alive repeats.
     std::optional<Look> current_;
     bool in_flight_ = false;

@@ -46,6 +46,12 @@ public:
     // at 0: one universe of the set lit, the rest dark (a sweep universe by universe). Whether this
     // output sends to universes.
     virtual bool light_only(std::optional<int> universe) { (void)universe; return false; }
+    // Sends `channels` to `universe` of the output's set alone, and has that universe hold them as
+    // its own look: every later frame and keep-alive carries them there, whatever the others are
+    // sent, until release_universe_looks(). An output of one universe (or none) sends them as
+    // send() does.
+    virtual void send_universe(int universe, DMXFrame channels) { (void)universe; send(channels); }
+    virtual void release_universe_looks() {}
     // Moves a live network output to `universe` (of its protocol's range); the next frame goes
     // there. Nothing for an output without a universe. On the thread the output sends on.
     virtual void move_to_universe(int universe) { (void)universe; }

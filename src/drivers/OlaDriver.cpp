@@ -83,7 +83,7 @@ void OlaDriver::send(DMXFrame channels)
             }
         }
         if (targets_) {
-            for (const int universe : targets_->all())
+            for (const int universe : targets_->sending())
                 link_->send(universe, targets_->frame_for(universe, channels));
         } else if (ids_) {
             link_->send(*universe_, universe_id_levels(*universe_));
@@ -125,6 +125,20 @@ bool OlaDriver::light_only(std::optional<int> universe)
     if (targets_)
         targets_->lit = universe;
     return true;
+}
+
+void OlaDriver::send_universe(int universe, DMXFrame channels)
+{
+    if (targets_)
+        targets_->send_held(universe, channels, [this](DMXFrame held) { send(held); });
+    else if (universe == universe_)
+        send(channels);
+}
+
+void OlaDriver::release_universe_looks()
+{
+    if (targets_)
+        targets_->drop_own_looks();
 }
 
 void OlaDriver::settle()

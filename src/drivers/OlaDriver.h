@@ -70,6 +70,8 @@ public:
     std::vector<int> set_universes() const override { return targets_ ? targets_->many() : std::vector<int>{}; }
     bool send_universe_ids(bool on) override;
     bool light_only(std::optional<int> universe) override;
+    void send_universe(int universe, DMXFrame channels) override;
+    void release_universe_looks() override;
 
 private:
     const OlaServer server_;

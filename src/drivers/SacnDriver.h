@@ -60,6 +60,11 @@ public:
     int universe() const { return universe_; }
     bool send_universe_ids(bool on) override { return (targets_.ids = on, true); }
     bool light_only(std::optional<int> universe) override { return (targets_.lit = universe, true); }
+    void send_universe(int universe, DMXFrame channels) override
+    {
+        targets_.send_held(universe, channels, [this](DMXFrame held) { send(held); });
+    }
+    void release_universe_looks() override { targets_.drop_own_looks(); }
     QString universes_words() const override { return targets_.words(); }
     std::vector<int> set_universes() const override { return targets_.many(); }
     std::optional<int> sending_universe() const override { return universe_; }

@@ -4,7 +4,9 @@
 // unreachable on universe 4"), and said again only when the failing ones change. Every universe
 // failing alike is the output failing: its error as it is.
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -73,6 +75,17 @@ public:
     bool ids = false;        // each universe's ID pattern in place of the levels
     std::optional<int> lit;  // the one universe lit; the others' levels at 0
 
+    // `universe` holds `channels` as its own look, whatever the others are sent, until
+    // drop_own_looks() (a capture played, universe by universe).
+    void hold_own_look(int universe, DMXFrame channels)
+    {
+        auto& own = own_[universe];
+        const std::size_t count = std::min<std::size_t>(channels.size(), CHANNELS);
+        std::copy_n(channels.begin(), count, own.begin());
+        std::fill(own.begin() + std::ptrdiff_t(count), own.end(), 0);
+    }
+    void drop_own_looks() { own_.clear(); }
+
     // What goes to `universe` for the look `channels` (valid until the next call).
     DMXFrame frame_for(int universe, DMXFrame channels)
     {
@@ -80,17 +93,42 @@ public:
             buffer_ = universe_id_levels(universe);
             return buffer_;
         }
+        if (const auto own = own_.find(universe); own != own_.end())
+            return own->second;
         if (lit && universe != *lit) {
             buffer_.fill(0);
             return buffer_;
         }
         return channels;
     }
-    // Calls `send_one(universe)` for each universe, as UniverseSending says.
+    // Calls `send_one(universe)` for each universe, as UniverseSending says; within send_held(),
+    // for the one held alone.
     template <typename SendOne>
     void send_each(const SendOne& send_one)
     {
+        if (only_)
+            return send_one(*only_);
         sending_.send_each(all_, send_one);
+    }
+    // The universes the frame under way goes to.
+    const std::vector<int>& sending() const { return only_ ? one_ : all_; }
+    // `universe` (one of the set; any other is passed over) holds `channels` as its own look, and
+    // `send(channels)` sends the frame to it alone.
+    template <typename Send>
+    void send_held(int universe, DMXFrame channels, const Send& send)
+    {
+        if (std::find(all_.begin(), all_.end(), universe) == all_.end())
+            return;
+        hold_own_look(universe, channels);
+        only_ = universe;
+        one_ = {universe};
+        try {
+            send(channels);
+        } catch (...) {
+            only_.reset();
+            throw;
+        }
+        only_.reset();
     }
 
 private:
@@ -98,4 +136,7 @@ private:
     std::vector<int> all_;
     UniverseSending sending_;
     std::array<std::uint8_t, CHANNELS> buffer_{};
+    std::map<int, std::array<std::uint8_t, CHANNELS>> own_;
+    std::optional<int> only_;
+    std::vector<int> one_;
 };
