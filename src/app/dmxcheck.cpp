@@ -13,6 +13,7 @@
 #include "app/MachinePlatform.h"
 #include "cli/DmxCheck.h"
 #include "platform/Interrupt.h"
+#include "platform/PreciseSleep.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int main(int argc, char* argv[])
     io.out = line_printer(stdout);
     io.err = line_printer(stderr);
     io.wait = wait_unless_interrupted;
+    io.pause = precise_sleep;
 #ifdef _WIN32
     io.terminal = _isatty(_fileno(stdout)) != 0;
     const bool progress_to_terminal = _isatty(_fileno(stderr)) != 0;

@@ -59,7 +59,8 @@ QByteArray block(std::uint32_t type, const QByteArray& body)
     return out;
 }
 
-// `text` as UTF-8 of exactly `room` bytes: cut on a character's boundary, padded with spaces.
+// `text` as UTF-8 of exactly `room` bytes: cut on a character's boundary, padded with NUL bytes
+// (where readers end the text).
 QByteArray fitted(const QString& text, int room)
 {
     QByteArray bytes = text.toUtf8();
@@ -69,7 +70,7 @@ QByteArray fitted(const QString& text, int room)
             --cut;
         bytes.truncate(cut);
     }
-    return bytes.leftJustified(room, ' ');
+    return bytes.leftJustified(room, '\0');
 }
 
 } // namespace

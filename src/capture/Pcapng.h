@@ -19,7 +19,7 @@ inline constexpr std::uint32_t CAPTURE_SNAPLEN = 262144;
 // A UDP payload that fits an IPv4 packet.
 inline constexpr std::size_t CAPTURE_MAX_PAYLOAD = 65507;
 
-// The section header block, its comment padded with spaces to `comment_room` bytes (UTF-8; a
+// The section header block, its comment padded with NUL bytes to `comment_room` bytes (UTF-8; a
 // longer one is cut on a character's boundary), so that it can be written again in place with a
 // comment of the same room once the recording is done.
 QByteArray pcapng_section(const QString& comment, const QString& application, int comment_room);

@@ -11,6 +11,7 @@
 #include "config/DriverModes.h"
 #include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
+#include "engine/Playback.h"
 #include "engine/RdmLine.h"
 #include "core/DurationText.h"
 #include "protocol/SacnDiscovery.h"
@@ -66,12 +67,14 @@ constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
 constexpr unsigned LOOP = command_bit(CheckCommand::Loop);
 constexpr unsigned SNAPSHOT = command_bit(CheckCommand::Snapshot);
 constexpr unsigned DIFF = command_bit(CheckCommand::Diff);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SNAPSHOT | DIFF;
+constexpr unsigned RECORD = command_bit(CheckCommand::Record);
+constexpr unsigned PLAY = command_bit(CheckCommand::Play);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SNAPSHOT | DIFF | RECORD | PLAY;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
                                      CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
                                      CheckCommand::Universes, CheckCommand::Rdm, CheckCommand::Loop,
-                                     CheckCommand::Snapshot, CheckCommand::Diff};
+                                     CheckCommand::Snapshot, CheckCommand::Diff, CheckCommand::Record, CheckCommand::Play};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
@@ -190,7 +193,7 @@ void read_loop_input(CheckArguments& a, const QString& typed)
 
 const OptionRule OPTIONS[] = {
     // The output of set and sweep, and what goes with it.
-    {"--artnet", nullptr, SET | SWEEP | RDM | LOOP, "HOST",
+    {"--artnet", nullptr, SET | SWEEP | PLAY | RDM | LOOP, "HOST",
      "Art-Net to a node's address or a broadcast address (always port 6454); a name is looked up when "
      "the output opens",
      [](CheckArguments& a, const QString& typed) {
@@ -218,18 +221,18 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--artnet 0.0.0.0 is no target: give a node's address or a broadcast address"));
          a.artnet = host;
      }},
-    {"--universe", nullptr, SET | SWEEP | RDM | LOOP, "N",
+    {"--universe", nullptr, SET | SWEEP | PLAY | RDM | LOOP, "N",
      "the Art-Net universe, {artnet universes} (default 1), which is Port-Address N-1; set and sweep take a set "
      "such as 1-4,10, each frame to every universe of it",
      [](CheckArguments& a, const QString& text) {
          a.universe_set = universe_set_of(text, ARTNET_MIN_UNIVERSE, ARTNET_MAX_UNIVERSE, "--universe");
          a.universe = a.universe_set.first();
      }},
-    {"--sacn", nullptr, SET | SWEEP | LOOP, "UNIVERSE",
+    {"--sacn", nullptr, SET | SWEEP | PLAY | LOOP, "UNIVERSE",
      "sACN (E1.31) universe {sacn universes}, to its multicast group 239.255.hi.lo; set and sweep take a set "
      "such as 1-4,10, each frame to every universe of it (the loop test one universe)",
      read_sacn},
-    {"--to", nullptr, SET | SWEEP | LOOP, "HOST",
+    {"--to", nullptr, SET | SWEEP | PLAY | LOOP, "HOST",
      "sACN to this one receiver instead of the multicast group; a name is looked up when the output opens, as --artnet's",
      [](CheckArguments& a, const QString& typed) {
          const QString host = typed.trimmed();
@@ -238,30 +241,30 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--to \"%1\" is not an IPv4 address").arg(typed));
          a.to = host;
      }},
-    {"--via", nullptr, SET | SWEEP, "ADDRESS", "sACN multicast through the card that has this address", read_via},
-    {"--priority", nullptr, SET | SWEEP | LOOP, "N", "the sACN priority, {priorities}",
+    {"--via", nullptr, SET | SWEEP | PLAY, "ADDRESS", "sACN multicast through the card that has this address", read_via},
+    {"--priority", nullptr, SET | SWEEP | PLAY | LOOP, "N", "the sACN priority, {priorities}",
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
+    {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP | RECORD | PLAY, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
     // --mode means for each command what that command can do with a port.
-    {"--mode", nullptr, SET | SWEEP | LOOP, "MODE", "the driver: {modes}; with --device, in place of the one proposed", read_mode},
-    {"--mode", nullptr, MONITOR, "MODE", "the driver that reads the port's DMX input: {reading modes}", read_mode},
+    {"--mode", nullptr, SET | SWEEP | PLAY | LOOP, "MODE", "the driver: {modes}; with --device, in place of the one proposed", read_mode},
+    {"--mode", nullptr, MONITOR | RECORD, "MODE", "the driver that reads the port's DMX input: {reading modes}", read_mode},
     {"--mode", nullptr, RDM, "MODE", "the driver that carries RDM on the port: {rdm modes}", read_mode},
-    {"--udmx", nullptr, SET | SWEEP | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
+    {"--udmx", nullptr, SET | SWEEP | PLAY | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
-    {"--device", nullptr, SET | SWEEP | LOOP, "LABEL",
+    {"--device", nullptr, SET | SWEEP | PLAY | LOOP, "LABEL",
      "an interface by its label as dmxcheck devices lists it, in its proposed mode",
      [](CheckArguments& a, const QString& label) { a.device = label.trimmed(); }},
-    {"--ola", nullptr, SET | SWEEP | RDM | LOOP, "UNIVERSE",
+    {"--ola", nullptr, SET | SWEEP | PLAY | RDM | LOOP, "UNIVERSE",
      "a universe of the running OLA daemon, {ola universes}, sent wherever OLA patches it; set and sweep take a set "
      "such as 1-4,10, each of which OLA must have",
      [](CheckArguments& a, const QString& text) {
          a.ola_set = universe_set_of(text, 0, OLA_MAX_UNIVERSE, "--ola");
          a.ola = a.ola_set.first();
      }},
-    {"--ola-server", nullptr, SET | SWEEP | UNIVERSES | RDM | LOOP, "HOST:PORT",
+    {"--ola-server", nullptr, SET | SWEEP | PLAY | UNIVERSES | RDM | LOOP, "HOST:PORT",
      "the OLA daemon to talk to, by IPv4 address or host name (default {ola server}); a name is looked up first",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
@@ -290,6 +293,8 @@ const OptionRule OPTIONS[] = {
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
      [](CheckArguments& a, const QString&) { a.leave_on = true; }},
+    {"--leave-on", nullptr, PLAY, nullptr, "leave the last look on once the file has played (default: all channels 0)",
+     [](CheckArguments& a, const QString&) { a.leave_on = true; }},
     // A sweep.
     {"--delay", nullptr, SWEEP, "MS", "time per channel in milliseconds, {delays}",
      [](CheckArguments& a, const QString& text) {
@@ -313,10 +318,10 @@ const OptionRule OPTIONS[] = {
     {"--passes", nullptr, SWEEP, "N", "how many times to sweep, {passes}",
      [](CheckArguments& a, const QString& text) { a.passes = whole_number(text, QStringLiteral("--passes"), 1, MAX_PASSES); }},
     // Listening.
-    {"--sacn", nullptr, MONITOR, "UNIVERSE", "the sACN universe to listen to, {sacn universes}, or a set such as 1-4,10", read_sacn_listened},
-    {"--artnet", nullptr, MONITOR, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}, or a set such as 1-4,10",
+    {"--sacn", nullptr, MONITOR | RECORD, "UNIVERSE", "the sACN universe to listen to, {sacn universes}, or a set such as 1-4,10", read_sacn_listened},
+    {"--artnet", nullptr, MONITOR | RECORD, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}, or a set such as 1-4,10",
      read_artnet_listened},
-    {"--via", nullptr, NODES | SOURCES | MONITOR | SNAPSHOT | DIFF, "ADDRESS",
+    {"--via", nullptr, NODES | SOURCES | MONITOR | RECORD | SNAPSHOT | DIFF, "ADDRESS",
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
      read_via},
@@ -332,7 +337,29 @@ const OptionRule OPTIONS[] = {
      "how long to listen at most, {snapshot wait}: the look is taken as soon as every universe has been heard", read_wait},
     {"--out", nullptr, SNAPSHOT, "FILE", "the file the snapshot is written to, as JSON",
      [](CheckArguments& a, const QString& text) { a.out = text; }},
-    {"--duration", nullptr, MONITOR, "SECONDS", "end after that long, up to {duration} (default: at Ctrl+C)",
+    {"--out", nullptr, RECORD, "FILE", "the capture file written, pcapng, which Wireshark and tshark open",
+     [](CheckArguments& a, const QString& text) { a.out = text; }},
+    // Playing back.
+    {"--map", nullptr, PLAY, "A=B,...",
+     "play recorded universe A to universe B of OUTPUT, such as 1=11,2=12 (default: each to the same number)",
+     [](CheckArguments& a, const QString& text) {
+         try {
+             a.universe_map = read_universe_map(text, SACN_MAX_UNIVERSE, QStringLiteral("--map"));
+         } catch (const DMXError& error) {
+             throw UsageError(error.message());
+         }
+     }},
+    {"--speed", nullptr, PLAY, "X", "play X times as fast, {speeds}",
+     [](CheckArguments& a, const QString& text) {
+         bool ok = false;
+         const double speed = text.trimmed().toDouble(&ok);
+         if (!ok || speed < PLAY_SLOWEST || speed > PLAY_FASTEST)
+             throw UsageError(QStringLiteral("--speed takes %1 to %2, not \"%3\"").arg(PLAY_SLOWEST).arg(PLAY_FASTEST).arg(text));
+         a.speed = speed;
+     }},
+    {"--loop", nullptr, PLAY, nullptr, "start again at the end, until Ctrl+C (a snapshot: hold it until then)",
+     [](CheckArguments& a, const QString&) { a.loop_play = true; }},
+    {"--duration", nullptr, MONITOR | RECORD, "SECONDS", "end after that long, up to {duration} (default: at Ctrl+C)",
      [](CheckArguments& a, const QString& text) { a.duration = time_in_seconds(text, "--duration", MAX_DURATION_SECONDS); }},
     // A loop test.
     {"--in", nullptr, LOOP, "INPUT",
@@ -524,6 +551,28 @@ void check_snapshot(const CheckArguments& a, const Given& given)
         throw UsageError(QStringLiteral("--via and --wait go with what is live: --sacn SET or --artnet SET"));
 }
 
+// record: what the monitor would listen to, and the file it writes.
+void check_record(const CheckArguments& a, const Given& given)
+{
+    if (int(a.sacn.has_value()) + int(a.artnet_universe.has_value()) + int(!a.port.isEmpty()) != 1)
+        throw UsageError(QStringLiteral("choose what to record: --sacn SET, --artnet SET or --port NAME --mode %1")
+                             .arg(mode_option_names(true)));
+    check_monitor(a, given);
+    if (a.out.isEmpty())
+        throw UsageError(QStringLiteral("record needs --out FILE: the capture file it writes"));
+    if (!a.files.isEmpty())
+        throw UsageError(QStringLiteral("unexpected argument \"%1\": the file written is --out FILE").arg(a.files.first()));
+}
+
+// play: one file, one output.
+void check_play(const CheckArguments& a, const Given& given)
+{
+    if (a.files.size() != 1)
+        throw UsageError(a.files.isEmpty() ? QStringLiteral("play needs the FILE to play: a capture (pcap, pcapng) or a snapshot")
+                                           : QStringLiteral("play takes one FILE, not %1").arg(a.files.size()));
+    check_output(a, given);
+}
+
 void check_together(const CheckArguments& a, const QSet<QString>& names, bool levels_given)
 {
     const Given given{names, levels_given};
@@ -536,6 +585,8 @@ void check_together(const CheckArguments& a, const QSet<QString>& names, bool le
     case CheckCommand::Monitor: return check_monitor(a, given);
     case CheckCommand::Snapshot:
     case CheckCommand::Diff: return check_snapshot(a, given);
+    case CheckCommand::Record: return check_record(a, given);
+    case CheckCommand::Play: return check_play(a, given);
     case CheckCommand::Loop:
         check_loop_input(a, given);
         return check_output(a, given);
@@ -594,7 +645,8 @@ CheckArguments read_check_arguments(const QStringList& arguments)
                 rdm_words << argument;
                 continue;
             }
-            if (result.command == CheckCommand::Diff || result.command == CheckCommand::Snapshot) {
+            if (result.command == CheckCommand::Diff || result.command == CheckCommand::Snapshot ||
+                result.command == CheckCommand::Record || result.command == CheckCommand::Play) {
                 result.files << argument;
                 continue;
             }
@@ -715,6 +767,10 @@ QString command_name(CheckCommand command)
         return QStringLiteral("snapshot");
     case CheckCommand::Diff:
         return QStringLiteral("diff");
+    case CheckCommand::Record:
+        return QStringLiteral("record");
+    case CheckCommand::Play:
+        return QStringLiteral("play");
     }
     return {};
 }
@@ -758,6 +814,7 @@ std::vector<OptionHelp> dmxcheck_options()
                                           QStringLiteral("%1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE))
                                  .replace(QLatin1String("{sacn universes}"),
                                           QStringLiteral("%1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{speeds}"), QStringLiteral("%1 to %2 (default 1)").arg(PLAY_SLOWEST).arg(PLAY_FASTEST))
                                  .replace(QLatin1String("{priorities}"), QStringLiteral("0 to %1 (default %2)")
                                                                              .arg(SACN_MAX_PRIORITY)
                                                                              .arg(SACN_DEFAULT_PRIORITY));

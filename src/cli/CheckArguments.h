@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop, Snapshot, Diff };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop, Snapshot, Diff, Record, Play };
 
 // What `dmxcheck rdm` does: its first word.
 enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
@@ -78,14 +79,18 @@ struct CheckArguments {
     UniverseSet sacn_set;                // --sacn as a set (its first is `sacn`)
     UniverseSet universe_set;            // --universe as a set (its first is `universe`)
     UniverseSet artnet_set;              // monitor --artnet as a set (its first is `artnet_universe`)
-    QString out;                         // snapshot --out: the file written
-    QStringList files;                   // diff: the snapshot files compared
+    QString out;                         // snapshot, record --out: the file written
+    QStringList files;                   // diff: the snapshot files compared; play: the file played
+    // play: where each recorded universe goes, how fast, and whether it starts again at its end
+    std::map<int, int> universe_map;
+    double speed = 1.0;
+    bool loop_play = false;
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     bool universe_ids = false;           // set --pattern universe-id
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
     // The set of the network output given (--sacn, --ola, else --universe); empty for none.
     const UniverseSet& output_universes() const { return sacn ? sacn_set : ola ? ola_set : universe_set; }
-    // The universes monitor, snapshot and diff listen to: --sacn's or --artnet's.
+    // The universes monitor, record, snapshot and diff listen to: --sacn's or --artnet's.
     const UniverseSet& listened_universes() const { return sacn ? sacn_set : artnet_set; }
 
     // loop: where the frames come back (a universe, or an Enttec Pro's port), how many go out and

@@ -18,6 +18,8 @@ constexpr unsigned SWEEP = command_bit(CheckCommand::Sweep);
 constexpr unsigned MONITOR = command_bit(CheckCommand::Monitor);
 constexpr unsigned RDM = command_bit(CheckCommand::Rdm);
 constexpr unsigned LOOP = command_bit(CheckCommand::Loop);
+constexpr unsigned RECORD = command_bit(CheckCommand::Record);
+constexpr unsigned PLAY = command_bit(CheckCommand::Play);
 
 struct Note {
     unsigned commands;
@@ -25,7 +27,7 @@ struct Note {
 };
 
 const Note NOTES[] = {
-    {SET | SWEEP | LOOP,
+    {SET | SWEEP | LOOP | PLAY,
      "OUTPUT is exactly one of --artnet, --sacn, --port with --mode, --udmx, --device and --ola; an "
      "option that goes with another output is refused, whatever its value. Universe N is Art-Net "
      "Port-Address N-1, which a node may show as Net (bits 14-8), Sub-Net (bits 7-4) and Universe "
@@ -56,6 +58,25 @@ const Note NOTES[] = {
      "highest takes precedence; Art-Net: two sources, highest takes precedence). With --json, one object "
      "when the run ends: the sources with their frames, frames per second and sequence errors (an Enttec "
      "Pro's input: its receive errors), and the 512 levels."},
+    {RECORD,
+     "A recording keeps every frame of the universes recorded as it came, with its sender and the moment "
+     "it arrived, and the discovery and poll traffic beside them, in a pcapng file that Wireshark, tshark "
+     "and tcpdump read (Wireshark decodes sACN once its ACN protocol is enabled). The file's comment says "
+     "what was recorded, from where, when, by which version, and which sources were heard. An Enttec "
+     "Pro's input frames are kept as sACN universe 1 from the tester's own source name. On a terminal "
+     "the time, size and frames recorded show on stderr, in place. Ctrl+C, --duration or a full disk "
+     "ends it with the file whole: every frame written until then is readable."},
+    {PLAY,
+     "FILE is a capture (the tester's, Wireshark's or tcpdump's: pcap or pcapng) or a snapshot. Each "
+     "sACN and Art-Net frame of levels in it leaves at its recorded time after the start (other packets "
+     "are passed over and counted); a snapshot plays as one frame per universe. OUTPUT's universes are "
+     "the ones played to: each recorded universe goes to the same number, or where --map sends it, and "
+     "one OUTPUT does not send to is left out. An output of one line (--port, --udmx, --device) plays "
+     "recorded universe 1, or the one --map sends to 1. Between frames, each universe's last look is kept "
+     "alive as set --hold keeps it. At the end all channels go to 0 unless --leave-on; Ctrl+C and the "
+     "other early ends go dark as set's do. A file that is no capture, breaks off or holds no DMX is "
+     "refused and nothing is sent. To hold a rig while its console restarts, play a recording of it at "
+     "a higher priority than the console's, with --loop."},
     {RDM,
      "RDM (ANSI E1.20) talks to the fixtures themselves. OUTPUT is --ola UNIVERSE (any interface OLA "
      "drives), --artnet HOST with --universe N (the node's output port of that universe), or --port NAME "
@@ -82,7 +103,9 @@ const Note NOTES[] = {
      "holds one JSON value: on an error, {\"error\": \"...\", \"exit\": N}."},
     {ALL,
      "Exit status: 0 done; 1 an output error (nodes, sources: none answered; monitor: no frame arrived; "
-     "universes: no daemon answered; rdm: no answer, a NACK or an overlap; loop: failed, or no frame came back); 2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
+     "universes: no daemon answered; rdm: no answer, a NACK or an overlap; loop: failed, or no frame came back; record: no frame "
+     "heard, or the file could not be written whole; play: a file that is no capture or snapshot, or an output error); "
+     "2 a usage error, nothing opened; 129 hung up; 130 interrupted; "
      "141 output closed; 143 terminated."},
 };
 
@@ -99,6 +122,9 @@ const char* const EXAMPLES[] = {
     "dmxcheck set --device \"[/dev/ttyUSB0] FT232R USB UART (FTDI (Open DMX / Pro))\" --mode enttec-pro --all 0",
     "dmxcheck set --ola 1 --all 255 --hold 10",
     "dmxcheck sweep --udmx --delay 250 --channels 1-24 --passes 2",
+    "dmxcheck record --sacn 1-4 --out rig.pcapng --duration 600",
+    "dmxcheck play rig.pcapng --sacn 1-4 --priority 150 --loop",
+    "dmxcheck play rig.pcapng --sacn 11-12 --to 10.0.0.1 --map 1=11,2=12",
     "dmxcheck rdm discover --ola 1",
     "dmxcheck rdm info 7a70:ffffff00 --artnet 10.0.0.2 --universe 1 --json",
     "dmxcheck rdm address 7a70:ffffff00 101 --port /dev/ttyUSB0 --mode enttec-pro",
@@ -190,6 +216,14 @@ std::vector<CommandHelp> dmxcheck_command_help()
          {QStringLiteral("diff FILE (--sacn SET | --artnet SET) [--via ADDRESS] [--wait SECONDS]"), QStringLiteral("diff FILE FILE")},
          QStringLiteral("compare a snapshot with what is live, or two snapshots, naming each channel that differs; "
                         "exit 0 when they match, 1 when they differ, 2 for a file that is no snapshot")},
+        {CheckCommand::Record,
+         {QStringLiteral("record (--sacn SET | --artnet SET) [--via ADDRESS] --out FILE [--duration SECONDS]"),
+          QStringLiteral("record --port NAME --mode enttec-pro --out FILE [--duration SECONDS]")},
+         QStringLiteral("keep every frame a set of universes carries, or an Enttec Pro's DMX input reads, with its "
+                        "source and time of arrival, in a capture file")},
+        {CheckCommand::Play,
+         {QStringLiteral("play FILE OUTPUT [--map A=B,...] [--loop] [--speed X] [--leave-on]")},
+         QStringLiteral("send a capture or a snapshot out again through OUTPUT, each frame at its recorded time")},
         {CheckCommand::Loop,
          {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
          QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "

@@ -11,7 +11,10 @@
 #include "CheckSession.h"
 #include "control/ChannelControl.h"
 #include "core/Ipv4.h"
+#include "capture/CaptureWriter.h"
+#include "engine/MonitorRecording.h"
 #include "monitor/Monitor.h"
+#include "platform/SourceIdentity.h"
 
 namespace {
 
@@ -26,7 +29,6 @@ public:
     // one object at the end.
     int monitor()
     {
-        const bool sacn = args_.sacn.has_value();
         const bool input = !args_.port.isEmpty();
         Monitor listening(
             platform_,
@@ -35,24 +37,9 @@ public:
                     return;
                 warning ? io_.err(line) : io_.out(line);
             });
-        // The widget pulled out: said at once, even with --json, and the run ends.
         bool input_lost = false;
-        listening.input_ended = [&](const QString& reason, bool gone) {
-            input_lost = true;
-            say_error(input_ended_text(args_.port, reason, gone));
-        };
-        try {
-            if (input)
-                listening.start_input(args_.port);
-            else
-                listening.start(sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.listened_universes(), via_address());
-        } catch (const DMXError& error) {
-            // A DMX input's error names its port, as an output's does.
-            return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
-                                error.kind());
-        }
-        for (const QString& warning : listening.start_warnings())
-            io_.err(warning);
+        if (const int status = start_listening(listening, input_lost); status != EXIT_DONE)
+            return status;
         const bool set = listening.monitored().size() > 1;
         // Every frame that changes the merged levels shows each channel it changed, as it comes.
         // Once every source has gone the levels are nobody's: that is said, not their zeros.
@@ -112,7 +99,85 @@ public:
         return listening.frames() > 0 && listening.unjoined().empty() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
     }
 
+    // Keeps what the set or the DMX input carries in a capture file until the duration ends or the
+    // run is ended: the sources' lines as they come and go, the figures on a terminal, and what
+    // was recorded at the end.
+    int record()
+    {
+        Monitor listening(platform_, [this](const QString& line, bool warning) { warning ? io_.err(line) : io_.out(line); });
+        bool input_lost = false;
+        if (const int status = start_listening(listening, input_lost); status != EXIT_DONE)
+            return status;
+        const QString what = listening.protocol() == MonitorProtocol::DmxInput
+                                 ? QStringLiteral("the DMX input on %1").arg(args_.port)
+                                 : QStringLiteral("%1 %2").arg(args_.sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"),
+                                                               listening.monitored().words());
+        std::unique_ptr<MonitorRecording> recording;
+        start_ = io_.now();
+        try {
+            const SacnSource input_source{platform_.source_cid ? platform_.source_cid() : SacnCid{},
+                                          QStringLiteral("%1 (DMX input on %2)").arg(QLatin1String(SOURCE_PROGRAM), args_.port)};
+            recording = std::make_unique<MonitorRecording>(listening, open_capture_file(args_.out), args_.out,
+                                                           QStringLiteral("dmxcheck ") + QLatin1String(TESTER_DMX_VERSION),
+                                                           input_source, QDateTime::currentDateTimeUtc(), start_);
+        } catch (const DMXError& error) {
+            return fail_command(error.message(), error.kind());
+        }
+        io_.out(QStringLiteral("Recording %1 to %2").arg(what, args_.out));
+        while (stop_ == Interruption::None && !input_lost && !recording->failure()) {
+            auto wait = std::chrono::duration_cast<milliseconds>(RECORDING_WRITE_EVERY);
+            if (args_.duration) {
+                const auto left = std::chrono::ceil<milliseconds>(start_ + *args_.duration - io_.now());
+                if (left.count() <= 0)
+                    break;
+                wait = std::min(wait, left);
+            }
+            stop_ = io_.wait(wait);
+            recording->write_if_due(io_.now());
+            if (io_.progress)
+                io_.progress(recording->figures_text(io_.now()));
+        }
+        recording->stop(io_.now());
+        if (io_.progress)
+            io_.progress(QString());
+        fresh_line_after_interrupt();
+        if (const std::optional<QString> failure = recording->failure()) {
+            say_error(*failure);
+            return EXIT_OUTPUT_ERROR;
+        }
+        io_.out(QStringLiteral("Recorded %1 of %2 to %3").arg(recording->figures_text(io_.now()), what, args_.out));
+        if (listening.frames() == 0 && !input_lost)
+            say_error(heard_nothing(listening));
+        if (stop_ == Interruption::Terminate || stop_ == Interruption::HangUp || stop_ == Interruption::OutputClosed)
+            return static_cast<int>(stop_);
+        return listening.frames() > 0 && listening.unjoined().empty() ? EXIT_DONE : EXIT_OUTPUT_ERROR;
+    }
+
 private:
+    // Starts listening as the command line says, its warnings said; a widget pulled out later is
+    // said at once, even with --json, and sets `input_lost`. The exit status of a start that failed.
+    int start_listening(Monitor& listening, bool& input_lost)
+    {
+        const bool input = !args_.port.isEmpty();
+        listening.input_ended = [this, &input_lost](const QString& reason, bool gone) {
+            input_lost = true;
+            say_error(input_ended_text(args_.port, reason, gone));
+        };
+        try {
+            if (input)
+                listening.start_input(args_.port);
+            else
+                listening.start(args_.sacn ? MonitorProtocol::Sacn : MonitorProtocol::ArtNet, args_.listened_universes(), via_address());
+        } catch (const DMXError& error) {
+            // A DMX input's error names its port, as an output's does.
+            return fail_command(MONITOR_START_ERROR + (input ? args_.port + QStringLiteral(": ") : QString()) + error.message(),
+                                error.kind());
+        }
+        for (const QString& warning : listening.start_warnings())
+            io_.err(warning);
+        return EXIT_DONE;
+    }
+
     // A run that heard no frame says so, and where to look next: the universe (naming those heard
     // on the network), the card, the firewall; for a DMX input, the line.
     QString heard_nothing(const Monitor& listening) const
@@ -219,5 +284,6 @@ private:
 
 int run_monitor(const CheckArguments& arguments, const Platform& platform, const CheckIo& io)
 {
-    return MonitorRun(arguments, platform, io).monitor();
+    MonitorRun run(arguments, platform, io);
+    return arguments.command == CheckCommand::Record ? run.record() : run.monitor();
 }

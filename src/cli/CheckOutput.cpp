@@ -9,7 +9,10 @@
 #include "control/ChannelControl.h"
 #include "control/ChannelSweep.h"
 #include "core/Ipv4.h"
+#include "capture/Capture.h"
 #include "engine/LoopSession.h"
+#include "engine/Playback.h"
+#include "monitor/Snapshot.h"
 #include "output/OutputConfig.h"
 #include "platform/InlineDispatcher.h"
 
@@ -40,6 +43,8 @@ public:
     {
         if (args_.command == CheckCommand::Loop)
             return loop();
+        if (args_.command == CheckCommand::Play)
+            return play();
         if (open_output()) {
             if (args_.command == CheckCommand::Set)
                 set_levels();
@@ -311,6 +316,8 @@ private:
     {
         if (args_.universe_ids)
             control_.set_universe_ids(false); // dark is the levels at 0, not a pattern
+        if (args_.command == CheckCommand::Play)
+            control_.release_universe_looks(); // every universe at 0, those played too
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();
@@ -354,6 +361,112 @@ private:
                     return false;
             }
         }
+    }
+
+    // The file to play: a snapshot, or a capture with its frames; nothing (its error said) for one
+    // that is neither, breaks off or holds no DMX.
+    std::optional<Capture> play_file()
+    {
+        const QString& path = args_.files.first();
+        try {
+            if (is_snapshot_file(path))
+                return capture_of_snapshot(read_snapshot_file(path));
+            return read_capture_file(path);
+        } catch (const DMXError& error) {
+            say_error(error.message(), error.kind());
+            return std::nullopt;
+        }
+    }
+
+    // The universes played to: the network output's set (Art-Net's default universe without
+    // --universe); universe 1 for an output of one line.
+    UniverseSet play_targets() const
+    {
+        if (args_.sacn || args_.ola || !args_.artnet.isEmpty())
+            return args_.output_universes().empty() ? UniverseSet(args_.universe) : args_.output_universes();
+        return UniverseSet(1);
+    }
+
+    // Waits until `when`, keeping the output alive meanwhile: to the millisecond on the run's
+    // waits, the last stretch exactly where the machine can. False as keep_alive_for().
+    bool wait_until(std::chrono::steady_clock::time_point when)
+    {
+        const auto left = when - io_.now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return !ended_early();
+        // The run's waits may end a little late: they stop short, and the pause finishes exactly.
+        const auto coarse = std::chrono::floor<milliseconds>(left) - (io_.pause ? milliseconds(1) : milliseconds(0));
+        if (coarse.count() > 0 && !keep_alive_for(coarse))
+            return false;
+        if (const auto rest = when - io_.now(); rest > std::chrono::steady_clock::duration::zero()) {
+            if (io_.pause)
+                io_.pause(std::chrono::ceil<std::chrono::microseconds>(rest));
+            else if (!keep_alive_for(std::chrono::ceil<milliseconds>(rest)))
+                return false;
+        }
+        return !ended_early();
+    }
+
+    // Plays the file through the output: each frame at its recorded time, the progress on a
+    // terminal, the output kept alive between frames; then dark unless --leave-on (an early end
+    // always goes dark). Nothing is opened for a file that cannot be played.
+    int play()
+    {
+        const std::optional<Capture> capture = play_file();
+        if (!capture)
+            return EXIT_OUTPUT_ERROR;
+        const UniverseSet targets = play_targets();
+        Playback playback(*capture, PlaySettings{args_.universe_map, args_.speed, args_.loop_play}, targets,
+                          [this](int universe, DMXFrame levels) { control_.send_universe_frame(universe, levels); });
+        if (playback.played().empty()) {
+            say_error(QStringLiteral("none of the universes of %1 (%2) plays to %3: send one there with --map, such as --map %4=%5")
+                          .arg(args_.files.first(), capture->universes.text(), targets.words())
+                          .arg(capture->universes.first())
+                          .arg(targets.first()));
+            return EXIT_USAGE;
+        }
+        if (const UniverseSet unfed = playback.unfed(); !unfed.empty())
+            io_.err(QStringLiteral("Note: %1 of the output gets nothing from %2").arg(unfed.words(), args_.files.first()));
+        if (!open_output())
+            return failed_ ? EXIT_OUTPUT_ERROR : static_cast<int>(stop_);
+        io_.out(QStringLiteral("Playing %1: %2").arg(args_.files.first(), capture_summary(*capture)));
+        if (enabled_line_)
+            sink()(*std::exchange(enabled_line_, std::nullopt), false);
+        playback.start(io_.now());
+        auto shown = io_.now() - std::chrono::seconds(1);
+        bool held = false; // a snapshot looped stands until the run is ended
+        while (!failed_) {
+            const std::optional<std::chrono::steady_clock::time_point> next = playback.advance(io_.now());
+            if (io_.progress && io_.now() - shown >= std::chrono::seconds(1)) {
+                shown = io_.now();
+                io_.progress(playback.progress_text(io_.now()));
+            }
+            if (failed_ && !control_.output_missing())
+                break;
+            if (!next) {
+                if (!args_.loop_play || held)
+                    break;
+                held = true;
+                io_.out(QStringLiteral("Holding the look of %1 until Ctrl+C").arg(args_.files.first()));
+                while (keep_alive_for(std::chrono::hours(1))) {
+                }
+                break;
+            }
+            if (!wait_until(*next))
+                break;
+        }
+        const bool early = stop_ != Interruption::None || failed_;
+        if (io_.progress)
+            io_.progress(QString());
+        if (!early)
+            io_.out(QStringLiteral("Played %1: %2 frames").arg(args_.files.first()).arg(playback.frames_sent()));
+        if (early || !args_.leave_on)
+            end_dark();
+        else
+            say_what_stays();
+        if (failed_ || control_.output_missing())
+            return EXIT_OUTPUT_ERROR;
+        return stop_ != Interruption::None ? static_cast<int>(stop_) : EXIT_DONE;
     }
 
     // A loop test: where the frames come back is listened to first (nothing goes out when it cannot

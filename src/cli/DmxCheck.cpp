@@ -86,13 +86,15 @@ int run_dmxcheck(const QStringList& arguments, const Platform& machine, const Ch
     case CheckCommand::Nodes:
     case CheckCommand::Sources:
     case CheckCommand::Universes: return run_listing(checked, platform, io);
-    case CheckCommand::Monitor: return run_monitor(checked, platform, io);
+    case CheckCommand::Monitor:
+    case CheckCommand::Record: return run_monitor(checked, platform, io);
     case CheckCommand::Snapshot:
     case CheckCommand::Diff: return run_snapshot(checked, platform, io);
     case CheckCommand::Rdm: return run_rdm(checked, platform, io);
     case CheckCommand::Set:
     case CheckCommand::Sweep:
-    case CheckCommand::Loop: break;
+    case CheckCommand::Loop:
+    case CheckCommand::Play: break;
     }
     return run_output(checked, platform, io);
 }

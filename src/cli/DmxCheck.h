@@ -43,6 +43,9 @@ struct CheckIo {
     // Where stderr is a terminal: shows `text` as the run's progress, in place of the last one
     // (empty: none); the next line printed takes its place. Empty into a pipe or a file.
     std::function<void(const QString&)> progress;
+    // Waits a fraction of a millisecond as exactly as the machine can (a played frame's last
+    // stretch), between two of `wait`'s; none: the wait is rounded up to `wait`'s millisecond.
+    std::function<void(std::chrono::microseconds)> pause;
 };
 
 // Runs one dmxcheck command line (without the program name) on `platform`; returns the exit status.

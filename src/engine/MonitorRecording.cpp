@@ -40,9 +40,13 @@ std::optional<int> frame_universe(MonitorProtocol protocol, std::span<const std:
     return PortAddress::from_bits(datagram[14] | unsigned(datagram[15]) << 8).universe();
 }
 
-QString megabytes(qint64 bytes)
+// "12 kB", "3.2 MB"
+QString size_text(qint64 bytes)
 {
-    return QLocale(QLocale::English).toString(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    const QLocale numbers(QLocale::English);
+    if (bytes < 1'000'000)
+        return numbers.toString(qlonglong((bytes + 999) / 1000)) + QStringLiteral(" kB");
+    return numbers.toString(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
 }
 
 } // namespace
@@ -127,7 +131,7 @@ std::optional<QString> MonitorRecording::failure() const
     if (!writer_->failure())
         return std::nullopt;
     return QStringLiteral("%1: %2: the recording stopped at %3 (%4); what it holds until then is readable")
-        .arg(path_, *writer_->failure(), clock_text(failed_at_.value_or(Clock::duration::zero())), megabytes(writer_->size()));
+        .arg(path_, *writer_->failure(), clock_text(failed_at_.value_or(Clock::duration::zero())), size_text(writer_->size()));
 }
 
 MonitorRecording::Clock::duration MonitorRecording::length(Clock::time_point now) const
@@ -140,7 +144,7 @@ MonitorRecording::Clock::duration MonitorRecording::length(Clock::time_point now
 QString MonitorRecording::figures_text(Clock::time_point now) const
 {
     return QStringLiteral("%1 · %2 · %3 frames")
-        .arg(clock_text(length(now)), megabytes(bytes()), QLocale(QLocale::English).toString(frames()));
+        .arg(clock_text(length(now)), size_text(bytes()), QLocale(QLocale::English).toString(frames()));
 }
 
 QString MonitorRecording::comment(bool with_sources) const

@@ -20,6 +20,10 @@
 #include "protocol/SacnDiscovery.h"
 #include "protocol/SacnPacket.h"
 #include "monitor/Snapshot.h"
+#include "capture/Capture.h"
+#include "capture/CaptureWriter.h"
+#include "capture/Pcapng.h"
+#include <QTemporaryDir>
 #include "protocol/UniverseIdPattern.h"
 #include "protocol/EnttecProMessages.h"
 
@@ -106,7 +110,7 @@ class TestDmxCheck : public QObject {
                                                 (interrupt_at > 0 && waits.size() >= interrupt_at);
                              return ended ? reason : Interruption::None;
                          },
-                         [this] { return now; }, terminal, nullptr};
+                         [this] { return now; }, terminal, nullptr, nullptr};
         if (with_progress)
             io.progress = [this](const QString& text) { progress << text; };
         return run_dmxcheck(arguments, platform, io);
@@ -1599,6 +1603,164 @@ private slots:
         QCOMPARE(run({"diff", "a.json", "b.json"}), status);
         QCOMPARE(status == 2 ? err : out, said);
         QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    }
+
+    // A recording of a universe: the frames heard kept in the file with their times, the file's
+    // figures said at the end; with nothing heard, the file stays and the run fails saying so.
+    void a_universe_recorded()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rig.pcapng");
+        SacnSource console;
+        console.cid.fill(0xAB);
+        console.name = "Console A";
+        SacnPacket packet(console, 100);
+        std::vector<std::uint8_t> levels(CHANNELS, 0);
+        std::uint8_t sequence = 0;
+        meanwhile = [&] {
+            if (!listener->current)
+                return;
+            levels[0] = sequence;
+            for (const int universe : {3, 4}) { // universe 4 is not recorded
+                const auto& bytes = packet.encode(universe, sequence, 0, levels);
+                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
+            ++sequence;
+        };
+        QCOMPARE(run({"record", "--sacn", "3", "--out", file, "--duration", "2"}), EXIT_DONE);
+        QCOMPARE(out, (QStringList{"Recording sACN universe 3 to " + file, "sACN source found: Console A (10.0.0.5) priority 100",
+                                   "Recorded 0:02.0 · 8 kB · 4 frames of sACN universe 3 to " + file}));
+        const Capture capture = read_capture_file(file);
+        QCOMPARE(capture.universes, UniverseSet(3));
+        QCOMPARE(capture.frames.size(), std::size_t(4));
+        QCOMPARE(capture.frames[3].offset, std::chrono::nanoseconds(1500ms));
+        QCOMPARE(capture.levels(3)[0], std::uint8_t(3));
+
+        meanwhile = nullptr;
+        out.clear();
+        err.clear();
+        QCOMPARE(run({"record", "--sacn", "3", "--out", file, "--duration", "1"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(out.last(), "Recorded 0:01.0 · 5 kB · 0 frames of sACN universe 3 to " + file);
+        QVERIFY(err.last().startsWith("dmxcheck: no sACN frame heard on universe 3 in 1 s"));
+        QVERIFY(QFileInfo::exists(file));
+    }
+
+    // A capture played to other universes at a higher priority: each frame at its recorded time,
+    // where the map sends it; then dark, unless --leave-on; an early end dark, --leave-on or not.
+    void a_capture_played_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("interrupt_after");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("to its end") << QStringList{} << 0 << true;
+        QTest::newRow("left on") << QStringList{"--leave-on"} << 0 << false;
+        QTest::newRow("ended early, left on") << QStringList{"--leave-on"} << 2 << true;
+    }
+    void a_capture_played()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(int, interrupt_after);
+        QFETCH(bool, dark);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rig.pcapng");
+        {
+            CaptureWriter writer(open_capture_file(file), "test", "test");
+            SacnSource console;
+            console.name = "Console A";
+            SacnPacket packet(console, 100);
+            const auto add = [&](std::int64_t ms, int universe, std::uint8_t level) {
+                const std::vector<std::uint8_t> levels{level, level};
+                const auto& bytes = packet.encode(universe, 0, 0, levels);
+                const QByteArray ip = ipv4_udp_packet(0x0A000005, 5568, sacn_multicast_group(universe), 5568, bytes, 0);
+                writer.add(1'767'420'000'000'000'000LL + ms * 1'000'000,
+                           std::span(reinterpret_cast<const std::uint8_t*>(ip.constData()), std::size_t(ip.size())));
+            };
+            add(0, 1, 10);
+            add(0, 2, 20);
+            add(100, 1, 11);
+            add(250, 2, 21);
+            QVERIFY(writer.close("test"));
+        }
+        interrupt_at = interrupt_after;
+        std::vector<std::pair<std::chrono::steady_clock::time_point, std::vector<std::uint8_t>>> sent;
+        sockets->sent = [&] { sent.emplace_back(now, sockets->datagrams.back()); };
+        const int status = run(QStringList{"play", file, "--sacn", "11-12", "--to", "10.0.0.1", "--map", "1=11,2=12", "--priority", "150"} + extra);
+        QCOMPARE(status, interrupt_after ? int(Interruption::Interrupt) : EXIT_DONE);
+        // The frames of levels as they went out: universe, first level, when after the first.
+        std::vector<std::tuple<int, int, std::chrono::milliseconds>> frames;
+        for (const auto& [when, datagram] : sent)
+            if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && !(data->options & SACN_STREAM_TERMINATED)) {
+                QCOMPARE(data->priority, 150);
+                frames.emplace_back(data->universe, data->levels[0],
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(when - sent.front().first));
+            }
+        std::vector<std::tuple<int, int, std::chrono::milliseconds>> expected{{11, 10, 0ms}, {12, 20, 0ms}, {11, 11, 100ms}, {12, 21, 250ms}};
+        if (interrupt_after)
+            expected.resize(3);
+        if (dark) // at the end, or as the wait that was ended returns
+            expected.insert(expected.end(), {{11, 0, 250ms}, {12, 0, 250ms}});
+        QCOMPARE(frames, expected);
+        QCOMPARE(out.first(), "Playing " + file + ": sACN universes 1-2 · 1 source · 0:00.2 · 4 frames");
+    }
+
+    // A snapshot plays as one frame per universe; looped, it holds, kept alive, until Ctrl+C, then
+    // goes dark.
+    void a_snapshot_played_and_held()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("look.json");
+        Snapshot snapshot;
+        snapshot.protocol = "sacn";
+        std::array<std::uint8_t, CHANNELS> levels{};
+        levels[16] = 255;
+        snapshot.universes[3] = UniverseLook{levels, {}};
+        write_snapshot_file(snapshot, file);
+        interrupt_at = 3;
+        QCOMPARE(run({"play", file, "--sacn", "3", "--loop"}), int(Interruption::Interrupt));
+        QCOMPARE(out.mid(0, 3), (QStringList{"Playing " + file + ": sACN universe 3 · 1 source · 0:00.0 · 1 frame",
+                                             "sACN enabled on multicast 239.255.0.3 (Universe 3)",
+                                             "Holding the look of " + file + " until Ctrl+C"}));
+        std::vector<int> seventeenth;
+        for (const auto& datagram : sockets->datagrams)
+            if (const std::optional<SacnData> data = parse_sacn_data(datagram); data && !(data->options & SACN_STREAM_TERMINATED))
+                seventeenth.push_back(data->levels[16]);
+        QVERIFY(seventeenth.size() >= 3); // the frame and its keep-alives
+        QCOMPARE(seventeenth.back(), 0);
+        seventeenth.pop_back();
+        QVERIFY(std::all_of(seventeenth.begin(), seventeenth.end(), [](int level) { return level == 255; }));
+    }
+
+    // A file that is no capture, or whose universes the output does not take: said, nothing opened.
+    void files_not_played_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("output");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not a capture") << QByteArray("show notes\n") << QStringList{"--sacn", "1"} << int(EXIT_OUTPUT_ERROR)
+                                       << "dmxcheck: FILE: unknown file format";
+        QTest::newRow("not a snapshot") << QByteArray("{\"levels\": 3}") << QStringList{"--sacn", "1"} << int(EXIT_OUTPUT_ERROR)
+                                        << "dmxcheck: FILE: not a snapshot";
+        const QByteArray snapshot = "{\"snapshot\":1,\"universes\":{\"2\":{\"levels\":[" + QByteArray("0,").repeated(CHANNELS - 1) + "0]}}}";
+        QTest::newRow("no universe of the output") << snapshot << QStringList{"--sacn", "5"} << int(EXIT_USAGE)
+                                                   << "dmxcheck: none of the universes of FILE (2) plays to universe 5: send one "
+                                                      "there with --map, such as --map 2=5";
+    }
+    void files_not_played()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, output);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("f");
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(bytes);
+        written.close();
+        QCOMPARE(run(QStringList{"play", file} + output), status);
+        QVERIFY2(err.join('\n').startsWith(QString(said).replace("FILE", file)), qPrintable(err.join('\n')));
+        QVERIFY(nothing_opened());
     }
 
     // Every source gone: the universe has no source, said in order with the levels, and no level

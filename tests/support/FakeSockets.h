@@ -26,6 +26,8 @@ struct SocketLog {
     std::optional<QString> send_error;
     // Refuses sends to one address alone (a group no route reaches, say): the error, or nothing.
     std::function<std::optional<QString>(std::uint32_t ipv4)> refuse_to;
+    // Told of each datagram once it is on the log (a test notes when it went out).
+    std::function<void()> sent;
 };
 
 class FakeDatagramSocket final : public DatagramSocket {
@@ -49,6 +51,8 @@ public:
         if (log_->send_error)
             throw system_failure(*log_->send_error);
         log_->datagrams.emplace_back(bytes.begin(), bytes.end());
+        if (log_->sent)
+            log_->sent();
     }
     void close() override { ++log_->closed; }
 
