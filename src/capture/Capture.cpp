@@ -236,24 +236,25 @@ Capture capture_of_snapshot(const Snapshot& snapshot)
             source.name = look.sources.front().name;
             source.priority = look.sources.front().priority.value_or(0);
         }
-        capture.sources.push_back(source);
-        capture.add(std::chrono::nanoseconds(0), universe, std::uint32_t(capture.sources.size() - 1), *look.levels);
+        auto known = std::find(capture.sources.begin(), capture.sources.end(), source);
+        if (known == capture.sources.end())
+            known = capture.sources.insert(known, source);
+        capture.add(std::chrono::nanoseconds(0), universe, std::uint32_t(known - capture.sources.begin()), *look.levels);
         universes.push_back(universe);
     }
     capture.universes = UniverseSet::of(universes);
     return capture;
 }
 
-bool is_snapshot_file(const QString& path)
+Capture read_play_file(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     char first = 0;
-    while (file.getChar(&first))
-        if (!QChar::isSpace(static_cast<unsigned char>(first)))
-            return first == '{';
-    return false;
+    if (file.open(QIODevice::ReadOnly))
+        while (file.getChar(&first) && QChar::isSpace(static_cast<unsigned char>(first))) {
+        }
+    file.close();
+    return first == '{' ? capture_of_snapshot(read_snapshot_file(path)) : read_capture_file(path);
 }
 
 QString capture_summary(const Capture& capture)

@@ -81,8 +81,9 @@ private:
 };
 // A snapshot as a capture: each universe that has levels, one frame at offset 0 from its first source.
 Capture capture_of_snapshot(const Snapshot& snapshot);
-// Whether the file at `path` is a snapshot rather than a capture (its first byte opens JSON).
-bool is_snapshot_file(const QString& path);
+// A file to play: a snapshot (its first byte opens JSON) as capture_of_snapshot() makes it, else a
+// capture. Throws DMXError "PATH: why" as reading either does.
+Capture read_play_file(const QString& path);
 
 // "sACN universes 1-4, 10 · 3 sources · 12:34.5 · 18,000 frames", and "(1,234 other packets passed
 // over)" where some were.

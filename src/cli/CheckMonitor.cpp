@@ -14,7 +14,6 @@
 #include "capture/CaptureWriter.h"
 #include "engine/MonitorRecording.h"
 #include "monitor/Monitor.h"
-#include "platform/SourceIdentity.h"
 
 namespace {
 
@@ -108,22 +107,17 @@ public:
         bool input_lost = false;
         if (const int status = start_listening(listening, input_lost); status != EXIT_DONE)
             return status;
-        const QString what = listening.protocol() == MonitorProtocol::DmxInput
-                                 ? QStringLiteral("the DMX input on %1").arg(args_.port)
-                                 : QStringLiteral("%1 %2").arg(args_.sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"),
-                                                               listening.monitored().words());
         std::unique_ptr<MonitorRecording> recording;
         start_ = io_.now();
         try {
-            const SacnSource input_source{platform_.source_cid ? platform_.source_cid() : SacnCid{},
-                                          QStringLiteral("%1 (DMX input on %2)").arg(QLatin1String(SOURCE_PROGRAM), args_.port)};
             recording = std::make_unique<MonitorRecording>(listening, open_capture_file(args_.out), args_.out,
                                                            QStringLiteral("dmxcheck ") + QLatin1String(TESTER_DMX_VERSION),
-                                                           input_source, QDateTime::currentDateTimeUtc(), start_);
+                                                           platform_.source_cid ? platform_.source_cid() : SacnCid{},
+                                                           QDateTime::currentDateTimeUtc(), start_);
         } catch (const DMXError& error) {
             return fail_command(error.message(), error.kind());
         }
-        io_.out(QStringLiteral("Recording %1 to %2").arg(what, args_.out));
+        io_.out(recording->start_line());
         while (stop_ == Interruption::None && !input_lost && !recording->failure()) {
             auto wait = std::chrono::duration_cast<milliseconds>(RECORDING_WRITE_EVERY);
             if (args_.duration) {
@@ -145,7 +139,7 @@ public:
             say_error(*failure);
             return EXIT_OUTPUT_ERROR;
         }
-        io_.out(QStringLiteral("Recorded %1 of %2 to %3").arg(recording->figures_text(io_.now()), what, args_.out));
+        io_.out(recording->end_line(io_.now()));
         if (listening.frames() == 0 && !input_lost)
             say_error(heard_nothing(listening));
         if (stop_ == Interruption::Terminate || stop_ == Interruption::HangUp || stop_ == Interruption::OutputClosed)

@@ -316,8 +316,6 @@ private:
     {
         if (args_.universe_ids)
             control_.set_universe_ids(false); // dark is the levels at 0, not a pattern
-        if (args_.command == CheckCommand::Play)
-            control_.release_universe_looks(); // every universe at 0, those played too
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();
@@ -369,9 +367,7 @@ private:
     {
         const QString& path = args_.files.first();
         try {
-            if (is_snapshot_file(path))
-                return capture_of_snapshot(read_snapshot_file(path));
-            return read_capture_file(path);
+            return read_play_file(path);
         } catch (const DMXError& error) {
             say_error(error.message(), error.kind());
             return std::nullopt;

@@ -116,7 +116,13 @@ void ChannelControl::failures_ready()
     report_failures();
 }
 
-bool ChannelControl::hand_over(const QString& error_prefix) { return hand_over(Look{channel_values, error_prefix, std::nullopt}); }
+bool ChannelControl::hand_over(const QString& error_prefix)
+{
+    // The levels' look reaches every universe again, those that held a played one too.
+    if (std::exchange(holding_universe_looks_, false))
+        with_driver([](BaseDMXDriver& driver) { driver.release_universe_looks(); });
+    return hand_over(Look{channel_values, error_prefix, std::nullopt});
+}
 
 bool ChannelControl::hand_over(Look look)
 {
@@ -138,12 +144,8 @@ void ChannelControl::send_universe_frame(int universe, DMXFrame levels, const QS
 {
     Look look{{}, error_prefix, universe};
     std::copy_n(levels.begin(), std::min<std::size_t>(levels.size(), CHANNELS), look.levels.begin());
+    holding_universe_looks_ = true;
     hand_over(std::move(look));
-}
-
-void ChannelControl::release_universe_looks()
-{
-    with_driver([](BaseDMXDriver& driver) { driver.release_universe_looks(); });
 }
 
 bool ChannelControl::finish_frames()
@@ -240,6 +242,14 @@ QString ChannelControl::step_line(int index) const
 std::vector<int> ChannelControl::set_universes() const
 {
     return driver() ? driver()->set_universes() : std::vector<int>{};
+}
+
+UniverseSet ChannelControl::universes_sent() const
+{
+    if (const std::vector<int> set = set_universes(); !set.empty())
+        return UniverseSet::of(set);
+    const std::optional<int> one = driver() ? driver()->sending_universe() : std::nullopt;
+    return UniverseSet(one.value_or(1));
 }
 
 bool ChannelControl::set_universe_ids(bool on)

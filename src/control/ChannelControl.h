@@ -26,6 +26,7 @@
 #include "OutputSender.h"
 #include "SendProgress.h"
 #include "core/LogSink.h"
+#include "core/UniverseSet.h"
 #include "drivers/BaseDMXDriver.h"
 #include "platform/Mailbox.h"
 
@@ -89,6 +90,9 @@ public:
     QString step_line(int index) const;
     // The universes of the output's set, ascending; empty for one universe.
     std::vector<int> set_universes() const;
+    // Every universe the output sends to: its set, its one universe, or universe 1 for an output
+    // of one line (and none).
+    UniverseSet universes_sent() const;
 
     // The universe-ID pattern: while on, each universe of a network or OLA output carries its own
     // ID frame in place of the levels (nothing handed over yet). Whether the output can. A look the
@@ -105,13 +109,13 @@ public:
     // message. Nothing while the output is missing.
     void send_current_frame(const QString& error_prefix = SEND_ERROR);
     // A frame played: `levels` to `universe` of the output's set alone, which holds them as its own
-    // look (its keep-alives carry them) until release_universe_looks(); the current levels stay
-    // as they are, for the other universes. An output of one universe sends them as its frame.
-    // Failures as send_current_frame's.
+    // look (its keep-alives carry them) until the next look the levels make (a fader, ALL ON or
+    // OFF, a sweep step, send_current_frame) lets go of it; the current levels stay as they are,
+    // for the other universes. An output of one universe sends them as its frame. Failures as
+    // send_current_frame's.
     void send_universe_frame(int universe, DMXFrame levels, const QString& error_prefix = SEND_ERROR);
-    // The universes let go of the looks they hold; the next frame carries the current levels to
-    // every one (nothing handed over yet).
-    void release_universe_looks();
+    // Some universe holds a played look.
+    bool holds_universe_looks() const { return holding_universe_looks_; }
     // Returns once every look handed over has left (each frame ends within its drain limit), with
     // the error lines of those that failed written. Returns whether none failed and the output is
     // not missing.
@@ -169,6 +173,7 @@ private:
     // An operator's look ends the ID pattern.
     void end_universe_ids();
     bool universe_ids_ = false;
+    bool holding_universe_looks_ = false;
     std::optional<int> lit_universe_;
     // Writes the error lines of the failures collected so far, and follows an interface gone.
     // Returns how many operator frames failed; a keep-alive's failure, if one failed, in `quiet`.

@@ -10,6 +10,7 @@
 #include "capture/Pcapng.h"
 #include "core/Ipv4.h"
 #include "monitor/Monitor.h"
+#include "platform/SourceIdentity.h"
 #include "protocol/ArtNetPacket.h"
 #include "protocol/ByteFields.h"
 #include "protocol/SacnDiscovery.h"
@@ -52,11 +53,17 @@ QString size_text(qint64 bytes)
 } // namespace
 
 MonitorRecording::MonitorRecording(Monitor& monitor, std::unique_ptr<CaptureStore> store, const QString& path,
-                                   const QString& program, const SacnSource& input_source, QDateTime started,
-                                   Clock::time_point started_at)
+                                   const QString& program, const SacnCid& cid, QDateTime started, Clock::time_point started_at)
     : monitor_(&monitor), path_(path), program_(program), started_(std::move(started)), started_at_(started_at),
-      input_packet_(input_source, SACN_DEFAULT_PRIORITY), written_at_(started_at)
+      input_packet_(SacnSource{cid, QStringLiteral("%1 (DMX input on %2)").arg(QLatin1String(SOURCE_PROGRAM), monitor.input_port())},
+                    SACN_DEFAULT_PRIORITY),
+      written_at_(started_at)
 {
+    if (monitor.protocol() == MonitorProtocol::DmxInput)
+        what_ = QStringLiteral("the DMX input on %1").arg(monitor.input_port());
+    else
+        what_ = QStringLiteral("%1 %2").arg(monitor.protocol() == MonitorProtocol::Sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"),
+                                            monitor.monitored().words());
     try {
         writer_ = std::make_unique<CaptureWriter>(std::move(store), comment(false), program_);
     } catch (const DMXError& error) {
@@ -66,9 +73,11 @@ MonitorRecording::MonitorRecording(Monitor& monitor, std::unique_ptr<CaptureStor
         take(sender, datagram, read);
     };
     monitor_->input_frame_read = [this](std::span<const std::uint8_t> frame, Clock::time_point read) { take_input(frame, read); };
+    // The monitor stopping ends the recording at what it last heard, its sources still there.
+    monitor_->stopping = [this] { stop(std::max(written_at_, last_read_)); };
 }
 
-MonitorRecording::~MonitorRecording() { stop(written_at_); }
+MonitorRecording::~MonitorRecording() { stop(std::max(written_at_, last_read_)); }
 
 void MonitorRecording::take(std::uint32_t sender, std::span<const std::uint8_t> datagram, Clock::time_point read)
 {
@@ -95,6 +104,7 @@ void MonitorRecording::keep(std::uint32_t sender, std::uint32_t destination, std
 {
     if (ended_at_ || writer_->failure())
         return;
+    last_read_ = read;
     const QByteArray packet = ipv4_udp_packet(sender, port, destination, port, datagram, ip_id_++);
     const auto at = nanoseconds(started_) + std::chrono::duration_cast<std::chrono::nanoseconds>(read - started_at_).count();
     writer_->add(at, std::span(reinterpret_cast<const std::uint8_t*>(packet.constData()), std::size_t(packet.size())));
@@ -121,6 +131,7 @@ bool MonitorRecording::stop(Clock::time_point now)
     ended_at_ = now;
     monitor_->datagram_read = nullptr;
     monitor_->input_frame_read = nullptr;
+    monitor_->stopping = nullptr;
     if (!writer_->close(comment(true)) && !failed_at_)
         failed_at_ = *ended_at_ - started_at_;
     return !writer_->failure();
@@ -143,8 +154,18 @@ MonitorRecording::Clock::duration MonitorRecording::length(Clock::time_point now
 
 QString MonitorRecording::figures_text(Clock::time_point now) const
 {
-    return QStringLiteral("%1 · %2 · %3 frames")
-        .arg(clock_text(length(now)), size_text(bytes()), QLocale(QLocale::English).toString(frames()));
+    return QStringLiteral("%1 · %2 · %3 %4")
+        .arg(clock_text(length(now)), size_text(bytes()), QLocale(QLocale::English).toString(frames()),
+             frames() == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
+}
+
+QString MonitorRecording::what() const { return what_; }
+
+QString MonitorRecording::start_line() const { return QStringLiteral("Recording %1 to %2").arg(what_, path_); }
+
+QString MonitorRecording::end_line(Clock::time_point now) const
+{
+    return QStringLiteral("Recorded %1 of %2 to %3").arg(figures_text(now), what_, path_);
 }
 
 QString MonitorRecording::comment(bool with_sources) const
@@ -158,8 +179,7 @@ QString MonitorRecording::comment(bool with_sources) const
                      .arg(RECORDED_INPUT_UNIVERSE);
     } else {
         const bool sacn = monitor_->protocol() == MonitorProtocol::Sacn;
-        lines << QStringLiteral("%1 recorded %2 %3 from %4.")
-                     .arg(program_, sacn ? QStringLiteral("sACN") : QStringLiteral("Art-Net"), monitor_->monitored().words(), from)
+        lines << QStringLiteral("%1 recorded %2 from %3.").arg(program_, what_, from)
               << QStringLiteral("Each datagram is as the tester received it, its time when the port handed it over. The IP and "
                                 "UDP headers were made by the tester: the source address is the sender's, the ports are the "
                                 "protocol's, the destination is %1.")

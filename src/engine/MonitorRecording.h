@@ -27,12 +27,12 @@ public:
 
     // Starts keeping what `monitor` (started) hears into `store`, from `started_at` on the
     // monitor's clock, which is `started` on the calendar (UTC). `program` names the tester's
-    // face in the file ("ZELQO DMX Tester 0.9.0", "dmxcheck 0.9.0"); `input_source` is whom an
-    // Enttec Pro's frames are said to come from. Throws DMXError "PATH: why" (`path` names the
+    // face in the file ("ZELQO DMX Tester 0.9.0", "dmxcheck 0.9.0"); an Enttec Pro's frames come
+    // from the tester's own source name with `cid`. Throws DMXError "PATH: why" (`path` names the
     // store in words) when even the file's start cannot be written.
     MonitorRecording(Monitor& monitor, std::unique_ptr<CaptureStore> store, const QString& path, const QString& program,
-                     const SacnSource& input_source, QDateTime started, Clock::time_point started_at);
-    // Ends the recording as stop() does, at the last write.
+                     const SacnCid& cid, QDateTime started, Clock::time_point started_at);
+    // Ends the recording as stop() does, at the last frame or write; so does the monitor stopping.
     ~MonitorRecording();
     MonitorRecording(const MonitorRecording&) = delete;
     MonitorRecording& operator=(const MonitorRecording&) = delete;
@@ -43,6 +43,7 @@ public:
     // Lets go of the monitor at `now`, writes what is left and the file's comment with the
     // sources heard. False when the writing failed (failure()). Once.
     bool stop(Clock::time_point now);
+    bool stopped() const { return ended_at_.has_value(); }
 
     // "PATH: No space left on device: the recording stopped at 0:12.5 (3.2 MB); what it holds
     // until then is readable". Nothing while it goes on.
@@ -53,6 +54,12 @@ public:
     long long frames() const { return writer_->packets(); }
     // "0:12.5 · 3.2 MB · 550 frames"
     QString figures_text(Clock::time_point now) const;
+    // What is recorded: "sACN universes 1-4", "the DMX input on /dev/ttyUSB0".
+    QString what() const;
+    // "Recording sACN universes 1-4 to rig.pcapng"; "Recorded 0:12.5 · 3.2 MB · 550 frames of
+    // sACN universes 1-4 to rig.pcapng".
+    QString start_line() const;
+    QString end_line(Clock::time_point now) const;
     const QString& path() const { return path_; }
 
 private:
@@ -66,6 +73,7 @@ private:
     Monitor* monitor_;
     QString path_;
     QString program_;
+    QString what_;
     QDateTime started_;
     Clock::time_point started_at_;
     std::unique_ptr<CaptureWriter> writer_;
@@ -73,6 +81,7 @@ private:
     std::uint8_t input_sequence_ = 0;
     std::uint16_t ip_id_ = 0;
     Clock::time_point written_at_;
+    Clock::time_point last_read_{};
     std::optional<Clock::time_point> ended_at_;
     std::optional<Clock::duration> failed_at_; // the length recorded when the writing failed
 };

@@ -78,6 +78,10 @@ void Monitor::start_ticking()
 
 void Monitor::stop()
 {
+    if (stopping) {
+        const std::function<void()> told = std::exchange(stopping, nullptr);
+        told();
+    }
     timer_->stop();
     active_ = false;
     listener_.reset();

@@ -173,6 +173,9 @@ public:
     // read it. What a recording keeps.
     std::function<void(std::uint32_t sender, std::span<const std::uint8_t> datagram, Clock::time_point read)> datagram_read;
     std::function<void(std::span<const std::uint8_t> frame, Clock::time_point read)> input_frame_read;
+    // Runs as the monitor stops listening (and so before each new start), while what it heard is
+    // still there: a recording ends on it.
+    std::function<void()> stopping;
     // The merged levels shown may have changed.
     std::function<void()> levels_changed;
     // The merged levels of a monitored universe may have changed (any of the set, the shown one too).

@@ -57,6 +57,18 @@ Snapshot snapshot_of(const Monitor& monitor, const QDateTime& taken)
     return snapshot;
 }
 
+Snapshot snapshot_of_output(const std::vector<int>& universes, const std::array<std::uint8_t, CHANNELS>& levels,
+                            const std::map<int, std::array<std::uint8_t, CHANNELS>>& held, const SnapshotSource& source,
+                            const QDateTime& taken)
+{
+    Snapshot snapshot{taken.toUTC(), QStringLiteral("output"), {}};
+    for (const int universe : universes) {
+        const auto own = held.find(universe);
+        snapshot.universes.emplace(universe, UniverseLook{own != held.end() ? own->second : levels, {source}});
+    }
+    return snapshot;
+}
+
 QByteArray snapshot_json(const Snapshot& snapshot)
 {
     QJsonObject universes;

@@ -54,6 +54,11 @@ struct Snapshot {
 
 // What `monitor` holds now on every universe it listens to.
 Snapshot snapshot_of(const Monitor& monitor, const QDateTime& taken);
+// What the tester's own output sends now: on each of `universes`, the look it holds where it
+// holds one of its own (`held`), else `levels`; its source is `source`.
+Snapshot snapshot_of_output(const std::vector<int>& universes, const std::array<std::uint8_t, CHANNELS>& levels,
+                            const std::map<int, std::array<std::uint8_t, CHANNELS>>& held, const SnapshotSource& source,
+                            const QDateTime& taken);
 QByteArray snapshot_json(const Snapshot& snapshot);
 // The snapshot a file holds. Throws DMXError in words ("not a snapshot: …") for anything else:
 // empty, not JSON, another kind of JSON, a universe out of range, levels that are not 512 numbers

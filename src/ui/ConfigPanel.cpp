@@ -130,6 +130,14 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     categories->addSpacing(12 + 12);
     categories->addWidget(mode_frame);
     categories->addSpacing(24);
+    rec_btn = refresh_button(category_row);
+    rec_btn->setText(QStringLiteral("REC"));
+    rec_btn->setCheckable(true);
+    rec_btn->setToolTip(QStringLiteral("Keep every frame heard, with its source and time, in a capture file that "
+                                       "Wireshark opens; again to close the file"));
+    rec_btn->hide();
+    categories->addWidget(rec_btn);
+    categories->addSpacing(8);
     output_state_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, category_row);
     // The room the row leaves, never more: a long reason is cut short, and whole in its tooltip.
     output_state_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -52,7 +52,11 @@ public:
     QPushButton* snapshot_btn = nullptr;
     QPushButton* compare_btn = nullptr;
     UniverseOverview* build_universe_overview();
-    // Beside the categories: whether the output sends, and if not, why.
+    // Beside the categories, while monitoring: REC, what is heard kept in a capture file (checked
+    // while it records).
+    QPushButton* rec_btn = nullptr;
+    // Beside the categories: whether the output sends, and if not, why; while recording, the
+    // recording's figures.
     QLabel* output_state_label = nullptr;
     QFrame* params_frame = nullptr;
     QFrame* usb_frame = nullptr;

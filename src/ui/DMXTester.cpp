@@ -57,6 +57,12 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
         return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Save the snapshot"), QStringLiteral("snapshot.json"), filter)
                     : QFileDialog::getOpenFileName(this, QStringLiteral("Compare with a snapshot"), QString(), filter);
     };
+    choose_capture_file = [this](bool save) {
+        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Record to"), QStringLiteral("recording.pcapng"),
+                                                   QStringLiteral("Captures (*.pcapng)"))
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Play back"), QString(),
+                                                   QStringLiteral("Captures and snapshots (*.pcapng *.pcap *.cap *.json);;All files (*)"));
+    };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
     input_router_ = std::make_unique<InputRouter>(InputRouter::Regions{
         this, ui_.numbers_container, ui_.faders_frame,
@@ -328,6 +334,7 @@ void DMXTester::show_about_dialog()
 void DMXTester::on_closing()
 {
     close_loop(); // dark before the line goes
+    close_play();
     close_rdm(false); // identify off before the line goes
     sweep_.close();
     config_.shut_down(); // closes the output last

@@ -32,6 +32,7 @@ class ConfigPanel;
 class FaderStrip;
 class InputRouter;
 class LoopPanel;
+class PlayPanel;
 class RdmPanel;
 
 class OutputConsole;
@@ -133,6 +134,12 @@ public:
     void close_loop();
     LoopPanel* loop_panel() const { return loop_panel_; }
 
+    // PLAY: the playback window, playing through the output to the universes it sends to. Needs
+    // Send, and the RDM and loop windows closed; a sweep under way stops.
+    void open_play();
+    void close_play();
+    PlayPanel* play_panel() const { return play_panel_; }
+
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
     void on_closing();
 
@@ -143,6 +150,9 @@ public:
     // Where a snapshot is written (`save`) or read from: the usual file dialog; empty when the
     // operator cancels.
     std::function<QString(bool save)> choose_snapshot_file;
+    // Where a recording is written (`save`), or the capture or snapshot played: the usual file
+    // dialog; empty when the operator cancels.
+    std::function<QString(bool save)> choose_capture_file;
     const Platform& platform() const { return platform_; }
 
     // The widgets, by the names the operator's regions have; what tests and benchmarks reach.
@@ -197,6 +207,7 @@ private:
     bool shown_before_ = false;
     RdmPanel* rdm_panel_ = nullptr;
     LoopPanel* loop_panel_ = nullptr;
+    PlayPanel* play_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
     bool following_output_ = false;

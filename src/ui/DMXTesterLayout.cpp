@@ -194,6 +194,7 @@ QWidget* DMXTester::create_config_panel()
                                                                      },
                                                                      [this] { on_universe_change(); },
                                                                      [this](bool save) { return choose_snapshot_file(save); },
+                                                                     [this] { return choose_capture_file(true); },
                                                                      console_sink(),
                                                                      [this](const std::array<bool, CHANNELS>& differing) {
                                                                          ui_.numbers_frame->set_outlined(differing);
@@ -260,6 +261,8 @@ QWidget* DMXTester::create_control_bar()
                                                    "for a monitor to check the patch"));
     ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
     ui_.loop_btn = make_button(QStringLiteral("LOOP"), 10, 10, ACCENT_GREEN, bar);
+    ui_.play_btn = make_button(QStringLiteral("PLAY"), 10, 10, ACCENT_GREEN, bar);
+    ui_.play_btn->setToolTip(QStringLiteral("Play a capture or a snapshot through the output, each frame at its recorded time"));
     ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
 
     QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
@@ -282,6 +285,8 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.rdm_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.loop_btn);
+    row->addSpacing(6);
+    row->addWidget(ui_.play_btn);
     row->addSpacing(12 + 10);
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
@@ -297,6 +302,7 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.universe_id_btn, &QPushButton::clicked, this, [this] { toggle_universe_ids(); });
     connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
     connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });
+    connect(ui_.play_btn, &QPushButton::clicked, this, [this] { open_play(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
 }
@@ -333,7 +339,7 @@ void DMXTester::set_tab_order()
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
                                                           ui_.all_on_btn, ui_.universe_id_btn, ui_.rdm_btn, ui_.loop_btn,
-                                                          ui_.scan_delay_entry, ui_.about_btn})
+                                                          ui_.play_btn, ui_.scan_delay_entry, ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

@@ -11,6 +11,7 @@
 #include "ChannelOverview.h"
 #include "FaderStrip.h"
 #include "LoopPanel.h"
+#include "PlayPanel.h"
 #include "RdmPanel.h"
 #include "config/DriverModes.h"
 #include "core/DMXError.h"
@@ -211,6 +212,36 @@ void DMXTester::open_loop()
     connect(loop_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_loop(); }, Qt::QueuedConnection); });
     loop_panel_->show();
     loop_panel_->start();
+}
+
+void DMXTester::open_play()
+{
+    if (play_panel_) {
+        play_panel_->raise();
+        play_panel_->activateWindow();
+        return;
+    }
+    if (monitoring())
+        return log_output(QStringLiteral("Play: it sends through the output; choose Send first"), true);
+    if (rdm_panel_ || loop_panel_)
+        return log_output(QStringLiteral("Play: close the %1 window first").arg(rdm_panel_ ? QStringLiteral("RDM") : QStringLiteral("loop test")),
+                          true);
+    if (sweep_.scan_active())
+        toggle_scan(); // the file's frames alone light the rig
+    PlaySetup setup{control_.universes_sent(), control_.sending_words(), [this] { return choose_capture_file(false); },
+                    [this] { return choose_snapshot_file(true); }};
+    play_panel_ = new PlayPanel(control_, platform_, console_sink(), std::move(setup), this);
+    connect(play_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_play(); }, Qt::QueuedConnection); });
+    play_panel_->show();
+}
+
+void DMXTester::close_play()
+{
+    if (!play_panel_)
+        return;
+    delete std::exchange(play_panel_, nullptr); // a playback under way ends dark
+    update_faders();
+    update_channel_labels();
 }
 
 void DMXTester::close_loop()

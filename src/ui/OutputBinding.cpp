@@ -1,6 +1,7 @@
 #include "OutputBinding.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,7 @@ OutputBinding::OutputBinding(ConfigPanel& panel, OutputConfig& config, const Pla
     artnet_targets_timer_ = platform_.clock->timer([this] { show_artnet_targets(); });
     config_.artnet_nodes_changed = [this] { artnet_targets_timer_->start(NODES_SETTLE); };
     config_.find_nodes = true;
+    connect(panel_.rec_btn, &QPushButton::clicked, this, [this] { toggle_recording(); });
     connect(panel_.send_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(false); });
     connect(panel_.monitor_radio, &QRadioButton::clicked, this, [this] { window_.set_monitoring(true); });
     config_.applied = [this] {
@@ -335,13 +337,56 @@ void OutputBinding::show_compared()
                               : std::array<bool, CHANNELS>{});
 }
 
+void OutputBinding::toggle_recording()
+{
+    if (recording_) {
+        recording_->stop(platform_.clock->now());
+        return follow_recording();
+    }
+    const QString path = config_.monitor_active() && window_.ask_capture_file ? window_.ask_capture_file() : QString();
+    if (path.isEmpty() || !config_.monitor_active()) {
+        panel_.rec_btn->setChecked(false);
+        return;
+    }
+    try {
+        recording_ = std::make_unique<MonitorRecording>(
+            config_.monitor(), open_capture_file(path), path, QStringLiteral("ZELQO DMX Tester ") + QLatin1String(TESTER_DMX_VERSION),
+            platform_.source_cid ? platform_.source_cid() : SacnCid{}, QDateTime::currentDateTimeUtc(), platform_.clock->now());
+    } catch (const DMXError& error) {
+        window_.log(QStringLiteral("Error recording: ") + error.message(), true);
+        panel_.rec_btn->setChecked(false);
+        return;
+    }
+    window_.log(recording_->start_line(), false);
+    panel_.rec_btn->setChecked(true);
+    show_output_state();
+}
+
+void OutputBinding::follow_recording()
+{
+    if (!recording_)
+        return;
+    const auto now = platform_.clock->now();
+    recording_->write_if_due(now);
+    if (const std::optional<QString> failure = recording_->failure())
+        window_.log(QStringLiteral("Error recording: ") + *failure, true);
+    else if (recording_->stopped())
+        window_.log(recording_->end_line(now), false);
+    else
+        return;
+    recording_.reset();
+    panel_.rec_btn->setChecked(false);
+}
+
 void OutputBinding::show_output_state()
 {
     QLabel* label = panel_.output_state_label;
     if (!label)
         return;
+    follow_recording();
     using Kind = OutputConfig::OutputState::Kind;
     const OutputConfig::OutputState state = config_.output_state();
+    panel_.rec_btn->setVisible(state.kind == Kind::Monitoring);
     QString text;
     const char* colour = TEXT_MUTED;
     switch (state.kind) {
@@ -359,6 +404,11 @@ void OutputBinding::show_output_state()
     case Kind::Monitoring:
         text = QStringLiteral("\u25CF Monitoring: nothing is sent");
         colour = ACCENT_RECEIVED;
+        if (recording_) {
+            text = QStringLiteral("\u25CF REC ") + recording_->figures_text(platform_.clock->now()) + QStringLiteral(" \u2192 ") +
+                   QFileInfo(recording_->path()).fileName();
+            colour = ACCENT_RED;
+        }
         break;
     }
     // Cut to the room the row leaves it now (looked at again at each poll, so a resize counts).

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "engine/MonitorRecording.h"
 #include "monitor/Snapshot.h"
 #include "output/OutputConfig.h"
 #include "platform/Platform.h"
@@ -29,6 +30,8 @@ public:
         std::function<void()> universe_stepped;
         // A file for a snapshot, to write (`save`) or to read; empty when the operator cancels.
         std::function<QString(bool save)> ask_snapshot_file = {};
+        // A capture file to write, for REC; empty when the operator cancels.
+        std::function<QString()> ask_capture_file = {};
         // The console.
         LogSink log = {};
         // The channels of the universe shown that differ from the snapshot compared with.
@@ -66,6 +69,11 @@ private:
     void compare_snapshot();
     // What the snapshot compared with says of the universe shown: its channels that differ.
     void show_compared();
+    // REC: what the monitor hears kept in a capture file the operator chooses; again, or the
+    // monitor stopping, closes the file, its figures said.
+    void toggle_recording();
+    // A recording under way written out, and ended where it has failed or its monitor stopped.
+    void follow_recording();
 
     ConfigPanel& panel_;
     OutputConfig& config_;
@@ -77,5 +85,6 @@ private:
     std::unique_ptr<Timer> output_state_timer_;
     QTimer sources_burst_timer_;
     bool ola_refresh_asked_ = false;
+    std::unique_ptr<MonitorRecording> recording_;
     std::optional<Snapshot> compared_; // the snapshot compared with, until the monitor's set changes // Refresh was pressed: the list's answer may bring the output back
 };

@@ -155,7 +155,7 @@ private slots:
         monitor.start(MonitorProtocol::Sacn, UniverseSet::read("3-4", 1, 63999, "--sacn"));
         const QString path = dir.filePath("rig.pcapng");
         const QDateTime started(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC);
-        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnSource{}, started,
+        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnCid{}, started,
                                    machine.clock->now());
         const auto hear = [&](std::uint32_t sender, const Bytes& datagram) { machine.listener->current->on_datagram(sender, datagram); };
         machine.clock->advance(10ms);
@@ -248,7 +248,7 @@ private slots:
         Monitor monitor(platform, [](const QString&, bool) {});
         monitor.start(MonitorProtocol::Sacn, 1);
         const QString path = dir.filePath("full.pcapng");
-        MonitorRecording recording(monitor, std::make_unique<FillingStore>(path, 100'000), path, "dmxcheck 0.9.0", SacnSource{},
+        MonitorRecording recording(monitor, std::make_unique<FillingStore>(path, 100'000), path, "dmxcheck 0.9.0", SacnCid{},
                                    QDateTime(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC), machine.clock->now());
         const auto start = machine.clock->now();
         std::optional<std::chrono::steady_clock::time_point> filled; // when more was taken than the disk holds

@@ -27,6 +27,8 @@
 #include "ui/FaderStrip.h"
 #include "ui/Palette.h"
 #include "ui/UniverseOverview.h"
+#include "capture/Capture.h"
+#include "platform/PcapFile.h"
 #include "protocol/UniverseIdPattern.h"
 
 namespace {
@@ -343,6 +345,43 @@ private slots:
         QTRY_VERIFY(numbers->is_outlined(7));
         QTest::mouseClick(panel->send_radio, Qt::LeftButton);
         QVERIFY(!numbers->is_outlined(7));
+    }
+
+    // REC while monitoring: the figures beside the categories while it records, the file closed
+    // by REC again with what it holds said, and by the monitor stopping (Send) all the same.
+    void recording_in_the_window()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rig.pcapng");
+        window->choose_capture_file = [&](bool save) { return save ? path : QString(); };
+        QTest::mouseClick(panel->sacn_radio, Qt::LeftButton);
+        QVERIFY(!panel->rec_btn->isVisible());
+        QTest::mouseClick(panel->monitor_radio, Qt::LeftButton);
+        QTRY_VERIFY(panel->rec_btn->isVisible());
+        QTest::mouseClick(panel->rec_btn, Qt::LeftButton);
+        QVERIFY(panel->rec_btn->isChecked());
+        QCOMPARE(lines_after_start(*window).last(), "green: Recording sACN universe 1 to " + path);
+        for (std::uint8_t sequence = 0; sequence < 3; ++sequence)
+            listener->current->on_datagram(CONSOLE, console_frame(sequence, 4, std::uint8_t(100 + sequence)));
+        QVERIFY(panel->output_state_label->toolTip().startsWith(QString::fromUtf8("\u25CF REC 0:0")));
+        QTRY_VERIFY(panel->output_state_label->toolTip().endsWith(QString::fromUtf8("3 frames \u2192 rig.pcapng")));
+        QTest::mouseClick(panel->rec_btn, Qt::LeftButton);
+        QVERIFY(!panel->rec_btn->isChecked());
+        QVERIFY(lines_after_start(*window).last().startsWith("green: Recorded 0:0"));
+        QVERIFY(lines_after_start(*window).last().endsWith(" frames of sACN universe 1 to " + path));
+        if (capture_files_readable()) {
+            const Capture capture = read_capture_file(path);
+            QCOMPARE(capture.frames.size(), std::size_t(3));
+            QCOMPARE(int(capture.levels(2)[4]), 102);
+        }
+
+        // Recording again, Send ends it: the file closed, said.
+        QTest::mouseClick(panel->rec_btn, Qt::LeftButton);
+        listener->current->on_datagram(CONSOLE, console_frame(3, 4, 1));
+        QTest::mouseClick(panel->send_radio, Qt::LeftButton);
+        QVERIFY(!panel->rec_btn->isVisible());
+        QTRY_VERIFY(!panel->rec_btn->isChecked());
+        QVERIFY(lines_after_start(*window).join('\n').contains(" 1 frame of sACN universe 1 to " + path));
     }
 
     // The universes that sources announce, offered beside the universe box while monitoring:
