@@ -2,7 +2,8 @@
 // to 127.0.0.1 with levels set), screenshot-monitor.png (monitoring sACN universe 1, fed by a
 // console played here on 127.0.0.1), screenshot-universes.png (monitoring sACN universes 1-8 on the
 // universe overview: two sources on one universe, a chase, a crossed pair), screenshot-diff.png (a
-// snapshot of them compared with what is live, a universe changed), screenshot-loop.png (a loop test under way, sACN out to
+// snapshot of them compared with what is live, a universe changed), screenshot-recording.png (the same
+// universes recorded), screenshot-play.png (that recording played back), screenshot-loop.png (a loop test under way, sACN out to
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
 // OLA daemon started here, the patch drawn with its overlaps). `tester_screenshots --screen FILE`
@@ -27,6 +28,7 @@
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
 #include "ui/LoopPanel.h"
+#include "ui/PlayPanel.h"
 #include <QPushButton>
 
 #include "ui/UniverseOverview.h"
@@ -199,14 +201,28 @@ int main(int argc, char* argv[])
     }
     ok = save(*window, out.filePath(QStringLiteral("screenshot-universes.png"))) && ok;
 
+    // Recording the same universes for two seconds: REC beside the categories, the figures
+    // counting up where the state is said.
+    QTemporaryDir kept;
+    const QString recording = kept.filePath(QStringLiteral("rig.pcapng"));
+    window->choose_capture_file = [&](bool) { return recording; };
+    QTest::mouseClick(panel->rec_btn, Qt::LeftButton);
+    for (int frame = 132; frame < 220; ++frame) {
+        for (int universe = 1; universe <= 8; ++universe)
+            send_to(universe <= 4 ? packet : server_packet, universe, frame, universe_id_levels(universe == 6 ? 7 : universe == 7 ? 6 : universe));
+        settle(23);
+    }
+    settle(600); // the figures brought up to date
+    ok = save(*window, out.filePath(QStringLiteral("screenshot-recording.png"))) && ok;
+    QTest::mouseClick(panel->rec_btn, Qt::LeftButton);
+
     // A snapshot of the same universes compared with what is live a moment later, when the media
     // server has moved universe 5's first channels: universe 5 shown, its changed channels outlined.
-    QTemporaryDir kept;
     const QString snapshot = kept.filePath(QStringLiteral("look.json"));
     window->choose_snapshot_file = [&](bool) { return snapshot; };
     QTest::mouseClick(panel->snapshot_btn, Qt::LeftButton);
     panel->universe_overview->setCurrentCell(4, 0);
-    for (int frame = 132; frame < 176; ++frame) {
+    for (int frame = 220; frame < 264; ++frame) {
         std::array<std::uint8_t, CHANNELS> moved = universe_id_levels(5);
         for (std::size_t channel = 8; channel < 16; ++channel)
             moved[channel] = 255;
@@ -235,6 +251,25 @@ int main(int argc, char* argv[])
         std::printf("the loop test did not open: no loop picture\n");
         ok = false;
     }
+
+    // Playing the recording back to universes 1-8 of 127.0.0.1, its window over the main one's
+    // lower right, a second into the file.
+    panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1-8"));
+    window->apply_driver_config();
+    window->open_play();
+    if (PlayPanel* play = window->play_panel()) {
+        play->resize(640, 200);
+        play->open_file(recording);
+        play->play();
+        settle(1000);
+        ok = save_with(*window, *play, out.filePath(QStringLiteral("screenshot-play.png"))) && ok;
+        window->close_play();
+    } else {
+        std::printf("the playback window did not open: no playback picture\n");
+        ok = false;
+    }
+    panel->sacn_universe_spin->lineEdit()->setText(QStringLiteral("1"));
+    window->apply_driver_config();
 
 #ifdef TESTER_SCREENSHOT_RDM
     // RDM: OLA's dummy line, discovered; the moving light chosen. The RDM window is drawn over the

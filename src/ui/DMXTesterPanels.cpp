@@ -228,7 +228,7 @@ void DMXTester::open_play()
                           true);
     if (sweep_.scan_active())
         toggle_scan(); // the file's frames alone light the rig
-    PlaySetup setup{control_.universes_sent(), control_.sending_words(), [this] { return choose_capture_file(false); },
+    PlaySetup setup{control_.universes_sent(), [this] { return choose_capture_file(false); },
                     [this] { return choose_snapshot_file(true); }};
     play_panel_ = new PlayPanel(control_, platform_, console_sink(), std::move(setup), this);
     connect(play_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_play(); }, Qt::QueuedConnection); });

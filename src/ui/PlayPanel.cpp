@@ -85,10 +85,7 @@ PlayPanel::PlayPanel(ChannelControl& control, const Platform& platform, LogSink 
     ui_.snapshot_btn = make_dialog_button(QStringLiteral("SNAPSHOT"), this);
     ui_.snapshot_btn->setToolTip(QStringLiteral("Keep the look the output sends now, on each of its universes, as a snapshot file"));
     keep_row->addWidget(ui_.snapshot_btn);
-    keep_row->addWidget(make_label(QStringLiteral("Plays to ") + setup_.targets.words() +
-                                       (setup_.output.isEmpty() ? QString() : QStringLiteral(" of ") + setup_.output),
-                                   ui_font(8), TEXT_MUTED, this),
-                        1);
+    keep_row->addWidget(make_label(QStringLiteral("Plays to %1 of the output").arg(setup_.targets.words()), ui_font(8), TEXT_MUTED, this), 1);
     layout->addLayout(keep_row);
     layout->addStretch(1);
 
@@ -234,7 +231,7 @@ void PlayPanel::keep_snapshot()
     const QString path = setup_.ask_snapshot_file ? setup_.ask_snapshot_file() : QString();
     if (path.isEmpty())
         return;
-    const SnapshotSource source{QString::fromLatin1(SOURCE_PROGRAM), setup_.output, {}, {}};
+    const SnapshotSource source{QString::fromLatin1(SOURCE_PROGRAM), {}, {}, {}};
     const Snapshot taken = snapshot_of_output(setup_.targets.universes(), control_.channel_values,
                                               control_.holds_universe_looks() ? held_ : decltype(held_){}, source,
                                               QDateTime::currentDateTimeUtc());

@@ -25,8 +25,7 @@ class QProgressBar;
 class QPushButton;
 
 struct PlaySetup {
-    UniverseSet targets;       // the universes the output sends to (universe 1 for one line)
-    QString output;            // what it sends to, in words, for the lines
+    UniverseSet targets; // the universes the output sends to (universe 1 for one line)
     std::function<QString()> ask_file;          // a capture or snapshot to open; empty: cancelled
     std::function<QString()> ask_snapshot_file; // where to keep the output's look; empty: cancelled
 };

@@ -23,6 +23,7 @@
 #include "capture/Capture.h"
 #include "capture/CaptureWriter.h"
 #include "capture/Pcapng.h"
+#include "platform/PcapFile.h"
 #include <QTemporaryDir>
 #include "protocol/UniverseIdPattern.h"
 #include "protocol/EnttecProMessages.h"
@@ -1609,6 +1610,8 @@ private slots:
     // figures said at the end; with nothing heard, the file stays and the run fails saying so.
     void a_universe_recorded()
     {
+        if (!capture_files_readable())
+            QSKIP("built without libpcap: the recording is not read back");
         QTemporaryDir dir;
         const QString file = dir.filePath("rig.pcapng");
         SacnSource console;
@@ -1658,6 +1661,8 @@ private slots:
     }
     void a_capture_played()
     {
+        if (!capture_files_readable())
+            QSKIP("built without libpcap: captures cannot be played");
         QFETCH(QStringList, extra);
         QFETCH(int, interrupt_after);
         QFETCH(bool, dark);
@@ -1738,7 +1743,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("said");
         QTest::newRow("not a capture") << QByteArray("show notes\n") << QStringList{"--sacn", "1"} << int(EXIT_OUTPUT_ERROR)
-                                       << "dmxcheck: FILE: unknown file format";
+                                       << (capture_files_readable() ? "dmxcheck: FILE: unknown file format"
+                                                                    : "dmxcheck: FILE: this build reads no capture files");
         QTest::newRow("not a snapshot") << QByteArray("{\"levels\": 3}") << QStringList{"--sacn", "1"} << int(EXIT_OUTPUT_ERROR)
                                         << "dmxcheck: FILE: not a snapshot";
         const QByteArray snapshot = "{\"snapshot\":1,\"universes\":{\"2\":{\"levels\":[" + QByteArray("0,").repeated(CHANNELS - 1) + "0]}}}";
