@@ -49,6 +49,9 @@ const Mode MODES[] = {
     {"universes", "sending and monitoring 64 and 512 universes at 44 fps: CPU, intervals and losses against bare "
                   "senders and receivers, the window's stall; olad receiving 64 as a peer (RUNS: seconds)",
      bench_universes, 10},
+    {"capture", "recording 64 universes against monitoring them; a 100 MB capture opened against libpcap reading it; "
+                "dmxcheck play's timing against a bare sender (RUNS: seconds)",
+     bench_capture, 10},
     {"dmxcheck", "dmxcheck set --artnet 127.0.0.1: time to its frame and exit, memory", bench_dmxcheck, 15},
 #endif
 #ifdef TESTER_BENCH_LAUNCH

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
+#include "UdpFeed.h"
 #include "config/OutputModes.h"
 #include "core/UniverseSet.h"
 #include "drivers/SacnDriver.h"
@@ -48,82 +49,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t LOOPBACK = 0x7F000001;
-constexpr int RATE = 44;
 constexpr std::uint16_t RECEIVER_PORT = 5570; // the sending figures' receiver: not sACN's own port
-
-double thread_cpu_ms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
-int udp_socket(std::uint16_t port, int receive_buffer)
-{
-    const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int reuse = 1;
-    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (receive_buffer > 0)
-        ::setsockopt(handle, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(LOOPBACK);
-    if (port != 0 && ::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot bind a receiver on 127.0.0.1");
-    return handle;
-}
-
-// Takes every datagram on `port` on a thread of its own: when each universe's frames came.
-class Receiver {
-public:
-    explicit Receiver(std::uint16_t port) : socket_(udp_socket(port, 32 << 20))
-    {
-        timeval wait{0, 100'000};
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        thread_ = std::thread([this] {
-            std::array<std::uint8_t, 1500> data{};
-            while (!stop_) {
-                const ssize_t got = ::recv(socket_, data.data(), data.size(), 0);
-                if (got < 116)
-                    continue;
-                const int universe = data[113] << 8 | data[114];
-                const auto now = Clock::now();
-                std::lock_guard lock(mutex_);
-                arrivals_[universe].push_back(now);
-            }
-        });
-    }
-    ~Receiver()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(socket_);
-    }
-    // The intervals between one universe's frames, every universe's together, in milliseconds;
-    // and how many frames came in all.
-    std::vector<double> intervals(long long* frames)
-    {
-        std::lock_guard lock(mutex_);
-        std::vector<double> gaps;
-        *frames = 0;
-        for (const auto& [universe, times] : arrivals_) {
-            *frames += static_cast<long long>(times.size());
-            for (std::size_t i = 1; i < times.size(); ++i)
-                gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
-        }
-        return gaps;
-    }
-
-private:
-    int socket_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::map<int, std::vector<Clock::time_point>> arrivals_;
-    std::thread thread_;
-};
 
 // Runs `frame(n)` RATE times a second on a thread of its own for `seconds`; its processor time.
 double paced_thread_cpu(int seconds, const std::function<void(long long)>& frame)
@@ -132,7 +58,7 @@ double paced_thread_cpu(int seconds, const std::function<void(long long)>& frame
     std::thread sending([&] {
         const double start = thread_cpu_ms();
         const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
-        auto next = Clock::now();
+        auto next = BenchClock::now();
         for (long long n = 0; n < static_cast<long long>(seconds) * RATE; ++n) {
             frame(n);
             next += period;
@@ -142,40 +68,6 @@ double paced_thread_cpu(int seconds, const std::function<void(long long)>& frame
     });
     sending.join();
     return cpu;
-}
-
-// Each universe's sACN datagram, made once.
-std::vector<std::vector<std::uint8_t>> prepared(int universes, std::uint8_t level)
-{
-    SacnSource source;
-    source.cid.fill(0xB7);
-    source.name = QStringLiteral("Bare sender");
-    SacnPacket packet(source, 100);
-    std::vector<std::uint8_t> levels(CHANNELS, level);
-    std::vector<std::vector<std::uint8_t>> datagrams;
-    for (int universe = 1; universe <= universes; ++universe) {
-        const auto& bytes = packet.encode(universe, 0, 0, levels);
-        datagrams.emplace_back(bytes.begin(), bytes.end());
-    }
-    return datagrams;
-}
-
-// Each datagram's sequence number one on, as a sender's are from one frame to the next.
-void next_sequence(std::vector<std::vector<std::uint8_t>>& datagrams)
-{
-    constexpr std::size_t SEQUENCE_AT = 111;
-    for (auto& datagram : datagrams)
-        ++datagram[SEQUENCE_AT];
-}
-
-void send_all(int handle, const std::vector<std::vector<std::uint8_t>>& datagrams, std::uint16_t port)
-{
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(LOOPBACK);
-    for (const auto& datagram : datagrams)
-        ::sendto(handle, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 struct SendFigures {
@@ -246,53 +138,6 @@ void bench_sending(int universes, int seconds)
     print_figure("    99th-percentile interval per universe", ours.p99_ms, "ms", "the bare sender's", bare.p99_ms);
     std::printf("    frames lost at the receiver: %lld (bare sender: %lld) of %lld\n", ours.lost, bare.lost,
                 static_cast<long long>(seconds) * RATE * universes);
-}
-
-// Sends `datagrams` to 127.0.0.1:`port` RATE times a second from a thread of its own, each
-// frame's sequence numbers one on, until it goes; the thread's processor time then.
-class Feeder {
-public:
-    Feeder(std::vector<std::vector<std::uint8_t>> datagrams, std::uint16_t port)
-        : socket_(udp_socket(0, 0)), thread_([this, datagrams = std::move(datagrams), port]() mutable {
-              const double start = thread_cpu_ms();
-              const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
-              auto next = Clock::now();
-              while (!stop_) {
-                  next_sequence(datagrams);
-                  send_all(socket_, datagrams, port);
-                  next += period;
-                  std::this_thread::sleep_until(next);
-              }
-              cpu_ms_ = thread_cpu_ms() - start;
-          })
-    {
-    }
-    ~Feeder() { stop(); }
-    // Stops the thread; its processor time.
-    double stop()
-    {
-        if (thread_.joinable()) {
-            stop_ = true;
-            thread_.join();
-            ::close(socket_);
-        }
-        return cpu_ms_;
-    }
-
-private:
-    int socket_;
-    std::atomic<bool> stop_{false};
-    double cpu_ms_ = 0;
-    std::thread thread_;
-};
-
-// The process's processor time over `seconds` with the event loop running, less what the thread
-// sending the datagrams took meanwhile.
-double process_cpu_less_sender(int seconds, const std::vector<std::vector<std::uint8_t>>& datagrams)
-{
-    Feeder feeding(datagrams, SACN_PORT);
-    const double total = idle_cpu_ms(seconds);
-    return total - feeding.stop();
 }
 
 // The window's processor time monitoring the set, in milliseconds.
@@ -431,7 +276,7 @@ void bench_olad_receiving(int universes, int seconds, double ours_cpu)
     ::setsockopt(socket, IPPROTO_IP, IP_MULTICAST_IF, &through, sizeof through);
     const double before = process_cpu_ms(daemon.process_id());
     const auto period = std::chrono::nanoseconds(1'000'000'000LL / RATE);
-    auto next = Clock::now();
+    auto next = BenchClock::now();
     for (long long n = 0; n < static_cast<long long>(seconds) * RATE; ++n) {
         next_sequence(datagrams);
         for (std::size_t i = 0; i < datagrams.size(); ++i) {

@@ -56,6 +56,20 @@ void CaptureWriter::add(std::int64_t nanoseconds, std::span<const std::uint8_t> 
     if (failure_)
         return;
     pending_ += pcapng_packet(nanoseconds, packet);
+    gathered();
+}
+
+void CaptureWriter::add_udp(std::int64_t nanoseconds, std::uint32_t source, std::uint16_t source_port, std::uint32_t destination,
+                            std::uint16_t port, std::span<const std::uint8_t> payload, std::uint16_t id)
+{
+    if (failure_)
+        return;
+    append_pcapng_udp_packet(pending_, nanoseconds, source, source_port, destination, port, payload, id);
+    gathered();
+}
+
+void CaptureWriter::gathered()
+{
     ++pending_packets_;
     if (pending_.size() >= CAPTURE_WRITE_PIECE)
         write_pending();
@@ -88,6 +102,6 @@ void CaptureWriter::write_pending()
         failure_ = store_->error();
         store_->cut(written_);
     }
-    pending_.clear();
+    pending_.resize(0); // its room stays for the next piece
     pending_packets_ = 0;
 }

@@ -42,6 +42,9 @@ public:
 
     // One IPv4 packet at `nanoseconds` since 1970. Nothing once the writing has failed.
     void add(std::int64_t nanoseconds, std::span<const std::uint8_t> packet);
+    // One UDP datagram, its IPv4 and UDP headers made for it (append_pcapng_udp_packet).
+    void add_udp(std::int64_t nanoseconds, std::uint32_t source, std::uint16_t source_port, std::uint32_t destination,
+                 std::uint16_t port, std::span<const std::uint8_t> payload, std::uint16_t id);
     // Writes what is gathered; false once the writing has failed (failure() says why).
     bool flush();
     // Writes what is gathered and the comment again, in its room; the store is done with.
@@ -55,6 +58,8 @@ public:
     long long packets() const { return packets_ + pending_packets_; }
 
 private:
+    // A packet was gathered: written once the piece is full.
+    void gathered();
     void write_pending();
 
     std::unique_ptr<CaptureStore> store_;

@@ -116,19 +116,22 @@ QByteArray pcapng_packet(std::int64_t nanoseconds, std::span<const std::uint8_t>
     return block(ENHANCED_PACKET, body);
 }
 
-QByteArray ipv4_udp_packet(std::uint32_t source, std::uint16_t source_port, std::uint32_t destination, std::uint16_t port,
-                           std::span<const std::uint8_t> payload, std::uint16_t id)
+namespace {
+
+constexpr std::size_t IP_UDP_HEADERS = 20 + 8;
+constexpr std::size_t PACKET_BLOCK_HEAD = 8 + 20; // type, length; interface, time, lengths
+
+// The IPv4 and UDP headers of a datagram of `size` payload bytes, at `p`.
+void put_ip_udp_headers(std::uint8_t* p, std::uint32_t source, std::uint16_t source_port, std::uint32_t destination,
+                        std::uint16_t port, std::size_t size, std::uint16_t id)
 {
-    const std::size_t size = std::min(payload.size(), CAPTURE_MAX_PAYLOAD);
-    const auto total = std::uint16_t(20 + 8 + size);
-    QByteArray out(20 + 8, '\0');
-    auto* p = reinterpret_cast<std::uint8_t*>(out.data());
     const auto be16 = [](std::uint8_t* at, unsigned value) {
         at[0] = std::uint8_t(value >> 8);
         at[1] = std::uint8_t(value & 0xFF);
     };
+    std::fill(p, p + IP_UDP_HEADERS, std::uint8_t(0));
     p[0] = 0x45; // version 4, 5 words of header
-    be16(p + 2, total);
+    be16(p + 2, unsigned(IP_UDP_HEADERS + size));
     be16(p + 4, id);
     p[6] = 0x40; // don't fragment
     p[8] = 64;   // time to live
@@ -145,7 +148,49 @@ QByteArray ipv4_udp_packet(std::uint32_t source, std::uint16_t source_port, std:
     be16(p + 10, ~sum & 0xFFFF);
     be16(p + 20, source_port);
     be16(p + 22, port);
-    be16(p + 24, std::uint16_t(8 + size));
-    out.append(reinterpret_cast<const char*>(payload.data()), qsizetype(size));
+    be16(p + 24, unsigned(8 + size));
+}
+
+void put_le32(std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = std::uint8_t((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+void append_pcapng_udp_packet(QByteArray& out, std::int64_t nanoseconds, std::uint32_t source, std::uint16_t source_port,
+                              std::uint32_t destination, std::uint16_t port, std::span<const std::uint8_t> payload,
+                              std::uint16_t id)
+{
+    const std::size_t size = std::min(payload.size(), CAPTURE_MAX_PAYLOAD);
+    const std::size_t packet = IP_UDP_HEADERS + size;
+    const std::size_t padded = (packet + 3) & ~std::size_t(3);
+    const auto length = std::uint32_t(PACKET_BLOCK_HEAD + padded + 4);
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(length));
+    auto* p = reinterpret_cast<std::uint8_t*>(out.data()) + at;
+    const auto time = static_cast<std::uint64_t>(std::max<std::int64_t>(0, nanoseconds));
+    put_le32(p, ENHANCED_PACKET);
+    put_le32(p + 4, length);
+    put_le32(p + 8, 0); // interface 0
+    put_le32(p + 12, std::uint32_t(time >> 32));
+    put_le32(p + 16, std::uint32_t(time & 0xFFFFFFFF));
+    put_le32(p + 20, std::uint32_t(packet));
+    put_le32(p + 24, std::uint32_t(packet));
+    put_ip_udp_headers(p + PACKET_BLOCK_HEAD, source, source_port, destination, port, size, id);
+    std::copy_n(payload.data(), size, p + PACKET_BLOCK_HEAD + IP_UDP_HEADERS);
+    std::fill(p + PACKET_BLOCK_HEAD + packet, p + PACKET_BLOCK_HEAD + padded, std::uint8_t(0));
+    put_le32(p + length - 4, length);
+}
+
+QByteArray ipv4_udp_packet(std::uint32_t source, std::uint16_t source_port, std::uint32_t destination, std::uint16_t port,
+                           std::span<const std::uint8_t> payload, std::uint16_t id)
+{
+    const std::size_t size = std::min(payload.size(), CAPTURE_MAX_PAYLOAD);
+    QByteArray out(qsizetype(IP_UDP_HEADERS + size), '\0');
+    auto* p = reinterpret_cast<std::uint8_t*>(out.data());
+    put_ip_udp_headers(p, source, source_port, destination, port, size, id);
+    std::copy_n(payload.data(), size, p + IP_UDP_HEADERS);
     return out;
 }

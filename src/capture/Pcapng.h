@@ -28,6 +28,12 @@ QByteArray pcapng_interface(const QString& name);
 // One packet on interface 0 at `nanoseconds` since 1970 (UTC).
 QByteArray pcapng_packet(std::int64_t nanoseconds, std::span<const std::uint8_t> packet);
 
+// The same block as pcapng_packet(nanoseconds, ipv4_udp_packet(…)), appended to `out` in place:
+// what a recording does for each datagram, with no copy but the payload's.
+void append_pcapng_udp_packet(QByteArray& out, std::int64_t nanoseconds, std::uint32_t source, std::uint16_t source_port,
+                              std::uint32_t destination, std::uint16_t port, std::span<const std::uint8_t> payload,
+                              std::uint16_t id);
+
 // An IPv4 packet carrying `payload` in UDP from `source`:`source_port` to `destination`:`port`
 // (addresses in host byte order), its header checksum filled in, UDP's left at 0 (none, as IPv4
 // allows). `id` is the IP identification.

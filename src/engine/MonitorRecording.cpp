@@ -59,6 +59,7 @@ MonitorRecording::MonitorRecording(Monitor& monitor, std::unique_ptr<CaptureStor
                     SACN_DEFAULT_PRIORITY),
       written_at_(started_at)
 {
+    start_ns_ = nanoseconds(started_);
     if (monitor.protocol() == MonitorProtocol::DmxInput)
         what_ = QStringLiteral("the DMX input on %1").arg(monitor.input_port());
     else
@@ -105,9 +106,8 @@ void MonitorRecording::keep(std::uint32_t sender, std::uint32_t destination, std
     if (ended_at_ || writer_->failure())
         return;
     last_read_ = read;
-    const QByteArray packet = ipv4_udp_packet(sender, port, destination, port, datagram, ip_id_++);
-    const auto at = nanoseconds(started_) + std::chrono::duration_cast<std::chrono::nanoseconds>(read - started_at_).count();
-    writer_->add(at, std::span(reinterpret_cast<const std::uint8_t*>(packet.constData()), std::size_t(packet.size())));
+    const auto at = start_ns_ + std::chrono::duration_cast<std::chrono::nanoseconds>(read - started_at_).count();
+    writer_->add_udp(at, sender, port, destination, port, datagram, ip_id_++);
     if (writer_->failure())
         failed_at_ = read - started_at_;
 }

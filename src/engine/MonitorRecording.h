@@ -75,6 +75,7 @@ private:
     QString program_;
     QString what_;
     QDateTime started_;
+    std::int64_t start_ns_ = 0; // `started_` in nanoseconds since 1970
     Clock::time_point started_at_;
     std::unique_ptr<CaptureWriter> writer_;
     SacnPacket input_packet_;
