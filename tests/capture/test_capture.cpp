@@ -200,6 +200,33 @@ private slots:
                  head.constData());
     }
 
+    // An Art-Net set recorded: each ArtDmx of the set kept with its sender, read back as Art-Net,
+    // one of another universe left out.
+    void an_artnet_set_recorded()
+    {
+        QTemporaryDir dir;
+        FakeMachine machine;
+        machine.clock = std::make_shared<FakeClock>();
+        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00}};
+        const Platform platform = machine.platform();
+        Monitor monitor(platform, [](const QString&, bool) {});
+        monitor.start(MonitorProtocol::ArtNet, UniverseSet::read("1-2", 1, 32768, "--artnet"));
+        const QString path = dir.filePath("nodes.pcapng");
+        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnCid{},
+                                   QDateTime(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC), machine.clock->now());
+        for (const int universe : {1, 2, 3}) {
+            machine.clock->advance(10ms);
+            machine.listener->current->on_datagram(DESK, artdmx(universe, 24));
+        }
+        QVERIFY(recording.stop(machine.clock->now()));
+        const Capture capture = read_capture_file(path);
+        QCOMPARE(capture_summary(capture), QStringLiteral("Art-Net universes 1-2 · 1 source · 0:00.0 · 2 frames"));
+        QCOMPARE(capture.sources[0], (CaptureSource{CaptureProtocol::ArtNet, QString(), DESK, 0}));
+        QCOMPARE(capture.frames[1].offset, std::chrono::nanoseconds(10ms));
+        QCOMPARE(capture.levels(1)[23], std::uint8_t(24));
+        QCOMPARE(capture.levels(1)[24], std::uint8_t(0));
+    }
+
     // The same file as Wireshark reads it: tshark decodes each frame as sACN or Art-Net, with its
     // universe, source name and levels, at the time it was recorded. (Wireshark decodes sACN
     // once its ACN heuristic is on, for any capture of it.)

@@ -1639,6 +1639,15 @@ private slots:
         QCOMPARE(capture.frames[3].offset, std::chrono::nanoseconds(1500ms));
         QCOMPARE(capture.levels(3)[0], std::uint8_t(3));
 
+        // Ctrl+C, a recording's usual end as a monitor's, ends it with the file whole.
+        out.clear();
+        waits.clear();
+        interrupt_at = 3;
+        QCOMPARE(run({"record", "--sacn", "3", "--out", file}), EXIT_DONE);
+        QVERIFY2(out.last().startsWith("Recorded 0:01.5 · 7 kB · 3 frames of sACN universe 3"), qPrintable(out.last()));
+        QCOMPARE(read_capture_file(file).frames.size(), std::size_t(3));
+        interrupt_at = 0;
+
         meanwhile = nullptr;
         out.clear();
         err.clear();
