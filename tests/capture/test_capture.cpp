@@ -128,6 +128,33 @@ private:
     qint64 room_;
 };
 
+// A monitor on a machine of fakes, its clock the test's, listening to `set` of `protocol`.
+struct MonitoredRig {
+    FakeMachine machine;
+    Platform platform;
+    std::unique_ptr<Monitor> monitor;
+
+    MonitoredRig(MonitorProtocol protocol, const QString& set)
+    {
+        machine.clock = std::make_shared<FakeClock>();
+        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00}};
+        platform = machine.platform();
+        monitor = std::make_unique<Monitor>(platform, [](const QString&, bool) {});
+        monitor->start(protocol, UniverseSet::read(set, 1, 63999, "--universes"));
+    }
+    // A recording of it into `store`, started now, at 06:00 on the day.
+    std::unique_ptr<MonitorRecording> record(std::unique_ptr<CaptureStore> store, const QString& path)
+    {
+        return std::make_unique<MonitorRecording>(*monitor, std::move(store), path, "dmxcheck 0.9.0", SacnCid{}, STARTED,
+                                                  machine.clock->now());
+    }
+    void hear(std::uint32_t sender, const Bytes& datagram) { machine.listener->current->on_datagram(sender, datagram); }
+    void advance(std::chrono::steady_clock::duration step) { machine.clock->advance(step); }
+    std::chrono::steady_clock::time_point now() const { return machine.clock->now(); }
+
+    static inline const QDateTime STARTED{QDate(2027, 1, 3), QTime(6, 0), Qt::UTC};
+};
+
 } // namespace
 
 class TestCapture : public QObject {
@@ -147,35 +174,27 @@ private slots:
     void a_recording_read_back()
     {
         QTemporaryDir dir;
-        FakeMachine machine;
-        machine.clock = std::make_shared<FakeClock>();
-        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00}};
-        const Platform platform = machine.platform();
-        Monitor monitor(platform, [](const QString&, bool) {});
-        monitor.start(MonitorProtocol::Sacn, UniverseSet::read("3-4", 1, 63999, "--sacn"));
+        MonitoredRig rig(MonitorProtocol::Sacn, "3-4");
         const QString path = dir.filePath("rig.pcapng");
-        const QDateTime started(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC);
-        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnCid{}, started,
-                                   machine.clock->now());
-        const auto hear = [&](std::uint32_t sender, const Bytes& datagram) { machine.listener->current->on_datagram(sender, datagram); };
-        machine.clock->advance(10ms);
-        hear(CONSOLE, sacn_frame("Console A", 100, 3, 1, {{1, 255}}));
-        machine.clock->advance(1500us);
-        hear(DESK, sacn_frame("Desk B", 90, 4, 7, {{512, 17}}));
-        hear(CONSOLE, sacn_frame("Console A", 100, 5, 2, {{2, 2}})); // not recorded
+        const auto recording = rig.record(open_capture_file(path), path);
+        rig.advance(10ms);
+        rig.hear(CONSOLE, sacn_frame("Console A", 100, 3, 1, {{1, 255}}));
+        rig.advance(1500us);
+        rig.hear(DESK, sacn_frame("Desk B", 90, 4, 7, {{512, 17}}));
+        rig.hear(CONSOLE, sacn_frame("Console A", 100, 5, 2, {{2, 2}})); // not recorded
         SacnSource announcer;
         announcer.name = "Console A";
-        hear(CONSOLE, encode_sacn_discovery(announcer, {3, 5})[0]);
-        machine.clock->advance(23ms);
-        hear(CONSOLE, sacn_frame("Console A", 100, 3, 3, {{1, 128}, {2, 64}}));
-        QVERIFY(recording.stop(machine.clock->now()));
-        QCOMPARE(recording.frames(), 4LL);
-        QVERIFY(!recording.failure());
+        rig.hear(CONSOLE, encode_sacn_discovery(announcer, {3, 5})[0]);
+        rig.advance(23ms);
+        rig.hear(CONSOLE, sacn_frame("Console A", 100, 3, 3, {{1, 128}, {2, 64}}));
+        QVERIFY(recording->stop(rig.now()));
+        QCOMPARE(recording->frames(), 4LL);
+        QVERIFY(!recording->failure());
 
         const Capture capture = read_capture_file(path);
         QCOMPARE(capture.universes, UniverseSet::read("3-4", 1, 63999, "--sacn"));
         QCOMPARE(capture.passed_over, 1LL); // the discovery page
-        QCOMPARE(capture.started, started.addMSecs(10));
+        QCOMPARE(capture.started, MonitoredRig::STARTED.addMSecs(10));
         QCOMPARE(capture.frames.size(), std::size_t(3));
         const std::vector<std::pair<std::chrono::nanoseconds, int>> times = {{0ns, 3}, {1500us, 4}, {24500us, 3}};
         for (std::size_t i = 0; i < times.size(); ++i) {
@@ -205,20 +224,14 @@ private slots:
     void an_artnet_set_recorded()
     {
         QTemporaryDir dir;
-        FakeMachine machine;
-        machine.clock = std::make_shared<FakeClock>();
-        machine.cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00}};
-        const Platform platform = machine.platform();
-        Monitor monitor(platform, [](const QString&, bool) {});
-        monitor.start(MonitorProtocol::ArtNet, UniverseSet::read("1-2", 1, 32768, "--artnet"));
+        MonitoredRig rig(MonitorProtocol::ArtNet, "1-2");
         const QString path = dir.filePath("nodes.pcapng");
-        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnCid{},
-                                   QDateTime(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC), machine.clock->now());
+        const auto recording = rig.record(open_capture_file(path), path);
         for (const int universe : {1, 2, 3}) {
-            machine.clock->advance(10ms);
-            machine.listener->current->on_datagram(DESK, artdmx(universe, 24));
+            rig.advance(10ms);
+            rig.hear(DESK, artdmx(universe, 24));
         }
-        QVERIFY(recording.stop(machine.clock->now()));
+        QVERIFY(recording->stop(rig.now()));
         const Capture capture = read_capture_file(path);
         QCOMPARE(capture_summary(capture), QStringLiteral("Art-Net universes 1-2 · 1 source · 0:00.0 · 2 frames"));
         QCOMPARE(capture.sources[0], (CaptureSource{CaptureProtocol::ArtNet, QString(), DESK, 0}));
@@ -269,30 +282,25 @@ private slots:
     void a_full_disk_keeps_what_was_written()
     {
         QTemporaryDir dir;
-        FakeMachine machine;
-        machine.clock = std::make_shared<FakeClock>();
-        const Platform platform = machine.platform();
-        Monitor monitor(platform, [](const QString&, bool) {});
-        monitor.start(MonitorProtocol::Sacn, 1);
+        MonitoredRig rig(MonitorProtocol::Sacn, "1");
         const QString path = dir.filePath("full.pcapng");
-        MonitorRecording recording(monitor, std::make_unique<FillingStore>(path, 100'000), path, "dmxcheck 0.9.0", SacnCid{},
-                                   QDateTime(QDate(2027, 1, 3), QTime(6, 0), Qt::UTC), machine.clock->now());
-        const auto start = machine.clock->now();
+        const auto recording = rig.record(std::make_unique<FillingStore>(path, 100'000), path);
+        const auto start = rig.now();
         std::optional<std::chrono::steady_clock::time_point> filled; // when more was taken than the disk holds
-        for (int frame = 0; frame < 500 && !recording.failure(); ++frame) {
-            machine.clock->advance(23ms);
-            machine.listener->current->on_datagram(CONSOLE, sacn_frame("Console A", 100, 1, std::uint8_t(frame), {{1, frame % 256}}));
-            if (!filled && recording.bytes() > 100'000)
-                filled = machine.clock->now();
-            recording.write_if_due(machine.clock->now());
+        for (int frame = 0; frame < 500 && !recording->failure(); ++frame) {
+            rig.advance(23ms);
+            rig.hear(CONSOLE, sacn_frame("Console A", 100, 1, std::uint8_t(frame), {{1, frame % 256}}));
+            if (!filled && recording->bytes() > 100'000)
+                filled = rig.now();
+            recording->write_if_due(rig.now());
         }
-        QVERIFY(filled && recording.failure());
-        QVERIFY(machine.clock->now() - *filled <= RECORDING_WRITE_EVERY); // said at the next write
-        QVERIFY2(recording.failure()->startsWith(path + ": No space left on device: the recording stopped at " +
-                                                 clock_text(machine.clock->now() - start) + " ("),
-                 qPrintable(*recording.failure()));
-        QVERIFY(recording.failure()->endsWith("what it holds until then is readable"));
-        QVERIFY(!recording.stop(machine.clock->now()));
+        QVERIFY(filled && recording->failure());
+        QVERIFY(rig.now() - *filled <= RECORDING_WRITE_EVERY); // said at the next write
+        QVERIFY2(recording->failure()->startsWith(path + ": No space left on device: the recording stopped at " +
+                                                  clock_text(rig.now() - start) + " ("),
+                 qPrintable(*recording->failure()));
+        QVERIFY(recording->failure()->endsWith("what it holds until then is readable"));
+        QVERIFY(!recording->stop(rig.now()));
         const Capture capture = read_capture_file(path);
         QVERIFY(!capture.frames.empty());
         QCOMPARE(capture.levels(capture.frames.size() - 1)[0], std::uint8_t((capture.frames.size() - 1) % 256));
