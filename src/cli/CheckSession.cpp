@@ -120,10 +120,4 @@ QString machine_addresses(const Platform& platform, bool up_only)
     return own.isEmpty() ? QStringLiteral("none") : own.join(QStringLiteral(", "));
 }
 
-QString mac_text(const std::array<std::uint8_t, 6>& mac)
-{
-    QStringList parts;
-    for (const std::uint8_t byte : mac)
-        parts << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
-    return parts.join(QLatin1Char(':'));
-}
+

@@ -70,8 +70,6 @@ protected:
 // This machine's addresses, "10.0.0.2, 127.0.0.1", of the cards that are up or of every card;
 // "none" for none.
 QString machine_addresses(const Platform& platform, bool up_only);
-// "a0:a1:a2:a3:a4:a5"
-QString mac_text(const std::array<std::uint8_t, 6>& mac);
 
 // The commands, each run to its end; the exit status.
 int run_listing(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);

@@ -2,6 +2,7 @@
 // IPv4 addresses as the tester handles them: a number in host byte order, written in dotted form.
 
 #include <QString>
+#include <array>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
@@ -50,4 +51,13 @@ inline QString dotted_ipv4(std::uint32_t address)
 inline QString named_address(const QString& name, std::uint32_t address)
 {
     return name.isEmpty() ? dotted_ipv4(address) : QStringLiteral("%1 (%2)").arg(name, dotted_ipv4(address));
+}
+
+// "a0:a1:a2:a3:a4:a5"
+inline QString mac_text(const std::array<std::uint8_t, 6>& mac)
+{
+    QString text;
+    for (const std::uint8_t byte : mac)
+        text += (text.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+    return text;
 }

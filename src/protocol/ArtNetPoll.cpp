@@ -87,8 +87,14 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
 
 QList<int> node_output_universes(const ArtNode& node)
 {
-    return port_universes(
-        node, [](const ArtPort& port) { return (port.type & PORT_CAN_OUTPUT) != 0; }, [](const ArtPort& port) { return port.sw_out; });
+    return port_universes(node, port_outputs, [](const ArtPort& port) { return port.sw_out; });
+}
+
+bool port_outputs(const ArtPort& port) { return (port.type & PORT_CAN_OUTPUT) != 0; }
+
+int port_output_universe(const ArtNode& node, const ArtPort& port)
+{
+    return PortAddress::from_parts(node.net, node.sub_net, port.sw_out).universe();
 }
 
 QList<int> node_input_universes(const ArtNode& node)

@@ -54,6 +54,9 @@ inline QString node_name(const ArtNode& node) { return node.short_name.isEmpty()
 // - the universes it takes from the network and puts out on DMX (its output ports' SwOut), where
 //   a controller sends;
 QList<int> node_output_universes(const ArtNode& node);
+// Whether `port` of a node puts DMX out, and the universe it takes.
+bool port_outputs(const ArtPort& port);
+int port_output_universe(const ArtNode& node, const ArtPort& port);
 // For each universe that nodes' outputs take, the nodes' addresses, in the order they were found:
 // where a set's frames go instead of a broadcast.
 using NodeRoutes = std::map<int, std::vector<std::uint32_t>>;

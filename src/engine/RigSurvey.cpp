@@ -1,0 +1,197 @@
+#include "RigSurvey.h"
+
+#include <QJsonArray>
+#include <algorithm>
+#include <set>
+
+#include "core/Dmx.h"
+#include "core/Ipv4.h"
+#include "protocol/RdmParameters.h"
+
+namespace {
+
+constexpr std::uint8_t STATUS_WARNING = 0x03;
+constexpr std::uint8_t STATUS_ERROR = 0x04;
+constexpr std::int16_t RANGE_UNDEFINED_LOW = -32768;
+constexpr std::int16_t RANGE_UNDEFINED_HIGH = 32767;
+
+QString source_name(const SurveyedSource& source) { return named_address(source.name, source.address); }
+
+QString node_output_name(const ArtNode& node, std::size_t port)
+{
+    return QStringLiteral("%1 output %2").arg(named_address(node_name(node), node.ip)).arg(port + 1);
+}
+
+// Every fixture of a path, root devices and their sub-devices, each with the surveyed record it
+// belongs to.
+std::vector<std::pair<const SurveyedFixture*, const RdmFixture*>> devices_of(const SurveyedPath& path)
+{
+    std::vector<std::pair<const SurveyedFixture*, const RdmFixture*>> devices;
+    for (const SurveyedFixture& surveyed : path.fixtures) {
+        devices.emplace_back(&surveyed, &surveyed.fixture);
+        for (const RdmFixture& sub : surveyed.fixture.sub_devices)
+            devices.emplace_back(&surveyed, &sub);
+    }
+    return devices;
+}
+
+QString fixture_words(const RdmFixture& fixture) { return QStringLiteral("%1 (%2)").arg(fixture.name(), fixture.target_text()); }
+
+QString names_and(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+bool defined(std::int16_t low, std::int16_t high) { return low != RANGE_UNDEFINED_LOW || high != RANGE_UNDEFINED_HIGH; }
+
+} // namespace
+
+std::map<int, RigUniverse> rig_universes(const RigFindings& findings)
+{
+    std::map<int, RigUniverse> universes;
+    const auto universe = [&](int number) -> RigUniverse& {
+        RigUniverse& found = universes[number];
+        found.universe = number;
+        return found;
+    };
+    for (const SurveyedSource& source : findings.sources)
+        universe(source.universe).sent_by.push_back(source);
+    for (const ArtNode& node : findings.nodes) {
+        for (std::size_t port = 0; port < node.ports.size(); ++port) {
+            if (port_outputs(node.ports[port]))
+                universe(port_output_universe(node, node.ports[port])).taken_by << node_output_name(node, port);
+        }
+    }
+    for (const SurveyedPath& path : findings.paths) {
+        RigUniverse& on = universe(path.universe);
+        if (!on.taken_by.contains(path.name))
+            on.taken_by << path.name;
+        std::vector<RdmFixture> fixtures;
+        for (const SurveyedFixture& surveyed : path.fixtures)
+            fixtures.push_back(surveyed.fixture);
+        const RdmPatch patch = rdm_patch(fixtures);
+        for (const RdmPatchEntry& entry : patch.placed)
+            for (const auto& [surveyed, device] : devices_of(path))
+                if (device->target() == RdmTarget{entry.uid, entry.sub_device})
+                    on.patch.emplace_back(surveyed, entry);
+    }
+    for (auto& [number, on] : universes)
+        std::stable_sort(on.patch.begin(), on.patch.end(), [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+    return universes;
+}
+
+std::vector<RigAttention> rig_attention(const RigFindings& findings)
+{
+    std::vector<RigAttention> universe_items, node_items, source_items, fixture_items;
+    const std::map<int, RigUniverse> universes = rig_universes(findings);
+    for (const auto& [number, on] : universes) {
+        const QString about = QString::number(number);
+        const QString where = QStringLiteral("Universe %1: ").arg(number);
+        // sACN sources at one priority are merged, highest level wins, by every receiver.
+        std::map<int, QStringList> by_priority;
+        for (const SurveyedSource& source : on.sent_by)
+            if (source.sacn())
+                by_priority[source.priority] << source_name(source);
+        for (const auto& [priority, names] : by_priority)
+            if (names.size() > 1)
+                universe_items.push_back({QStringLiteral("universe"), about, QStringLiteral("same_priority"),
+                                          where + QStringLiteral("%1 send at the same priority, %2: receivers merge them, the "
+                                                                 "highest level winning")
+                                                      .arg(names_and(names))
+                                                      .arg(priority)});
+        QStringList artnet;
+        for (const SurveyedSource& source : on.sent_by)
+            if (!source.sacn())
+                artnet << source_name(source);
+        QStringList nodes_taking;
+        for (const QString& taker : on.taken_by)
+            for (const ArtNode& node : findings.nodes)
+                if (taker.startsWith(named_address(node_name(node), node.ip)))
+                    nodes_taking << taker;
+        const QString merge = nodes_taking.size() == 1 ? QStringLiteral("merges") : QStringLiteral("merge");
+        if (artnet.size() > 1 && !nodes_taking.isEmpty())
+            universe_items.push_back(
+                {QStringLiteral("universe"), about, QStringLiteral("node_merges"),
+                 where + (artnet.size() == 2
+                              ? QStringLiteral("%1 both send it, and %2 %3 them (a node merges two sources at most)")
+                                    .arg(names_and(artnet), names_and(nodes_taking), merge)
+                              : QStringLiteral("%1 sources send it (%2), and %3 %4 two at most: the rest are dropped")
+                                    .arg(artnet.size())
+                                    .arg(names_and(artnet), names_and(nodes_taking), merge))});
+        if (on.sent_by.empty() && !on.patch.empty())
+            universe_items.push_back({QStringLiteral("universe"), about, QStringLiteral("not_sent"),
+                                      where + QStringLiteral("%1 fixture(s) take it, and no source sends it").arg(on.patch.size())});
+        // The patch of every line on this universe, taken together: they carry the same slots.
+        std::vector<RdmFixture> fixtures;
+        for (const SurveyedPath& path : findings.paths)
+            if (path.universe == number)
+                for (const SurveyedFixture& surveyed : path.fixtures)
+                    fixtures.push_back(surveyed.fixture);
+        for (const RdmOverlap& overlap : rdm_patch(fixtures).overlaps)
+            fixture_items.push_back({QStringLiteral("fixture"), rdm_target_text(overlap.a.uid, overlap.a.sub_device),
+                                     QStringLiteral("overlap"), where + overlap.text()});
+    }
+    std::map<RdmUid, QStringList> seen_on;
+    for (const SurveyedPath& path : findings.paths) {
+        if (path.rdm == SurveyedPath::Rdm::NoAnswer)
+            node_items.push_back({path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
+                                  path.node.isEmpty() ? QString::number(path.universe) : path.node, QStringLiteral("no_rdm_answer"),
+                                  QStringLiteral("%1: no RDM answer%2").arg(path.name, path.why.isEmpty() ? QString() : QStringLiteral(" (") + path.why + QLatin1Char(')'))});
+        for (const SurveyedFixture& surveyed : path.fixtures)
+            seen_on[surveyed.fixture.uid] << path.name;
+        for (const auto& [surveyed, device] : devices_of(path)) {
+            const QString about = device->target_text();
+            if (const std::optional<int> address = device->address(); address && device->info) {
+                const int last = *address + int(device->info->footprint) - 1;
+                if (device->info->footprint > 0 && last > CHANNELS)
+                    fixture_items.push_back({QStringLiteral("fixture"), about, QStringLiteral("past_512"),
+                                             QStringLiteral("Universe %1: %2 at %3 takes %4 slots and runs past channel %5")
+                                                 .arg(path.universe)
+                                                 .arg(fixture_words(*device))
+                                                 .arg(*address)
+                                                 .arg(device->info->footprint)
+                                                 .arg(CHANNELS)});
+            }
+            if (device != &surveyed->fixture)
+                continue; // sensors and status are the record's, read of its root device
+            for (const RdmSensor& sensor : surveyed->sensors) {
+                const RdmSensorDefinition& d = sensor.definition;
+                if (!sensor.value || !defined(d.normal_min, d.normal_max))
+                    continue;
+                const std::int16_t present = sensor.value->present;
+                if (present >= d.normal_min && present <= d.normal_max)
+                    continue;
+                fixture_items.push_back({QStringLiteral("fixture"), about, QStringLiteral("sensor"),
+                                         QStringLiteral("%1: %2 is outside its normal range (%3 to %4)")
+                                             .arg(fixture_words(*device), rdm_sensor_text(d, sensor.value),
+                                                  rdm_sensor_reading(d.normal_min, d), rdm_sensor_reading(d.normal_max, d))});
+            }
+            for (const RdmStatusMessage& message : surveyed->status)
+                if (message.type == STATUS_WARNING || message.type == STATUS_ERROR)
+                    fixture_items.push_back({QStringLiteral("fixture"), about, QStringLiteral("status"),
+                                             QStringLiteral("%1 reports %2").arg(fixture_words(*device), rdm_status_text(message))});
+        }
+    }
+    for (const auto& [uid, paths] : seen_on)
+        if (paths.size() > 1)
+            fixture_items.push_back({QStringLiteral("fixture"), uid.text(), QStringLiteral("duplicate_uid"),
+                                     QStringLiteral("%1 answers %2 times: on %3 (two fixtures with one UID, or one line "
+                                                    "reached twice)")
+                                         .arg(uid.text())
+                                         .arg(paths.size())
+                                         .arg(names_and(paths))});
+    for (const SurveyedSource& source : findings.sources)
+        if (source.sequence_errors > 0)
+            source_items.push_back({QStringLiteral("source"), source.sacn() ? source.cid : dotted_ipv4(source.address),
+                                    QStringLiteral("sequence_errors"),
+                                    QStringLiteral("%1 on universe %2: %3 sequence errors (frames lost or out of order on the way)")
+                                        .arg(source_name(source))
+                                        .arg(source.universe)
+                                        .arg(source.sequence_errors)});
+    std::vector<RigAttention> all;
+    for (auto* part : {&universe_items, &node_items, &source_items, &fixture_items})
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}

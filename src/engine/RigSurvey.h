@@ -1,0 +1,96 @@
+#pragma once
+// What a survey of a rig found, and what it makes of it: the Art-Net nodes with their ports, the
+// sACN sources with their figures, the OLA daemon's universes, the interfaces, and for every path
+// that carries RDM the fixtures on it, read whole. From these, the universes (who sends each, who
+// takes it, its patch) and what needs attention, each entry naming what it is about; the same as
+// one JSON value, and what changed since an earlier one.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "protocol/ArtNetPoll.h"
+#include "rdm/RdmPatch.h"
+#include "rdm/RdmSession.h"
+
+struct SurveyedSource {
+    QString name;
+    std::uint32_t address = 0;
+    QString cid;
+    int priority = 0;
+    int universe = 0;
+    double fps = 0;
+    long long sequence_errors = 0;
+    bool sacn() const { return !cid.isEmpty(); }
+    friend bool operator==(const SurveyedSource&, const SurveyedSource&) = default;
+};
+
+struct SurveyedFixture {
+    RdmFixture fixture;
+    std::vector<RdmSensor> sensors;
+    std::vector<RdmStatusMessage> status;
+    std::optional<std::uint32_t> lamp_hours, device_hours;
+    QStringList slot_names; // where it answers SLOT_DESCRIPTION, slot 1 first
+};
+
+// A line that may carry RDM: an Art-Net node's output port, an OLA universe, an Enttec Pro.
+struct SurveyedPath {
+    enum class Rdm { Answered, NoAnswer, NotCarried };
+    QString name;      // "Stage Left (10.0.0.7) output 1", "OLA universe 1"
+    QString node;      // the Art-Net node's address it is an output of; empty for others
+    int universe = 0;  // the universe it takes
+    Rdm rdm = Rdm::Answered;
+    QString why;       // where it did not answer or carries none
+    std::vector<SurveyedFixture> fixtures; // root devices, their sub-devices within
+};
+
+struct RigFindings {
+    QDateTime taken; // UTC, when the survey began
+    std::chrono::milliseconds took{0};
+    std::vector<ArtNode> nodes;
+    std::vector<SurveyedSource> sources; // one per source and universe
+    std::vector<std::pair<int, QString>> ola_universes;
+    QStringList interfaces; // the USB and serial interfaces found, by label
+    std::vector<SurveyedPath> paths;
+    QStringList not_checked; // what could not be checked, and why
+};
+
+// One thing that needs attention: what it is about (a universe's number, a node's address, a
+// source's CID or address, a fixture's UID), the rule it breaks, in words.
+struct RigAttention {
+    QString kind;  // "universe", "node", "source", "fixture"
+    QString about;
+    QString rule;  // "same_priority", "more_than_two", "not_sent", "overlap", "past_512", "duplicate_uid", "sensor", "status", "no_rdm_answer", "sequence_errors"
+    QString text;
+    friend bool operator==(const RigAttention&, const RigAttention&) = default;
+};
+
+// A universe as the survey pieces it together.
+struct RigUniverse {
+    int universe = 0;
+    std::vector<SurveyedSource> sent_by;
+    QStringList taken_by; // node outputs and RDM paths that take it
+    std::vector<std::pair<const SurveyedFixture*, RdmPatchEntry>> patch; // every fixture on it and its slots
+};
+std::map<int, RigUniverse> rig_universes(const RigFindings& findings);
+
+// Everything that needs attention, universes first, then nodes, sources and fixtures.
+std::vector<RigAttention> rig_attention(const RigFindings& findings);
+
+// {"survey": 1, "tester", "taken", "took_ms", "attention": [...], "nodes": [...], "sources": [...],
+//  "ola_universes": [...], "interfaces": [...], "universes": {"N": {...}}, "paths": [...],
+//  "fixtures": [...], "not_checked": [...]}
+QJsonObject rig_json(const RigFindings& findings);
+
+// What changed from `before` (a survey's JSON) to `now`: a fixture gone or new, its address,
+// personality or label changed, a node or a source gone or new, an overlap that is new; each as
+// an attention entry ("changed" its rule).
+std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObject& now);
+
+// The report: one HTML page, nothing fetched from outside, printable on A4.
+QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes = {});
