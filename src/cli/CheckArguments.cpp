@@ -12,6 +12,7 @@
 #include "protocol/ArtNetPacket.h"
 #include "drivers/OlaDriver.h"
 #include "engine/Playback.h"
+#include "engine/RigSurveyRun.h"
 #include "engine/RdmLine.h"
 #include "core/DurationText.h"
 #include "protocol/SacnDiscovery.h"
@@ -69,12 +70,14 @@ constexpr unsigned SNAPSHOT = command_bit(CheckCommand::Snapshot);
 constexpr unsigned DIFF = command_bit(CheckCommand::Diff);
 constexpr unsigned RECORD = command_bit(CheckCommand::Record);
 constexpr unsigned PLAY = command_bit(CheckCommand::Play);
-constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SNAPSHOT | DIFF | RECORD | PLAY;
+constexpr unsigned SURVEY = command_bit(CheckCommand::Survey);
+constexpr unsigned ANY = DEVICES | SET | SWEEP | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SNAPSHOT | DIFF | RECORD | PLAY | SURVEY;
 constexpr int MAX_DURATION_SECONDS = 24 * 3600;
 constexpr CheckCommand COMMANDS[] = {CheckCommand::Devices, CheckCommand::Set,     CheckCommand::Sweep,
                                      CheckCommand::Nodes,   CheckCommand::Sources, CheckCommand::Monitor,
                                      CheckCommand::Universes, CheckCommand::Rdm, CheckCommand::Loop,
-                                     CheckCommand::Snapshot, CheckCommand::Diff, CheckCommand::Record, CheckCommand::Play};
+                                     CheckCommand::Snapshot, CheckCommand::Diff, CheckCommand::Record, CheckCommand::Play,
+                                     CheckCommand::Survey};
 constexpr int MAX_WAIT_SECONDS = 60;
 
 // Seconds above 0 and up to `most`, with fractions, to the millisecond.
@@ -264,7 +267,7 @@ const OptionRule OPTIONS[] = {
          a.ola_set = universe_set_of(text, 0, OLA_MAX_UNIVERSE, "--ola");
          a.ola = a.ola_set.first();
      }},
-    {"--ola-server", nullptr, SET | SWEEP | PLAY | UNIVERSES | RDM | LOOP, "HOST:PORT",
+    {"--ola-server", nullptr, SET | SWEEP | PLAY | UNIVERSES | RDM | LOOP | SURVEY, "HOST:PORT",
      "the OLA daemon to talk to, by IPv4 address or host name (default {ola server}); a name is looked up first",
      [](CheckArguments& a, const QString& text) {
          const std::optional<OlaServer> server = parse_ola_server(text);
@@ -293,6 +296,18 @@ const OptionRule OPTIONS[] = {
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
      [](CheckArguments& a, const QString&) { a.leave_on = true; }},
+    // A survey.
+    {"--universes", nullptr, SURVEY, "SET", "sACN universes to listen to besides those the sources announce, such as 1-4,10",
+     [](CheckArguments& a, const QString& text) {
+         a.survey_universes = universe_set_of(text, SACN_MIN_UNIVERSE, SACN_MAX_UNIVERSE, "--universes");
+     }},
+    {"--ola", nullptr, SURVEY, nullptr, "ask the running OLA daemon too: its universes, and RDM on each",
+     [](CheckArguments& a, const QString&) { a.survey_ola = true; }},
+    {"--wait", nullptr, SURVEY, "SECONDS", "how long to poll for nodes and listen for announcements, {survey wait}", read_wait},
+    {"--out", nullptr, SURVEY, "FILE", "the report written, one HTML page, its JSON beside it (FILE with .json)",
+     [](CheckArguments& a, const QString& text) { a.out = text; }},
+    {"--compare", nullptr, SURVEY, "OLD.json", "an earlier survey's JSON: the report says what changed since",
+     [](CheckArguments& a, const QString& text) { a.compare = text; }},
     {"--leave-on", nullptr, PLAY, nullptr, "leave the last look on once the file has played (default: all channels 0)",
      [](CheckArguments& a, const QString&) { a.leave_on = true; }},
     // A sweep.
@@ -321,7 +336,7 @@ const OptionRule OPTIONS[] = {
     {"--sacn", nullptr, MONITOR | RECORD, "UNIVERSE", "the sACN universe to listen to, {sacn universes}, or a set such as 1-4,10", read_sacn_listened},
     {"--artnet", nullptr, MONITOR | RECORD, "UNIVERSE", "the Art-Net universe to listen to, {artnet universes}, or a set such as 1-4,10",
      read_artnet_listened},
-    {"--via", nullptr, NODES | SOURCES | MONITOR | RECORD | SNAPSHOT | DIFF, "ADDRESS",
+    {"--via", nullptr, NODES | SOURCES | MONITOR | RECORD | SNAPSHOT | DIFF | SURVEY, "ADDRESS",
      "poll or listen through the card that has this address (default: every card that is up but the "
      "loopback)",
      read_via},
@@ -381,7 +396,7 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--rate takes frames a second above 0 and up to %1, not \"%2\"").arg(LOOP_MAX_RATE).arg(text));
          a.rate = rate;
      }},
-    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP, nullptr,
+    {"--json", nullptr, DEVICES | NODES | SOURCES | MONITOR | UNIVERSES | RDM | LOOP | SURVEY, nullptr,
      "print one JSON value instead of lines", [](CheckArguments& a, const QString&) { a.json = true; }},
     // Every command; answered before the rest of the line is read.
     {"--help", "-h", ANY, nullptr, "show the help: after a command, that command's alone", nullptr},
@@ -587,6 +602,9 @@ void check_together(const CheckArguments& a, const QSet<QString>& names, bool le
     case CheckCommand::Diff: return check_snapshot(a, given);
     case CheckCommand::Record: return check_record(a, given);
     case CheckCommand::Play: return check_play(a, given);
+    case CheckCommand::Survey:
+        needs_partner(given, "--ola-server", a.survey_ola, "--ola");
+        return;
     case CheckCommand::Loop:
         check_loop_input(a, given);
         return check_output(a, given);
@@ -771,6 +789,8 @@ QString command_name(CheckCommand command)
         return QStringLiteral("record");
     case CheckCommand::Play:
         return QStringLiteral("play");
+    case CheckCommand::Survey:
+        return QStringLiteral("survey");
     }
     return {};
 }
@@ -814,6 +834,8 @@ std::vector<OptionHelp> dmxcheck_options()
                                           QStringLiteral("%1 to %2").arg(ARTNET_MIN_UNIVERSE).arg(ARTNET_MAX_UNIVERSE))
                                  .replace(QLatin1String("{sacn universes}"),
                                           QStringLiteral("%1 to %2").arg(SACN_MIN_UNIVERSE).arg(SACN_MAX_UNIVERSE))
+                                 .replace(QLatin1String("{survey wait}"),
+                                          QStringLiteral("up to %1 (default %2)").arg(MAX_WAIT_SECONDS).arg(seconds(SURVEY_DISCOVERY_WAIT)))
                                  .replace(QLatin1String("{speeds}"), QStringLiteral("%1 to %2 (default 1)").arg(PLAY_SLOWEST).arg(PLAY_FASTEST))
                                  .replace(QLatin1String("{priorities}"), QStringLiteral("0 to %1 (default %2)")
                                                                              .arg(SACN_MAX_PRIORITY)

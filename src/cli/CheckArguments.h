@@ -27,7 +27,7 @@ public:
     using DMXError::DMXError;
 };
 
-enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop, Snapshot, Diff, Record, Play };
+enum class CheckCommand { Devices, Set, Sweep, Nodes, Sources, Monitor, Universes, Rdm, Loop, Snapshot, Diff, Record, Play, Survey };
 
 // What `dmxcheck rdm` does: its first word.
 enum class RdmAction { Discover, Info, Address, Identify, Label, Get, Patch };
@@ -85,7 +85,11 @@ struct CheckArguments {
     std::map<int, int> universe_map;
     double speed = 1.0;
     bool loop_play = false;
+    // survey: the OLA daemon asked too, and an earlier survey's JSON to compare with
+    bool survey_ola = false;
+    QString compare;
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
+    UniverseSet survey_universes;        // survey --universes: listened to besides those announced
     bool universe_ids = false;           // set --pattern universe-id
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
     // The set of the network output given (--sacn, --ola, else --universe); empty for none.

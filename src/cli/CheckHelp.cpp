@@ -77,6 +77,17 @@ const Note NOTES[] = {
      "other early ends go dark as set's do. A file that is no capture, breaks off or holds no DMX is "
      "refused and nothing is sent. To hold a rig while its console restarts, play a recording of it at "
      "a higher priority than the console's, with --loop."},
+    {command_bit(CheckCommand::Survey),
+     "A survey polls for Art-Net nodes and listens for sACN announcements together (11 s: E1.31 sources announce "
+     "every 10 s), listens to the universes found (and --universes) for their sources' priorities, rates and "
+     "sequence errors, asks the OLA daemon with --ola, then reads every fixture on each node's output ports and "
+     "each OLA universe over RDM: model, label, address, footprint, personality, software, sensors, status, lamp "
+     "and device hours, slot names. It says what needs attention: two sources at one priority, a node merging "
+     "Art-Net sources, a universe fixtures take and nobody sends, overlaps, a footprint past 512, a duplicate "
+     "UID, a sensor outside its normal range, a warning or error a fixture reports, a node that does not answer "
+     "RDM, sequence errors. --out writes the report as one HTML page (nothing fetched from outside, printable "
+     "on A4) and its JSON beside it; --compare names what changed since that JSON. Exit 0 when nothing needs "
+     "attention, 1 when something does. Ctrl+C ends it with what was found so far."},
     {RDM,
      "RDM (ANSI E1.20) talks to the fixtures themselves. OUTPUT is --ola UNIVERSE (any interface OLA "
      "drives), --artnet HOST with --universe N (the node's output port of that universe), or --port NAME "
@@ -125,6 +136,8 @@ const char* const EXAMPLES[] = {
     "dmxcheck record --sacn 1-4 --out rig.pcapng --duration 600",
     "dmxcheck play rig.pcapng --sacn 1-4 --priority 150 --loop",
     "dmxcheck play rig.pcapng --sacn 11-12 --to 10.0.0.1 --map 1=11,2=12",
+    "dmxcheck survey --ola --out rig.html",
+    "dmxcheck survey --via 10.0.0.2 --compare rig.json --json",
     "dmxcheck rdm discover --ola 1",
     "dmxcheck rdm info 7a70:ffffff00 --artnet 10.0.0.2 --universe 1 --json",
     "dmxcheck rdm address 7a70:ffffff00 101 --port /dev/ttyUSB0 --mode enttec-pro",
@@ -224,6 +237,11 @@ std::vector<CommandHelp> dmxcheck_command_help()
         {CheckCommand::Play,
          {QStringLiteral("play FILE OUTPUT [--map A=B,...] [--loop] [--speed X] [--leave-on]")},
          QStringLiteral("send a capture or a snapshot out again through OUTPUT, each frame at its recorded time")},
+        {CheckCommand::Survey,
+         {QStringLiteral("survey [--via ADDRESS] [--universes SET] [--ola] [--wait SECONDS] [--out FILE.html] [--compare OLD.json] [--json]")},
+         QStringLiteral("check the whole rig in one pass: the Art-Net nodes, the sACN and Art-Net sources, the OLA "
+                        "daemon's universes, the fixtures on every path that carries RDM, read whole; then what needs "
+                        "attention, and a report")},
         {CheckCommand::Loop,
          {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},
          QStringLiteral("send test frames out through OUTPUT, read them back on --in, and say what the path did to "

@@ -77,3 +77,4 @@ int run_monitor(const CheckArguments& arguments, const Platform& platform, const
 int run_snapshot(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_output(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
 int run_rdm(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);
+int run_survey(const CheckArguments& arguments, const Platform& platform, const CheckIo& io);

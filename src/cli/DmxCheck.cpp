@@ -91,6 +91,7 @@ int run_dmxcheck(const QStringList& arguments, const Platform& machine, const Ch
     case CheckCommand::Snapshot:
     case CheckCommand::Diff: return run_snapshot(checked, platform, io);
     case CheckCommand::Rdm: return run_rdm(checked, platform, io);
+    case CheckCommand::Survey: return run_survey(checked, platform, io);
     case CheckCommand::Set:
     case CheckCommand::Sweep:
     case CheckCommand::Loop:

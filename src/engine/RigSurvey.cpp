@@ -190,6 +190,12 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
                                         .arg(source_name(source))
                                         .arg(source.universe)
                                         .arg(source.sequence_errors)});
+    const bool any_fixture = std::any_of(findings.paths.begin(), findings.paths.end(), [](const SurveyedPath& path) { return !path.fixtures.empty(); });
+    if (findings.nodes.empty() && findings.sources.empty() && !any_fixture)
+        universe_items.insert(universe_items.begin(),
+                              {QStringLiteral("rig"), QString(), QStringLiteral("nothing_found"),
+                               QStringLiteral("Nothing answered: no Art-Net node, no source and no fixture was found (check the card "
+                                              "the survey goes through, and that the firewall lets Art-Net and sACN in)")});
     std::vector<RigAttention> all;
     for (auto* part : {&universe_items, &node_items, &source_items, &fixture_items})
         all.insert(all.end(), part->begin(), part->end());

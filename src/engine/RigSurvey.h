@@ -63,9 +63,11 @@ struct RigFindings {
 // One thing that needs attention: what it is about (a universe's number, a node's address, a
 // source's CID or address, a fixture's UID), the rule it breaks, in words.
 struct RigAttention {
-    QString kind;  // "universe", "node", "source", "fixture"
+    QString kind;  // "universe", "node", "source", "fixture"; "rig" where nothing was found at all
     QString about;
-    QString rule;  // "same_priority", "more_than_two", "not_sent", "overlap", "past_512", "duplicate_uid", "sensor", "status", "no_rdm_answer", "sequence_errors"
+    // "same_priority", "node_merges", "not_sent", "overlap", "past_512", "duplicate_uid", "sensor",
+    // "status", "no_rdm_answer", "sequence_errors", "nothing_found"; "changed" for a change
+    QString rule;
     QString text;
     friend bool operator==(const RigAttention&, const RigAttention&) = default;
 };

@@ -599,6 +599,56 @@ private slots:
             QCOMPARE(node.flushes, 1);
     }
 
+    // A survey of a rig of fakes: a node whose line has two fixtures that overlap, Console A and
+    // Desk B at one priority on universe 1. What needs attention is said, exit 1; the report and
+    // its JSON are written; compared with itself nothing has changed. (A node silent to RDM is
+    // the engine's test: its time-out is real time.)
+    void a_rig_surveyed()
+    {
+        QTemporaryDir dir;
+        FakeArtNetNode node;
+        node.port_address = PortAddress::from_bits(0);
+        node.responders = {{{0x7a70, 0x21}, "Spot 1", 1, 16}, {{0x7a70, 0x22}, "Wash 1", 10, 8}};
+        listener->on_send = [&](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+            // The poll goes to the card's broadcast: the node answers it as its own.
+            node.take(to, is_artpoll(datagram) ? node.address : address, datagram);
+        };
+        SacnSource console;
+        console.cid.fill(0xC1);
+        console.name = "Console A";
+        SacnSource desk;
+        desk.cid.fill(0xD2);
+        desk.name = "Desk B";
+        std::uint8_t sequence = 0;
+        meanwhile = [&] {
+            if (!listener->current)
+                return;
+            listener->current->on_datagram(0x0A000010, encode_sacn_discovery(console, {1})[0]);
+            for (const auto& [source, from] : {std::pair{&console, 0x0A000010u}, std::pair{&desk, 0x0A000011u}}) {
+                SacnPacket packet(*source, 100);
+                const auto& bytes = packet.encode(1, sequence, 0, std::vector<std::uint8_t>(CHANNELS, 50));
+                listener->current->on_datagram(from, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
+            ++sequence;
+        };
+        const QString page = dir.filePath("rig.html");
+        QCOMPARE(run({"survey", "--out", page}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(out, (QStringList{"Art-Net nodes: 1 answered", "Sources: 2 heard", "ZELQO DMX Tester (10.0.0.5) output 1: 2 fixture(s)",
+                                   "Report written to " + page + " (and " + dir.filePath("rig.json") + ")", "Needs attention (2):",
+                                   "  Universe 1: Console A (10.0.0.16) and Desk B (10.0.0.17) send at the same priority, 100: "
+                                   "receivers merge them, the highest level winning",
+                                   "  Universe 1: Spot 1 (1–16) overlaps Wash 1 (10–17) on 10–16"}));
+        QVERIFY(QFile::exists(page) && QFile::exists(dir.filePath("rig.json")));
+        QFile json(dir.filePath("rig.json"));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        out.clear();
+        QCOMPARE(run({"survey", "--compare", dir.filePath("rig.json"), "--json"}), EXIT_OUTPUT_ERROR);
+        const QJsonObject again = QJsonDocument::fromJson(out.join("").toUtf8()).object();
+        QCOMPARE(again.value("changes").toArray().size(), 0);
+        QCOMPARE(again.value("attention").toArray().size(), 2);
+        QCOMPARE(again.value("fixtures").toArray()[1].toObject().value("label").toString(), QString("Wash 1"));
+    }
+
     // Ctrl+C while a node is still silent about its table: the wait ends at once, and the status
     // is the interruption's; nothing is said of the stop itself.
     void rdm_ends_on_ctrl_c()
