@@ -175,7 +175,7 @@ QString MonitorRecording::comment(bool with_sources) const
     if (monitor_->protocol() == MonitorProtocol::DmxInput) {
         lines << QStringLiteral("%1 recorded the DMX input of the Enttec Pro on %2 from %3.").arg(program_, monitor_->input_port(), from)
               << QStringLiteral("Each frame is kept as an sACN datagram of universe %1 from the tester's own source name, sent "
-                                "from 127.0.0.1; its time is when the input read it.")
+                                "from 127.0.0.1, a frame of fewer slots than 512 padded with 0; its time is when the input read it.")
                      .arg(RECORDED_INPUT_UNIVERSE);
     } else {
         const bool sacn = monitor_->protocol() == MonitorProtocol::Sacn;

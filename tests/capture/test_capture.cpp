@@ -20,6 +20,8 @@
 #include "protocol/SacnDiscovery.h"
 #include "protocol/SacnPacket.h"
 #include "support/FakeMachine.h"
+#include "support/WireFakes.h"
+#include "protocol/EnttecProMessages.h"
 
 namespace {
 
@@ -238,6 +240,44 @@ private slots:
         QCOMPARE(capture.frames[1].offset, std::chrono::nanoseconds(10ms));
         QCOMPARE(capture.levels(1)[23], std::uint8_t(24));
         QCOMPARE(capture.levels(1)[24], std::uint8_t(0));
+    }
+
+    // An Enttec Pro's DMX input recorded: each frame as an sACN datagram of universe 1 from the
+    // tester's own source name, read back with its levels; the comment says what it is.
+    void a_dmx_input_recorded()
+    {
+        QTemporaryDir dir;
+        auto wire = std::make_shared<Wire>();
+        FakeMachine machine;
+        Platform platform = machine.platform();
+        platform.make_serial_port = wire_serial_factory(wire);
+        Monitor monitor(platform, [](const QString&, bool) {});
+        monitor.start_input("/dev/ttyUSB0");
+        const QString path = dir.filePath("line.pcapng");
+        MonitorRecording recording(monitor, open_capture_file(path), path, "dmxcheck 0.9.0", SacnCid{}, MonitoredRig::STARTED,
+                                   platform.clock->now());
+        QVERIFY(wire->wait_for_frames(1)); // the reading asked for every frame
+        const auto frame = [](std::uint8_t level) {
+            const std::vector<std::uint8_t> data{0, 0, level, 7};
+            return encode_enttec_pro_message(ENTTEC_PRO_RECEIVED_DMX, data);
+        };
+        std::vector<std::uint8_t> both = frame(9);
+        const std::vector<std::uint8_t> second = frame(8);
+        both.insert(both.end(), second.begin(), second.end());
+        wire->feed(both);
+        QTRY_COMPARE(recording.frames(), 2LL);
+        QVERIFY(recording.stop(platform.clock->now()));
+        monitor.stop();
+        const Capture capture = read_capture_file(path);
+        QCOMPARE(capture.universes, UniverseSet(1));
+        QCOMPARE(capture.sources[0].name, QStringLiteral("ZELQO DMX Tester (DMX input on /dev/ttyUSB0)"));
+        QCOMPARE(capture.levels(0)[0], std::uint8_t(9));
+        QCOMPARE(capture.levels(1)[0], std::uint8_t(8));
+        QCOMPARE(capture.levels(1)[1], std::uint8_t(7));
+        QCOMPARE(capture.levels(1)[2], std::uint8_t(0)); // a short frame kept as 512 slots, the rest at 0
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(CAPTURE_COMMENT_ROOM).contains("dmxcheck 0.9.0 recorded the DMX input of the Enttec Pro on /dev/ttyUSB0"));
     }
 
     // The same file as Wireshark reads it: tshark decodes each frame as sACN or Art-Net, with its
