@@ -118,9 +118,9 @@ void ChannelControl::failures_ready()
 
 bool ChannelControl::hand_over(const QString& error_prefix)
 {
-    // The levels' look reaches every universe again, those that held a played one too.
-    if (std::exchange(holding_universe_looks_, false))
-        with_driver([](BaseDMXDriver& driver) { driver.release_universe_looks(); });
+    // The levels' look reaches every universe again, those that held a played one too (the
+    // sender lets go of them as it sends it).
+    holding_universe_looks_ = false;
     return hand_over(Look{channel_values, error_prefix, std::nullopt});
 }
 

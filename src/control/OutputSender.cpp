@@ -37,6 +37,10 @@ void OutputSender::hand_over(Look look)
         if (waiting_universes_.insert_or_assign(universe, std::move(look)).second)
             progress_->handed();
     } else {
+        // The look of every universe: the played looks still waiting are older, and go.
+        for (std::size_t i = 0; i < waiting_universes_.size(); ++i)
+            progress_->finished();
+        waiting_universes_.clear();
         if (!waiting_)
             progress_->handed();
         waiting_ = std::move(look);
@@ -221,10 +225,15 @@ void OutputSender::send_frame(const Look& look, bool keep_alive, std::unique_loc
     lock.unlock();
     std::optional<FrameFailure> failure;
     try {
-        if (look.universe)
+        if (look.universe) {
+            holding_ = true;
             driver_->send_universe(*look.universe, look.levels);
-        else
+        } else {
+            // A new look for every universe lets go of the played ones first; a keep-alive keeps them.
+            if (!keep_alive && std::exchange(holding_, false))
+                driver_->release_universe_looks();
             driver_->send(look.levels);
+        }
     } catch (const DMXError& error) {
         failure = FrameFailure{{}, error.message(), error.kind(), keep_alive, error.kind() == ErrorKind::DeviceGone};
     } catch (const std::exception& error) {

@@ -77,7 +77,7 @@ public:
     void with_driver(const std::function<void(BaseDMXDriver&)>& task);
 
     // Hands over the newest look and returns; a look still waiting is replaced by it (a look for
-    // one universe, only that universe's). Without a
+    // one universe, only that universe's; a look for every universe, the played ones too). Without a
     // thread of its own, the frame has gone out (or failed) on return. Dropped quietly once the
     // interface has gone or the sender has stopped.
     void hand_over(Look look);
@@ -128,6 +128,8 @@ private:
     std::optional<Look> waiting_;
     // Looks for one universe each, waiting: a newer one of a universe replaces the older.
     std::map<int, Look> waiting_universes_;
+    // Some universe holds a played look (only the thread that sends touches it).
+    bool holding_ = false;
     // The newest look handed over: what a keep-alive repeats.
     std::optional<Look> current_;
     bool in_flight_ = false;

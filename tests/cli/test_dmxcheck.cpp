@@ -1767,6 +1767,45 @@ private slots:
         QCOMPARE(out.first(), "Playing " + file + ": sACN universes 1-2 · 1 source · 0:00.2 · 4 frames");
     }
 
+    // An output of one line plays recorded universe 1 alone (or the one mapped to 1), then dark.
+    void a_capture_played_on_one_line_data()
+    {
+        QTest::addColumn<QStringList>("map");
+        QTest::addColumn<QList<int>>("levels"); // the last look played, then dark
+        QTest::addColumn<int>("never");         // the other universe's
+        QTest::newRow("universe 1") << QStringList{} << QList<int>{11, 0} << 20;
+        QTest::newRow("universe 2 mapped to it") << QStringList{"--map", "2=1,1=5"} << QList<int>{20, 0} << 11;
+    }
+    void a_capture_played_on_one_line()
+    {
+        if (!capture_files_readable())
+            QSKIP("built without libpcap: captures cannot be played");
+        QFETCH(QStringList, map);
+        QFETCH(QList<int>, levels);
+        QFETCH(int, never);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("rig.pcapng");
+        {
+            CaptureWriter writer(open_capture_file(file), "test", "test");
+            SacnPacket packet(SacnSource{}, 100);
+            for (const auto& [ms, universe, level] : {std::tuple{0, 1, 10}, std::tuple{0, 2, 20}, std::tuple{50, 1, 11}}) {
+                const std::vector<std::uint8_t> carried{std::uint8_t(level)};
+                const auto& bytes = packet.encode(universe, 0, 0, carried);
+                writer.add_udp(1'767'420'000'000'000'000LL + ms * 1'000'000LL, 0x0A000005, 5568, sacn_multicast_group(universe), 5568,
+                               bytes, 0);
+            }
+            QVERIFY(writer.close("test"));
+        }
+        QCOMPARE(run(QStringList{"play", file, "--port", "/dev/ttyUSB0", "--mode", "enttec-pro"} + map), EXIT_DONE);
+        QList<int> sent;
+        for (const auto& write : serial->writes)
+            if (write.size() == 518 && write[1] == 6) // one Enttec Pro frame: 7E 06, its length, start code 0, 512 levels
+                sent << write[5];
+        // The line carries a state: a look the next one overtook before it left may never go out.
+        QCOMPARE(sent.mid(sent.size() - 2), levels);
+        QVERIFY(!sent.contains(never)); // nothing of the other universe
+    }
+
     // A snapshot plays as one frame per universe; looped, it holds, kept alive, until Ctrl+C, then
     // goes dark.
     void a_snapshot_played_and_held()

@@ -115,6 +115,25 @@ private slots:
         QVERIFY(error_lines().isEmpty());
     }
 
+    // A played look waiting on a busy line, then the levels' own look (a playback ending dark):
+    // the line ends in the levels' look, never in the played one after it.
+    void a_played_look_waiting_is_overtaken_by_the_levels()
+    {
+        use("Open DMX");
+        wire->hold();
+        change(0, 1);
+        QVERIFY(wire->wait_for_frame_on_line());
+        std::array<std::uint8_t, CHANNELS> played{};
+        played[0] = 77;
+        control->send_universe_frame(1, played);
+        control->channel_values.fill(0);
+        control->send_current_frame();
+        wire->let_go();
+        control->progress()->wait_until_out();
+        QCOMPARE(first_levels(), (QList<int>{1, 0}));
+        QVERIFY(!control->holds_universe_looks());
+    }
+
     void closing_during_a_frame_in_flight_data()
     {
         QTest::addColumn<bool>("switching");
