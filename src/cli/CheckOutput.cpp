@@ -456,10 +456,12 @@ private:
             io_.progress(QString());
         if (!early)
             io_.out(QStringLiteral("Played %1: %2 frames").arg(args_.files.first()).arg(playback.frames_sent()));
-        if (early || !args_.leave_on)
+        if (early || !args_.leave_on) {
             end_dark();
-        else
+        } else {
+            control_.finish_frames(); // the last look on the line before the run lets go of the output
             say_what_stays();
+        }
         if (failed_ || control_.output_missing())
             return EXIT_OUTPUT_ERROR;
         return stop_ != Interruption::None ? static_cast<int>(stop_) : EXIT_DONE;

@@ -1770,18 +1770,19 @@ private slots:
     // An output of one line plays recorded universe 1 alone (or the one mapped to 1), then dark.
     void a_capture_played_on_one_line_data()
     {
-        QTest::addColumn<QStringList>("map");
-        QTest::addColumn<QList<int>>("levels"); // the last look played, then dark
-        QTest::addColumn<int>("never");         // the other universe's
-        QTest::newRow("universe 1") << QStringList{} << QList<int>{11, 0} << 20;
-        QTest::newRow("universe 2 mapped to it") << QStringList{"--map", "2=1,1=5"} << QList<int>{20, 0} << 11;
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("last");  // what the line carries at the end
+        QTest::addColumn<int>("never"); // the other universe's level
+        QTest::newRow("universe 1, dark at the end") << QStringList{} << 0 << 20;
+        QTest::newRow("universe 1, left on") << QStringList{"--leave-on"} << 11 << 20;
+        QTest::newRow("universe 2 mapped to it, left on") << QStringList{"--map", "2=1,1=5", "--leave-on"} << 20 << 11;
     }
     void a_capture_played_on_one_line()
     {
         if (!capture_files_readable())
             QSKIP("built without libpcap: captures cannot be played");
-        QFETCH(QStringList, map);
-        QFETCH(QList<int>, levels);
+        QFETCH(QStringList, extra);
+        QFETCH(int, last);
         QFETCH(int, never);
         QTemporaryDir dir;
         const QString file = dir.filePath("rig.pcapng");
@@ -1796,13 +1797,15 @@ private slots:
             }
             QVERIFY(writer.close("test"));
         }
-        QCOMPARE(run(QStringList{"play", file, "--port", "/dev/ttyUSB0", "--mode", "enttec-pro"} + map), EXIT_DONE);
+        QCOMPARE(run(QStringList{"play", file, "--port", "/dev/ttyUSB0", "--mode", "enttec-pro"} + extra), EXIT_DONE);
         QList<int> sent;
         for (const auto& write : serial->writes)
             if (write.size() == 518 && write[1] == 6) // one Enttec Pro frame: 7E 06, its length, start code 0, 512 levels
                 sent << write[5];
-        // The line carries a state: a look the next one overtook before it left may never go out.
-        QCOMPARE(sent.mid(sent.size() - 2), levels);
+        // The line carries a state: a look the next one overtook before it left may never go out,
+        // but the last one does.
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.last(), last);
         QVERIFY(!sent.contains(never)); // nothing of the other universe
     }
 

@@ -61,7 +61,7 @@ complete_words() {
     _ "$completion" "$prefix/bin/dmxcheck" "$@"
 }
 [[ $(complete_words sw) == "sweep" ]] || fail "the command sweep is not completed"
-[[ $(complete_words help s) == $'set\nsweep\nsources\nsnapshot' ]] || fail "help does not offer the commands"
+[[ $(complete_words help s) == $'set\nsweep\nsources\nsnapshot\nsurvey' ]] || fail "help does not offer the commands"
 [[ $(complete_words set --mo) == "--mode" ]] || fail "set's --mode is not completed"
 [[ $(complete_words sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "the --mode names are not offered"
 [[ $(complete_words nodes --) == $'--via\n--wait\n--json\n--help\n--version' ]] || fail "nodes offers options of other commands"
@@ -88,7 +88,7 @@ printf '#!/bin/sh\nprintf "[COM3] Enttec Pro\\tCOM3\\tEnttec DMX USB Pro\\tentte
 chmod +x "$fake/dmxcheck"
 zsh_offers() { PATH=$fake:$PATH zsh "$(dirname "$0")/zsh_complete.zsh" "$zsh_functions" dmxcheck "$@"; }
 [[ $(zsh_offers sw) == "sweep" ]] || fail "zsh: the command sweep is not completed"
-[[ $(zsh_offers help s) == $'set\nsweep\nsources\nsnapshot' ]] || fail "zsh: help does not offer the commands"
+[[ $(zsh_offers help s) == $'set\nsweep\nsources\nsnapshot\nsurvey' ]] || fail "zsh: help does not offer the commands"
 [[ $(zsh_offers sweep --mode "") == $'open-dmx\nenttec-pro\ngeneric' ]] || fail "zsh: the --mode names are not offered"
 [[ $(zsh_offers set --device "") == $'\\[COM3\\]\\ Enttec\\ Pro\nAnyma\\ uDMX' ]] || fail "zsh: the device labels are not offered"
 [[ $(zsh_offers nodes -- | sort) == $'--help\n--json\n--version\n--via\n--wait' ]] || fail "zsh: nodes offers options of other commands"
