@@ -9,6 +9,7 @@
 
 #include "core/DurationText.h"
 #include "core/Ipv4.h"
+#include "protocol/PortAddress.h"
 #include "protocol/RdmParameters.h"
 
 namespace {
@@ -165,7 +166,9 @@ QJsonObject rig_json(const RigFindings& findings)
             const ArtPort& port = node.ports[i];
             ports.append(QJsonObject{{QStringLiteral("port"), int(i + 1)},
                                      {QStringLiteral("output"), port_outputs(port)},
-                                     {QStringLiteral("universe"), port_outputs(port) ? QJsonValue(port_output_universe(node, port)) : QJsonValue()}});
+                                     {QStringLiteral("port_address"), port_outputs(port) ? QJsonValue(PortAddress::nearest(port_output_universe(node, port)).parts_text()) : QJsonValue()},
+                                     {QStringLiteral("universe"), port_outputs(port) ? QJsonValue(port_output_universe(node, port)) : QJsonValue()},
+                                     {QStringLiteral("status"), QJsonArray::fromStringList(port_status_words(port))}});
         }
         nodes.append(QJsonObject{{QStringLiteral("address"), dotted_ipv4(node.ip)},
                                  {QStringLiteral("short_name"), node.short_name},
@@ -173,6 +176,7 @@ QJsonObject rig_json(const RigFindings& findings)
                                  {QStringLiteral("mac"), mac_text(node.mac)},
                                  {QStringLiteral("firmware"), node.firmware},
                                  {QStringLiteral("report"), node.report},
+                                 {QStringLiteral("status"), QJsonArray::fromStringList(node_status_words(node))},
                                  {QStringLiteral("ports"), ports}});
     }
     QJsonArray sources;
@@ -335,14 +339,18 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
         QStringList ports;
         for (std::size_t i = 0; i < node.ports.size(); ++i)
             if (port_outputs(node.ports[i]))
-                ports << QStringLiteral("output %1: universe %2").arg(i + 1).arg(port_output_universe(node, node.ports[i]));
+                ports << QStringLiteral("%1: universe %2 (%3)")
+                             .arg(i + 1)
+                             .arg(port_output_universe(node, node.ports[i]))
+                             .arg(port_status_words(node.ports[i]).join(QStringLiteral("; ")));
         node_rows.push_back({dotted_ipv4(node.ip), node.short_name, node.long_name, mac_text(node.mac), QString::number(node.firmware),
-                             ports.join(QStringLiteral("; ")), node.report});
+                             ports.join(QStringLiteral("; ")), node_status_words(node).join(QStringLiteral(", ")), node.report});
     }
     html += QStringLiteral("<section id=\"nodes\"><h2>Art-Net nodes</h2>") +
             (node_rows.empty() ? QStringLiteral("<p>No node answered the poll.</p>")
                                : table({QStringLiteral("Address"), QStringLiteral("Short name"), QStringLiteral("Long name"),
-                                        QStringLiteral("MAC"), QStringLiteral("Firmware"), QStringLiteral("Ports"), QStringLiteral("Report")},
+                                        QStringLiteral("MAC"), QStringLiteral("Firmware"), QStringLiteral("Ports"), QStringLiteral("Status"),
+                                        QStringLiteral("Report")},
                                        node_rows)) +
             QStringLiteral("</section>\n");
     html += QStringLiteral("<section id=\"universes\"><h2>Universes</h2>");

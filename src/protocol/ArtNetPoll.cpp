@@ -14,6 +14,7 @@ constexpr int NUM_PORTS_AT = 172, PORT_TYPES_AT = 174, GOOD_INPUT_AT = 178, GOOD
 constexpr std::uint8_t PORT_CAN_OUTPUT = 0x80;
 constexpr std::uint8_t PORT_CAN_INPUT = 0x40;
 constexpr std::uint8_t INPUT_DISABLED = 0x08; // GoodInput bit 3
+constexpr int STATUS1_AT = 23;
 
 // The universes of the ports `chosen` picks, at the Port-Address `field` gives; each once (nodes
 // report unpatched ports on the same Port-Address as a patched one: OLA does).
@@ -79,8 +80,9 @@ std::optional<ArtNode> parse_artpollreply(std::span<const std::uint8_t> datagram
     const int ports = std::min(4, datagram[NUM_PORTS_AT] << 8 | datagram[NUM_PORTS_AT + 1]);
     for (std::size_t port = 0; port < std::size_t(ports); ++port)
         node.ports.push_back({datagram[PORT_TYPES_AT + port], datagram[GOOD_INPUT_AT + port], std::uint8_t(datagram[SW_IN_AT + port] & 0x0F),
-                              std::uint8_t(datagram[SW_OUT_AT + port] & 0x0F)});
+                              std::uint8_t(datagram[SW_OUT_AT + port] & 0x0F), datagram[GOOD_OUTPUT_AT + port]});
     node.style = datagram[STYLE_AT];
+    node.status1 = datagram[STATUS1_AT];
     std::copy_n(datagram.begin() + MAC_AT, 6, node.mac.begin());
     return node;
 }
@@ -91,6 +93,47 @@ QList<int> node_output_universes(const ArtNode& node)
 }
 
 bool port_outputs(const ArtPort& port) { return (port.type & PORT_CAN_OUTPUT) != 0; }
+
+QStringList port_status_words(const ArtPort& port)
+{
+    QStringList words;
+    if (port.type & PORT_CAN_OUTPUT) {
+        QStringList output;
+        if (port.good_output & 0x80)
+            output << QStringLiteral("sending DMX");
+        if (port.good_output & 0x08)
+            output << ((port.good_output & 0x02) ? QStringLiteral("merging (LTP)") : QStringLiteral("merging (HTP)"));
+        if (port.good_output & 0x04)
+            output << QStringLiteral("short on the DMX line");
+        words << QStringLiteral("output") + (output.isEmpty() ? QString() : QStringLiteral(": ") + output.join(QStringLiteral(", ")));
+    }
+    if (port.type & PORT_CAN_INPUT) {
+        QStringList input;
+        if (port.good_input & 0x80)
+            input << QStringLiteral("data received");
+        if (port.good_input & INPUT_DISABLED)
+            input << QStringLiteral("disabled");
+        if (port.good_input & 0x04)
+            input << QStringLiteral("receive errors");
+        words << QStringLiteral("input") + (input.isEmpty() ? QString() : QStringLiteral(": ") + input.join(QStringLiteral(", ")));
+    }
+    return words;
+}
+
+QStringList node_status_words(const ArtNode& node)
+{
+    QStringList words;
+    if (node.status1 & 0x02)
+        words << QStringLiteral("RDM capable");
+    if (node.status1 & 0x04)
+        words << QStringLiteral("booted from ROM");
+    switch ((node.status1 >> 4) & 0x03) {
+    case 1: words << QStringLiteral("Port-Addresses set by the front panel"); break;
+    case 2: words << QStringLiteral("Port-Addresses set over the network"); break;
+    default: break;
+    }
+    return words;
+}
 
 int port_output_universe(const ArtNode& node, const ArtPort& port)
 {

@@ -28,6 +28,7 @@ struct ArtPort {
     std::uint8_t type = 0;
     std::uint8_t good_input = 0;
     std::uint8_t sw_in = 0, sw_out = 0; // the low 4 bits of its Port-Addresses
+    std::uint8_t good_output = 0;
 
     friend bool operator==(const ArtPort&, const ArtPort&) = default;
 };
@@ -42,6 +43,7 @@ struct ArtNode {
     std::array<std::uint8_t, 6> mac{};
     int firmware = 0;               // VersInfo
     int style = 0;
+    std::uint8_t status1 = 0;       // Status1: indicators, who sets the Port-Addresses, RDM, boot
 
     friend bool operator==(const ArtNode&, const ArtNode&) = default;
 };
@@ -54,6 +56,11 @@ inline QString node_name(const ArtNode& node) { return node.short_name.isEmpty()
 // - the universes it takes from the network and puts out on DMX (its output ports' SwOut), where
 //   a controller sends;
 QList<int> node_output_universes(const ArtNode& node);
+// What a port's status bytes say, in words: "output: sending DMX, merging (LTP)", "input: data
+// received, receive errors"; and the node's Status1: "RDM capable, booted from ROM, Port-Addresses
+// set by the front panel".
+QStringList port_status_words(const ArtPort& port);
+QStringList node_status_words(const ArtNode& node);
 // Whether `port` of a node puts DMX out, and the universe it takes.
 bool port_outputs(const ArtPort& port);
 int port_output_universe(const ArtNode& node, const ArtPort& port);

@@ -155,6 +155,24 @@ private slots:
         QCOMPARE(node->report, QString("#0001 [0042] Power On Tests successful"));
     }
 
+    // What a node's status bytes say, in words: each port's direction with what it does, and
+    // the node's own bits.
+    void status_in_words()
+    {
+        Reply reply;
+        reply.ports = 2;
+        reply.types = {0x80, 0xC0, 0, 0};
+        reply.good_output = {0x8A, 0x04, 0, 0};
+        reply.good_input = {0, 0x8C, 0, 0};
+        reply.status1 = 0x16;
+        const std::optional<ArtNode> node = parse_artpollreply(reply.bytes());
+        QVERIFY(node);
+        QCOMPARE(port_status_words(node->ports[0]), QStringList{"output: sending DMX, merging (LTP)"});
+        QCOMPARE(port_status_words(node->ports[1]),
+                 (QStringList{"output: short on the DMX line", "input: data received, disabled, receive errors"}));
+        QCOMPARE(node_status_words(*node), (QStringList{"RDM capable", "booted from ROM", "Port-Addresses set by the front panel"}));
+    }
+
     // Polls every card's own broadcast, not loopback, at once and every 2.5 s.
     void polls_each_cards_broadcast()
     {

@@ -20,8 +20,9 @@ ArtNode node(std::uint32_t ip, const QString& name, std::vector<int> outputs)
     made.long_name = name + " node";
     made.mac = {0x00, 0x50, 0xC2, 0x00, 0x00, std::uint8_t(ip & 0xFF)};
     made.firmware = 3;
+    made.status1 = 0x22; // RDM capable, Port-Addresses set over the network
     for (const int universe : outputs)
-        made.ports.push_back(ArtPort{0x80, 0, 0, std::uint8_t(universe - 1)});
+        made.ports.push_back(ArtPort{0x80, 0, 0, std::uint8_t(universe - 1), 0x88});
     return made;
 }
 
@@ -134,8 +135,10 @@ private slots:
         QCOMPARE(spot.value("sub_devices").toArray()[0].toObject().value("address").toInt(), 100);
         QCOMPARE(spot.value("sensors").toArray()[0].toString(), QString("Lamp: 140 °C (range -40 to 200 °C)"));
         QCOMPARE(QJsonDocument(json.value("nodes").toArray()[1].toObject().value("ports").toArray()).toJson(QJsonDocument::Compact),
-                 QByteArray(R"([{"output":true,"port":1,"universe":3}])"));
+                 QByteArray(R"json([{"output":true,"port":1,"port_address":"0:0:2","status":["output: sending DMX, merging (HTP)"],"universe":3}])json"));
         QCOMPARE(json.value("paths").toArray()[2].toObject().value("rdm").toString(), QString("no answer"));
+        QCOMPARE(json.value("nodes").toArray()[0].toObject().value("status").toArray().toVariantList(),
+                 (QVariantList{"RDM capable", "Port-Addresses set over the network"}));
     }
 
     // The page: each part there, no reference outside it, markup in a name shown as text.

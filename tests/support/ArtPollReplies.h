@@ -20,6 +20,8 @@ struct Reply {
     std::array<int, 4> sw_out{0, 1, 2, 3};
     std::array<int, 4> good_input{0, 0, 0, 0};
     std::array<int, 4> sw_in{0, 0, 0, 0};
+    std::array<int, 4> good_output{0, 0, 0, 0};
+    int status1 = 0;
     QByteArray short_name = "Stage Left Node";
     QByteArray long_name = "Stage Left Node, four universes";
     int style = 0;
@@ -44,6 +46,7 @@ struct Reply {
         set(17, 0x23); // firmware 0x0123
         set(18, net);
         set(19, sub_net);
+        set(23, status1);
         put(26, short_name, 18);
         put(44, long_name, 64);
         put(108, "#0001 [0042] Power On Tests successful", 64);
@@ -52,6 +55,7 @@ struct Reply {
         for (int i = 0; i < 4; ++i) {
             set(174 + i, types[std::size_t(i)]);
             set(178 + i, good_input[std::size_t(i)]);
+            set(182 + i, good_output[std::size_t(i)]);
             set(186 + i, sw_in[std::size_t(i)]);
             set(190 + i, sw_out[std::size_t(i)]);
         }
