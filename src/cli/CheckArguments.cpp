@@ -292,6 +292,12 @@ const OptionRule OPTIONS[] = {
              throw UsageError(QStringLiteral("--pattern is universe-id, not \"%1\"").arg(text));
          a.universe_ids = true;
      }},
+    {"--intensity-only", nullptr, SET, nullptr,
+     "with --patch: only the slots the fixtures call intensity (SLOT_INFO) go to the level (--all N, default 255); "
+     "the others stay at 0, so no control channel is pushed to full",
+     [](CheckArguments& a, const QString&) { a.intensity_only = true; }},
+    {"--patch", nullptr, SET, "FILE.json", "a survey's JSON (dmxcheck survey --out), whose fixtures say which slots are intensity",
+     [](CheckArguments& a, const QString& text) { a.patch = text; }},
     {"--hold", nullptr, SET, "SECONDS", "keep the look alive that long, up to {hold}, then all channels 0",
      [](CheckArguments& a, const QString& text) { a.hold = time_in_seconds(text, "--hold", MAX_HOLD_SECONDS); }},
     {"--leave-on", nullptr, SET, nullptr, "with --hold: leave the look on once the hold has run its time",
@@ -530,6 +536,17 @@ void check_output(const CheckArguments& a, const Given& given)
 // set: the levels one way, and --leave-on only after a hold.
 void check_levels(const CheckArguments& a, const Given& given)
 {
+    needs_partner(given, "--patch", a.intensity_only, "--intensity-only");
+    if (a.intensity_only) {
+        if (a.patch.isEmpty())
+            throw UsageError(QStringLiteral("--intensity-only needs --patch FILE.json: a survey's JSON, which says which slots are intensity"));
+        if (given.levels || a.universe_ids)
+            throw UsageError(QStringLiteral("--intensity-only sets the intensity slots alone: give the level as --all N, or none for 255"));
+        if (a.output_universes().size() > 1)
+            throw UsageError(QStringLiteral("--intensity-only goes to one universe: its fixtures' slots are that universe's"));
+        needs_partner(given, "--leave-on", a.hold.has_value(), "--hold");
+        return;
+    }
     if (a.universe_ids) {
         if (a.all || given.levels)
             throw UsageError(QStringLiteral("--pattern universe-id takes the place of the levels: give it alone, without --all or a list"));

@@ -91,6 +91,8 @@ struct CheckArguments {
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     UniverseSet survey_universes;        // survey --universes: listened to besides those announced
     bool universe_ids = false;           // set --pattern universe-id
+    bool intensity_only = false;         // set --intensity-only: the intensity slots of --patch's fixtures alone
+    QString patch;                       // set --patch: a survey's JSON
     bool in_turn = false;                // sweep --across in-turn: a universe of the set after the other
     // The set of the network output given (--sacn, --ola, else --universe); empty for none.
     const UniverseSet& output_universes() const { return sacn ? sacn_set : ola ? ola_set : universe_set; }

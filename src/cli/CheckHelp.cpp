@@ -196,8 +196,10 @@ std::vector<CommandHelp> dmxcheck_command_help()
          QStringLiteral("list the interfaces found, tab-separated: label, port, proposed driver mode and its --mode "
                         "name (- where --mode has none); with --json, a list of objects that also give each "
                         "interface's identity")},
-        {CheckCommand::Set, {QStringLiteral("set OUTPUT (--all N | LIST) [--hold SECONDS [--leave-on]]")},
-         QStringLiteral("send the levels once, or hold them with --hold")},
+        {CheckCommand::Set, {QStringLiteral("set OUTPUT (--all N | LIST) [--hold SECONDS [--leave-on]]"),
+                             QStringLiteral("set OUTPUT --intensity-only --patch FILE.json [--all N] [--hold SECONDS [--leave-on]]")},
+         QStringLiteral("send the levels once, or hold them with --hold; with --intensity-only, the intensity slots "
+                        "of a survey's fixtures alone")},
         {CheckCommand::Sweep, {QStringLiteral("sweep OUTPUT [--delay MS] [--channels A-B] [--passes N]")},
          QStringLiteral("light one channel after the other at 255, then all channels 0")},
         {CheckCommand::Nodes, {QStringLiteral("nodes [--via ADDRESS] [--wait SECONDS] [--json]")},

@@ -12,6 +12,8 @@
 #include "capture/Capture.h"
 #include "engine/LoopSession.h"
 #include "engine/Playback.h"
+#include "engine/RigSurvey.h"
+#include <QFile>
 #include "monitor/Snapshot.h"
 #include "output/OutputConfig.h"
 #include "platform/InlineDispatcher.h"
@@ -147,7 +149,10 @@ private:
             end_dark();
             return;
         }
-        if (args_.universe_ids) {
+        if (args_.intensity_only) {
+            if (!send_intensity())
+                return;
+        } else if (args_.universe_ids) {
             // Each universe's frame names it; the levels stand aside until the end goes dark.
             control_.set_universe_ids(true);
             if (send_frame())
@@ -171,6 +176,46 @@ private:
         if (keep_alive_for(*args_.hold) && args_.leave_on)
             return;
         end_dark();
+    }
+
+    // The intensity slots of the fixtures --patch found on the output's universe at the level
+    // (--all, default full), the rest at 0: one frame, its line. False, with why, where the file
+    // is no survey or names no intensity slot there (nothing is sent then).
+    bool send_intensity()
+    {
+        const int universe = args_.sacn || args_.ola || !args_.artnet.isEmpty()
+                                 ? (args_.output_universes().empty() ? args_.universe : args_.output_universes().first())
+                                 : 1;
+        std::vector<int> channels;
+        int fixtures = 0;
+        QFile file(args_.patch);
+        try {
+            if (!file.open(QIODevice::ReadOnly))
+                throw DMXError(file.errorString());
+            channels = intensity_channels(QJsonDocument::fromJson(file.readAll()).object(), universe, &fixtures);
+        } catch (const DMXError& error) {
+            report_error(args_.patch + QStringLiteral(": ") + error.message(), ErrorKind::Other);
+            return false;
+        }
+        if (channels.empty()) {
+            report_error(QStringLiteral("%1: no fixture on universe %2 says which of its slots are intensity (SLOT_INFO): nothing sent")
+                             .arg(args_.patch)
+                             .arg(universe),
+                         ErrorKind::Other);
+            return false;
+        }
+        const int level = args_.all.value_or(MAX_LEVEL);
+        control_.channel_values.fill(0);
+        for (const int channel : channels)
+            control_.channel_values[std::size_t(channel - 1)] = static_cast<std::uint8_t>(level);
+        if (!send_frame(ChannelControl::ALL_ERROR))
+            return false;
+        io_.out(QStringLiteral("%1 (intensity only: %2 channels of %3 fixtures on universe %4)")
+                    .arg(ChannelControl::all_line(level))
+                    .arg(channels.size())
+                    .arg(fixtures)
+                    .arg(universe));
+        return true;
     }
 
     // A sweep's place and the time it has left, in place on a terminal; `turns` are the universes

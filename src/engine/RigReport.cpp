@@ -7,6 +7,8 @@
 #include <cmath>
 #include <set>
 
+#include "core/DMXError.h"
+#include "core/Dmx.h"
 #include "core/DurationText.h"
 #include "core/Ipv4.h"
 #include "protocol/PortAddress.h"
@@ -68,7 +70,20 @@ QJsonObject fixture_json(const SurveyedFixture& surveyed, const SurveyedPath& pa
     entry.insert(QStringLiteral("status"), status);
     entry.insert(QStringLiteral("lamp_hours"), optional_number(surveyed.lamp_hours));
     entry.insert(QStringLiteral("device_hours"), optional_number(surveyed.device_hours));
-    entry.insert(QStringLiteral("slots"), QJsonArray::fromStringList(surveyed.slot_names));
+    // Each slot: its name where the fixture gives one, its function where SLOT_INFO says it.
+    QJsonArray slot_list;
+    const int count = std::max<int>(int(surveyed.slot_names.size()), surveyed.fixture.info ? surveyed.fixture.info->footprint : 0);
+    for (int offset = 0; offset < count; ++offset) {
+        QJsonObject slot{{QStringLiteral("offset"), offset},
+                         {QStringLiteral("name"), offset < surveyed.slot_names.size() ? surveyed.slot_names[offset] : QString()}};
+        for (const RdmSlotInfo& info : surveyed.slot_info)
+            if (info.offset == offset) {
+                slot.insert(QStringLiteral("function"), rdm_slot_function(info));
+                slot.insert(QStringLiteral("intensity"), rdm_slot_is_intensity(info));
+            }
+        slot_list.append(slot);
+    }
+    entry.insert(QStringLiteral("slots"), slot_list);
     QJsonArray subs;
     for (const RdmFixture& sub : surveyed.fixture.sub_devices)
         subs.append(device_json(sub, path.name, path.universe));
@@ -304,6 +319,35 @@ std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObje
                     QStringLiteral("A new overlap: ") + entry.value(QStringLiteral("text")).toString());
     }
     return changes;
+}
+
+std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures)
+{
+    if (survey.value(QStringLiteral("survey")).toInt() != 1)
+        throw DMXError(QStringLiteral("not a survey's JSON"));
+    std::set<int> channels;
+    int counted = 0;
+    for (const QJsonValue& value : survey.value(QStringLiteral("fixtures")).toArray()) {
+        const QJsonObject fixture = value.toObject();
+        if (fixture.value(QStringLiteral("universe")).toInt() != universe)
+            continue;
+        const int address = fixture.value(QStringLiteral("address")).toInt();
+        if (address < 1)
+            continue;
+        bool any = false;
+        for (const QJsonValue& slot : fixture.value(QStringLiteral("slots")).toArray())
+            if (slot.toObject().value(QStringLiteral("intensity")).toBool()) {
+                const int channel = address + slot.toObject().value(QStringLiteral("offset")).toInt();
+                if (channel >= 1 && channel <= CHANNELS) {
+                    channels.insert(channel);
+                    any = true;
+                }
+            }
+        counted += any ? 1 : 0;
+    }
+    if (fixtures)
+        *fixtures = counted;
+    return {channels.begin(), channels.end()};
 }
 
 QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes)

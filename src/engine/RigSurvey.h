@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "protocol/ArtNetPoll.h"
+#include "protocol/RdmCodec.h"
 #include "rdm/RdmPatch.h"
 #include "rdm/RdmSession.h"
 
@@ -36,6 +37,7 @@ struct SurveyedFixture {
     std::vector<RdmStatusMessage> status;
     std::optional<std::uint32_t> lamp_hours, device_hours;
     QStringList slot_names; // where it answers SLOT_DESCRIPTION, slot 1 first
+    std::vector<RdmSlotInfo> slot_info; // where it answers SLOT_INFO
 };
 
 // A line that may carry RDM: an Art-Net node's output port, an OLA universe, an Enttec Pro.
@@ -93,6 +95,11 @@ QJsonObject rig_json(const RigFindings& findings);
 // personality or label changed, a node or a source gone or new, an overlap that is new; each as
 // an attention entry ("changed" its rule).
 std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObject& now);
+
+// The channels of `universe` whose slot is an intensity (rdm_slot_is_intensity) on the fixtures a
+// survey's JSON found there (their root devices, which SLOT_INFO describes), ascending; how many fixtures they belong to in
+// `fixtures`. Throws DMXError "not a survey's JSON" for anything else.
+std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures = nullptr);
 
 // The report: one HTML page, nothing fetched from outside, printable on A4.
 QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes = {});

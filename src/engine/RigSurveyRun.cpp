@@ -33,7 +33,7 @@ bool wait_with_progress(const SurveyHooks& hooks, milliseconds total, const QStr
 // A fixture read whole: its devices, sensors, status, hours and slot names, each as far as it answers.
 SurveyedFixture read_whole(RdmSession& session, RdmUid uid)
 {
-    SurveyedFixture surveyed{session.read(uid), {}, {}, {}, {}, {}};
+    SurveyedFixture surveyed{session.read(uid), {}, {}, {}, {}, {}, {}};
     const RdmFixture& fixture = surveyed.fixture;
     const auto quietly = [](const auto& ask) {
         try {
@@ -51,6 +51,10 @@ SurveyedFixture read_whole(RdmSession& session, RdmUid uid)
             if (data.size() >= 4)
                 *hours = get_be32(data, 0);
         });
+    quietly([&] {
+        if (const auto info = parse_rdm_slot_info(session.get(uid, rdm_pid::SLOT_INFO)))
+            surveyed.slot_info = *info;
+    });
     const int footprint = fixture.info ? fixture.info->footprint : 0;
     if (footprint <= SURVEY_SLOT_NAMES_UP_TO)
         quietly([&] {

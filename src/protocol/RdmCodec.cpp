@@ -122,6 +122,24 @@ QString rdm_slot_text(std::uint8_t type, std::uint16_t label)
         .arg(label);
 }
 
+std::optional<std::vector<RdmSlotInfo>> parse_rdm_slot_info(std::span<const std::uint8_t> data)
+{
+    if (data.size() % 5 != 0)
+        return std::nullopt;
+    std::vector<RdmSlotInfo> slots_found;
+    for (std::size_t at = 0; at < data.size(); at += 5)
+        slots_found.push_back({std::uint16_t(get_be16(data, at)), data[at + 2], std::uint16_t(get_be16(data, at + 3))});
+    return slots_found;
+}
+
+bool rdm_slot_is_intensity(const RdmSlotInfo& slot) { return slot.type == 0x00 && (slot.label == 0x0001 || slot.label == 0x0002); }
+
+QString rdm_slot_function(const RdmSlotInfo& slot)
+{
+    const char* name = slot.type == 0x00 ? name_of(SLOT_LABELS, slot.label) : nullptr;
+    return name ? QLatin1String(name) : QString();
+}
+
 QString rdm_get_takes(std::uint16_t pid) { return QLatin1String(get_rule(pid).name); }
 
 std::optional<std::vector<std::uint8_t>> rdm_get_data(std::uint16_t pid, const QStringList& words, QString& why)
@@ -417,17 +435,17 @@ RdmDecoded rdm_decode(std::uint16_t pid, std::span<const std::uint8_t> data, con
               QStringLiteral("DMX address %1").arg(address_words(std::uint16_t(get_be16(data, 0)))));
         return d.done();
     case rdm_pid::SLOT_INFO: {
-        if (data.size() % 5 != 0)
+        const std::optional<std::vector<RdmSlotInfo>> info = parse_rdm_slot_info(data);
+        if (!info)
             return {};
         QJsonArray slot_list;
-        for (std::size_t at = 0; at < data.size(); at += 5) {
-            const auto offset = std::uint16_t(get_be16(data, at));
-            const QString text = rdm_slot_text(data[at + 2], std::uint16_t(get_be16(data, at + 3)));
-            slot_list.append(QJsonObject{{QStringLiteral("offset"), offset},
-                                     {QStringLiteral("type"), data[at + 2]},
-                                     {QStringLiteral("label_id"), int(get_be16(data, at + 3))},
+        for (const RdmSlotInfo& slot : *info) {
+            const QString text = rdm_slot_text(slot.type, slot.label);
+            slot_list.append(QJsonObject{{QStringLiteral("offset"), slot.offset},
+                                     {QStringLiteral("type"), slot.type},
+                                     {QStringLiteral("label_id"), int(slot.label)},
                                      {QStringLiteral("text"), text}});
-            d.lines << QStringLiteral("Slot %1: %2").arg(offset).arg(text);
+            d.lines << QStringLiteral("Slot %1: %2").arg(slot.offset).arg(text);
         }
         if (d.lines.isEmpty())
             d.lines << QStringLiteral("(no slots)");

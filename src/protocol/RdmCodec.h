@@ -35,3 +35,19 @@ RdmDecoded rdm_decode(std::uint16_t pid, std::span<const std::uint8_t> data, con
 QString rdm_sensor_type_text(std::uint8_t type);
 // "primary, intensity", "fine control of slot 0", … : a slot as SLOT_INFO describes it
 QString rdm_slot_text(std::uint8_t type, std::uint16_t label);
+
+// One slot as SLOT_INFO describes it: its offset from the start address, its type (0: primary)
+// and its label (a primary slot's function; a secondary slot's, the offset of the primary it serves).
+struct RdmSlotInfo {
+    std::uint16_t offset = 0;
+    std::uint8_t type = 0;
+    std::uint16_t label = 0;
+    friend bool operator==(const RdmSlotInfo&, const RdmSlotInfo&) = default;
+};
+// SLOT_INFO's data; nothing when its length is no multiple of five.
+std::optional<std::vector<RdmSlotInfo>> parse_rdm_slot_info(std::span<const std::uint8_t> data);
+// A primary slot that sets how bright the fixture is (intensity, intensity master): the ones
+// "intensity only" brings up, leaving a moving light's control channel alone.
+bool rdm_slot_is_intensity(const RdmSlotInfo& slot);
+// A primary slot's function in words ("tilt"); empty where E1.20 names none.
+QString rdm_slot_function(const RdmSlotInfo& slot);

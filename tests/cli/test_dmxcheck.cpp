@@ -312,6 +312,16 @@ private slots:
                                    << "give the levels as --all N or as a channel list such as 1-16@255,20@128";
         QTest::newRow("leave on without hold") << QStringList{"set", "--udmx", "--all", "1", "--leave-on"}
                                                << "--leave-on goes with --hold";
+        QTest::newRow("intensity only without a patch") << QStringList{"set", "--udmx", "--intensity-only"}
+                                                        << "--intensity-only needs --patch FILE.json: a survey's JSON, which says which slots are intensity";
+        QTest::newRow("intensity only with a list") << QStringList{"set", "--udmx", "--intensity-only", "--patch", "rig.json", "1@255"}
+                                                    << "--intensity-only sets the intensity slots alone: give the level as --all N, or none for 255";
+        QTest::newRow("intensity only across a set") << QStringList{"set", "--sacn", "1-2", "--intensity-only", "--patch", "rig.json"}
+                                                     << "--intensity-only goes to one universe: its fixtures' slots are that universe's";
+        QTest::newRow("a patch alone") << QStringList{"set", "--udmx", "--all", "1", "--patch", "rig.json"}
+                                       << "--patch goes with --intensity-only";
+        QTest::newRow("--ola-server without --ola, surveying") << QStringList{"survey", "--ola-server", "127.0.0.1:9010"}
+                                                               << "--ola-server goes with --ola";
         QTest::newRow("hold of no time") << QStringList{"set", "--udmx", "--all", "1", "--hold", "0"}
                                          << "--hold takes seconds above 0 and up to 86400, not \"0\"";
         QTest::newRow("delay below 10") << QStringList{"sweep", "--udmx", "--delay", "5"}
@@ -597,6 +607,47 @@ private slots:
         // A full discovery asks the node to discover its line again.
         if (through == "artnet" && (arguments[1] == "discover" || arguments[1] == "patch"))
             QCOMPARE(node.flushes, 1);
+    }
+
+    // ALL ON with the intensity slots alone: a survey's fixtures on the universe say which; the
+    // others stay at 0. A universe none of them is on sends nothing.
+    void intensity_only_from_a_survey_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("full") << QStringList{"--sacn", "1"} << int(EXIT_DONE)
+                              << "ALL ON executed (intensity only: 2 channels of 2 fixtures on universe 1)";
+        QTest::newRow("at a level") << QStringList{"--sacn", "1", "--all", "128"} << int(EXIT_DONE)
+                                    << "ALL AT 128 executed (intensity only: 2 channels of 2 fixtures on universe 1)";
+        QTest::newRow("no fixture there") << QStringList{"--sacn", "3"} << int(EXIT_OUTPUT_ERROR)
+                                          << "dmxcheck: PATCH: no fixture on universe 3 says which of its slots are intensity (SLOT_INFO): nothing sent";
+    }
+    void intensity_only_from_a_survey()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString patch = dir.filePath("rig.json");
+        QFile file(patch);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"survey": 1, "fixtures": [
+            {"universe": 1, "address": 10, "slots": [{"offset": 0, "intensity": false}, {"offset": 1, "intensity": true}]},
+            {"universe": 1, "address": 20, "slots": [{"offset": 0, "intensity": true}, {"offset": 1}]},
+            {"universe": 2, "address": 1, "slots": [{"offset": 0, "intensity": true}]}]})");
+        file.close();
+        QCOMPARE(run(QStringList{"set"} + arguments + QStringList{"--intensity-only", "--patch", patch}), status);
+        QCOMPARE(status == EXIT_DONE ? out.last() : err.join('\n'), QString(said).replace("PATCH", patch));
+        if (status != EXIT_DONE) {
+            QVERIFY(sockets->datagrams.empty());
+            return;
+        }
+        const std::optional<SacnData> frame = parse_sacn_data(sockets->datagrams.front());
+        QVERIFY(frame);
+        const int level = arguments.contains("--all") ? 128 : 255;
+        for (int channel = 1; channel <= 24; ++channel)
+            QCOMPARE(int(frame->levels[std::size_t(channel - 1)]), channel == 11 || channel == 20 ? level : 0);
     }
 
     // A survey of a rig of fakes: a node whose line has two fixtures that overlap, Console A and

@@ -291,9 +291,9 @@ private slots:
                 .join(QLatin1Char(' '))
                 .remove(QLatin1Char('\\'))
                 .split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts);
-        // Those that offer their own: names, labels, forms, and file names (--port, --out, --compare).
+        // Those that offer their own: names, labels, forms, and file names (--port, --out, --compare, --patch).
         no_completion << QStringLiteral("--mode") << QStringLiteral("--device") << QStringLiteral("--port") << QStringLiteral("--in")
-                      << QStringLiteral("--pattern") << QStringLiteral("--across") << QStringLiteral("--out") << QStringLiteral("--compare");
+                      << QStringLiteral("--pattern") << QStringLiteral("--across") << QStringLiteral("--out") << QStringLiteral("--compare") << QStringLiteral("--patch");
         QCOMPARE(as_set(no_completion), with_values);
 
         const QStringList modes = mode_option_names().split(QRegularExpression(QStringLiteral(", | or ")));

@@ -40,7 +40,7 @@ RdmFixture device(std::uint32_t id, const QString& label, int address, int footp
     return made;
 }
 
-SurveyedFixture surveyed(RdmFixture fixture) { return SurveyedFixture{std::move(fixture), {}, {}, {}, {}, {}}; }
+SurveyedFixture surveyed(RdmFixture fixture) { return SurveyedFixture{std::move(fixture), {}, {}, {}, {}, {}, {}}; }
 
 constexpr std::uint32_t STAGE_LEFT = 0x0A000007, STAGE_RIGHT = 0x0A000008, CONSOLE = 0x0A000005, DESK = 0x0A000006;
 
@@ -74,6 +74,8 @@ RigFindings rig()
     lamp.normal_max = 120;
     spot_one.sensors.push_back({lamp, RdmSensorValue{0, 140, 20, 150, 0}});
     spot_one.status.push_back(RdmStatusMessage{0, 0x03, 0x0001, 0, 0});
+    spot_one.slot_names = {"Dimmer", "Pan", "Tilt"};
+    spot_one.slot_info = {{0, 0x00, 0x0001}, {1, 0x00, 0x0101}, {2, 0x00, 0x0102}, {15, 0x00, 0x0002}};
     left1.fixtures = {spot_one, surveyed(device(2, "Wash 1", 10, 8)), surveyed(device(3, "Spot 9", 500, 20))};
     SurveyedPath left2{"Stage Left (10.0.0.7) output 2", "10.0.0.7", 2, SurveyedPath::Rdm::Answered, {}, {}};
     left2.fixtures = {surveyed(device(1, "Spot 1 again", 1, 16))};
@@ -137,6 +139,12 @@ private slots:
         QCOMPARE(QJsonDocument(json.value("nodes").toArray()[1].toObject().value("ports").toArray()).toJson(QJsonDocument::Compact),
                  QByteArray(R"json([{"output":true,"port":1,"port_address":"0:0:2","status":["output: sending DMX, merging (HTP)"],"universe":3}])json"));
         QCOMPARE(json.value("paths").toArray()[2].toObject().value("rdm").toString(), QString("no answer"));
+        QCOMPARE(QJsonDocument(spot.value("slots").toArray()[1].toObject()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"({"function":"pan","intensity":false,"name":"Pan","offset":1})"));
+        int fixtures = 0;
+        QCOMPARE(intensity_channels(json, 1, &fixtures), (std::vector<int>{1, 16})); // its dimmer and intensity master
+        QCOMPARE(fixtures, 1);
+        QVERIFY(intensity_channels(json, 2).empty());
         QCOMPARE(json.value("nodes").toArray()[0].toObject().value("status").toArray().toVariantList(),
                  (QVariantList{"RDM capable", "Port-Addresses set over the network"}));
     }
