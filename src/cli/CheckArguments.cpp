@@ -249,12 +249,12 @@ const OptionRule OPTIONS[] = {
      [](CheckArguments& a, const QString& text) {
          a.priority = whole_number(text, QStringLiteral("--priority"), 0, SACN_MAX_PRIORITY);
      }},
-    {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP | RECORD | PLAY, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
+    {"--port", nullptr, SET | SWEEP | MONITOR | RDM | LOOP | RECORD | PLAY | SURVEY, "NAME", "a serial port, such as /dev/ttyUSB0 or COM3, driven as --mode says",
      [](CheckArguments& a, const QString& name) { a.port = name.trimmed(); }},
     // --mode means for each command what that command can do with a port.
     {"--mode", nullptr, SET | SWEEP | PLAY | LOOP, "MODE", "the driver: {modes}; with --device, in place of the one proposed", read_mode},
     {"--mode", nullptr, MONITOR | RECORD, "MODE", "the driver that reads the port's DMX input: {reading modes}", read_mode},
-    {"--mode", nullptr, RDM, "MODE", "the driver that carries RDM on the port: {rdm modes}", read_mode},
+    {"--mode", nullptr, RDM | SURVEY, "MODE", "the driver that carries RDM on the port: {rdm modes}", read_mode},
     {"--udmx", nullptr, SET | SWEEP | PLAY | LOOP, nullptr, "the first Anyma uDMX on the USB bus",
      [](CheckArguments& a, const QString&) { a.udmx = true; }},
     {"--device", nullptr, SET | SWEEP | PLAY | LOOP, "LABEL",
@@ -621,6 +621,10 @@ void check_together(const CheckArguments& a, const QSet<QString>& names, bool le
     case CheckCommand::Play: return check_play(a, given);
     case CheckCommand::Survey:
         needs_partner(given, "--ola-server", a.survey_ola, "--ola");
+        needs_partner(given, "--mode", !a.port.isEmpty(), "--port");
+        if (!a.port.isEmpty() && !(a.mode && driver_mode(*a.mode).carries_rdm))
+            throw UsageError(QStringLiteral("--port needs --mode ") + mode_option_names(&DriverMode::carries_rdm) +
+                             QStringLiteral(": the survey reads its line over RDM"));
         return;
     case CheckCommand::Loop:
         check_loop_input(a, given);

@@ -80,8 +80,8 @@ const Note NOTES[] = {
     {command_bit(CheckCommand::Survey),
      "A survey polls for Art-Net nodes and listens for sACN announcements together (11 s: E1.31 sources announce "
      "every 10 s), listens to the universes found (and --universes) for their sources' priorities, rates and "
-     "sequence errors, asks the OLA daemon with --ola, then reads every fixture on each node's output ports and "
-     "each OLA universe over RDM: model, label, address, footprint, personality, software, sensors, status, lamp "
+     "sequence errors, asks the OLA daemon with --ola, then reads every fixture on each node's output ports, "
+     "each OLA universe and an Enttec Pro's line (--port NAME --mode enttec-pro) over RDM: model, label, address, footprint, personality, software, sensors, status, lamp "
      "and device hours, slot names. It says what needs attention: two sources at one priority, a node merging "
      "Art-Net sources, a universe fixtures take and nobody sends, overlaps, a footprint past 512, a duplicate "
      "UID, a sensor outside its normal range, a warning or error a fixture reports, a node that does not answer "
@@ -240,9 +240,10 @@ std::vector<CommandHelp> dmxcheck_command_help()
          {QStringLiteral("play FILE OUTPUT [--map A=B,...] [--loop] [--speed X] [--leave-on]")},
          QStringLiteral("send a capture or a snapshot out again through OUTPUT, each frame at its recorded time")},
         {CheckCommand::Survey,
-         {QStringLiteral("survey [--via ADDRESS] [--universes SET] [--ola] [--wait SECONDS] [--out FILE.html] [--compare OLD.json] [--json]")},
+         {QStringLiteral("survey [--via ADDRESS] [--universes SET] [--ola] [--port NAME --mode enttec-pro] [--wait SECONDS] "
+                         "[--out FILE.html] [--compare OLD.json] [--json]")},
          QStringLiteral("check the whole rig in one pass: the Art-Net nodes, the sACN and Art-Net sources, the OLA "
-                        "daemon's universes, the fixtures on every path that carries RDM, read whole; then what needs "
+                        "daemon's universes, the fixtures on every path that carries RDM (an Enttec Pro's line with --port), read whole; then what needs "
                         "attention, and a report")},
         {CheckCommand::Loop,
          {QStringLiteral("loop OUTPUT --in INPUT [--via ADDRESS] [--frames N] [--rate FPS] [--json]")},

@@ -37,6 +37,7 @@ public:
         SurveySettings settings;
         settings.via = via_address();
         settings.universes = args_.survey_universes;
+        settings.enttec_pro = args_.port;
         if (args_.survey_ola) {
             QString why;
             const std::optional<OlaServer> server = ola_server(why);

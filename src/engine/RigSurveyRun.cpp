@@ -6,6 +6,7 @@
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "engine/RdmLine.h"
+#include "rdm/EnttecProRdm.h"
 #include "monitor/ArtNetDiscovery.h"
 #include "monitor/Monitor.h"
 #include "protocol/ArtNetPacket.h"
@@ -187,6 +188,14 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         output.kind = OutputKind::Ola;
         output.ola = OlaChoice{*settings.ola, universe, {}};
         paths.push_back({SurveyedPath{QStringLiteral("OLA universe %1").arg(universe), {}, universe, SurveyedPath::Rdm::Answered, {}, {}}, output});
+    }
+    if (!settings.enttec_pro.isEmpty()) {
+        RdmOutput output;
+        output.kind = OutputKind::UsbCom;
+        output.device = DetectedDevice{settings.enttec_pro, DeviceKind::Serial, settings.enttec_pro, DriverModeId::EnttecPro};
+        output.mode = DriverModeId::EnttecPro;
+        // The line is the one universe the widget puts out.
+        paths.push_back({SurveyedPath{enttec_pro_rdm_line_name(settings.enttec_pro), {}, 1, SurveyedPath::Rdm::Answered, {}, {}}, output});
     }
     for (std::size_t i = 0; i < paths.size() && going; ++i) {
         auto& [path, output] = paths[i];

@@ -2,7 +2,8 @@
 // One pass over a rig: the Art-Net nodes that answer a poll and the sACN sources that announce
 // themselves, heard together; a short listen on the sACN universes found (or asked for) and the
 // Art-Net frames heard meanwhile; the OLA daemon's universes where asked; the interfaces on the
-// machine; then RDM on every path that carries it (each node's output port, each OLA universe):
+// machine; then RDM on every path that carries it (each node's output port, each OLA universe, an
+// Enttec Pro named):
 // the fixtures discovered and read whole. What could not be checked is kept with why. dmxcheck
 // runs it on its waits; each step's result is told as it comes.
 
@@ -28,6 +29,7 @@ struct SurveySettings {
     std::optional<std::uint32_t> via; // the card to poll and listen through; none: every card up
     UniverseSet universes;            // sACN universes listened to besides those announced
     std::optional<OlaServer> ola;     // the OLA daemon to ask; none: OLA is not asked
+    QString enttec_pro;               // an Enttec Pro's port whose line is read over RDM too; empty: none
     std::chrono::milliseconds discovery_wait = SURVEY_DISCOVERY_WAIT;
     std::chrono::milliseconds listen = SURVEY_LISTEN;
 };

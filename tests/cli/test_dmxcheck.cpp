@@ -700,6 +700,23 @@ private slots:
         QCOMPARE(again.value("fixtures").toArray()[1].toObject().value("label").toString(), QString("Wash 1"));
     }
 
+    // An Enttec Pro's line in a survey: its fixtures read over RDM like a node's.
+    void an_enttec_pro_line_surveyed()
+    {
+        auto widget = std::make_shared<EnttecProRdmLine>();
+        widget->responders = {{{0x7a70, 0x31}, "Par 1", 1, 4}, {{0x7a70, 0x32}, "Par 2", 5, 4}};
+        serial_ports = enttec_pro_rdm_factory(widget);
+        QCOMPARE(run({"survey", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--wait", "1", "--json"}), EXIT_OUTPUT_ERROR);
+        const QJsonObject survey = QJsonDocument::fromJson(out.join("").toUtf8()).object();
+        const QJsonArray fixtures = survey.value("fixtures").toArray();
+        QCOMPARE(fixtures.size(), 2);
+        QCOMPARE(fixtures[1].toObject().value("label").toString(), QString("Par 2"));
+        QCOMPARE(fixtures[1].toObject().value("address").toInt(), 5);
+        QCOMPARE(fixtures[1].toObject().value("path").toString(), QString("Enttec Pro on /dev/ttyUSB0"));
+        // Fixtures on a line no source sends: said.
+        QCOMPARE(survey.value("attention").toArray()[0].toObject().value("rule").toString(), QString("not_sent"));
+    }
+
     // Ctrl+C while a node is still silent about its table: the wait ends at once, and the status
     // is the interruption's; nothing is said of the stop itself.
     void rdm_ends_on_ctrl_c()
