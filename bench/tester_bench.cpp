@@ -44,6 +44,7 @@ const Mode MODES[] = {
      bench_ola, 10},
     {"rdm", "full RDM discovery of 100 responders against ola_rdm_discover; window stall while the RDM window reads them all",
      bench_rdm, 5},
+    {"survey", "a survey of 100 fixtures over OLA against ola_rdm_discover and one ola_rdm_get per read", bench_survey, 1},
 #endif
 #ifdef Q_OS_UNIX
     {"universes", "sending and monitoring 64 and 512 universes at 44 fps: CPU, intervals and losses against bare "
