@@ -124,6 +124,32 @@ class TestDmxCheck : public QObject {
         return QStringLiteral("{\"error\":\"%1\",\"exit\":%2}").arg(message).arg(status);
     }
 
+    // At each wait, Console A (10.0.0.5) sends each of `universes` the levels `levels` holds then,
+    // its sequence one on each time; `before` may change them first.
+    void console_sends(std::vector<int> universes, const std::vector<std::uint8_t>& levels,
+                       std::function<void(std::uint8_t sequence)> before = {})
+    {
+        auto packet = std::make_shared<SacnPacket>(SacnSource{[] {
+                                                                   SacnCid cid;
+                                                                   cid.fill(0xAB);
+                                                                   return cid;
+                                                               }(),
+                                                               "Console A"},
+                                                   100);
+        auto sequence = std::make_shared<std::uint8_t>(0);
+        meanwhile = [this, universes, &levels, before, packet, sequence] {
+            if (!listener->current)
+                return;
+            if (before)
+                before(*sequence);
+            for (const int universe : universes) {
+                const auto& bytes = packet->encode(universe, *sequence, 0, levels);
+                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            }
+            ++*sequence;
+        };
+    }
+
     bool nothing_opened() const { return serial->ports_made == 0 && usb->finds == 0 && sockets->created == 0; }
 
 private slots:
@@ -1654,21 +1680,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("look.json");
-        SacnSource console;
-        console.cid.fill(0xAB);
-        console.name = "Console A";
-        SacnPacket packet(console, 100);
         std::vector<std::uint8_t> levels(CHANNELS, 0);
-        std::uint8_t sequence = 0;
-        meanwhile = [&] {
-            if (!listener->current)
-                return;
-            for (const int universe : {3, 4}) {
-                const auto& bytes = packet.encode(universe, sequence, 0, levels);
-                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-            }
-            ++sequence;
-        };
+        console_sends({3, 4}, levels);
         std::fill(levels.begin() + 16, levels.begin() + 20, 255);
         QCOMPARE(run({"snapshot", "--sacn", "3-4", "--out", file}), EXIT_DONE);
         QCOMPARE(out, QStringList{"Snapshot of universes 3-4 written to " + file + " (2 of 2 sent)"});
@@ -1732,22 +1745,8 @@ private slots:
             QSKIP("built without libpcap: the recording is not read back");
         QTemporaryDir dir;
         const QString file = dir.filePath("rig.pcapng");
-        SacnSource console;
-        console.cid.fill(0xAB);
-        console.name = "Console A";
-        SacnPacket packet(console, 100);
         std::vector<std::uint8_t> levels(CHANNELS, 0);
-        std::uint8_t sequence = 0;
-        meanwhile = [&] {
-            if (!listener->current)
-                return;
-            levels[0] = sequence;
-            for (const int universe : {3, 4}) { // universe 4 is not recorded
-                const auto& bytes = packet.encode(universe, sequence, 0, levels);
-                listener->current->on_datagram(0x0A000005, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-            }
-            ++sequence;
-        };
+        console_sends({3, 4}, levels, [&](std::uint8_t sequence) { levels[0] = sequence; }); // universe 4 is not recorded
         QCOMPARE(run({"record", "--sacn", "3", "--out", file, "--duration", "2"}), EXIT_DONE);
         QCOMPARE(out, (QStringList{"Recording sACN universe 3 to " + file, "sACN source found: Console A (10.0.0.5) priority 100",
                                    "Recorded 0:02.0 · 8 kB · 4 frames of sACN universe 3 to " + file}));
