@@ -53,8 +53,9 @@ public:
     QPushButton* compare_btn = nullptr;
     UniverseOverview* build_universe_overview();
     // Beside the categories, while monitoring: REC, what is heard kept in a capture file (checked
-    // while it records).
+    // while it records); while sending: PLAY, a capture or a snapshot played through the output.
     QPushButton* rec_btn = nullptr;
+    QPushButton* play_btn = nullptr;
     // Beside the categories: whether the output sends, and if not, why; while recording, the
     // recording's figures.
     QLabel* output_state_label = nullptr;

@@ -182,6 +182,7 @@ QWidget* DMXTester::create_config_panel()
 {
     ui_.config_panel = new ConfigPanel(ui_.main_frame);
     ui_.config_panel->on_rows_built = [this] { set_tab_order(); };
+    connect(ui_.config_panel->play_btn, &QPushButton::clicked, this, [this] { open_play(); });
     binding_ = std::make_unique<OutputBinding>(*ui_.config_panel, config_, platform_,
                                                OutputBinding::Window{[this](bool on) { set_monitoring(on); },
                                                                      [this] {
@@ -261,8 +262,6 @@ QWidget* DMXTester::create_control_bar()
                                                    "for a monitor to check the patch"));
     ui_.rdm_btn = make_button(QStringLiteral("RDM"), 10, 10, ACCENT_GREEN, bar);
     ui_.loop_btn = make_button(QStringLiteral("LOOP"), 10, 10, ACCENT_GREEN, bar);
-    ui_.play_btn = make_button(QStringLiteral("PLAY"), 10, 10, ACCENT_GREEN, bar);
-    ui_.play_btn->setToolTip(QStringLiteral("Play a capture or a snapshot through the output, each frame at its recorded time"));
     ui_.about_btn = make_button(QStringLiteral("?"), 3, 4, ACCENT_GREEN, bar);
 
     QLabel* delay_label = make_label(QStringLiteral("Scan Delay (ms):"), ui_font(9), TEXT_HEADER, bar);
@@ -285,8 +284,6 @@ QWidget* DMXTester::create_control_bar()
     row->addWidget(ui_.rdm_btn);
     row->addSpacing(12 + 12);
     row->addWidget(ui_.loop_btn);
-    row->addSpacing(6);
-    row->addWidget(ui_.play_btn);
     row->addSpacing(12 + 10);
     row->addWidget(delay_label);
     row->addSpacing(4 + 4);
@@ -302,7 +299,6 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.universe_id_btn, &QPushButton::clicked, this, [this] { toggle_universe_ids(); });
     connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
     connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });
-    connect(ui_.play_btn, &QPushButton::clicked, this, [this] { open_play(); });
     connect(ui_.about_btn, &QPushButton::clicked, this, [this] { show_about_dialog(); });
     return bar;
 }
@@ -339,7 +335,7 @@ void DMXTester::set_tab_order()
         chain.push_back(widget);
     for (QWidget* widget : std::initializer_list<QWidget*>{ui_.scrollable_frame, ui_.console_text, ui_.scan_btn, ui_.all_off_btn,
                                                           ui_.all_on_btn, ui_.universe_id_btn, ui_.rdm_btn, ui_.loop_btn,
-                                                          ui_.play_btn, ui_.scan_delay_entry, ui_.about_btn})
+                                                          ui_.scan_delay_entry, ui_.about_btn})
         chain.push_back(widget);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);

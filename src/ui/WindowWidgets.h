@@ -39,7 +39,6 @@ struct WindowWidgets {
     QComboBox* sweep_across_combo = nullptr;
     QPushButton* rdm_btn = nullptr;
     QPushButton* loop_btn = nullptr;
-    QPushButton* play_btn = nullptr;
     QLineEdit* scan_delay_entry = nullptr;
     QPushButton* about_btn = nullptr;
 };

@@ -316,6 +316,17 @@ private slots:
         auto* spin = panel->universe_spin;
         type_universes(spin, "1-2");
         QVERIFY(w.sweep_across_combo->isVisible());
+        // At the smallest screen's width every item of the control bar is whole, side by side.
+        window->resize(1024, 600);
+        QTRY_COMPARE(window->width(), 1024);
+        QWidget* previous = nullptr;
+        for (QWidget* item : std::initializer_list<QWidget*>{w.scan_btn, w.all_off_btn, w.all_on_btn, w.universe_id_btn, w.rdm_btn,
+                                                            w.loop_btn, w.scan_delay_entry, w.sweep_across_combo, w.about_btn}) {
+            QVERIFY(item->geometry().right() < item->parentWidget()->width());
+            if (previous)
+                QVERIFY(item->x() > previous->geometry().right());
+            previous = item;
+        }
 
         std::size_t before = sockets->datagrams.size();
         QTest::mouseClick(w.universe_id_btn, Qt::LeftButton);

@@ -237,8 +237,8 @@ private slots:
         QList<QWidget*> expected{w.numbers_frame, panel->usb_radio, panel->artnet_radio, panel->sacn_radio};
         if (panel->ola_radio)
             expected << panel->ola_radio;
-        expected << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
-                 << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.universe_id_btn << w.rdm_btn << w.loop_btn << w.play_btn << w.scan_delay_entry << w.about_btn
+        expected << panel->play_btn << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
+                 << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.universe_id_btn << w.rdm_btn << w.loop_btn << w.scan_delay_entry << w.about_btn
                  << w.numbers_frame;
         w.numbers_frame->setFocus(Qt::OtherFocusReason);
         QList<QWidget*> walked{QApplication::focusWidget()};
@@ -304,10 +304,9 @@ private slots:
         QCOMPARE(label->text(), QString("Scan Delay (ms):"));
         QList<QWidget*> order;
         order << window->widgets().scan_btn << window->widgets().all_off_btn << window->widgets().all_on_btn << window->widgets().rdm_btn
-              << window->widgets().loop_btn << window->widgets().play_btn << label << window->widgets().scan_delay_entry
-              << window->widgets().about_btn;
-        const QStringList texts{"SCAN", "ALL OFF", "ALL ON", "RDM", "LOOP", "PLAY"};
-        for (int i = 0; i < 6; ++i)
+              << window->widgets().loop_btn << label << window->widgets().scan_delay_entry << window->widgets().about_btn;
+        const QStringList texts{"SCAN", "ALL OFF", "ALL ON", "RDM", "LOOP"};
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(static_cast<QPushButton*>(order[i])->text(), texts[i]);
         QCOMPARE(window->widgets().about_btn->text(), QString("?"));
         for (int i = 1; i < order.size(); ++i)

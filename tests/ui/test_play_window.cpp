@@ -1,5 +1,5 @@
-// Playing back in the window, as the operator does it, on a clock the test steps: PLAY in the
-// control bar, a capture opened, a map typed, the frames out at their recorded times to the
+// Playing back in the window, as the operator does it, on a clock the test steps: PLAY beside the
+// categories, a capture opened, a map typed, the frames out at their recorded times to the
 // universes mapped, the progress and the time, the end dark or left on, STOP and Escape ending a
 // playback dark, a file that is no capture refused, and the output's own look kept as a snapshot.
 
@@ -74,7 +74,7 @@ class TestPlayWindow : public QObject {
         if (!config->network_rows_built())
             return nullptr;
         type_universes(config->sacn_universe_spin, universes);
-        QTest::mouseClick(window->widgets().play_btn, Qt::LeftButton);
+        QTest::mouseClick(window->widgets().config_panel->play_btn, Qt::LeftButton);
         return window->play_panel();
     }
 
@@ -225,15 +225,18 @@ private slots:
         QCOMPARE(frames_since(start), (std::vector<Sent>{{1, 77, 0ms}, {2, 0, 0ms}, {1, 0, 0ms}, {2, 0, 0ms}}));
     }
 
-    // PLAY needs Send: while monitoring it says so and opens nothing.
-    void play_needs_send()
+    // PLAY sits beside the categories while the output sends; monitoring, REC takes its place.
+    void play_while_sending_rec_while_monitoring()
     {
         ConfigPanel* config = window->widgets().config_panel;
         QTest::mouseClick(config->sacn_radio, Qt::LeftButton);
+        QTRY_VERIFY(config->play_btn->isVisible());
+        QVERIFY(!config->rec_btn->isVisible());
         QTest::mouseClick(config->monitor_radio, Qt::LeftButton);
-        QTest::mouseClick(window->widgets().play_btn, Qt::LeftButton);
-        QVERIFY(!window->play_panel());
-        QCOMPARE(lines_after_start(*window).last(), QString("red: Play: it sends through the output; choose Send first"));
+        QTRY_VERIFY(config->rec_btn->isVisible());
+        QVERIFY(!config->play_btn->isVisible());
+        QTest::mouseClick(config->send_radio, Qt::LeftButton);
+        QTRY_VERIFY(config->play_btn->isVisible());
     }
 };
 
