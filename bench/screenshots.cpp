@@ -6,7 +6,8 @@
 // universes recorded), screenshot-play.png (that recording played back), screenshot-loop.png (a loop test under way, sACN out to
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
-// OLA daemon started here, the patch drawn with its overlaps). `tester_screenshots --screen FILE`
+// OLA daemon started here, the patch drawn with its overlaps) and screenshot-check.png (CHECK RIG's
+// window at the end of a pass over the same daemon). `tester_screenshots --screen FILE`
 // takes the whole screen instead: the window over all of it, the RDM window where it opens on that
 // screen, discovered on the dummy line (to judge the windows at 1024 x 600, 1366 x 768 and
 // 1920 x 1080). Run it inside ../shared/tools/isolated under xvfb-run.
@@ -29,6 +30,7 @@
 #include "ui/DMXTester.h"
 #include "ui/LoopPanel.h"
 #include "ui/PlayPanel.h"
+#include "ui/RigCheckPanel.h"
 #include <QPushButton>
 
 #include "ui/UniverseOverview.h"
@@ -289,6 +291,21 @@ int main(int argc, char* argv[])
         settle(100);
         ok = save_with(*window, *rdm, out.filePath(QStringLiteral("screenshot-rdm.png"))) && ok;
         window->close_rdm();
+        // CHECK RIG on the same daemon: its window at the end of a pass, what needs attention.
+        window->survey_settings.discovery_wait = std::chrono::milliseconds(1500);
+        window->open_check_rig();
+        if (RigCheckPanel* check = window->check_rig_panel()) {
+            check->resize(760, 400);
+            QElapsedTimer waited;
+            waited.start();
+            while (check->running() && waited.elapsed() < 60000)
+                settle(100);
+            ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check.png"))) && ok;
+            window->close_check_rig();
+        } else {
+            std::printf("the check rig window did not open: no picture\n");
+            ok = false;
+        }
     } else {
         std::printf("olad did not start: no RDM picture\n");
         ok = false;

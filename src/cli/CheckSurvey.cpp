@@ -2,12 +2,9 @@
 // as one JSON value, the report as one HTML page with its JSON beside it, and what changed since an
 // earlier survey.
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include "CheckSession.h"
 #include "engine/RigSurveyRun.h"
@@ -63,16 +60,8 @@ public:
         if (io_.progress)
             io_.progress(QString());
         fresh_line_after_interrupt();
-        QJsonObject json = rig_json(findings);
         std::vector<RigAttention> changes;
-        if (before) {
-            changes = rig_changes(*before, json);
-            QJsonArray changed;
-            for (const RigAttention& item : changes)
-                changed.append(QJsonObject{{QStringLiteral("kind"), item.kind}, {QStringLiteral("about"), item.about},
-                                           {QStringLiteral("text"), item.text}});
-            json.insert(QStringLiteral("changes"), changed);
-        }
+        const QJsonObject json = rig_json_since(findings, before, &changes);
         const QJsonArray attention = json.value(QStringLiteral("attention")).toArray();
         if (!args_.out.isEmpty() && !write_report(findings, json, changes))
             return EXIT_OUTPUT_ERROR;
@@ -92,22 +81,18 @@ public:
     }
 
 private:
-    // The page at --out, its JSON beside it (the same name with .json), each whole or not at all.
+    // The page at --out, its JSON beside it.
     bool write_report(const RigFindings& findings, const QJsonObject& json, const std::vector<RigAttention>& changes)
     {
-        const QFileInfo page(args_.out);
-        const QString beside = page.dir().filePath(page.completeBaseName() + QStringLiteral(".json"));
-        for (const auto& [path, bytes] : {std::pair{args_.out, rig_report_html(findings, changes)},
-                                          std::pair{beside, QJsonDocument(json).toJson(QJsonDocument::Indented)}}) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                say_error(QStringLiteral("%1: %2").arg(path, file.errorString()));
-                return false;
-            }
+        try {
+            const QString beside = write_rig_report(args_.out, findings, json, changes);
+            if (!args_.json)
+                io_.out(QStringLiteral("Report written to %1 (and %2)").arg(args_.out, beside));
+            return true;
+        } catch (const DMXError& error) {
+            say_error(error.message());
+            return false;
         }
-        if (!args_.json)
-            io_.out(QStringLiteral("Report written to %1 (and %2)").arg(args_.out, beside));
-        return true;
     }
 };
 

@@ -2,7 +2,11 @@
 
 #include "RigSurvey.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QJsonValue>
 #include <cmath>
 #include <set>
@@ -319,6 +323,34 @@ std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObje
                     QStringLiteral("A new overlap: ") + entry.value(QStringLiteral("text")).toString());
     }
     return changes;
+}
+
+QString write_rig_report(const QString& path, const RigFindings& findings, const QJsonObject& json, const std::vector<RigAttention>& changes)
+{
+    const QFileInfo page(path);
+    const QString beside = page.dir().filePath(page.completeBaseName() + QStringLiteral(".json"));
+    for (const auto& [to, bytes] : {std::pair{path, rig_report_html(findings, changes)},
+                                    std::pair{beside, QJsonDocument(json).toJson(QJsonDocument::Indented)}}) {
+        QSaveFile file(to);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw DMXError(QStringLiteral("%1: %2").arg(to, file.errorString()));
+    }
+    return beside;
+}
+
+QJsonObject rig_json_since(const RigFindings& findings, const std::optional<QJsonObject>& before, std::vector<RigAttention>* changes)
+{
+    QJsonObject json = rig_json(findings);
+    if (!before)
+        return json;
+    const std::vector<RigAttention> found = rig_changes(*before, json);
+    QJsonArray changed;
+    for (const RigAttention& item : found)
+        changed.append(QJsonObject{{QStringLiteral("kind"), item.kind}, {QStringLiteral("about"), item.about}, {QStringLiteral("text"), item.text}});
+    json.insert(QStringLiteral("changes"), changed);
+    if (changes)
+        *changes = found;
+    return json;
 }
 
 std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures)

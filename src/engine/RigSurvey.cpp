@@ -120,9 +120,15 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
                               : QStringLiteral("%1 sources send it (%2), and %3 %4 two at most: the rest are dropped")
                                     .arg(artnet.size())
                                     .arg(names_and(artnet), names_and(nodes_taking), merge))});
-        if (on.sent_by.empty() && !on.patch.empty())
+        // Only a node's line looks to the network for its frames: what an OLA universe or an Enttec
+        // Pro puts out comes from whoever feeds them, which the network does not show.
+        int on_nodes = 0;
+        for (const SurveyedPath& path : findings.paths)
+            if (path.universe == number && !path.node.isEmpty())
+                on_nodes += int(path.fixtures.size());
+        if (on.sent_by.empty() && on_nodes > 0)
             universe_items.push_back({QStringLiteral("universe"), about, QStringLiteral("not_sent"),
-                                      where + QStringLiteral("%1 fixture(s) take it, and no source sends it").arg(on.patch.size())});
+                                      where + QStringLiteral("%1 fixture(s) on a node's line take it, and no source sends it").arg(on_nodes)});
         // The patch of every line on this universe, taken together: they carry the same slots.
         std::vector<RdmFixture> fixtures;
         for (const SurveyedPath& path : findings.paths)

@@ -67,7 +67,7 @@ struct RigFindings {
 struct RigAttention {
     QString kind;  // "universe", "node", "source", "fixture"; "rig" where nothing was found at all
     QString about;
-    // "same_priority", "node_merges", "not_sent", "overlap", "past_512", "duplicate_uid", "sensor",
+    // "same_priority", "node_merges", "not_sent" (a node's line only), "overlap", "past_512", "duplicate_uid", "sensor",
     // "status", "no_rdm_answer", "sequence_errors", "nothing_found"; "changed" for a change
     QString rule;
     QString text;
@@ -103,3 +103,9 @@ std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int
 
 // The report: one HTML page, nothing fetched from outside, printable on A4.
 QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes = {});
+// The page at `path` and `json` beside it (the same name with .json), each written whole or not
+// at all; the JSON's path. Throws DMXError "PATH: why".
+QString write_rig_report(const QString& path, const RigFindings& findings, const QJsonObject& json,
+                         const std::vector<RigAttention>& changes = {});
+// A survey's JSON with what changed since `before` under "changes" (and those changes in `changes`).
+QJsonObject rig_json_since(const RigFindings& findings, const std::optional<QJsonObject>& before, std::vector<RigAttention>* changes);

@@ -69,11 +69,13 @@ SurveyedFixture read_whole(RdmSession& session, RdmUid uid)
 }
 
 // RDM on one path: discovery, then every fixture read whole.
-void survey_path(const Platform& platform, const RdmOutput& output, SurveyedPath& path)
+void survey_path(const Platform& platform, const RdmOutput& output, SurveyedPath& path, const std::atomic<bool>* stopping)
 {
     try {
         const RdmLinePlan plan = plan_rdm_line(output, platform);
         const std::unique_ptr<RdmTransport> transport = plan.open();
+        if (stopping)
+            transport->stop_when(stopping);
         RdmSession session(*transport);
         for (const RdmUid uid : session.discover(true)) {
             try {
@@ -167,8 +169,11 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
     } else if (!settings.ola) {
         findings.not_checked << QStringLiteral("OLA was not asked (--ola asks the running daemon)");
     }
-    for (const DetectedDevice& device : scan_usb_dmx_devices(platform.port_lister.get(), platform.usb.get(), [](const QString&, bool) {}))
-        findings.interfaces << device.label;
+    if (settings.interfaces)
+        findings.interfaces = *settings.interfaces;
+    else
+        for (const DetectedDevice& device : scan_usb_dmx_devices(platform.port_lister.get(), platform.usb.get(), [](const QString&, bool) {}))
+            findings.interfaces << device.label;
 
     // RDM on every path that carries it: each node's output ports, each OLA universe.
     std::vector<std::pair<SurveyedPath, RdmOutput>> paths;
@@ -201,7 +206,7 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         auto& [path, output] = paths[i];
         if (hooks.progress)
             hooks.progress(QStringLiteral("RDM on %1").arg(path.name), 0.6 + 0.4 * double(i) / double(paths.size()));
-        survey_path(platform, output, path);
+        survey_path(platform, output, path, hooks.stopping);
         say(path.rdm == SurveyedPath::Rdm::NoAnswer ? QStringLiteral("%1: no RDM answer").arg(path.name)
                                                     : QStringLiteral("%1: %2 fixture(s)").arg(path.name).arg(path.fixtures.size()));
         findings.paths.push_back(std::move(path));

@@ -8,6 +8,7 @@
 // runs it on its waits; each step's result is told as it comes.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -30,6 +31,9 @@ struct SurveySettings {
     UniverseSet universes;            // sACN universes listened to besides those announced
     std::optional<OlaServer> ola;     // the OLA daemon to ask; none: OLA is not asked
     QString enttec_pro;               // an Enttec Pro's port whose line is read over RDM too; empty: none
+    // The interfaces already found, by label (the window's device list); none: the machine's
+    // ports and USB bus are scanned.
+    std::optional<QStringList> interfaces;
     std::chrono::milliseconds discovery_wait = SURVEY_DISCOVERY_WAIT;
     std::chrono::milliseconds listen = SURVEY_LISTEN;
 };
@@ -43,6 +47,8 @@ struct SurveyHooks {
     std::function<void(const QString& step, double done)> progress;
     // Each step's result, a line as it comes ("Art-Net nodes: 2 answered").
     LogSink log;
+    // Set from another thread to end the pass early: an RDM wait under way ends at once too.
+    const std::atomic<bool>* stopping = nullptr;
 };
 
 RigFindings survey_rig(const Platform& platform, const SurveySettings& settings, const SurveyHooks& hooks);

@@ -142,6 +142,12 @@ ConfigPanel::ConfigPanel(QWidget* parent) : QFrame(parent)
     play_btn->setToolTip(QStringLiteral("Play a capture or a snapshot through the output, each frame at its recorded time"));
     play_btn->hide();
     categories->addWidget(play_btn);
+    categories->addSpacing(4);
+    check_btn = refresh_button(category_row);
+    check_btn->setText(QStringLiteral("CHECK RIG"));
+    check_btn->setToolTip(QStringLiteral("Find every node, source and fixture, check the patch, and write a report"));
+    check_btn->hide();
+    categories->addWidget(check_btn);
     categories->addSpacing(8);
     output_state_label = make_label(QString(), ui_font(9, true), TEXT_MUTED, category_row);
     // The room the row leaves, never more: a long reason is cut short, and whole in its tooltip.
@@ -266,7 +272,7 @@ std::vector<QWidget*> ConfigPanel::tab_order() const
 {
     std::vector<QWidget*> order;
     for (QWidget* widget : std::initializer_list<QWidget*>{usb_radio, artnet_radio, sacn_radio, ola_radio, send_radio, monitor_radio,
-                                                           rec_btn, play_btn, usb_device_combo, refresh_btn, usb_driver_combo, artnet_combo,
+                                                           rec_btn, play_btn, check_btn, usb_device_combo, refresh_btn, usb_driver_combo, artnet_combo,
                                                            artnet_row.listen, universe_spin, artnet_row.live, sacn_combo,
                                                            sacn_row.listen, sacn_universe_spin, sacn_row.live, ola_combo,
                                                            ola_refresh_btn})

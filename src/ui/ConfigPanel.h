@@ -56,6 +56,8 @@ public:
     // while it records); while sending: PLAY, a capture or a snapshot played through the output.
     QPushButton* rec_btn = nullptr;
     QPushButton* play_btn = nullptr;
+    // Beside PLAY: CHECK RIG, the whole rig surveyed in a window of its own.
+    QPushButton* check_btn = nullptr;
     // Beside the categories: whether the output sends, and if not, why; while recording, the
     // recording's figures.
     QLabel* output_state_label = nullptr;

@@ -63,6 +63,9 @@ DMXTester::DMXTester(Platform platform, QWidget* parent)
                     : QFileDialog::getOpenFileName(this, QStringLiteral("Play back"), QString(),
                                                    QStringLiteral("Captures and snapshots (*.pcapng *.pcap *.cap *.json);;All files (*)"));
     };
+    choose_report_file = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the report"), QStringLiteral("rig.html"), QStringLiteral("Pages (*.html)"));
+    };
     // Left and Right scroll the strip, and the wheel is routed, wherever the pointer or focus is.
     input_router_ = std::make_unique<InputRouter>(InputRouter::Regions{
         this, ui_.numbers_container, ui_.faders_frame,
@@ -335,6 +338,7 @@ void DMXTester::on_closing()
 {
     close_loop(); // dark before the line goes
     close_play();
+    close_check_rig();
     close_rdm(false); // identify off before the line goes
     sweep_.close();
     config_.shut_down(); // closes the output last

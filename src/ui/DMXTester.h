@@ -11,6 +11,7 @@
 
 #include "output/OutputConfig.h"
 #include "control/ChannelControl.h"
+#include "engine/RigSurveyRun.h"
 #include "control/ChannelSweep.h"
 #include "engine/RdmLine.h"
 #include "ui/OutputBinding.h"
@@ -33,6 +34,7 @@ class FaderStrip;
 class InputRouter;
 class LoopPanel;
 class PlayPanel;
+class RigCheckPanel;
 class RdmPanel;
 
 class OutputConsole;
@@ -140,6 +142,12 @@ public:
     void close_play();
     PlayPanel* play_panel() const { return play_panel_; }
 
+    // CHECK RIG: the survey's window, through the card the monitor would listen on and the OLA
+    // daemon of the settings. Needs Send, and the RDM, loop and playback windows closed.
+    void open_check_rig();
+    void close_check_rig();
+    RigCheckPanel* check_rig_panel() const { return check_rig_panel_; }
+
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
     void on_closing();
 
@@ -153,6 +161,10 @@ public:
     // Where a recording is written (`save`), or the capture or snapshot played: the usual file
     // dialog; empty when the operator cancels.
     std::function<QString(bool save)> choose_capture_file;
+    // Where a survey's report is written: the usual file dialog; empty when the operator cancels.
+    std::function<QString()> choose_report_file;
+    // What CHECK RIG's pass asks besides the card and the daemon (its waits); tests shorten them.
+    SurveySettings survey_settings;
     const Platform& platform() const { return platform_; }
 
     // The widgets, by the names the operator's regions have; what tests and benchmarks reach.
@@ -208,6 +220,7 @@ private:
     RdmPanel* rdm_panel_ = nullptr;
     LoopPanel* loop_panel_ = nullptr;
     PlayPanel* play_panel_ = nullptr;
+    RigCheckPanel* check_rig_panel_ = nullptr;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
     bool following_output_ = false;

@@ -183,6 +183,7 @@ QWidget* DMXTester::create_config_panel()
     ui_.config_panel = new ConfigPanel(ui_.main_frame);
     ui_.config_panel->on_rows_built = [this] { set_tab_order(); };
     connect(ui_.config_panel->play_btn, &QPushButton::clicked, this, [this] { open_play(); });
+    connect(ui_.config_panel->check_btn, &QPushButton::clicked, this, [this] { open_check_rig(); });
     binding_ = std::make_unique<OutputBinding>(*ui_.config_panel, config_, platform_,
                                                OutputBinding::Window{[this](bool on) { set_monitoring(on); },
                                                                      [this] {

@@ -12,6 +12,7 @@
 #include "FaderStrip.h"
 #include "LoopPanel.h"
 #include "PlayPanel.h"
+#include "RigCheckPanel.h"
 #include "RdmPanel.h"
 #include "config/DriverModes.h"
 #include "core/DMXError.h"
@@ -233,6 +234,44 @@ void DMXTester::open_play()
     play_panel_ = new PlayPanel(control_, platform_, console_sink(), std::move(setup), this);
     connect(play_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_play(); }, Qt::QueuedConnection); });
     play_panel_->show();
+}
+
+void DMXTester::open_check_rig()
+{
+    if (check_rig_panel_) {
+        check_rig_panel_->raise();
+        check_rig_panel_->activateWindow();
+        return;
+    }
+    if (monitoring())
+        return log_output(QStringLiteral("Check rig: it listens to the network itself; choose Send first"), true);
+    if (rdm_panel_ || loop_panel_ || play_panel_)
+        return log_output(QStringLiteral("Check rig: close the %1 window first")
+                              .arg(rdm_panel_ ? QStringLiteral("RDM") : loop_panel_ ? QStringLiteral("loop test") : QStringLiteral("playback")),
+                          true);
+    if (sweep_.scan_active())
+        toggle_scan();
+    RigCheckSetup setup;
+    setup.settings = survey_settings;
+    setup.settings.via = config_.listen_card();
+    // The device list as it stands: the pass's thread does not scan the ports the window follows.
+    setup.settings.interfaces.emplace();
+    for (const DetectedDevice& device : config_.usb().detected_devices)
+        setup.settings.interfaces->push_back(device.label);
+    if (platform_.connect_ola && ola_supported())
+        setup.settings.ola = config_.ola().settings.server;
+    setup.ask_report_file = [this] { return choose_report_file ? choose_report_file() : QString(); };
+    setup.lend_artnet_port = [this](bool lent) { config_.lend_artnet_port(lent); };
+    check_rig_panel_ = new RigCheckPanel(platform_, console_sink(), std::move(setup), this);
+    connect(check_rig_panel_, &QDialog::finished, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { close_check_rig(); }, Qt::QueuedConnection); });
+    check_rig_panel_->show();
+    check_rig_panel_->start();
+}
+
+void DMXTester::close_check_rig()
+{
+    delete std::exchange(check_rig_panel_, nullptr); // a pass under way ends first
 }
 
 void DMXTester::close_play()

@@ -388,6 +388,7 @@ void OutputBinding::show_output_state()
     const OutputConfig::OutputState state = config_.output_state();
     panel_.rec_btn->setVisible(state.kind == Kind::Monitoring);
     panel_.play_btn->setVisible(state.kind != Kind::Monitoring);
+    panel_.check_btn->setVisible(state.kind != Kind::Monitoring);
     QString text;
     const char* colour = TEXT_MUTED;
     switch (state.kind) {

@@ -732,15 +732,15 @@ private slots:
         auto widget = std::make_shared<EnttecProRdmLine>();
         widget->responders = {{{0x7a70, 0x31}, "Par 1", 1, 4}, {{0x7a70, 0x32}, "Par 2", 5, 4}};
         serial_ports = enttec_pro_rdm_factory(widget);
-        QCOMPARE(run({"survey", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--wait", "1", "--json"}), EXIT_OUTPUT_ERROR);
+        QCOMPARE(run({"survey", "--port", "/dev/ttyUSB0", "--mode", "enttec-pro", "--wait", "1", "--json"}), EXIT_DONE);
         const QJsonObject survey = QJsonDocument::fromJson(out.join("").toUtf8()).object();
         const QJsonArray fixtures = survey.value("fixtures").toArray();
         QCOMPARE(fixtures.size(), 2);
         QCOMPARE(fixtures[1].toObject().value("label").toString(), QString("Par 2"));
         QCOMPARE(fixtures[1].toObject().value("address").toInt(), 5);
         QCOMPARE(fixtures[1].toObject().value("path").toString(), QString("Enttec Pro on /dev/ttyUSB0"));
-        // Fixtures on a line no source sends: said.
-        QCOMPARE(survey.value("attention").toArray()[0].toObject().value("rule").toString(), QString("not_sent"));
+        // The widget's line is fed by whoever drives the widget, which the network does not show.
+        QCOMPARE(survey.value("attention").toArray().size(), 0);
     }
 
     // Ctrl+C while a node is still silent about its table: the wait ends at once, and the status

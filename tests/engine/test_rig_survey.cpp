@@ -45,14 +45,15 @@ SurveyedFixture surveyed(RdmFixture fixture) { return SurveyedFixture{std::move(
 constexpr std::uint32_t STAGE_LEFT = 0x0A000007, STAGE_RIGHT = 0x0A000008, CONSOLE = 0x0A000005, DESK = 0x0A000006;
 
 // The rig of fakes: two nodes (Stage Left taking universes 1 and 2, Stage Right universe 3 and
-// silent to RDM), Console A and Desk B on universe 1 at one priority, two Art-Net senders on
-// universe 2, an OLA universe whose fixture nobody sends to.
+// silent to RDM on its universe 3), Console A and Desk B on universe 1 at one priority, two
+// Art-Net senders on universe 2, a fixture on Stage Right's universe 4 that nobody sends, an OLA
+// universe.
 RigFindings rig()
 {
     RigFindings findings;
     findings.taken = QDateTime(QDate(2027, 1, 3), QTime(7, 0), Qt::UTC);
     findings.took = std::chrono::milliseconds(4200);
-    findings.nodes = {node(STAGE_LEFT, "Stage Left", {1, 2}), node(STAGE_RIGHT, "Stage Right", {3})};
+    findings.nodes = {node(STAGE_LEFT, "Stage Left", {1, 2}), node(STAGE_RIGHT, "Stage Right", {3, 4})};
     findings.sources = {{"Console A", CONSOLE, "aaaaaaaa-aaaa-aaaa-aaaa-aaaaaaaaaaaa", 100, 1, 44.0, 0},
                         {"Desk B", DESK, "bbbbbbbb-bbbb-bbbb-bbbb-bbbbbbbbbbbb", 100, 1, 44.0, 12},
                         {"", CONSOLE, "", 0, 2, 44.0, 0},
@@ -80,9 +81,12 @@ RigFindings rig()
     SurveyedPath left2{"Stage Left (10.0.0.7) output 2", "10.0.0.7", 2, SurveyedPath::Rdm::Answered, {}, {}};
     left2.fixtures = {surveyed(device(1, "Spot 1 again", 1, 16))};
     SurveyedPath right{"Stage Right (10.0.0.8) output 1", "10.0.0.8", 3, SurveyedPath::Rdm::NoAnswer, "no answer to discovery in 3 s", {}};
-    SurveyedPath ola{"OLA universe 4", "", 4, SurveyedPath::Rdm::Answered, {}, {}};
-    ola.fixtures = {surveyed(device(9, "<b>Truss</b> wash", 1, 6))};
-    findings.paths = {left1, left2, right, ola};
+    SurveyedPath right2{"Stage Right (10.0.0.8) output 2", "10.0.0.8", 4, SurveyedPath::Rdm::Answered, {}, {}};
+    right2.fixtures = {surveyed(device(9, "<b>Truss</b> wash", 1, 6))};
+    // An OLA universe nobody on the network sends: whoever feeds olad does, unseen.
+    SurveyedPath ola{"OLA universe 5", "", 5, SurveyedPath::Rdm::Answered, {}, {}};
+    ola.fixtures = {surveyed(device(10, "Truss spot", 1, 6))};
+    findings.paths = {left1, left2, right, right2, ola};
     findings.not_checked = {"sACN carries no RDM: the sources' universes were listened to only"};
     return findings;
 }
@@ -105,7 +109,7 @@ private slots:
             "receivers merge them, the highest level winning",
             "universe 2 node_merges: Universe 2: 10.0.0.5 and 10.0.0.6 both send it, and Stage Left (10.0.0.7) output 2 merges "
             "them (a node merges two sources at most)",
-            "universe 4 not_sent: Universe 4: 1 fixture(s) take it, and no source sends it",
+            "universe 4 not_sent: Universe 4: 1 fixture(s) on a node's line take it, and no source sends it",
             "node 10.0.0.8 no_rdm_answer: Stage Right (10.0.0.8) output 1: no RDM answer (no answer to discovery in 3 s)",
             "source bbbbbbbb-bbbb-bbbb-bbbb-bbbbbbbbbbbb sequence_errors: Desk B (10.0.0.6) on universe 1: 12 sequence errors "
             "(frames lost or out of order on the way)",
@@ -137,7 +141,8 @@ private slots:
         QCOMPARE(spot.value("sub_devices").toArray()[0].toObject().value("address").toInt(), 100);
         QCOMPARE(spot.value("sensors").toArray()[0].toString(), QString("Lamp: 140 °C (range -40 to 200 °C)"));
         QCOMPARE(QJsonDocument(json.value("nodes").toArray()[1].toObject().value("ports").toArray()).toJson(QJsonDocument::Compact),
-                 QByteArray(R"json([{"output":true,"port":1,"port_address":"0:0:2","status":["output: sending DMX, merging (HTP)"],"universe":3}])json"));
+                 QByteArray(R"json([{"output":true,"port":1,"port_address":"0:0:2","status":["output: sending DMX, merging (HTP)"],"universe":3},)json"
+                            R"json({"output":true,"port":2,"port_address":"0:0:3","status":["output: sending DMX, merging (HTP)"],"universe":4}])json"));
         QCOMPARE(json.value("paths").toArray()[2].toObject().value("rdm").toString(), QString("no answer"));
         QCOMPARE(QJsonDocument(spot.value("slots").toArray()[1].toObject()).toJson(QJsonDocument::Compact),
                  QByteArray(R"({"function":"pan","intensity":false,"name":"Pan","offset":1})"));
@@ -169,8 +174,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("changes");
         QTest::newRow("nothing") << QStringList{};
-        QTest::newRow("a fixture gone") << QStringList{"fixture 7a70:00000009: <b>Truss</b> wash (7a70:00000009) is gone from OLA universe 4"};
-        QTest::newRow("a fixture new") << QStringList{"fixture 7a70:00000042: Spot 42 (7a70:00000042) is new, on OLA universe 4"};
+        QTest::newRow("a fixture gone") << QStringList{"fixture 7a70:00000009: <b>Truss</b> wash (7a70:00000009) is gone from Stage Right (10.0.0.8) output 2"};
+        QTest::newRow("a fixture new") << QStringList{"fixture 7a70:00000042: Spot 42 (7a70:00000042) is new, on OLA universe 5"};
         QTest::newRow("an address changed") << QStringList{"fixture 7a70:00000002: Wash 1 (7a70:00000002): address 10, was 20"};
         QTest::newRow("a node gone") << QStringList{"node 10.0.0.8: The node Stage Right (10.0.0.8) is gone"};
         QTest::newRow("a new overlap")
@@ -185,7 +190,7 @@ private slots:
         if (row == "a fixture gone")
             now.paths[3].fixtures.clear();
         if (row == "a fixture new")
-            now.paths[3].fixtures.push_back(surveyed(device(0x42, "Spot 42", 200, 4)));
+            now.paths[4].fixtures.push_back(surveyed(device(0x42, "Spot 42", 200, 4)));
         if (row == "an address changed" || row == "a new overlap")
             before.paths[0].fixtures[1].fixture.info->start_address = 20;
         if (row == "a node gone")

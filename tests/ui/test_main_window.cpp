@@ -237,7 +237,7 @@ private slots:
         QList<QWidget*> expected{w.numbers_frame, panel->usb_radio, panel->artnet_radio, panel->sacn_radio};
         if (panel->ola_radio)
             expected << panel->ola_radio;
-        expected << panel->play_btn << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
+        expected << panel->play_btn << panel->check_btn << panel->usb_device_combo << panel->refresh_btn << panel->usb_driver_combo << w.scrollable_frame
                  << w.console_text << w.scan_btn << w.all_off_btn << w.all_on_btn << w.universe_id_btn << w.rdm_btn << w.loop_btn << w.scan_delay_entry << w.about_btn
                  << w.numbers_frame;
         w.numbers_frame->setFocus(Qt::OtherFocusReason);

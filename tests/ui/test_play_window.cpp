@@ -225,16 +225,18 @@ private slots:
         QCOMPARE(frames_since(start), (std::vector<Sent>{{1, 77, 0ms}, {2, 0, 0ms}, {1, 0, 0ms}, {2, 0, 0ms}}));
     }
 
-    // PLAY sits beside the categories while the output sends; monitoring, REC takes its place.
+    // PLAY and CHECK RIG sit beside the categories while the output sends; monitoring, REC takes
+    // their place.
     void play_while_sending_rec_while_monitoring()
     {
         ConfigPanel* config = window->widgets().config_panel;
         QTest::mouseClick(config->sacn_radio, Qt::LeftButton);
         QTRY_VERIFY(config->play_btn->isVisible());
+        QVERIFY(config->check_btn->isVisible());
         QVERIFY(!config->rec_btn->isVisible());
         QTest::mouseClick(config->monitor_radio, Qt::LeftButton);
         QTRY_VERIFY(config->rec_btn->isVisible());
-        QVERIFY(!config->play_btn->isVisible());
+        QVERIFY(!config->play_btn->isVisible() && !config->check_btn->isVisible());
         QTest::mouseClick(config->send_radio, Qt::LeftButton);
         QTRY_VERIFY(config->play_btn->isVisible());
     }
