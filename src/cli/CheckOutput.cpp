@@ -210,11 +210,7 @@ private:
             control_.channel_values[std::size_t(channel - 1)] = static_cast<std::uint8_t>(level);
         if (!send_frame(ChannelControl::ALL_ERROR))
             return false;
-        io_.out(QStringLiteral("%1 (intensity only: %2 channels of %3 fixtures on universe %4)")
-                    .arg(ChannelControl::all_line(level))
-                    .arg(channels.size())
-                    .arg(fixtures)
-                    .arg(universe));
+        io_.out(intensity_only_line(level, channels.size(), fixtures, universe));
         return true;
     }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "control/ChannelControl.h"
 #include "core/Dmx.h"
 #include "core/Ipv4.h"
 #include "protocol/RdmParameters.h"
@@ -206,4 +207,49 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
     for (auto* part : {&universe_items, &node_items, &source_items, &fixture_items})
         all.insert(all.end(), part->begin(), part->end());
     return all;
+}
+
+std::vector<RdmFixture> rig_fixtures_on(const RigFindings& findings, int universe)
+{
+    std::vector<RdmFixture> fixtures;
+    for (const SurveyedPath& path : findings.paths)
+        if (path.universe == universe)
+            for (const SurveyedFixture& surveyed : path.fixtures)
+                fixtures.push_back(surveyed.fixture);
+    return fixtures;
+}
+
+std::map<int, QString> rig_slot_labels(const RigFindings& findings, int universe)
+{
+    std::map<int, QString> labels;
+    for (const SurveyedPath& path : findings.paths) {
+        if (path.universe != universe)
+            continue;
+        for (const SurveyedFixture& surveyed : path.fixtures) {
+            const std::optional<int> address = surveyed.fixture.address();
+            if (!address)
+                continue;
+            const int footprint = surveyed.fixture.info ? surveyed.fixture.info->footprint : 0;
+            for (int offset = 0; offset < footprint && *address + offset <= CHANNELS; ++offset) {
+                QString slot = offset < surveyed.slot_names.size() ? surveyed.slot_names[offset] : QString();
+                for (const RdmSlotInfo& info : surveyed.slot_info)
+                    if (slot.isEmpty() && info.offset == offset)
+                        slot = rdm_slot_function(info);
+                if (!slot.isEmpty())
+                    labels[*address + offset] = surveyed.fixture.name() + QStringLiteral(" · ") + slot;
+            }
+        }
+    }
+    return labels;
+}
+
+QString intensity_only_line(int level, std::size_t channels, int fixtures, int universe)
+{
+    return QStringLiteral("%1 (intensity only: %2 channel%3 of %4 fixture%5 on universe %6)")
+        .arg(ChannelControl::all_line(level))
+        .arg(channels)
+        .arg(channels == 1 ? QString() : QStringLiteral("s"))
+        .arg(fixtures)
+        .arg(fixtures == 1 ? QString() : QStringLiteral("s"))
+        .arg(universe);
 }

@@ -101,6 +101,15 @@ std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObje
 // `fixtures`. Throws DMXError "not a survey's JSON" for anything else.
 std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures = nullptr);
 
+// Each channel of `universe` a fixture found there names, as a fader's label: "Spot 3 · Tilt" (its
+// slot's description, else the function SLOT_INFO gives it).
+std::map<int, QString> rig_slot_labels(const RigFindings& findings, int universe);
+// Every fixture a survey found on `universe` (root devices, their sub-devices within).
+std::vector<RdmFixture> rig_fixtures_on(const RigFindings& findings, int universe);
+// The line of ALL ON or ALL AT N brought up on the intensity slots alone: "ALL ON executed
+// (intensity only: 24 channels of 9 fixtures on universe 1)".
+QString intensity_only_line(int level, std::size_t channels, int fixtures, int universe);
+
 // The report: one HTML page, nothing fetched from outside, printable on A4.
 QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes = {});
 // The page at `path` and `json` beside it (the same name with .json), each written whole or not

@@ -1,5 +1,7 @@
 #include "ChannelPatch.h"
 
+#include <algorithm>
+
 #include "Palette.h"
 
 namespace {
@@ -16,7 +18,7 @@ QColor patch_colour(std::uint8_t owner)
     return color(FIXTURE_COLOURS[(owner - 1) % std::size(FIXTURE_COLOURS)]);
 }
 
-ChannelPatch channel_patch(const RdmPatch& patch)
+ChannelPatch channel_patch(const RdmPatch& patch, const std::map<int, QString>& slot_labels)
 {
     ChannelPatch drawn;
     for (const RdmPatchEntry& entry : patch.placed) {
@@ -47,6 +49,14 @@ ChannelPatch channel_patch(const RdmPatch& patch)
         names.push_back(name);
     }
     close_name();
+    if (!slot_labels.empty()) {
+        std::erase_if(names, [&](const ChannelPatch::Name& name) { return slot_labels.count(name.channel + 1) > 0; });
+        for (const auto& [channel, label] : slot_labels) {
+            const std::uint8_t owner = drawn.owner[std::size_t(channel - 1)];
+            names.push_back({channel - 1, channel - 1, label, owner == ChannelPatch::FREE ? std::uint8_t(1) : owner});
+        }
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.channel < b.channel; });
+    }
     drawn.names = std::move(names);
     return drawn;
 }

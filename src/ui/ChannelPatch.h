@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/Dmx.h"
@@ -30,5 +31,7 @@ struct ChannelPatch {
     bool empty() const { return names.empty(); }
 };
 
-ChannelPatch channel_patch(const RdmPatch& patch);
+// The patch drawn; where `slot_labels` names a channel ("Spot 3 · Tilt", by channel from 1), its
+// fader carries that name, and the fixture's own name gives way to its first slot's.
+ChannelPatch channel_patch(const RdmPatch& patch, const std::map<int, QString>& slot_labels = {});
 QColor patch_colour(std::uint8_t owner);

@@ -146,6 +146,13 @@ public:
     // daemon of the settings. Needs Send, and the RDM, loop and playback windows closed.
     void open_check_rig();
     void close_check_rig();
+    // What a survey found, put to use: its patch of the output's universe on the faders and the
+    // overview, each fader named by its slot ("Spot 3 · Tilt"), and ALL ON's "intensity only".
+    void use_survey(const RigFindings& findings);
+    // ALL ON on the intensity slots of the fixtures the last survey found, the others as they are.
+    // Whether a survey named any (nothing happens otherwise).
+    bool all_on_intensity_only();
+    const std::vector<int>& intensity_channels_known() const { return survey_intensity_; }
     RigCheckPanel* check_rig_panel() const { return check_rig_panel_; }
 
     // Handles the close request: stops a sweep, closes the active driver; the window then goes.
@@ -221,6 +228,10 @@ private:
     LoopPanel* loop_panel_ = nullptr;
     PlayPanel* play_panel_ = nullptr;
     RigCheckPanel* check_rig_panel_ = nullptr;
+    // The intensity slots of the output's universe that the last survey found, and of how many fixtures.
+    std::vector<int> survey_intensity_;
+    int survey_intensity_fixtures_ = 0;
+    int survey_universe_ = 0;
     bool rdm_took_output_ = false; // the Enttec Pro's port is RDM's while its window is open
     bool rdm_lent_artnet_port_ = false; // Art-Net's port likewise, node discovery paused
     bool following_output_ = false;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -297,6 +298,16 @@ QWidget* DMXTester::create_control_bar()
     connect(ui_.scan_btn, &QPushButton::clicked, this, [this] { toggle_scan(); });
     connect(ui_.all_off_btn, &QPushButton::clicked, this, [this] { all_off(); });
     connect(ui_.all_on_btn, &QPushButton::clicked, this, [this] { all_on(); });
+    // Once a survey has said which slots are intensity, ALL ON offers them alone (right click).
+    ui_.all_on_btn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_.all_on_btn, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (survey_intensity_.empty())
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("ALL ON, intensity only (%1 channels)").arg(survey_intensity_.size()), this,
+                       [this] { all_on_intensity_only(); });
+        menu.exec(ui_.all_on_btn->mapToGlobal(at));
+    });
     connect(ui_.universe_id_btn, &QPushButton::clicked, this, [this] { toggle_universe_ids(); });
     connect(ui_.rdm_btn, &QPushButton::clicked, this, [this] { open_rdm(); });
     connect(ui_.loop_btn, &QPushButton::clicked, this, [this] { open_loop(); });

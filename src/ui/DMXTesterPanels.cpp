@@ -11,6 +11,7 @@
 #include "ChannelOverview.h"
 #include "FaderStrip.h"
 #include "LoopPanel.h"
+#include "ChannelPatch.h"
 #include "PlayPanel.h"
 #include "RigCheckPanel.h"
 #include "RdmPanel.h"
@@ -262,11 +263,37 @@ void DMXTester::open_check_rig()
         setup.settings.ola = config_.ola().settings.server;
     setup.ask_report_file = [this] { return choose_report_file ? choose_report_file() : QString(); };
     setup.lend_artnet_port = [this](bool lent) { config_.lend_artnet_port(lent); };
+    setup.on_finished = [this](const RigFindings& findings) { use_survey(findings); };
     check_rig_panel_ = new RigCheckPanel(platform_, console_sink(), std::move(setup), this);
     connect(check_rig_panel_, &QDialog::finished, this,
             [this] { QMetaObject::invokeMethod(this, [this] { close_check_rig(); }, Qt::QueuedConnection); });
     check_rig_panel_->show();
     check_rig_panel_->start();
+}
+
+void DMXTester::use_survey(const RigFindings& findings)
+{
+    survey_universe_ = control_.universes_sent().first();
+    const ChannelPatch drawn = channel_patch(rdm_patch(rig_fixtures_on(findings, survey_universe_)), rig_slot_labels(findings, survey_universe_));
+    ui_.numbers_frame->set_patch(drawn);
+    ui_.scrollable_frame->set_patch(drawn);
+    survey_intensity_ = intensity_channels(rig_json(findings), survey_universe_, &survey_intensity_fixtures_);
+    ui_.all_on_btn->setToolTip(survey_intensity_.empty()
+                                   ? QString()
+                                   : QStringLiteral("Right click: the %1 intensity channels alone, the others as they are").arg(survey_intensity_.size()));
+}
+
+bool DMXTester::all_on_intensity_only()
+{
+    if (survey_intensity_.empty() || monitoring())
+        return false;
+    for (const int channel : survey_intensity_)
+        control_.channel_values[std::size_t(channel - 1)] = MAX_LEVEL;
+    update_faders();
+    update_channel_labels();
+    control_.send_current_frame(ChannelControl::ALL_ERROR);
+    log_output(intensity_only_line(MAX_LEVEL, survey_intensity_.size(), survey_intensity_fixtures_, survey_universe_));
+    return true;
 }
 
 void DMXTester::close_check_rig()

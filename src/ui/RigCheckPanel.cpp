@@ -164,6 +164,8 @@ void RigCheckPanel::finished(RigFindings findings)
          !attention.empty());
     findings_ = std::move(findings);
     show_running(false);
+    if (setup_.on_finished)
+        setup_.on_finished(*findings_);
 }
 
 bool RigCheckPanel::save_report()

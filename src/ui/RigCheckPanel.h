@@ -27,6 +27,8 @@ struct RigCheckSetup {
     std::function<QString()> ask_report_file;  // where the page goes; empty: cancelled
     // Art-Net's port goes to the survey while it runs (the window's node discovery pauses).
     std::function<void(bool lent)> lend_artnet_port;
+    // A pass has ended (the window puts what it found to use: the patch on the faders).
+    std::function<void(const RigFindings&)> on_finished;
 };
 
 class RigCheckPanel final : public QDialog {

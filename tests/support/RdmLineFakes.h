@@ -8,6 +8,7 @@
 // answer (hostile responses).
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -47,6 +48,9 @@ struct FakeResponder {
     std::uint32_t lamp_hours = 0;
     // SENSOR_DEFINITION's and SENSOR_VALUE's data for sensor 0; none: no sensors.
     std::vector<std::uint8_t> sensor_definition = {}, sensor_value = {};
+    // Each slot's label ID in SLOT_INFO (all primary slots) and its SLOT_DESCRIPTION; none: neither answered.
+    std::vector<std::uint16_t> slot_labels = {};
+    QStringList slot_names = {};
 };
 
 // Responders on one line, answering E1.20 requests as fixtures do.
@@ -147,6 +151,24 @@ struct FakeRdmLine {
             if (request.data != std::vector<std::uint8_t>{0})
                 return nack(0x0006);
             return ack(request.pid == rdm_pid::SENSOR_VALUE ? responder.sensor_value : responder.sensor_definition);
+        case rdm_pid::SLOT_INFO: {
+            if (responder.slot_labels.empty())
+                return nack(RDM_NACK_UNKNOWN_PID);
+            std::vector<std::uint8_t> info;
+            for (std::size_t slot = 0; slot < responder.slot_labels.size(); ++slot)
+                info.insert(info.end(), {std::uint8_t(slot >> 8), std::uint8_t(slot), 0x00, std::uint8_t(responder.slot_labels[slot] >> 8),
+                                         std::uint8_t(responder.slot_labels[slot])});
+            return ack(info);
+        }
+        case rdm_pid::SLOT_DESCRIPTION: {
+            const unsigned slot = request.data.size() == 2 ? get_be16(request.data, 0) : 0xFFFF;
+            if (slot >= unsigned(responder.slot_names.size()))
+                return nack(RDM_NACK_UNKNOWN_PID);
+            std::vector<std::uint8_t> text{std::uint8_t(slot >> 8), std::uint8_t(slot)};
+            const QByteArray name = responder.slot_names[qsizetype(slot)].toLatin1();
+            text.insert(text.end(), name.begin(), name.end());
+            return ack(text);
+        }
         case rdm_pid::DEVICE_LABEL:
             if (set) {
                 responder.label = QString::fromLatin1(reinterpret_cast<const char*>(request.data.data()), qsizetype(request.data.size()));

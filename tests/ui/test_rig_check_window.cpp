@@ -14,7 +14,11 @@
 #include "support/FakeMachine.h"
 #include "support/RdmLineFakes.h"
 #include "ui/ConfigPanel.h"
+#include "ui/ChannelPatch.h"
+#include "ui/FaderStrip.h"
 #include "ui/RigCheckPanel.h"
+#include <QMenu>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +37,8 @@ private slots:
         node = FakeArtNetNode{};
         node.port_address = PortAddress::from_bits(0);
         node.responders = {{{0x7a70, 0x21}, "Spot 1", 1, 16}, {{0x7a70, 0x22}, "Wash 1", 10, 8}};
+        node.responders[0].slot_labels = {0x0001, 0x0101, 0x0102}; // intensity, pan, tilt
+        node.responders[0].slot_names = {"Dimmer", "Pan"};
         machine.listener->on_send = [this](DatagramListener& to, std::uint32_t, std::span<const std::uint8_t> datagram) {
             node.take(to, node.address, datagram); // the poll to a broadcast answered as the node's own
         };
@@ -70,6 +76,38 @@ private slots:
         QTest::mouseClick(ui.save_btn, Qt::LeftButton);
         QVERIFY(QFile::exists(page) && QFile::exists(dir.filePath("rig.json")));
         QCOMPARE(lines_after_start(*window).last(), "green: Check rig: report written to " + page + " (and " + dir.filePath("rig.json") + ")");
+    }
+
+    // What the pass found, put to use: each fader of the output's universe named by its slot, and
+    // ALL ON's right click bringing up the intensity slots alone, the others as they stand.
+    void the_patch_on_the_faders_and_intensity_only()
+    {
+        QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
+        RigCheckPanel* check = window->check_rig_panel();
+        QVERIFY(check);
+        QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
+        QTest::keyClick(check, Qt::Key_Escape);
+        QTRY_VERIFY(!window->check_rig_panel());
+        QStringList names;
+        for (const ChannelPatch::Name& name : window->widgets().scrollable_frame->patch().names)
+            names << QStringLiteral("%1: %2").arg(name.channel + 1).arg(name.text);
+        QCOMPARE(names.mid(0, 4), (QStringList{"1: Spot 1 · Dimmer", "2: Spot 1 · Pan", "3: Spot 1 · tilt", "10: Wash 1"}));
+        QCOMPARE(window->intensity_channels_known(), std::vector<int>{1});
+
+        window->channel_values()[1] = 40; // Pan where the operator left it
+        QTimer::singleShot(0, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        });
+        // Through the window, as the system delivers a right click, so that it opens the menu.
+        QPushButton* all_on = window->widgets().all_on_btn;
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, all_on->mapTo(window, all_on->rect().center()));
+        QTRY_COMPARE(int(window->channel_values()[0]), 255);
+        QCOMPARE(int(window->channel_values()[1]), 40);
+        QCOMPARE(int(window->channel_values()[2]), 0);
+        QCOMPARE(lines_after_start(*window).last(), QString("green: ALL ON executed (intensity only: 1 channel of 1 fixture on universe 1)"));
     }
 
     // Escape while the pass listens: it ends with what it found so far, the window stays; Escape
