@@ -146,6 +146,10 @@ public:
     // daemon of the settings. Needs Send, and the RDM, loop and playback windows closed.
     void open_check_rig();
     void close_check_rig();
+    // One of the output's own windows (loop test, playback, check rig) opens once: one already
+    // open (`open`) comes to the front. It needs Send (`monitoring_refusal` says why, after
+    // `what`) and none of the others open; a sweep under way stops. Whether it is to be made.
+    bool may_open(QDialog* open, const QString& what, const QString& monitoring_refusal);
     // What a survey found, put to use: its patch of the output's universe on the faders and the
     // overview, each fader named by its slot ("Spot 3 · Tilt"), and ALL ON's "intensity only".
     void use_survey(const RigFindings& findings);

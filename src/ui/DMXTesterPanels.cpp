@@ -162,21 +162,38 @@ void DMXTester::place_rdm_panel(RdmPanel& panel) const
     panel.move(at);
 }
 
+// --- The windows of the output's own ----------------------------------------------------------
+
+bool DMXTester::may_open(QDialog* open, const QString& what, const QString& monitoring_refusal)
+{
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return false;
+    }
+    if (monitoring()) {
+        log_output(what + QStringLiteral(": ") + monitoring_refusal, true);
+        return false;
+    }
+    const std::pair<QDialog*, const char*> others[] = {
+        {rdm_panel_, "RDM"}, {loop_panel_, "loop test"}, {play_panel_, "playback"}, {check_rig_panel_, "check rig"}};
+    for (const auto& [other, name] : others)
+        if (other) {
+            log_output(QStringLiteral("%1: close the %2 window first").arg(what, QLatin1String(name)), true);
+            return false;
+        }
+    if (sweep_.scan_active())
+        toggle_scan();
+    return true;
+}
+
 // --- Loop test ---------------------------------------------------------------------------------
 
 void DMXTester::open_loop()
 {
-    if (loop_panel_) {
-        loop_panel_->raise();
-        loop_panel_->activateWindow();
+    // The test's frames alone light the rig.
+    if (!may_open(loop_panel_, QStringLiteral("Loop test"), QStringLiteral("it sends through the output; choose Send first")))
         return;
-    }
-    if (monitoring())
-        return log_output(QStringLiteral("Loop test: it sends through the output; choose Send first"), true);
-    if (rdm_panel_)
-        return log_output(QStringLiteral("Loop test: close the RDM window first"), true);
-    if (sweep_.scan_active())
-        toggle_scan(); // the test's frames alone light the rig
     LoopSetup setup;
     QString output_port;
     switch (config_.main_category) {
@@ -218,18 +235,9 @@ void DMXTester::open_loop()
 
 void DMXTester::open_play()
 {
-    if (play_panel_) {
-        play_panel_->raise();
-        play_panel_->activateWindow();
+    // The file's frames alone light the rig.
+    if (!may_open(play_panel_, QStringLiteral("Play"), QStringLiteral("it sends through the output; choose Send first")))
         return;
-    }
-    if (monitoring())
-        return log_output(QStringLiteral("Play: it sends through the output; choose Send first"), true);
-    if (rdm_panel_ || loop_panel_)
-        return log_output(QStringLiteral("Play: close the %1 window first").arg(rdm_panel_ ? QStringLiteral("RDM") : QStringLiteral("loop test")),
-                          true);
-    if (sweep_.scan_active())
-        toggle_scan(); // the file's frames alone light the rig
     PlaySetup setup{control_.universes_sent(), [this] { return choose_capture_file(false); },
                     [this] { return choose_snapshot_file(true); }};
     play_panel_ = new PlayPanel(control_, platform_, console_sink(), std::move(setup), this);
@@ -239,19 +247,8 @@ void DMXTester::open_play()
 
 void DMXTester::open_check_rig()
 {
-    if (check_rig_panel_) {
-        check_rig_panel_->raise();
-        check_rig_panel_->activateWindow();
+    if (!may_open(check_rig_panel_, QStringLiteral("Check rig"), QStringLiteral("it listens to the network itself; choose Send first")))
         return;
-    }
-    if (monitoring())
-        return log_output(QStringLiteral("Check rig: it listens to the network itself; choose Send first"), true);
-    if (rdm_panel_ || loop_panel_ || play_panel_)
-        return log_output(QStringLiteral("Check rig: close the %1 window first")
-                              .arg(rdm_panel_ ? QStringLiteral("RDM") : loop_panel_ ? QStringLiteral("loop test") : QStringLiteral("playback")),
-                          true);
-    if (sweep_.scan_active())
-        toggle_scan();
     RigCheckSetup setup;
     setup.settings = survey_settings;
     setup.settings.via = config_.listen_card();
