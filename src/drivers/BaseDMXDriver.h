@@ -52,6 +52,9 @@ public:
     // send() does.
     virtual void send_universe(int universe, DMXFrame channels) { (void)universe; send(channels); }
     virtual void release_universe_looks() {}
+    // The priority its frames carry from the next on (sACN's, 0 to 200); whether the output has one.
+    virtual bool set_priority(int priority) { (void)priority; return false; }
+    virtual std::optional<int> priority() const { return std::nullopt; }
     // Moves a live network output to `universe` (of its protocol's range); the next frame goes
     // there. Nothing for an output without a universe. On the thread the output sends on.
     virtual void move_to_universe(int universe) { (void)universe; }

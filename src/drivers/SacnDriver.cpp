@@ -8,7 +8,7 @@
 SacnDriver::SacnDriver(DatagramSocketFactory open_socket, const SacnSource& source, SacnDestination destination, int universe,
                        int priority, std::shared_ptr<Timekeeper> clock)
     : open_socket_(std::move(open_socket)), destination_(destination), universe_(universe), targets_(universe),
-      packet_(source, priority), source_(source), clock_(std::move(clock))
+      priority_(priority), packet_(source, priority), source_(source), clock_(std::move(clock))
 {
 }
 
@@ -33,6 +33,13 @@ void SacnDriver::send_packet(int universe, std::uint8_t options, DMXFrame levels
     std::uint8_t& sequence = sequences_[universe];
     sock_->send_to(address(universe), SACN_PORT, packet_.encode(universe, sequence, options, levels));
     ++sequence; // wraps at 255
+}
+
+bool SacnDriver::set_priority(int priority)
+{
+    priority_ = std::clamp(priority, 0, SACN_MAX_PRIORITY);
+    packet_ = SacnPacket(source_, priority_);
+    return true;
 }
 
 void SacnDriver::send(DMXFrame channels)

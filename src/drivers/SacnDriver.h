@@ -65,6 +65,8 @@ public:
         targets_.send_held(universe, channels, [this](DMXFrame held) { send(held); });
     }
     void release_universe_looks() override { targets_.drop_own_looks(); }
+    bool set_priority(int priority) override;
+    std::optional<int> priority() const override { return priority_; }
     QString universes_words() const override { return targets_.words(); }
     std::vector<int> set_universes() const override { return targets_.many(); }
     std::optional<int> sending_universe() const override { return universe_; }
@@ -85,6 +87,7 @@ private:
     SacnDestination destination_;
     int universe_;
     UniverseTargets targets_; // every universe each frame goes to, and what it carries
+    int priority_;
     SacnPacket packet_;
     SacnSource source_;
     std::shared_ptr<Timekeeper> clock_;

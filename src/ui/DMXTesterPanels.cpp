@@ -238,8 +238,8 @@ void DMXTester::open_play()
     // The file's frames alone light the rig.
     if (!may_open(play_panel_, QStringLiteral("Play"), QStringLiteral("it sends through the output; choose Send first")))
         return;
-    PlaySetup setup{control_.universes_sent(), [this] { return choose_capture_file(false); },
-                    [this] { return choose_snapshot_file(true); }};
+    PlaySetup setup{control_.universes_sent(), control_.driver() ? control_.driver()->priority() : std::nullopt,
+                    [this] { return choose_capture_file(false); }, [this] { return choose_snapshot_file(true); }};
     play_panel_ = new PlayPanel(control_, platform_, console_sink(), std::move(setup), this);
     connect(play_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_play(); }, Qt::QueuedConnection); });
     play_panel_->show();

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "Palette.h"
@@ -62,6 +63,15 @@ PlayPanel::PlayPanel(ChannelControl& control, const Platform& platform, LogSink 
     ui_.loop_check = new QCheckBox(QStringLiteral("Loop"), this);
     ui_.loop_check->setToolTip(QStringLiteral("Start again at the end, until STOP (a snapshot: hold it until then)"));
     settings->addWidget(ui_.loop_check);
+    if (setup_.priority) {
+        settings->addWidget(make_label(QStringLiteral("Priority:"), ui_font(9), TEXT_HEADER, this));
+        ui_.priority_box = new QSpinBox(this);
+        ui_.priority_box->setRange(0, SACN_MAX_PRIORITY);
+        ui_.priority_box->setValue(*setup_.priority);
+        ui_.priority_box->setToolTip(QStringLiteral("The sACN priority the playback goes at: above a console's, it holds the rig "
+                                                    "while the console restarts"));
+        settings->addWidget(ui_.priority_box);
+    }
     ui_.leave_on_check = new QCheckBox(QStringLiteral("Leave on"), this);
     ui_.leave_on_check->setToolTip(QStringLiteral("Keep the last look once the file has played, until the levels change; "
                                                   "else every channel goes to 0"));
@@ -155,7 +165,14 @@ void PlayPanel::play()
         playback_.reset();
         return;
     }
-    log_(QStringLiteral("Playing %1: %2").arg(path_, capture_summary(*capture_)), false);
+    // The output's priority for the playback; its own again at the end.
+    if (ui_.priority_box && ui_.priority_box->value() != *setup_.priority) {
+        const int priority = ui_.priority_box->value();
+        control_.with_driver([priority](BaseDMXDriver& driver) { driver.set_priority(priority); });
+        log_(QStringLiteral("Playing %1 at priority %2: %3").arg(path_).arg(priority).arg(capture_summary(*capture_)), false);
+    } else {
+        log_(QStringLiteral("Playing %1: %2").arg(path_, capture_summary(*capture_)), false);
+    }
     if (const UniverseSet unfed = playback_->unfed(); !unfed.empty())
         log_(QStringLiteral("Play: %1 of the output gets nothing from the file").arg(unfed.words()), true);
     show_playing(true);
@@ -204,6 +221,8 @@ void PlayPanel::finish(bool early)
         control_.all_off(); // every universe, those played too
         held_.clear();
     }
+    if (ui_.priority_box && ui_.priority_box->value() != *setup_.priority)
+        control_.with_driver([priority = *setup_.priority](BaseDMXDriver& driver) { driver.set_priority(priority); });
 }
 
 void PlayPanel::show_progress()
@@ -222,8 +241,10 @@ void PlayPanel::show_playing(bool on)
 {
     running_ = on;
     ui_.play_btn->setText(on ? QStringLiteral("STOP") : QStringLiteral("PLAY"));
-    for (QWidget* setting : std::initializer_list<QWidget*>{ui_.open_btn, ui_.map_edit, ui_.speed_box, ui_.loop_check, ui_.snapshot_btn})
-        setting->setEnabled(!on);
+    for (QWidget* setting : std::initializer_list<QWidget*>{ui_.open_btn, ui_.map_edit, ui_.speed_box, ui_.loop_check, ui_.snapshot_btn,
+                                                           ui_.priority_box})
+        if (setting)
+            setting->setEnabled(!on);
 }
 
 void PlayPanel::keep_snapshot()

@@ -23,9 +23,12 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 
 struct PlaySetup {
     UniverseSet targets; // the universes the output sends to (universe 1 for one line)
+    // The output's own sACN priority, for one that has one: the playback may go at another.
+    std::optional<int> priority;
     std::function<QString()> ask_file;          // a capture or snapshot to open; empty: cancelled
     std::function<QString()> ask_snapshot_file; // where to keep the output's look; empty: cancelled
 };
@@ -52,6 +55,7 @@ public:
         QDoubleSpinBox* speed_box = nullptr;
         QCheckBox* loop_check = nullptr;
         QCheckBox* leave_on_check = nullptr;
+        QSpinBox* priority_box = nullptr; // sACN outputs alone
         QPushButton* play_btn = nullptr;
         QProgressBar* progress = nullptr;
         QLabel* time_label = nullptr;

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include "UiTests.h"
@@ -124,6 +125,11 @@ private slots:
         QCOMPARE(ui.file_label->text(), path + "\nsACN universes 1-2 · 1 source · 0:00.1 · 4 frames");
         QTest::mouseClick(ui.map_edit, Qt::LeftButton);
         QTest::keyClicks(ui.map_edit, "1=2,2=1");
+        QVERIFY(ui.priority_box);
+        QCOMPARE(ui.priority_box->value(), 100); // the output's
+        ui.priority_box->setFocus();
+        ui.priority_box->selectAll();
+        QTest::keyClicks(ui.priority_box, "150");
         const auto start = clock->now();
         QTest::mouseClick(ui.play_btn, Qt::LeftButton);
         QCOMPARE(ui.play_btn->text(), QString("STOP"));
@@ -136,6 +142,15 @@ private slots:
         QCOMPARE(ui.time_label->text(), QString("0:00.1 of 0:00.1"));
         const QStringList lines = lines_after_start(*window);
         QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"green: Played " + path + ": 4 frames", "green: ALL OFF executed on universes 1-2"}));
+        QVERIFY(lines.contains("green: Playing " + path + " at priority 150: sACN universes 1-2 · 1 source · 0:00.1 · 4 frames"));
+        for (const auto& [when, data] : sent)
+            if (when >= start)
+                QCOMPARE(data.priority, 150);
+        // The output's own priority again afterwards.
+        QTest::keyClick(panel, Qt::Key_Escape);
+        QTRY_VERIFY(!window->play_panel());
+        QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
+        QCOMPARE(sent.back().second.priority, 100);
     }
 
     // Looped and left on, a playback goes round until STOP, which ends it dark all the same;
