@@ -245,8 +245,10 @@ void Monitor::say(const std::vector<MonitorLine>& lines, int universe)
 
 void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagram)
 {
+    // Read once: a recording keeps the moment the merge takes the frame at.
+    const Clock::time_point read = platform_.clock->now();
     if (datagram_read)
-        datagram_read(sender, datagram, platform_.clock->now());
+        datagram_read(sender, datagram, read);
     std::vector<MonitorLine> lines;
     bool changed = false;
     bool frame = false; // a frame taken into the levels, not a stream's end
@@ -264,7 +266,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
                 return;
             sources = &merge->second.sources();
             known = sources->size();
-            changed = merge->second.take(*data, sender, platform_.clock->now(), lines);
+            changed = merge->second.take(*data, sender, read, lines);
             frame = changed && !(data->options & SACN_STREAM_TERMINATED);
             if (frame)
                 watch_frame(universe, data->levels, lines);
@@ -281,7 +283,7 @@ void Monitor::receive(std::uint32_t sender, std::span<const std::uint8_t> datagr
             return;
         sources = &merge->second.sources();
         known = sources->size();
-        frame = changed = merge->second.take(*dmx, sender, platform_.clock->now(), lines);
+        frame = changed = merge->second.take(*dmx, sender, read, lines);
         if (frame)
             watch_frame(universe, dmx->levels, lines);
     } else {
