@@ -87,6 +87,7 @@ struct CheckArguments {
     bool loop_play = false;
     // survey: the OLA daemon asked too, and an earlier survey's JSON to compare with
     bool survey_ola = false;
+    bool survey_loop = false;
     QString compare;
     UniverseSet ola_set;                 // --ola as a set (its first is `ola`)
     UniverseSet survey_universes;        // survey --universes: listened to besides those announced

@@ -85,7 +85,9 @@ const Note NOTES[] = {
      "and device hours, slot names. It says what needs attention: two sources at one priority, a node merging "
      "Art-Net sources, a universe fixtures take and nobody sends, overlaps, a footprint past 512, a duplicate "
      "UID, a sensor outside its normal range, a warning or error a fixture reports, a node that does not answer "
-     "RDM, sequence errors. --out writes the report as one HTML page (nothing fetched from outside, printable "
+     "RDM, sequence errors. With --loop, each node output whose frames can come back (through an input of "
+     "its node, or of another node heard sending) gets a 3 s loop test, its fixtures taking the test frames "
+     "and then 0; every other path says why it has none. --out writes the report as one HTML page (nothing fetched from outside, printable "
      "on A4) and its JSON beside it; --compare names what changed since that JSON. Exit 0 when nothing needs "
      "attention, 1 when something does. Ctrl+C ends it with what was found so far."},
     {RDM,
@@ -138,6 +140,7 @@ const char* const EXAMPLES[] = {
     "dmxcheck play rig.pcapng --sacn 11-12 --to 10.0.0.1 --map 1=11,2=12",
     "dmxcheck survey --ola --out rig.html",
     "dmxcheck survey --via 10.0.0.2 --compare rig.json --json",
+    "dmxcheck survey --loop --out rig.html",
     "dmxcheck rdm discover --ola 1",
     "dmxcheck rdm info 7a70:ffffff00 --artnet 10.0.0.2 --universe 1 --json",
     "dmxcheck rdm address 7a70:ffffff00 101 --port /dev/ttyUSB0 --mode enttec-pro",
@@ -241,7 +244,7 @@ std::vector<CommandHelp> dmxcheck_command_help()
          QStringLiteral("send a capture or a snapshot out again through OUTPUT, each frame at its recorded time")},
         {CheckCommand::Survey,
          {QStringLiteral("survey [--via ADDRESS] [--universes SET] [--ola] [--port NAME --mode enttec-pro] [--wait SECONDS] "
-                         "[--out FILE.html] [--compare OLD.json] [--json]")},
+                         "[--loop] [--out FILE.html] [--compare OLD.json] [--json]")},
          QStringLiteral("check the whole rig in one pass: the Art-Net nodes, the sACN and Art-Net sources, the OLA "
                         "daemon's universes, the fixtures on every path that carries RDM (an Enttec Pro's line with --port), read whole; then what needs "
                         "attention, and a report")},

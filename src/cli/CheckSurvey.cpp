@@ -35,6 +35,7 @@ public:
         settings.via = via_address();
         settings.universes = args_.survey_universes;
         settings.enttec_pro = args_.port;
+        settings.loop = args_.survey_loop;
         if (args_.survey_ola) {
             QString why;
             const std::optional<OlaServer> server = ola_server(why);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 
+#include "control/LoopRun.h"
 #include "core/DMXError.h"
 #include "core/Dmx.h"
 #include "core/DurationText.h"
@@ -159,6 +160,47 @@ QString patch_svg(const RigUniverse& on)
     return svg + QStringLiteral("</svg>");
 }
 
+// A path's loop test: {"way_back", "at", and the run's figures (loop_json)}, "why_not" where it
+// proved nothing.
+QJsonObject loop_entry(const SurveyedLoop& loop)
+{
+    QJsonObject entry = loop.figures ? loop_json(*loop.figures) : QJsonObject();
+    if (!loop.way_back.isEmpty())
+        entry.insert(QStringLiteral("way_back"), loop.way_back);
+    if (loop.at.isValid())
+        entry.insert(QStringLiteral("at"), loop.at.toUTC().toString(Qt::ISODateWithMs));
+    if (!loop.why_not.isEmpty())
+        entry.insert(QStringLiteral("why_not"), loop.why_not);
+    return entry;
+}
+
+// A loop test's latencies as a chart: one dot a frame in the order sent, its height the latency;
+// frames not back marked red along the top.
+QString loop_svg(const SurveyedLoop& loop)
+{
+    constexpr int WIDTH = 512, HEIGHT = 80, TOP = 8;
+    float highest = 0;
+    for (const float ms : loop.latencies)
+        highest = std::max(highest, ms);
+    const double scale = highest > 0 ? double(HEIGHT - TOP - 2) / highest : 0;
+    const double step = loop.latencies.size() > 1 ? double(WIDTH - 2) / double(loop.latencies.size() - 1) : 0;
+    QString svg = QStringLiteral("<svg class=\"loop\" viewBox=\"0 0 %1 %2\" width=\"100%\" "
+                                 "role=\"img\" aria-label=\"latency of each frame, 0 to %3\">"
+                                 "<rect width=\"%1\" height=\"%2\" fill=\"#f5f6f8\" stroke=\"#c2cad6\"/>")
+                      .arg(WIDTH)
+                      .arg(HEIGHT)
+                      .arg(h(loop_milliseconds_text(double(highest))));
+    for (std::size_t i = 0; i < loop.latencies.size(); ++i) {
+        const double x = 1 + step * double(i);
+        const float ms = loop.latencies[i];
+        svg += ms < 0 ? QStringLiteral("<rect x=\"%1\" y=\"1\" width=\"2\" height=\"%2\" fill=\"#d32f2f\"/>").arg(x, 0, 'f', 1).arg(TOP - 2)
+                      : QStringLiteral("<circle cx=\"%1\" cy=\"%2\" r=\"1.2\" fill=\"#1565c0\"/>")
+                            .arg(x, 0, 'f', 1)
+                            .arg(double(HEIGHT - 1) - double(ms) * scale, 0, 'f', 1);
+    }
+    return svg + QStringLiteral("</svg>");
+}
+
 QString table(const QStringList& headers, const std::vector<QStringList>& rows)
 {
     QString html = QStringLiteral("<table><tr>");
@@ -183,11 +225,16 @@ QJsonObject rig_json(const RigFindings& findings)
         QJsonArray ports;
         for (std::size_t i = 0; i < node.ports.size(); ++i) {
             const ArtPort& port = node.ports[i];
-            ports.append(QJsonObject{{QStringLiteral("port"), int(i + 1)},
-                                     {QStringLiteral("output"), port_outputs(port)},
-                                     {QStringLiteral("port_address"), port_outputs(port) ? QJsonValue(PortAddress::nearest(port_output_universe(node, port)).parts_text()) : QJsonValue()},
-                                     {QStringLiteral("universe"), port_outputs(port) ? QJsonValue(port_output_universe(node, port)) : QJsonValue()},
-                                     {QStringLiteral("status"), QJsonArray::fromStringList(port_status_words(port))}});
+            QJsonObject entry{{QStringLiteral("port"), int(i + 1)},
+                              {QStringLiteral("output"), port_outputs(port)},
+                              {QStringLiteral("port_address"), port_outputs(port) ? QJsonValue(PortAddress::nearest(port_output_universe(node, port)).parts_text()) : QJsonValue()},
+                              {QStringLiteral("universe"), port_outputs(port) ? QJsonValue(port_output_universe(node, port)) : QJsonValue()},
+                              {QStringLiteral("status"), QJsonArray::fromStringList(port_status_words(port))}};
+            if (port_inputs(port)) {
+                entry.insert(QStringLiteral("input_port_address"), PortAddress::nearest(port_input_universe(node, port)).parts_text());
+                entry.insert(QStringLiteral("input_universe"), port_input_universe(node, port));
+            }
+            ports.append(entry);
         }
         nodes.append(QJsonObject{{QStringLiteral("address"), dotted_ipv4(node.ip)},
                                  {QStringLiteral("short_name"), node.short_name},
@@ -230,11 +277,14 @@ QJsonObject rig_json(const RigFindings& findings)
     QJsonArray fixtures;
     for (const SurveyedPath& path : findings.paths) {
         static const char* const RDM[] = {"answered", "no answer", "not carried"};
-        paths.append(QJsonObject{{QStringLiteral("name"), path.name},
-                                 {QStringLiteral("universe"), path.universe},
-                                 {QStringLiteral("rdm"), QLatin1String(RDM[int(path.rdm)])},
-                                 {QStringLiteral("why"), path.why},
-                                 {QStringLiteral("fixtures"), int(path.fixtures.size())}});
+        QJsonObject entry{{QStringLiteral("name"), path.name},
+                          {QStringLiteral("universe"), path.universe},
+                          {QStringLiteral("rdm"), QLatin1String(RDM[int(path.rdm)])},
+                          {QStringLiteral("why"), path.why},
+                          {QStringLiteral("fixtures"), int(path.fixtures.size())}};
+        if (path.loop)
+            entry.insert(QStringLiteral("loop"), loop_entry(*path.loop));
+        paths.append(entry);
         for (const SurveyedFixture& surveyed : path.fixtures)
             fixtures.append(fixture_json(surveyed, path));
     }
@@ -390,7 +440,7 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
         "@page{size:A4;margin:15mm}body{font-family:sans-serif;font-size:10pt;color:#1b1f24;margin:0 auto;max-width:180mm}"
         "h1{font-size:16pt}h2{font-size:12pt;margin-top:8mm;border-bottom:1px solid #9da5b4}"
         "table{border-collapse:collapse;width:100%;margin:2mm 0}th,td{border:1px solid #c2cad6;padding:1mm 2mm;text-align:left;vertical-align:top}"
-        "th{background:#eef0f3}.attention li{color:#b71c1c}.good{color:#1b5e20}.strip{display:block;margin:1mm 0 3mm}"
+        "th{background:#eef0f3}.attention li,.bad{color:#b71c1c}.good{color:#1b5e20}.strip{display:block;margin:1mm 0 3mm}"
         "section{break-inside:avoid}</style></head><body>\n");
     html += QStringLiteral("<h1>Rig check</h1><p>Surveyed %1 by ZELQO DMX Tester %2, in %3.</p>\n")
                 .arg(h(findings.taken.toUTC().toString(Qt::ISODate)), QLatin1String(TESTER_DMX_VERSION), h(seconds_text(findings.took)));
@@ -413,12 +463,16 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
     std::vector<QStringList> node_rows;
     for (const ArtNode& node : findings.nodes) {
         QStringList ports;
-        for (std::size_t i = 0; i < node.ports.size(); ++i)
-            if (port_outputs(node.ports[i]))
-                ports << QStringLiteral("%1: universe %2 (%3)")
-                             .arg(i + 1)
-                             .arg(port_output_universe(node, node.ports[i]))
-                             .arg(port_status_words(node.ports[i]).join(QStringLiteral("; ")));
+        for (std::size_t i = 0; i < node.ports.size(); ++i) {
+            const ArtPort& port = node.ports[i];
+            QStringList ways;
+            if (port_outputs(port))
+                ways << QStringLiteral("out universe %1").arg(port_output_universe(node, port));
+            if (port_inputs(port))
+                ways << QStringLiteral("in universe %1").arg(port_input_universe(node, port));
+            if (!ways.isEmpty())
+                ports << QStringLiteral("%1: %2 (%3)").arg(i + 1).arg(ways.join(QStringLiteral(", ")), port_status_words(port).join(QStringLiteral("; ")));
+        }
         node_rows.push_back({dotted_ipv4(node.ip), node.short_name, node.long_name, mac_text(node.mac), QString::number(node.firmware),
                              ports.join(QStringLiteral("; ")), node_status_words(node).join(QStringLiteral(", ")), node.report});
     }
@@ -468,6 +522,25 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
                                            QStringLiteral("Personality"), QStringLiteral("Software"), QStringLiteral("Sensors")},
                                           fixture_rows)) +
             QStringLiteral("</section>\n");
+    if (std::any_of(findings.paths.begin(), findings.paths.end(), [](const SurveyedPath& path) { return path.loop.has_value(); })) {
+        html += QStringLiteral("<section id=\"loops\"><h2>Loop tests</h2>");
+        for (const SurveyedPath& path : findings.paths) {
+            if (!path.loop)
+                continue;
+            const SurveyedLoop& loop = *path.loop;
+            html += QStringLiteral("<h3>") + h(path.name) + QStringLiteral("</h3>");
+            if (!loop.way_back.isEmpty())
+                html += QStringLiteral("<p>Back on %1%2</p>")
+                            .arg(h(loop.way_back), loop.at.isValid() ? QStringLiteral(", run at ") + h(loop.at.toUTC().toString(Qt::ISODate)) : QString());
+            if (loop.figures)
+                html += QStringLiteral("<p class=\"%1\">%2</p>")
+                            .arg(loop.figures->pass() ? QStringLiteral("good") : QStringLiteral("bad"), h(loop_result_line(*loop.figures))) +
+                        loop_svg(loop);
+            if (!loop.why_not.isEmpty())
+                html += QStringLiteral("<p>") + h(loop.why_not) + QStringLiteral("</p>");
+        }
+        html += QStringLiteral("</section>\n");
+    }
     std::vector<QStringList> path_rows;
     for (const SurveyedPath& path : findings.paths) {
         static const char* const RDM[] = {"answered", "no RDM answer", "carries no RDM"};

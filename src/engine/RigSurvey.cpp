@@ -5,6 +5,7 @@
 #include <set>
 
 #include "control/ChannelControl.h"
+#include "control/LoopRun.h"
 #include "core/Dmx.h"
 #include "core/Ipv4.h"
 #include "protocol/RdmParameters.h"
@@ -45,9 +46,59 @@ QString names_and(const QStringList& names)
     return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
+QString lower_first(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 bool defined(std::int16_t low, std::int16_t high) { return low != RANGE_UNDEFINED_LOW || high != RANGE_UNDEFINED_HIGH; }
 
 } // namespace
+
+std::optional<PathWayBack> path_way_back(const RigFindings& findings, const SurveyedPath& path, QString& why)
+{
+    if (path.kind == SurveyedPath::Kind::Ola) {
+        why = QStringLiteral("no way back the survey can hear: olad's universe goes out through olad's own ports");
+        return std::nullopt;
+    }
+    if (path.kind == SurveyedPath::Kind::EnttecPro) {
+        why = QStringLiteral("no way back: the Pro's line ends at its fixtures");
+        return std::nullopt;
+    }
+    const auto own = std::find_if(findings.nodes.begin(), findings.nodes.end(),
+                                  [&](const ArtNode& node) { return dotted_ipv4(node.ip) == path.node; });
+    const auto back_from = [&](const ArtNode& node, int universe) {
+        return PathWayBack{universe, node.ip,
+                           QStringLiteral("Art-Net universe %1 from %2").arg(universe).arg(named_address(node_name(node), node.ip))};
+    };
+    // A cable from the output into an input of the same node is the loop a technician patches.
+    bool feeds_itself = false;
+    if (own != findings.nodes.end())
+        for (const int universe : node_input_universes(*own)) {
+            if (universe != path.universe)
+                return back_from(*own, universe);
+            feeds_itself = true;
+        }
+    // Another node's input that sends in this pass: the line may run there.
+    for (const ArtNode& node : findings.nodes) {
+        if (own != findings.nodes.end() && node.ip == own->ip)
+            continue;
+        for (const int universe : node_input_universes(node)) {
+            const bool sending = std::any_of(findings.sources.begin(), findings.sources.end(), [&](const SurveyedSource& source) {
+                return !source.sacn() && source.address == node.ip && source.universe == universe;
+            });
+            if (sending && universe != path.universe)
+                return back_from(node, universe);
+        }
+    }
+    why = feeds_itself ? QStringLiteral("no way back: its node's input sends universe %1 too, so the frames would come back "
+                                        "into the output")
+                             .arg(path.universe)
+                       : QStringLiteral("no way back: no node's input sends a universe back onto the network");
+    return std::nullopt;
+}
 
 std::map<int, RigUniverse> rig_universes(const RigFindings& findings)
 {
@@ -146,6 +197,16 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
             node_items.push_back({path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
                                   path.node.isEmpty() ? QString::number(path.universe) : path.node, QStringLiteral("no_rdm_answer"),
                                   QStringLiteral("%1: no RDM answer%2").arg(path.name, path.why.isEmpty() ? QString() : QStringLiteral(" (") + path.why + QLatin1Char(')'))});
+        if (path.loop && (path.loop->failed() || path.loop->nothing_back())) {
+            const bool failed = path.loop->failed();
+            node_items.push_back({path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
+                                  path.node.isEmpty() ? QString::number(path.universe) : path.node,
+                                  failed ? QStringLiteral("loop_failed") : QStringLiteral("loop_nothing_back"),
+                                  failed ? QStringLiteral("%1, back on %2: %3").arg(path.name, path.loop->way_back, lower_first(loop_result_line(*path.loop->figures)))
+                                         : QStringLiteral("%1: no test frame came back on %2, its way back (a broken line, or an input "
+                                                          "that is cabled elsewhere)")
+                                               .arg(path.name, path.loop->way_back)});
+        }
         for (const SurveyedFixture& surveyed : path.fixtures)
             seen_on[surveyed.fixture.uid] << path.name;
         for (const auto& [surveyed, device] : devices_of(path)) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "control/LoopTally.h"
 #include "protocol/ArtNetPoll.h"
 #include "protocol/RdmCodec.h"
 #include "rdm/RdmPatch.h"
@@ -40,15 +41,34 @@ struct SurveyedFixture {
     std::vector<RdmSlotInfo> slot_info; // where it answers SLOT_INFO
 };
 
+// A loop test of a path: the tester's frames sent through it and heard on its way back.
+struct SurveyedLoop {
+    QString way_back;   // "Art-Net universe 5 from Stage Left (10.0.0.7)"; empty where there is none
+    QString why_not;    // where no run was made, or where it proved nothing: why
+    QDateTime at;       // UTC, when the run began
+    std::optional<LoopFigures> figures; // the run's, where one ran
+    std::vector<float> latencies;       // each frame's in ms, in the order sent; negative: not back
+    // The run went to its end, and the path lost, changed, moved or merged its frames.
+    bool failed() const { return figures && !figures->stopped && !figures->pass() && (figures->received > 0 || figures->path); }
+    // The run went to its end and nothing at all came back where it listened.
+    bool nothing_back() const
+    {
+        return figures && !figures->stopped && figures->sent > 0 && figures->received == 0 && !figures->path && figures->foreign == 0;
+    }
+};
+
 // A line that may carry RDM: an Art-Net node's output port, an OLA universe, an Enttec Pro.
 struct SurveyedPath {
     enum class Rdm { Answered, NoAnswer, NotCarried };
+    enum class Kind { NodeOutput, Ola, EnttecPro };
     QString name;      // "Stage Left (10.0.0.7) output 1", "OLA universe 1"
     QString node;      // the Art-Net node's address it is an output of; empty for others
     int universe = 0;  // the universe it takes
     Rdm rdm = Rdm::Answered;
     QString why;       // where it did not answer or carries none
     std::vector<SurveyedFixture> fixtures; // root devices, their sub-devices within
+    Kind kind = Kind::NodeOutput;
+    std::optional<SurveyedLoop> loop; // where loop tests were asked for
 };
 
 struct RigFindings {
@@ -62,13 +82,24 @@ struct RigFindings {
     QStringList not_checked; // what could not be checked, and why
 };
 
+// Where a node output's frames can come back to the tester: an input port of its own node on
+// another universe, else the input of another node heard sending in this pass. The universe and
+// the node's address; nothing where there is none, and then `why` says why.
+struct PathWayBack {
+    int universe = 0;
+    std::uint32_t node = 0;
+    QString words; // "Art-Net universe 5 from Stage Left (10.0.0.7)"
+};
+std::optional<PathWayBack> path_way_back(const RigFindings& findings, const SurveyedPath& path, QString& why);
+
 // One thing that needs attention: what it is about (a universe's number, a node's address, a
 // source's CID or address, a fixture's UID), the rule it breaks, in words.
 struct RigAttention {
     QString kind;  // "universe", "node", "source", "fixture"; "rig" where nothing was found at all
     QString about;
     // "same_priority", "node_merges", "not_sent" (a node's line only), "overlap", "past_512", "duplicate_uid", "sensor",
-    // "status", "no_rdm_answer", "sequence_errors", "nothing_found"; "changed" for a change
+    // "status", "no_rdm_answer", "sequence_errors", "loop_failed", "loop_nothing_back", "nothing_found";
+    // "changed" for a change
     QString rule;
     QString text;
     friend bool operator==(const RigAttention&, const RigAttention&) = default;

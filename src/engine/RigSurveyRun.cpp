@@ -3,6 +3,9 @@
 #include <map>
 
 #include "config/DeviceDiscovery.h"
+#include "control/ChannelControl.h"
+#include "drivers/ArtNetDriver.h"
+#include "engine/LoopSession.h"
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
 #include "engine/RdmLine.h"
@@ -88,6 +91,53 @@ void survey_path(const Platform& platform, const RdmOutput& output, SurveyedPath
         path.rdm = SurveyedPath::Rdm::NoAnswer;
         path.why = error.message();
     }
+}
+
+// A short loop test of a node's output: the frames go to the node on its universe, and are
+// listened for on the way back. What it measured, or why it proved nothing. False once the pass
+// is to end.
+bool loop_path(const Platform& platform, const SurveySettings& settings, const SurveyHooks& hooks, const PathWayBack& back,
+               SurveyedPath& path)
+{
+    SurveyedLoop& loop = *path.loop;
+    loop.way_back = back.words;
+    loop.at = QDateTime::currentDateTimeUtc();
+    QStringList errors;
+    const LogSink collect = [&errors](const QString& line, bool error) {
+        if (error)
+            errors << line;
+    };
+    ChannelControl control(collect, {ChannelControl::KeepAliveTimer::Caller, platform.clock, platform.output_threads});
+    control.set_driver(std::make_unique<ArtNetDriver>(platform.open_datagram_socket, platform.resolver, path.node, path.universe, platform.clock));
+    LoopSession::Hooks loop_hooks;
+    loop_hooks.log = collect;
+    loop_hooks.send = [&control] {
+        control.send_current_frame();
+        return control.finish_frames();
+    };
+    LoopSession session(control, platform, std::move(loop_hooks));
+    if (const std::optional<DMXError> error = session.listen(LoopWayBack{LoopInput::ArtNet, back.universe, settings.via, {}})) {
+        loop.why_not = error->message();
+        return true;
+    }
+    session.start(settings.loop_run);
+    bool going = true;
+    while (going) {
+        const std::optional<LoopSession::Clock::time_point> next = session.advance();
+        if (!next)
+            break;
+        const auto now = platform.clock->now();
+        going = hooks.wait(*next > now ? std::chrono::ceil<milliseconds>(*next - now) : milliseconds(0));
+    }
+    session.stop();
+    control.finish_frames();
+    loop.figures = session.result();
+    loop.latencies = session.run()->latencies();
+    if (!errors.isEmpty())
+        loop.why_not = errors.first();
+    else if (loop.figures->received == 0 && loop.figures->foreign > 0 && !loop.figures->path)
+        loop.why_not = QStringLiteral("what came back on %1 was another source's frames: that input is no way back of this output").arg(back.words);
+    return going;
 }
 
 } // namespace
@@ -185,14 +235,17 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
                 output.kind = OutputKind::ArtNet;
                 output.artnet = ArtNetChoice{dotted_ipv4(node.ip), universe, {}};
                 paths.push_back({SurveyedPath{QStringLiteral("%1 output %2").arg(named_address(node_name(node), node.ip)).arg(port + 1),
-                                              dotted_ipv4(node.ip), universe, SurveyedPath::Rdm::Answered, {}, {}},
+                                              dotted_ipv4(node.ip), universe, SurveyedPath::Rdm::Answered, {}, {},
+                                              SurveyedPath::Kind::NodeOutput, {}},
                                  output});
             }
     for (const auto& [universe, name] : findings.ola_universes) {
         RdmOutput output;
         output.kind = OutputKind::Ola;
         output.ola = OlaChoice{*settings.ola, universe, {}};
-        paths.push_back({SurveyedPath{QStringLiteral("OLA universe %1").arg(universe), {}, universe, SurveyedPath::Rdm::Answered, {}, {}}, output});
+        paths.push_back({SurveyedPath{QStringLiteral("OLA universe %1").arg(universe), {}, universe, SurveyedPath::Rdm::Answered, {}, {},
+                                      SurveyedPath::Kind::Ola, {}},
+                         output});
     }
     if (!settings.enttec_pro.isEmpty()) {
         RdmOutput output;
@@ -200,17 +253,39 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         output.device = DetectedDevice{settings.enttec_pro, DeviceKind::Serial, settings.enttec_pro, DriverModeId::EnttecPro};
         output.mode = DriverModeId::EnttecPro;
         // The line is the one universe the widget puts out.
-        paths.push_back({SurveyedPath{enttec_pro_rdm_line_name(settings.enttec_pro), {}, 1, SurveyedPath::Rdm::Answered, {}, {}}, output});
+        paths.push_back({SurveyedPath{enttec_pro_rdm_line_name(settings.enttec_pro), {}, 1, SurveyedPath::Rdm::Answered, {}, {},
+                                      SurveyedPath::Kind::EnttecPro, {}},
+                         output});
     }
+    // RDM takes the rest of the pass; with loop tests, they take its last 15 %.
+    const double rdm_share = settings.loop ? 0.25 : 0.4;
     for (std::size_t i = 0; i < paths.size() && going; ++i) {
         auto& [path, output] = paths[i];
         if (hooks.progress)
-            hooks.progress(QStringLiteral("RDM on %1").arg(path.name), 0.6 + 0.4 * double(i) / double(paths.size()));
+            hooks.progress(QStringLiteral("RDM on %1").arg(path.name), 0.6 + rdm_share * double(i) / double(paths.size()));
         survey_path(platform, output, path, hooks.stopping);
         say(path.rdm == SurveyedPath::Rdm::NoAnswer ? QStringLiteral("%1: no RDM answer").arg(path.name)
                                                     : QStringLiteral("%1: %2 fixture(s)").arg(path.name).arg(path.fixtures.size()));
         findings.paths.push_back(std::move(path));
         going = hooks.wait(milliseconds(0));
+    }
+    // Loop tests last: their frames light the rig, and RDM has read it by then.
+    for (std::size_t i = 0; settings.loop && i < findings.paths.size() && going; ++i) {
+        SurveyedPath& path = findings.paths[i];
+        path.loop.emplace();
+        QString why;
+        const std::optional<PathWayBack> back = path_way_back(findings, path, why);
+        if (!back) {
+            path.loop->why_not = why;
+            say(QStringLiteral("%1: no loop test, %2").arg(path.name, why));
+            continue;
+        }
+        if (hooks.progress)
+            hooks.progress(QStringLiteral("Loop test on %1").arg(path.name), 0.85 + 0.15 * double(i) / double(findings.paths.size()));
+        going = loop_path(platform, settings, hooks, *back, path);
+        const SurveyedLoop& loop = *path.loop;
+        say(QStringLiteral("%1, back on %2: %3")
+                .arg(path.name, loop.way_back, !loop.why_not.isEmpty() || !loop.figures ? loop.why_not : loop_result_line(*loop.figures)));
     }
     if (!going)
         findings.not_checked << QStringLiteral("The survey was ended early: what is here was found before");

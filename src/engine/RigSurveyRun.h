@@ -4,7 +4,8 @@
 // Art-Net frames heard meanwhile; the OLA daemon's universes where asked; the interfaces on the
 // machine; then RDM on every path that carries it (each node's output port, each OLA universe, an
 // Enttec Pro named):
-// the fixtures discovered and read whole. What could not be checked is kept with why. dmxcheck
+// the fixtures discovered and read whole; with loop tests, each node output that has a way back
+// proved by frames sent through it. What could not be checked is kept with why. dmxcheck
 // runs it on its waits; each step's result is told as it comes.
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "control/LoopRun.h"
 #include "core/LogSink.h"
 #include "core/UniverseSet.h"
 #include "drivers/OlaDriver.h"
@@ -23,6 +25,8 @@
 inline constexpr std::chrono::milliseconds SURVEY_DISCOVERY_WAIT{11000};
 // How long the universes found are listened to, for their sources' rates and priorities.
 inline constexpr std::chrono::milliseconds SURVEY_LISTEN{2500};
+// A loop test of a path in a survey: 3 s of frames.
+inline constexpr long long SURVEY_LOOP_FRAMES = 90;
 // A fixture whose footprint is this or less has its slots' names asked.
 inline constexpr int SURVEY_SLOT_NAMES_UP_TO = 64;
 
@@ -36,6 +40,10 @@ struct SurveySettings {
     std::optional<QStringList> interfaces;
     std::chrono::milliseconds discovery_wait = SURVEY_DISCOVERY_WAIT;
     std::chrono::milliseconds listen = SURVEY_LISTEN;
+    // A short loop test on each node output with a way back (its fixtures take the test frames);
+    // why not for every other path.
+    bool loop = false;
+    LoopSettings loop_run{SURVEY_LOOP_FRAMES, LOOP_DEFAULT_RATE};
 };
 
 struct SurveyHooks {

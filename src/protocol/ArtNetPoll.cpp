@@ -140,11 +140,16 @@ int port_output_universe(const ArtNode& node, const ArtPort& port)
     return PortAddress::from_parts(node.net, node.sub_net, port.sw_out).universe();
 }
 
+bool port_inputs(const ArtPort& port) { return (port.type & PORT_CAN_INPUT) && !(port.good_input & INPUT_DISABLED); }
+
+int port_input_universe(const ArtNode& node, const ArtPort& port)
+{
+    return PortAddress::from_parts(node.net, node.sub_net, port.sw_in).universe();
+}
+
 QList<int> node_input_universes(const ArtNode& node)
 {
-    return port_universes(
-        node, [](const ArtPort& port) { return (port.type & PORT_CAN_INPUT) && !(port.good_input & INPUT_DISABLED); },
-        [](const ArtPort& port) { return port.sw_in; });
+    return port_universes(node, port_inputs, [](const ArtPort& port) { return port.sw_in; });
 }
 
 std::vector<std::uint8_t> encode_artpollreply(std::uint32_t own_ip, std::optional<PortAddress> output)

@@ -64,6 +64,10 @@ QStringList node_status_words(const ArtNode& node);
 // Whether `port` of a node puts DMX out, and the universe it takes.
 bool port_outputs(const ArtPort& port);
 int port_output_universe(const ArtNode& node, const ArtPort& port);
+// Whether `port` of a node takes DMX in and sends it onto the network (an input not disabled), and
+// the universe it sends.
+bool port_inputs(const ArtPort& port);
+int port_input_universe(const ArtNode& node, const ArtPort& port);
 // For each universe that nodes' outputs take, the nodes' addresses, in the order they were found:
 // where a set's frames go instead of a broadcast.
 using NodeRoutes = std::map<int, std::vector<std::uint32_t>>;

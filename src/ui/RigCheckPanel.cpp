@@ -40,6 +40,11 @@ RigCheckPanel::RigCheckPanel(const Platform& platform, LogSink log, RigCheckSetu
     ui_.ola_check->setChecked(setup_.settings.ola.has_value());
     ui_.ola_check->setEnabled(setup_.settings.ola.has_value());
     run_row->addWidget(ui_.ola_check);
+    ui_.loop_check = new QCheckBox(QStringLiteral("Loop tests"), this);
+    ui_.loop_check->setToolTip(QStringLiteral("A 3 s loop test on each node output whose frames come back through an "
+                                              "input; its fixtures take the test frames, then 0"));
+    ui_.loop_check->setChecked(setup_.settings.loop);
+    run_row->addWidget(ui_.loop_check);
     ui_.progress = new QProgressBar(this);
     ui_.progress->setRange(0, PROGRESS_STEPS);
     ui_.progress->setTextVisible(false);
@@ -81,6 +86,7 @@ void RigCheckPanel::start()
     SurveySettings settings = setup_.settings;
     if (!ui_.ola_check->isChecked())
         settings.ola.reset();
+    settings.loop = ui_.loop_check->isChecked();
     if (setup_.lend_artnet_port)
         setup_.lend_artnet_port(true);
     show_running(true);

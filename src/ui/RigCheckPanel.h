@@ -48,6 +48,7 @@ public:
     struct Widgets {
         QPushButton* start_btn = nullptr;
         QCheckBox* ola_check = nullptr;
+        QCheckBox* loop_check = nullptr; // a loop test on each node output with a way back
         QProgressBar* progress = nullptr;
         QLabel* step_label = nullptr;
         QPlainTextEdit* results = nullptr;

@@ -9,6 +9,7 @@
 #include "cli/DmxCheck.h"
 #include "monitor/ArtNetDiscovery.h"
 #include "config/OutputModes.h"
+#include "support/ArtPollReplies.h"
 #include "support/FakeDevices.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeResolver.h"
@@ -741,6 +742,111 @@ private slots:
         QCOMPARE(fixtures[1].toObject().value("path").toString(), QString("Enttec Pro on /dev/ttyUSB0"));
         // The widget's line is fed by whoever drives the widget, which the network does not show.
         QCOMPARE(survey.value("attention").toArray().size(), 0);
+    }
+
+    // Loop tests in a survey: Stage Left's output (universe 1) is cabled into its own input, which
+    // sends universe 2 back; the path as it carries the frames, the verdict and what needs attention.
+    void loop_tests_in_a_survey_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("verdict"); // in the path's loop entry
+        QTest::addColumn<QString>("attention"); // its rule; empty: nothing needs attention
+        QTest::newRow("a sound line") << "sound" << "pass" << "";
+        QTest::newRow("a slot changed on the way") << "corrupt" << "fail" << "loop_failed";
+        QTest::newRow("the cable out") << "nothing" << "fail" << "loop_nothing_back";
+    }
+    void loop_tests_in_a_survey()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, verdict);
+        QFETCH(QString, attention);
+        FakeArtNetNode node;
+        Reply reply;
+        reply.ip = node.address;
+        reply.ports = 2;
+        reply.types = {0x80, 0x40, 0, 0}; // port 1 puts universe 1 out, port 2 sends universe 2 in
+        reply.sw_out = {0, 0, 0, 0};
+        reply.sw_in = {0, 1, 0, 0};
+        reply.short_name = "Stage Left";
+        node.poll_reply = reply.bytes();
+        listener->on_send = [&](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+            node.take(to, is_artpoll(datagram) ? node.address : address, datagram);
+        };
+        std::size_t looked_at = 0;
+        meanwhile = [&] { // what reached the node's output since the last wait comes back on its input
+            for (; looked_at < sockets->datagrams.size(); ++looked_at) {
+                const std::optional<ArtDmxIn> dmx = parse_artdmx(sockets->datagrams[looked_at]);
+                if (!dmx || sockets->hosts[looked_at] != "10.0.0.5" || dmx->port_address.universe() != 1 || !listener->current ||
+                    path == "nothing")
+                    continue;
+                std::vector<std::uint8_t> levels(dmx->levels.begin(), dmx->levels.end());
+                if (path == "corrupt")
+                    levels[99] ^= 0x10;
+                listener->current->on_datagram(node.address, encode_artdmx(2, levels));
+            }
+        };
+        QTemporaryDir dir;
+        const QString page = dir.filePath("rig.html");
+        QCOMPARE(run({"survey", "--loop", "--wait", "1", "--out", page, "--json"}), attention.isEmpty() ? EXIT_DONE : EXIT_OUTPUT_ERROR);
+        const QJsonObject survey = QJsonDocument::fromJson(out.join("").toUtf8()).object();
+        const QJsonObject loop = survey.value("paths").toArray()[0].toObject().value("loop").toObject();
+        const QJsonObject input = survey.value("nodes").toArray()[0].toObject().value("ports").toArray()[1].toObject();
+        QCOMPARE(input.value("output").toBool(), false);
+        QCOMPARE(input.value("input_universe").toInt(), 2);
+        QCOMPARE(loop.value("way_back").toString(), QString("Art-Net universe 2 from Stage Left (10.0.0.5)"));
+        QCOMPARE(loop.value("verdict").toString(), verdict);
+        QCOMPARE(loop.value("sent").toInt(), 90);
+        QCOMPARE(loop.value("received").toInt(), path == "nothing" ? 0 : 90);
+        QCOMPARE(loop.value("corrupted").toInt(), path == "corrupt" ? 90 : 0);
+        QVERIFY(loop.value("at").toString().endsWith('Z'));
+        QStringList rules;
+        for (const QJsonValue& item : survey.value("attention").toArray())
+            rules << item.toObject().value("rule").toString();
+        QCOMPARE(rules, attention.isEmpty() ? QStringList{} : QStringList{attention});
+        // The rig left dark: the last frame to the node's output is all 0.
+        const std::optional<ArtDmxIn> last = parse_artdmx(sockets->datagrams.back());
+        QVERIFY(last);
+        QVERIFY(std::all_of(last->levels.begin(), last->levels.end(), [](std::uint8_t level) { return level == 0; }));
+        // The report's loop section with its chart, the frames not back drawn red.
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        QVERIFY(html.contains("id=\"loops\"") && html.contains("<svg class=\"loop\""));
+        QCOMPARE(html.contains("fill=\"#d32f2f\""), path == "nothing");
+    }
+
+    // Answers no node should give: 1000 ports (a reply has room for 4), names and labels with
+    // markup. The ports are the 4 there are; in the page every name is text, never markup.
+    void hostile_answers_in_a_survey()
+    {
+        FakeArtNetNode node;
+        node.responders = {{{0x7a70, 0x21}, "<img src=x onerror=alert(1)>", 1, 8}};
+        Reply reply;
+        reply.ip = node.address;
+        reply.ports = 1000;
+        reply.types = {0x80, 0x00, 0x00, 0x00}; // one output: the fake's line
+        reply.short_name = "<script>x</script>";
+        reply.long_name = "Left & \"Right\" <b>";
+        node.poll_reply = reply.bytes();
+        listener->on_send = [&](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+            node.take(to, is_artpoll(datagram) ? node.address : address, datagram);
+        };
+        QTemporaryDir dir;
+        const QString page = dir.filePath("rig.html");
+        run({"survey", "--wait", "1", "--out", page, "--json"});
+        const QJsonObject survey = QJsonDocument::fromJson(out.join("").toUtf8()).object();
+        const QJsonArray nodes = survey.value("nodes").toArray();
+        QCOMPARE(nodes.size(), 1);
+        QCOMPARE(nodes[0].toObject().value("ports").toArray().size(), 4);
+        QCOMPARE(nodes[0].toObject().value("short_name").toString(), QString("<script>x</script>"));
+        QCOMPARE(survey.value("fixtures").toArray()[0].toObject().value("label").toString(), QString("<img src=x onerror=alert(1)>"));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        for (const char* shown : {"&lt;script&gt;x&lt;/script&gt;", "Left &amp; &quot;Right&quot; &lt;b&gt;", "&lt;img src=x onerror=alert(1)&gt;"})
+            QVERIFY2(html.contains(QLatin1String(shown)), shown);
+        for (const char* never : {"<script", "<img", "<b>"})
+            QVERIFY2(!html.contains(QLatin1String(never)), never);
     }
 
     // Ctrl+C while a node is still silent about its table: the wait ends at once, and the status

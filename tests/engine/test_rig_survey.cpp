@@ -4,6 +4,7 @@
 // the HTML page (every part there, nothing from outside, names with markup shown as text), and
 // what changed since an earlier survey.
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -59,7 +60,7 @@ RigFindings rig()
                         {"", CONSOLE, "", 0, 2, 44.0, 0},
                         {"", DESK, "", 0, 2, 40.0, 0}};
     findings.ola_universes = {{4, "Truss"}};
-    SurveyedPath left1{"Stage Left (10.0.0.7) output 1", "10.0.0.7", 1, SurveyedPath::Rdm::Answered, {}, {}};
+    SurveyedPath left1{"Stage Left (10.0.0.7) output 1", "10.0.0.7", 1, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::NodeOutput, {}};
     RdmFixture spot = device(1, "Spot 1", 1, 16);
     spot.sub_devices.push_back(device(1, "", 100, 4, 1));
     spot.sub_devices.back().take_names_of(spot);
@@ -78,13 +79,13 @@ RigFindings rig()
     spot_one.slot_names = {"Dimmer", "Pan", "Tilt"};
     spot_one.slot_info = {{0, 0x00, 0x0001}, {1, 0x00, 0x0101}, {2, 0x00, 0x0102}, {15, 0x00, 0x0002}};
     left1.fixtures = {spot_one, surveyed(device(2, "Wash 1", 10, 8)), surveyed(device(3, "Spot 9", 500, 20))};
-    SurveyedPath left2{"Stage Left (10.0.0.7) output 2", "10.0.0.7", 2, SurveyedPath::Rdm::Answered, {}, {}};
+    SurveyedPath left2{"Stage Left (10.0.0.7) output 2", "10.0.0.7", 2, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::NodeOutput, {}};
     left2.fixtures = {surveyed(device(1, "Spot 1 again", 1, 16))};
-    SurveyedPath right{"Stage Right (10.0.0.8) output 1", "10.0.0.8", 3, SurveyedPath::Rdm::NoAnswer, "no answer to discovery in 3 s", {}};
-    SurveyedPath right2{"Stage Right (10.0.0.8) output 2", "10.0.0.8", 4, SurveyedPath::Rdm::Answered, {}, {}};
+    SurveyedPath right{"Stage Right (10.0.0.8) output 1", "10.0.0.8", 3, SurveyedPath::Rdm::NoAnswer, "no answer to discovery in 3 s", {}, SurveyedPath::Kind::NodeOutput, {}};
+    SurveyedPath right2{"Stage Right (10.0.0.8) output 2", "10.0.0.8", 4, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::NodeOutput, {}};
     right2.fixtures = {surveyed(device(9, "<b>Truss</b> wash", 1, 6))};
     // An OLA universe nobody on the network sends: whoever feeds olad does, unseen.
-    SurveyedPath ola{"OLA universe 5", "", 5, SurveyedPath::Rdm::Answered, {}, {}};
+    SurveyedPath ola{"OLA universe 5", "", 5, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::Ola, {}};
     ola.fixtures = {surveyed(device(10, "Truss spot", 1, 6))};
     findings.paths = {left1, left2, right, right2, ola};
     findings.not_checked = {"sACN carries no RDM: the sources' universes were listened to only"};
@@ -204,6 +205,103 @@ private slots:
         for (const RigAttention& item : found)
             lines << QStringLiteral("%1 %2: %3").arg(item.kind, item.about, item.text);
         QCOMPARE(lines, changes);
+    }
+
+    // Where a path's frames come back for a loop test, and why not where they cannot.
+    void way_back_data()
+    {
+        QTest::addColumn<QString>("expected"); // the way back, else "why: " and why not
+        QTest::newRow("its own node's input") << "Art-Net universe 5 from Stage Left (10.0.0.7)";
+        QTest::newRow("its own node's input on its universe")
+            << "why: no way back: its node's input sends universe 1 too, so the frames would come back into the output";
+        QTest::newRow("another node's input, heard") << "Art-Net universe 6 from Stage Right (10.0.0.8)";
+        QTest::newRow("another node's input, silent") << "why: no way back: no node's input sends a universe back onto the network";
+        QTest::newRow("an OLA universe") << "why: no way back the survey can hear: olad's universe goes out through olad's own ports";
+        QTest::newRow("an Enttec Pro's line") << "why: no way back: the Pro's line ends at its fixtures";
+    }
+    void way_back()
+    {
+        QFETCH(QString, expected);
+        const QString row = QTest::currentDataTag();
+        RigFindings findings;
+        findings.nodes = {node(STAGE_LEFT, "Stage Left", {1}), node(STAGE_RIGHT, "Stage Right", {})};
+        const ArtPort input{0x40, 0x80, 0, 0, 0}; // an input port, data received
+        if (row.startsWith("its own node's input")) {
+            findings.nodes[0].ports.push_back(input);
+            findings.nodes[0].ports.back().sw_in = row.endsWith("its universe") ? 0 : 4;
+        }
+        if (row.startsWith("another node's input")) {
+            findings.nodes[1].ports.push_back(input);
+            findings.nodes[1].ports.back().sw_in = 5;
+            if (row.endsWith("heard"))
+                findings.sources.push_back({"", STAGE_RIGHT, "", 0, 6, 44.0, 0});
+        }
+        SurveyedPath path{"Stage Left (10.0.0.7) output 1", "10.0.0.7", 1, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::NodeOutput, {}};
+        if (row == "an OLA universe")
+            path = {"OLA universe 1", {}, 1, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::Ola, {}};
+        if (row == "an Enttec Pro's line")
+            path = {"Enttec Pro on /dev/ttyUSB0", {}, 1, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::EnttecPro, {}};
+        QString why;
+        const std::optional<PathWayBack> back = path_way_back(findings, path, why);
+        QCOMPARE(back ? back->words : QStringLiteral("why: ") + why, expected);
+        if (back)
+            QCOMPARE(back->node, row.startsWith("its own") ? STAGE_LEFT : STAGE_RIGHT);
+    }
+
+    // A path's loop test as the survey tells it: a run that lost or changed frames needs attention,
+    // and so does one where nothing came back; one that heard another source's frames only
+    // proved nothing, and says so without an alarm.
+    void loop_results_data()
+    {
+        QTest::addColumn<long long>("received");
+        QTest::addColumn<long long>("corrupted");
+        QTest::addColumn<long long>("foreign");
+        QTest::addColumn<QString>("rule"); // empty: nothing needs attention
+        QTest::newRow("passed") << 90LL << 0LL << 0LL << "";
+        QTest::newRow("frames changed") << 90LL << 3LL << 0LL << "loop_failed";
+        QTest::newRow("frames lost") << 80LL << 0LL << 0LL << "loop_failed";
+        QTest::newRow("nothing came back") << 0LL << 0LL << 0LL << "loop_nothing_back";
+        QTest::newRow("another source's frames") << 0LL << 0LL << 50LL << "";
+    }
+    void loop_results()
+    {
+        QFETCH(long long, received);
+        QFETCH(long long, corrupted);
+        QFETCH(long long, foreign);
+        QFETCH(QString, rule);
+        RigFindings findings;
+        findings.nodes = {node(STAGE_LEFT, "Stage Left", {1})};
+        SurveyedPath path{"Stage Left (10.0.0.7) output 1", "10.0.0.7", 1, SurveyedPath::Rdm::Answered, {}, {}, SurveyedPath::Kind::NodeOutput, {}};
+        SurveyedLoop loop;
+        loop.way_back = "Art-Net universe 5 from Stage Left (10.0.0.7)";
+        loop.at = QDateTime(QDate(2027, 1, 3), QTime(7, 1), Qt::UTC);
+        LoopFigures figures;
+        figures.sent = 90;
+        figures.received = received;
+        figures.lost = 90 - received;
+        figures.corrupted = corrupted;
+        figures.foreign = foreign;
+        figures.median_ms = 1.0;
+        loop.figures = figures;
+        loop.latencies.assign(std::size_t(received), 1.0f);
+        loop.latencies.resize(90, -1.0f);
+        path.loop = loop;
+        findings.paths = {path};
+        QStringList rules;
+        for (const RigAttention& item : rig_attention(findings)) {
+            rules << item.rule;
+            QCOMPARE(item.about, QString("10.0.0.7"));
+            QVERIFY2(item.text.startsWith("Stage Left (10.0.0.7) output 1"), qPrintable(item.text));
+            QVERIFY2(item.text.contains("Art-Net universe 5 from Stage Left (10.0.0.7)"), qPrintable(item.text));
+        }
+        QCOMPARE(rules, rule.isEmpty() ? QStringList{} : QStringList{rule});
+        const QJsonObject entry = rig_json(findings).value("paths").toArray()[0].toObject().value("loop").toObject();
+        QCOMPARE(entry.value("at").toString(), QString("2027-01-03T07:01:00.000Z"));
+        QCOMPARE(entry.value("received").toInt(), int(received));
+        QCOMPARE(entry.value("verdict").toString(), QString(rule.isEmpty() && foreign == 0 ? "pass" : "fail"));
+        const QString page = QString::fromUtf8(rig_report_html(findings));
+        QVERIFY(page.contains("id=\"loops\""));
+        QCOMPARE(page.count("<circle"), int(received)); // a dot a frame back
     }
 };
 

@@ -50,8 +50,8 @@ struct Reply {
         put(26, short_name, 18);
         put(44, long_name, 64);
         put(108, "#0001 [0042] Power On Tests successful", 64);
-        set(172, 0);
-        set(173, ports);
+        set(172, ports >> 8);
+        set(173, ports & 0xFF);
         for (int i = 0; i < 4; ++i) {
             set(174 + i, types[std::size_t(i)]);
             set(178 + i, good_input[std::size_t(i)]);

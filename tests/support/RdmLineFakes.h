@@ -313,6 +313,8 @@ struct FakeArtNetNode : FakeRdmLine {
     std::size_t uids_per_block = 200;
     // Answers come from this address (another node, where a test says so).
     std::optional<std::uint32_t> answer_from;
+    // What it answers a poll with, where a test writes its reply itself (more ports, other names).
+    std::optional<std::vector<std::uint8_t>> poll_reply;
     int flushes = 0, tod_requests = 0;
 
     void take(DatagramListener& listener, std::uint32_t to, std::span<const std::uint8_t> datagram)
@@ -325,7 +327,7 @@ struct FakeArtNetNode : FakeRdmLine {
         };
         // A poll: its one output port, at its Port-Address.
         if (is_artpoll(datagram)) {
-            reply(encode_artpollreply(address, port_address));
+            reply(poll_reply.value_or(encode_artpollreply(address, port_address)));
             return;
         }
         const bool flush = has_artnet_header(datagram, ARTNET_OP_TOD_CONTROL);

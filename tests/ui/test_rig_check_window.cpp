@@ -3,6 +3,7 @@
 // ending a pass under way with what it found, and closing the window next. The pass runs on a
 // thread of its own against a node of fakes (its replies come on that thread), its waits short.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -108,6 +109,27 @@ private slots:
         QCOMPARE(int(window->channel_values()[1]), 40);
         QCOMPARE(int(window->channel_values()[2]), 0);
         QCOMPARE(lines_after_start(*window).last(), QString("green: ALL ON executed (intensity only: 1 channel of 1 fixture on universe 1)"));
+    }
+
+    // Loop tests ticked for the next pass: each node output gets one, or says why it has none (the
+    // node of fakes has no input for its frames to come back through).
+    void loop_tests_asked_for()
+    {
+        QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
+        RigCheckPanel* check = window->check_rig_panel();
+        QVERIFY(check);
+        QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
+        QVERIFY(!check->widgets().results->toPlainText().contains("loop test"));
+        QTest::mouseClick(check->widgets().loop_check, Qt::LeftButton);
+        QVERIFY(check->widgets().loop_check->isChecked());
+        QTest::mouseClick(check->widgets().start_btn, Qt::LeftButton);
+        QVERIFY(check->running());
+        QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
+        const QString results = check->widgets().results->toPlainText();
+        QVERIFY2(results.contains("ZELQO DMX Tester (10.0.0.5) output 1: no loop test, no way back: no node's input sends a "
+                                  "universe back onto the network"),
+                 qPrintable(results));
+        QVERIFY(check->findings()->paths[0].loop && !check->findings()->paths[0].loop->figures);
     }
 
     // Escape while the pass listens: it ends with what it found so far, the window stays; Escape
