@@ -80,6 +80,7 @@ void bench_loop(int runs);
 void bench_universes(int seconds);
 void bench_capture(int seconds);
 void bench_survey(int runs);
+void bench_check_rig(int runs);
 
 #include "platform/Platform.h"
 // The machine's platform without device discovery: no serial port or USB bus is listed or opened.

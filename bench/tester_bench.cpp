@@ -39,6 +39,8 @@ const Mode MODES[] = {
     {"loop", "dmxcheck loop over the loopback: latency against a bare socket, the highest rate with nothing lost",
      bench_loop, 3},
     {"discovery", "device discovery over 32 listed ports and a USB search", bench_discovery, 1},
+    {"check-rig", "the window's longest stall while CHECK RIG surveys 4 nodes and 100 fixtures, against the idle window's",
+     bench_check_rig, 3},
 #ifdef TESTER_BENCH_OLA
     {"ola", "one frame through a running olad against one ArtDmx frame; CPU of an idle window on OLA (RUNS: seconds)",
      bench_ola, 10},

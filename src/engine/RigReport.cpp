@@ -403,33 +403,61 @@ QJsonObject rig_json_since(const RigFindings& findings, const std::optional<QJso
     return json;
 }
 
-std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures)
+namespace {
+
+// A fixture's address and the offsets of its intensity slots.
+using IntensitySlots = std::pair<int, std::vector<int>>;
+
+// The channels those slots take on the universe, ascending, and how many fixtures they belong to.
+std::vector<int> channels_of(const std::vector<IntensitySlots>& on, int* fixtures)
 {
-    if (survey.value(QStringLiteral("survey")).toInt() != 1)
-        throw DMXError(QStringLiteral("not a survey's JSON"));
     std::set<int> channels;
     int counted = 0;
-    for (const QJsonValue& value : survey.value(QStringLiteral("fixtures")).toArray()) {
-        const QJsonObject fixture = value.toObject();
-        if (fixture.value(QStringLiteral("universe")).toInt() != universe)
-            continue;
-        const int address = fixture.value(QStringLiteral("address")).toInt();
-        if (address < 1)
-            continue;
+    for (const auto& [address, offsets] : on) {
         bool any = false;
-        for (const QJsonValue& slot : fixture.value(QStringLiteral("slots")).toArray())
-            if (slot.toObject().value(QStringLiteral("intensity")).toBool()) {
-                const int channel = address + slot.toObject().value(QStringLiteral("offset")).toInt();
-                if (channel >= 1 && channel <= CHANNELS) {
-                    channels.insert(channel);
-                    any = true;
-                }
+        for (const int offset : offsets)
+            if (const int channel = address + offset; address >= 1 && channel >= 1 && channel <= CHANNELS) {
+                channels.insert(channel);
+                any = true;
             }
         counted += any ? 1 : 0;
     }
     if (fixtures)
         *fixtures = counted;
     return {channels.begin(), channels.end()};
+}
+
+} // namespace
+
+std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures)
+{
+    if (survey.value(QStringLiteral("survey")).toInt() != 1)
+        throw DMXError(QStringLiteral("not a survey's JSON"));
+    std::vector<IntensitySlots> on;
+    for (const QJsonValue& value : survey.value(QStringLiteral("fixtures")).toArray()) {
+        const QJsonObject fixture = value.toObject();
+        if (fixture.value(QStringLiteral("universe")).toInt() != universe)
+            continue;
+        IntensitySlots& slots_of = on.emplace_back(fixture.value(QStringLiteral("address")).toInt(), std::vector<int>{});
+        for (const QJsonValue& slot : fixture.value(QStringLiteral("slots")).toArray())
+            if (slot.toObject().value(QStringLiteral("intensity")).toBool())
+                slots_of.second.push_back(slot.toObject().value(QStringLiteral("offset")).toInt());
+    }
+    return channels_of(on, fixtures);
+}
+
+std::vector<int> intensity_channels(const RigFindings& findings, int universe, int* fixtures)
+{
+    std::vector<IntensitySlots> on;
+    for (const SurveyedPath& path : findings.paths)
+        if (path.universe == universe)
+            for (const SurveyedFixture& surveyed : path.fixtures) {
+                IntensitySlots& slots_of = on.emplace_back(surveyed.fixture.address().value_or(0), std::vector<int>{});
+                for (const RdmSlotInfo& info : surveyed.slot_info)
+                    if (rdm_slot_is_intensity(info))
+                        slots_of.second.push_back(info.offset);
+            }
+    return channels_of(on, fixtures);
 }
 
 QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAttention>& changes)

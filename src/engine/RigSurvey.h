@@ -131,6 +131,8 @@ std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObje
 // survey's JSON found there (their root devices, which SLOT_INFO describes), ascending; how many fixtures they belong to in
 // `fixtures`. Throws DMXError "not a survey's JSON" for anything else.
 std::vector<int> intensity_channels(const QJsonObject& survey, int universe, int* fixtures = nullptr);
+// The same of a survey's findings.
+std::vector<int> intensity_channels(const RigFindings& findings, int universe, int* fixtures = nullptr);
 
 // Each channel of `universe` a fixture found there names, as a fader's label: "Spot 3 · Tilt" (its
 // slot's description, else the function SLOT_INFO gives it).

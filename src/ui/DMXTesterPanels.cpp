@@ -274,7 +274,7 @@ void DMXTester::use_survey(const RigFindings& findings)
     const ChannelPatch drawn = channel_patch(rdm_patch(rig_fixtures_on(findings, survey_universe_)), rig_slot_labels(findings, survey_universe_));
     ui_.numbers_frame->set_patch(drawn);
     ui_.scrollable_frame->set_patch(drawn);
-    survey_intensity_ = intensity_channels(rig_json(findings), survey_universe_, &survey_intensity_fixtures_);
+    survey_intensity_ = intensity_channels(findings, survey_universe_, &survey_intensity_fixtures_);
     ui_.all_on_btn->setToolTip(survey_intensity_.empty()
                                    ? QString()
                                    : QStringLiteral("Right click: the %1 intensity channels alone, the others as they are").arg(survey_intensity_.size()));

@@ -23,6 +23,13 @@ constexpr int PROGRESS_STEPS = 1000;
 // How often a wait of the pass looks whether it is to end.
 constexpr std::chrono::milliseconds STOP_LOOK{20};
 
+// A line of the results in its colour, as text.
+QString line_html(const QString& line, bool is_error)
+{
+    return QStringLiteral("<span style=\"color:%1;white-space:pre\">%2</span>")
+        .arg(QLatin1String(is_error ? ACCENT_RED : ACCENT_GREEN), line.toHtmlEscaped());
+}
+
 } // namespace
 
 RigCheckPanel::RigCheckPanel(const Platform& platform, LogSink log, RigCheckSetup setup, QWidget* parent)
@@ -124,7 +131,10 @@ void RigCheckPanel::start()
         };
         hooks.stopping = &stopping_;
         RigFindings found = survey_rig(platform_, settings, hooks);
-        QMetaObject::invokeMethod(this, [this, found = std::move(found)]() mutable { finished(std::move(found)); });
+        std::vector<RigAttention> attention = rig_attention(found); // worked out here: the window only shows it
+        QMetaObject::invokeMethod(this, [this, found = std::move(found), attention = std::move(attention)]() mutable {
+            finished(std::move(found), attention);
+        });
     });
     thread_->start();
 }
@@ -142,13 +152,9 @@ void RigCheckPanel::reject()
     QDialog::reject();
 }
 
-void RigCheckPanel::add_line(const QString& line, bool is_error)
-{
-    ui_.results->appendHtml(QStringLiteral("<span style=\"color:%1\">%2</span>")
-                                .arg(QLatin1String(is_error ? ACCENT_RED : ACCENT_GREEN), line.toHtmlEscaped()));
-}
+void RigCheckPanel::add_line(const QString& line, bool is_error) { ui_.results->appendHtml(line_html(line, is_error)); }
 
-void RigCheckPanel::finished(RigFindings findings)
+void RigCheckPanel::finished(RigFindings findings, const std::vector<RigAttention>& attention)
 {
     if (thread_) {
         thread_->wait();
@@ -156,13 +162,15 @@ void RigCheckPanel::finished(RigFindings findings)
     }
     if (setup_.lend_artnet_port)
         setup_.lend_artnet_port(false);
-    const std::vector<RigAttention> attention = rig_attention(findings);
+    // The closing lines in one go: one layout of the text, not one a line.
+    QStringList closing;
     for (const QString& why : findings.not_checked)
-        add_line(QStringLiteral("Not checked: ") + why, false);
-    add_line(attention.empty() ? QStringLiteral("Nothing needs attention") : QStringLiteral("Needs attention (%1):").arg(attention.size()),
-             !attention.empty());
+        closing << line_html(QStringLiteral("Not checked: ") + why, false);
+    closing << line_html(attention.empty() ? QStringLiteral("Nothing needs attention") : QStringLiteral("Needs attention (%1):").arg(attention.size()),
+                         !attention.empty());
     for (const RigAttention& item : attention)
-        add_line(QStringLiteral("  ") + item.text, true);
+        closing << line_html(QStringLiteral("  ") + item.text, true);
+    ui_.results->appendHtml(closing.join(QStringLiteral("<br>")));
     ui_.progress->setValue(PROGRESS_STEPS);
     ui_.step_label->setText(stopping_ ? QStringLiteral("Stopped: what was found until then") : QStringLiteral("Done in %1").arg(seconds_text(findings.took)));
     log_(attention.empty() ? QStringLiteral("Check rig: nothing needs attention")
@@ -170,8 +178,16 @@ void RigCheckPanel::finished(RigFindings findings)
          !attention.empty());
     findings_ = std::move(findings);
     show_running(false);
+    // The patch goes to the faders after the pictures asked for until now (posted before it): the
+    // window paints the results first, rather than doing both in one go.
     if (setup_.on_finished)
-        setup_.on_finished(*findings_);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (findings_ && !running())
+                    setup_.on_finished(*findings_);
+            },
+            Qt::QueuedConnection);
 }
 
 bool RigCheckPanel::save_report()

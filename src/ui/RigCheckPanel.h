@@ -63,7 +63,7 @@ protected:
 private:
     void add_line(const QString& line, bool is_error);
     // The pass has ended: its thread joined, what needs attention shown.
-    void finished(RigFindings findings);
+    void finished(RigFindings findings, const std::vector<RigAttention>& attention);
     void show_running(bool on);
 
     const Platform& platform_;

@@ -1,0 +1,100 @@
+// The window while CHECK RIG surveys a rig of 4 Art-Net nodes with 25 fixtures each (100 in all,
+// each with its slots named): the longest stall of the window's event loop from the click to the
+// pass's end (the patch put on the faders included), against the same window's idle for as long,
+// in the same run. The nodes are the tests' fakes, answering on the pass's own thread; the pass
+// is the window's own, on its thread, with its waits shortened.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <mutex>
+
+#include "BenchSupport.h"
+#include "support/FakeInterfaces.h"
+#include "support/FakeSockets.h"
+#include "support/RdmLineFakes.h"
+#include "ui/ConfigPanel.h"
+#include "ui/DMXTester.h"
+#include "ui/RigCheckPanel.h"
+
+namespace {
+
+constexpr int NODES = 4;
+constexpr int FIXTURES_EACH = 25;
+
+// A node a fixture of 16 slots apart, each slot with its label and name.
+std::vector<FakeResponder> fixtures_of(int node)
+{
+    std::vector<FakeResponder> fixtures;
+    for (int i = 0; i < FIXTURES_EACH; ++i) {
+        FakeResponder fixture{{0x7a70, std::uint32_t(node * 100 + i + 1)}, QStringLiteral("Spot %1").arg(node * 100 + i + 1),
+                              std::uint16_t(1 + 16 * i), 16};
+        for (int slot = 0; slot < 16; ++slot) {
+            fixture.slot_labels.push_back(slot == 0 ? 0x0001 : std::uint16_t(0x0100 + slot));
+            fixture.slot_names << QStringLiteral("Slot %1").arg(slot + 1);
+        }
+        fixtures.push_back(fixture);
+    }
+    return fixtures;
+}
+
+} // namespace
+
+void bench_check_rig(int runs)
+{
+    auto listener = std::make_shared<ListenerLog>();
+    std::vector<FakeArtNetNode> nodes(NODES);
+    for (int n = 0; n < NODES; ++n) {
+        nodes[std::size_t(n)].address = 0x0A000010 + std::uint32_t(n); // 10.0.0.16 …
+        nodes[std::size_t(n)].port_address = PortAddress::from_bits(std::uint16_t(n)); // universes 1 to 4
+        nodes[std::size_t(n)].responders = fixtures_of(n);
+    }
+    std::mutex answering; // the window's discovery and the pass's each answered whole
+    listener->on_send = [&](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
+        const std::lock_guard lock(answering);
+        for (FakeArtNetNode& node : nodes)
+            node.take(to, is_artpoll(datagram) ? node.address : address, datagram);
+    };
+    Platform platform = platform_without_devices();
+    platform.open_datagram_listener = fake_listener_factory(listener);
+    auto cards = std::make_shared<FakeInterfaces>();
+    cards->table = {{"eth0", 0x0A000002, 0xFFFFFF00, false, true}};
+    platform.interfaces = cards;
+    auto* window = new DMXTester(platform);
+    window->show();
+    for (int i = 0; i < 50; ++i)
+        QApplication::processEvents();
+    window->survey_settings.discovery_wait = std::chrono::milliseconds(500);
+    window->survey_settings.listen = std::chrono::milliseconds(200);
+
+    std::printf("  the window, CHECK RIG over %d nodes and %d fixtures:\n", NODES, NODES * FIXTURES_EACH);
+    for (int run = 0; run < runs; ++run) {
+        // The pass: from the click to its end, the patch on the faders and the window closed again.
+        QElapsedTimer took;
+        took.start();
+        QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
+        RigCheckPanel* check = window->check_rig_panel();
+        if (!check)
+            throw std::runtime_error("CHECK RIG opened no window");
+        double surveying = 0;
+        // Until the pass has ended, and a little after: the patch goes to the faders on the next turns.
+        for (int after = 0; after < 5; after += check->running() ? 0 : 1)
+            surveying = std::max(surveying, longest_stall_ms([](int) {}, 20));
+        const double pass_ms = double(took.nsecsElapsed()) / 1e6;
+        std::size_t fixtures = 0;
+        for (const SurveyedPath& path : check->findings()->paths)
+            fixtures += path.fixtures.size();
+        if (fixtures != std::size_t(NODES * FIXTURES_EACH))
+            throw std::runtime_error("the pass did not read every fixture");
+        QTest::keyClick(check, Qt::Key_Escape);
+        for (int i = 0; i < 50 && window->check_rig_panel(); ++i)
+            QApplication::processEvents();
+        // The same window idle for as long.
+        const double idle = longest_stall_ms([](int) {}, int(pass_ms));
+        std::printf("  run %d: pass of %.0f ms, %zu fixtures read\n", run + 1, pass_ms, fixtures);
+        print_figure("longest stall during the pass", surveying, "ms", "the idle window, as long", idle);
+    }
+    delete window;
+}
