@@ -7,7 +7,8 @@
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
 // OLA daemon started here, the patch drawn with its overlaps) and screenshot-check.png (CHECK RIG's
-// window at the end of a pass over the same daemon). `tester_screenshots --screen FILE`
+// window at the end of a pass over the same daemon) with screenshot-report.png (the report of that
+// pass, its first page as headless Chromium draws it, where Chromium is on PATH). `tester_screenshots --screen FILE`
 // takes the whole screen instead: the window over all of it, the RDM window where it opens on that
 // screen, discovered on the dummy line (to judge the windows at 1024 x 600, 1366 x 768 and
 // 1920 x 1080). Run it inside ../shared/tools/isolated under xvfb-run.
@@ -38,7 +39,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #ifdef TESTER_SCREENSHOT_RDM
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
+#include <QUrl>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "engine/RigSurvey.h"
 
 #include "support/OlaDaemon.h"
 #include "ui/RdmPanel.h"
@@ -76,6 +86,33 @@ bool save_with(DMXTester& window, QWidget& dialog, const QString& path)
 }
 
 #ifdef TESTER_SCREENSHOT_RDM
+// The report of `findings` as a browser shows its first page: written as the window writes it,
+// drawn by headless Chromium at A4's size at 96 dpi. Without Chromium, no picture (and no fault).
+bool save_report_page(const RigFindings& findings, const QString& path)
+{
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty()) {
+        std::printf("no chromium on PATH: no picture of the report\n");
+        return true;
+    }
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("rig.html"));
+    write_rig_report(page, findings, rig_json(findings));
+    QStringList arguments{"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                          "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                          "--user-data-dir=" + dir.filePath(QStringLiteral("profile")), "--window-size=794,1123",
+                          "--screenshot=" + QFileInfo(path).absoluteFilePath(), QUrl::fromLocalFile(page).toString()};
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        arguments.prepend(QStringLiteral("--no-sandbox")); // Chromium will not start as root without it
+#endif
+    QProcess browser;
+    browser.start(chromium, arguments);
+    const bool drawn = browser.waitForFinished(60000) && browser.exitCode() == 0 && QFileInfo::exists(path);
+    std::printf("%s %s\n", drawn ? "wrote" : "could not write", qPrintable(path));
+    return drawn;
+}
+
 // Opens the RDM window on OLA's dummy line, discovers it and chooses the moving light; its table.
 QTableWidget* discover_the_dummy_line(DMXTester& window)
 {
@@ -301,6 +338,8 @@ int main(int argc, char* argv[])
             while (check->running() && waited.elapsed() < 60000)
                 settle(100);
             ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check.png"))) && ok;
+            if (check->findings())
+                ok = save_report_page(*check->findings(), out.filePath(QStringLiteral("screenshot-report.png"))) && ok;
             window->close_check_rig();
         } else {
             std::printf("the check rig window did not open: no picture\n");

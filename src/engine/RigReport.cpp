@@ -467,7 +467,8 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Rig check</title><style>"
         "@page{size:A4;margin:15mm}body{font-family:sans-serif;font-size:10pt;color:#1b1f24;margin:0 auto;max-width:180mm}"
         "h1{font-size:16pt}h2{font-size:12pt;margin-top:8mm;border-bottom:1px solid #9da5b4}"
-        "table{border-collapse:collapse;width:100%;margin:2mm 0}th,td{border:1px solid #c2cad6;padding:1mm 2mm;text-align:left;vertical-align:top}"
+        "table{border-collapse:collapse;width:100%;margin:2mm 0;table-layout:fixed;font-size:8.5pt}"
+        "th,td{border:1px solid #c2cad6;padding:1mm 1.5mm;text-align:left;vertical-align:top;overflow-wrap:anywhere}"
         "th{background:#eef0f3}.attention li,.bad{color:#b71c1c}.good{color:#1b5e20}.strip{display:block;margin:1mm 0 3mm}"
         "section{break-inside:avoid}</style></head><body>\n");
     html += QStringLiteral("<h1>Rig check</h1><p>Surveyed %1 by ZELQO DMX Tester %2, in %3.</p>\n")
