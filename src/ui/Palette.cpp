@@ -1,5 +1,7 @@
 #include "Palette.h"
 
+#include <QProgressBar>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -71,6 +73,16 @@ void colour_dialog(QWidget* dialog)
     set_colour(dialog, QPalette::Highlight, SLIDER_BG);
     set_colour(dialog, QPalette::HighlightedText, ACCENT_GREEN);
     dialog->setAutoFillBackground(true);
+}
+
+QProgressBar* make_progress_bar(int steps, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, steps);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    set_colour(bar, QPalette::Highlight, ACCENT_GREEN);
+    return bar;
 }
 
 QPushButton* make_dialog_button(const QString& text, QWidget* parent)

@@ -8,6 +8,7 @@
 
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -50,5 +51,8 @@ QFrame* make_frame(const char* background, QWidget* parent);
 void colour_dialog(QWidget* dialog);
 // A dialog's push button: bold, flat, green while pressed or under the pointer.
 QPushButton* make_dialog_button(const QString& text, QWidget* parent);
+// A dialog's progress bar from 0 to `steps`, without text, its done part in the accent green (the
+// dialog's own highlight is the sliders' dark grey, on which it would not show).
+QProgressBar* make_progress_bar(int steps, QWidget* parent);
 // A label in `font` and `colour` on its parent's background.
 QLabel* make_label(const QString& text, const QFont& font, const char* colour, QWidget* parent);

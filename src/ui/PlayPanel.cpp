@@ -82,10 +82,7 @@ PlayPanel::PlayPanel(ChannelControl& control, const Platform& platform, LogSink 
     ui_.play_btn = make_dialog_button(QStringLiteral("PLAY"), this);
     ui_.play_btn->setEnabled(false);
     run_row->addWidget(ui_.play_btn);
-    ui_.progress = new QProgressBar(this);
-    ui_.progress->setRange(0, PROGRESS_STEPS);
-    ui_.progress->setValue(0);
-    ui_.progress->setTextVisible(false);
+    ui_.progress = make_progress_bar(PROGRESS_STEPS, this);
     run_row->addWidget(ui_.progress, 1);
     ui_.time_label = make_label(QString(), mono_font(9), TEXT_MAIN, this);
     run_row->addWidget(ui_.time_label);

@@ -52,9 +52,7 @@ RigCheckPanel::RigCheckPanel(const Platform& platform, LogSink log, RigCheckSetu
                                               "input; its fixtures take the test frames, then 0"));
     ui_.loop_check->setChecked(setup_.settings.loop);
     run_row->addWidget(ui_.loop_check);
-    ui_.progress = new QProgressBar(this);
-    ui_.progress->setRange(0, PROGRESS_STEPS);
-    ui_.progress->setTextVisible(false);
+    ui_.progress = make_progress_bar(PROGRESS_STEPS, this);
     run_row->addWidget(ui_.progress, 1);
     ui_.save_btn = make_dialog_button(QStringLiteral("SAVE REPORT"), this);
     ui_.save_btn->setEnabled(false);
@@ -211,5 +209,6 @@ void RigCheckPanel::show_running(bool on)
 {
     ui_.start_btn->setText(on ? QStringLiteral("STOP") : QStringLiteral("START"));
     ui_.ola_check->setEnabled(!on && setup_.settings.ola.has_value());
+    ui_.loop_check->setEnabled(!on);
     ui_.save_btn->setEnabled(!on && findings_.has_value());
 }

@@ -124,6 +124,7 @@ private slots:
         QVERIFY(check->widgets().loop_check->isChecked());
         QTest::mouseClick(check->widgets().start_btn, Qt::LeftButton);
         QVERIFY(check->running());
+        QVERIFY(!check->widgets().loop_check->isEnabled()); // a pass under way keeps what it was started with
         QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
         const QString results = check->widgets().results->toPlainText();
         QVERIFY2(results.contains("ZELQO DMX Tester (10.0.0.5) output 1: no loop test, no way back: no node's input sends a "
