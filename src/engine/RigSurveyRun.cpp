@@ -269,6 +269,16 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         findings.paths.push_back(std::move(path));
         going = hooks.wait(milliseconds(0));
     }
+    // sACN carries no RDM: a universe heard only there had its fixtures read nowhere.
+    std::vector<int> unread;
+    for (const SurveyedSource& source : findings.sources)
+        if (source.sacn() && std::none_of(findings.paths.begin(), findings.paths.end(),
+                                          [&](const SurveyedPath& path) { return path.universe == source.universe; }))
+            unread.push_back(source.universe);
+    if (const UniverseSet unread_set = UniverseSet::of(unread); !unread.empty())
+        findings.not_checked << QStringLiteral("sACN %1: sACN carries no RDM, and no node output or OLA universe found here "
+                                               "takes %2: the fixtures on %2 were not read")
+                                    .arg(unread_set.words(), unread_set.single() ? QStringLiteral("it") : QStringLiteral("them"));
     // Loop tests last: their frames light the rig, and RDM has read it by then.
     for (std::size_t i = 0; settings.loop && i < findings.paths.size() && going; ++i) {
         SurveyedPath& path = findings.paths[i];

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 #include "support/FakeClock.h"
 #include "support/FakeMachine.h"
 
@@ -678,7 +679,7 @@ private slots:
     }
 
     // A survey of a rig of fakes: a node whose line has two fixtures that overlap, Console A and
-    // Desk B at one priority on universe 1. What needs attention is said, exit 1; the report and
+    // Desk B at one priority on universe 1, Console A alone on universe 7. What needs attention is said, exit 1; the report and
     // its JSON are written; compared with itself nothing has changed. (A node silent to RDM is
     // the engine's test: its time-out is real time.)
     void a_rig_surveyed()
@@ -701,17 +702,18 @@ private slots:
         meanwhile = [&] {
             if (!listener->current)
                 return;
-            listener->current->on_datagram(0x0A000010, encode_sacn_discovery(console, {1})[0]);
-            for (const auto& [source, from] : {std::pair{&console, 0x0A000010u}, std::pair{&desk, 0x0A000011u}}) {
+            listener->current->on_datagram(0x0A000010, encode_sacn_discovery(console, {1, 7})[0]);
+            for (const auto& [source, from, universe] :
+                 {std::tuple{&console, 0x0A000010u, 1}, std::tuple{&desk, 0x0A000011u, 1}, std::tuple{&console, 0x0A000010u, 7}}) {
                 SacnPacket packet(*source, 100);
-                const auto& bytes = packet.encode(1, sequence, 0, std::vector<std::uint8_t>(CHANNELS, 50));
+                const auto& bytes = packet.encode(universe, sequence, 0, std::vector<std::uint8_t>(CHANNELS, 50));
                 listener->current->on_datagram(from, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
             }
             ++sequence;
         };
         const QString page = dir.filePath("rig.html");
         QCOMPARE(run({"survey", "--out", page}), EXIT_OUTPUT_ERROR);
-        QCOMPARE(out, (QStringList{"Art-Net nodes: 1 answered", "Sources: 2 heard", "ZELQO DMX Tester (10.0.0.5) output 1: 2 fixture(s)",
+        QCOMPARE(out, (QStringList{"Art-Net nodes: 1 answered", "Sources: 3 heard", "ZELQO DMX Tester (10.0.0.5) output 1: 2 fixture(s)",
                                    "Report written to " + page + " (and " + dir.filePath("rig.json") + ")", "Needs attention (2):",
                                    "  Universe 1: Console A (10.0.0.16) and Desk B (10.0.0.17) send at the same priority, 100: "
                                    "receivers merge them, the highest level winning",
@@ -725,6 +727,10 @@ private slots:
         QCOMPARE(again.value("changes").toArray().size(), 0);
         QCOMPARE(again.value("attention").toArray().size(), 2);
         QCOMPARE(again.value("fixtures").toArray()[1].toObject().value("label").toString(), QString("Wash 1"));
+        // Universe 7 is heard on sACN alone, which carries no RDM: its fixtures were read nowhere.
+        QVERIFY(again.value("not_checked").toArray().contains(
+            QString("sACN universe 7: sACN carries no RDM, and no node output or OLA universe found here takes it: the fixtures "
+                    "on it were not read")));
     }
 
     // An Enttec Pro's line in a survey: its fixtures read over RDM like a node's.
