@@ -1,7 +1,8 @@
 // The window while CHECK RIG surveys a rig of 4 Art-Net nodes with 25 fixtures each (100 in all,
-// each with its slots named): the longest stall of the window's event loop from the click to the
-// pass's end (the patch put on the faders included), against the same window's idle for as long,
-// in the same run. The nodes are the tests' fakes, answering on the pass's own thread; the pass
+// each with its slots named): the longest stall of the window's event loop while the pass runs,
+// and as the window shows what it found (the results, the patch on the faders), against the same
+// window's idle for as long, and the end against the same pictures painted once more with no
+// survey under way, in the same run. The nodes are the tests' fakes, answering on the pass's own thread; the pass
 // is the window's own, on its thread, with its waits shortened.
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 #include "BenchSupport.h"
+#include "ui/ChannelOverview.h"
+#include "ui/FaderStrip.h"
 #include "support/FakeInterfaces.h"
 #include "support/FakeSockets.h"
 #include "support/RdmLineFakes.h"
@@ -69,6 +72,7 @@ void bench_check_rig(int runs)
     window->survey_settings.discovery_wait = std::chrono::milliseconds(500);
     window->survey_settings.listen = std::chrono::milliseconds(200);
 
+    std::vector<double> while_running, at_end, idles, repaints;
     std::printf("  the window, CHECK RIG over %d nodes and %d fixtures:\n", NODES, NODES * FIXTURES_EACH);
     for (int run = 0; run < runs; ++run) {
         // The pass: from the click to its end, the patch on the faders and the window closed again.
@@ -78,23 +82,50 @@ void bench_check_rig(int runs)
         RigCheckPanel* check = window->check_rig_panel();
         if (!check)
             throw std::runtime_error("CHECK RIG opened no window");
-        double surveying = 0;
-        // Until the pass has ended, and a little after: the patch goes to the faders on the next turns.
-        for (int after = 0; after < 5; after += check->running() ? 0 : 1)
-            surveying = std::max(surveying, longest_stall_ms([](int) {}, 20));
+        // While the pass runs; then from its end until a little after, as the window shows what it
+        // found and puts the patch on the faders.
+        double surveying = 0, ending = 0;
+        while (check->running()) {
+            const double stall = longest_stall_ms([](int) {}, 20);
+            double& into = check->running() ? surveying : ending; // the stretch it ended in holds the end
+            into = std::max(into, stall);
+        }
+        for (int after = 0; after < 5; ++after)
+            ending = std::max(ending, longest_stall_ms([](int) {}, 20));
         const double pass_ms = double(took.nsecsElapsed()) / 1e6;
         std::size_t fixtures = 0;
         for (const SurveyedPath& path : check->findings()->paths)
             fixtures += path.fixtures.size();
         if (fixtures != std::size_t(NODES * FIXTURES_EACH))
             throw std::runtime_error("the pass did not read every fixture");
+        // The least showing the results can cost: the same pictures (CHECK RIG's window, the faders
+        // and the overview) painted once more, no survey under way.
+        const double repainted = longest_stall_ms(
+            [&](int tick) {
+                if (tick == 50) {
+                    check->update();
+                    window->widgets().scrollable_frame->update();
+                    window->widgets().numbers_frame->update();
+                }
+            },
+            200);
         QTest::keyClick(check, Qt::Key_Escape);
         for (int i = 0; i < 50 && window->check_rig_panel(); ++i)
             QApplication::processEvents();
         // The same window idle for as long.
         const double idle = longest_stall_ms([](int) {}, int(pass_ms));
         std::printf("  run %d: pass of %.0f ms, %zu fixtures read\n", run + 1, pass_ms, fixtures);
-        print_figure("longest stall during the pass", surveying, "ms", "the idle window, as long", idle);
+        print_figure("longest stall while the pass runs", surveying, "ms", "the idle window, as long", idle);
+        print_figure("longest stall as it shows its results", ending, "ms", "the idle window, as long", idle);
+        print_figure("the same", ending, "ms", "those pictures painted once more", repainted);
+        while_running.push_back(surveying);
+        at_end.push_back(ending);
+        idles.push_back(idle);
+        repaints.push_back(repainted);
     }
+    std::printf("  median of %d runs:\n", runs);
+    print_figure("longest stall while the pass runs", median(while_running), "ms", "the idle window, as long", median(idles));
+    print_figure("longest stall as it shows its results", median(at_end), "ms", "the idle window, as long", median(idles));
+    print_figure("the same", median(at_end), "ms", "those pictures painted once more", median(repaints));
     delete window;
 }

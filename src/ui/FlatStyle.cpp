@@ -404,6 +404,20 @@ void FlatStyle::drawControl(ControlElement element, const QStyleOption* option, 
             return;
         }
         break;
+    case CE_ProgressBar:
+        // A bar without its text: the trough, and the part done in the highlight, flat.
+        if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option); bar && !bar->textVisible) {
+            painter->fillRect(option->rect, color(SLIDER_TROUGH));
+            const qint64 span = qint64(bar->maximum) - bar->minimum;
+            if (span > 0 && bar->progress > bar->minimum) {
+                const qint64 done = std::min<qint64>(qint64(bar->progress) - bar->minimum, span);
+                painter->fillRect(QRect(option->rect.left(), option->rect.top(), int(option->rect.width() * done / span),
+                                        option->rect.height()),
+                                  option->palette.color(QPalette::Highlight));
+            }
+            return;
+        }
+        break;
     case CE_ShapedFrame:
         // A list that drops down, and a table: a plain frame, green while the table has the focus
         // (as every control's).

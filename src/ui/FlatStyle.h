@@ -1,6 +1,6 @@
 #pragma once
 // The window's flat look: scroll bars, drop-down lists, the universe boxes, the delay field, the
-// category switches and the push buttons, drawn as plain rectangles in the tester's colours over
+// category switches, the push buttons and the dialogs' progress bars, drawn as plain rectangles in the tester's colours over
 // Fusion. Drawn directly rather than through style sheets, which slowed the window's start a good
 // deal: every widget was polished through the sheets' rules, and again at each change of font.
 

@@ -59,6 +59,9 @@ RigCheckPanel::RigCheckPanel(const Platform& platform, LogSink log, RigCheckSetu
     run_row->addWidget(ui_.save_btn);
     layout->addLayout(run_row);
     ui_.step_label = make_label(QString(), ui_font(9), TEXT_HEADER, this);
+    // A new step's words repaint the label alone: its size never asks the window to lay out again.
+    ui_.step_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    ui_.step_label->setFixedHeight(ui_.step_label->sizeHint().height());
     layout->addWidget(ui_.step_label);
     ui_.results = new QPlainTextEdit(this);
     ui_.results->setReadOnly(true);
