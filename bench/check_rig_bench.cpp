@@ -1,12 +1,18 @@
 // The window while CHECK RIG surveys a rig of 4 Art-Net nodes with 25 fixtures each (100 in all,
 // each with its slots named): the longest stall of the window's event loop while the pass runs,
 // and as the window shows what it found (the results, the patch on the faders), against the same
-// window's idle for as long, and the end against the same pictures painted once more with no
-// survey under way, in the same run. The nodes are the tests' fakes, answering on the pass's own thread; the pass
+// window's idle for as long; the pass also against one step shown (the progress bar and the
+// step's words changed once), and the end against the same pictures painted once more, with no
+// survey under way, in the same run. Measured from the new window's first picture on: opening a
+// window is no part of the survey. The nodes are the tests' fakes, answering on the pass's own thread; the pass
 // is the window's own, on its thread, with its waits shortened.
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -43,6 +49,32 @@ std::vector<FakeResponder> fixtures_of(int node)
     return fixtures;
 }
 
+// The longest gaps beyond the millisecond between ticks of a 1 ms timer, without a break: while
+// the pass runs, and from its end until 100 ms after, as the window shows what it found and puts
+// the patch on the faders (a gap counts where it ends).
+std::pair<double, double> stalls_of(const RigCheckPanel& check)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    double running = 0, ending = 0;
+    int after = 0;
+    auto last = std::chrono::steady_clock::now();
+    tick.callOnTimeout([&] {
+        const auto now = std::chrono::steady_clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count() - 1.0;
+        last = now;
+        double& into = check.running() ? running : ending;
+        into = std::max(into, gap);
+        if (!check.running() && ++after == 100)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    return {std::max(0.0, running), std::max(0.0, ending)};
+}
+
 } // namespace
 
 void bench_check_rig(int runs)
@@ -72,7 +104,7 @@ void bench_check_rig(int runs)
     window->survey_settings.discovery_wait = std::chrono::milliseconds(500);
     window->survey_settings.listen = std::chrono::milliseconds(200);
 
-    std::vector<double> while_running, at_end, idles, repaints;
+    std::vector<double> while_running, at_end, idles, repaints, steps_shown;
     std::printf("  the window, CHECK RIG over %d nodes and %d fixtures:\n", NODES, NODES * FIXTURES_EACH);
     for (int run = 0; run < runs; ++run) {
         // The pass: from the click to its end, the patch on the faders and the window closed again.
@@ -82,16 +114,14 @@ void bench_check_rig(int runs)
         RigCheckPanel* check = window->check_rig_panel();
         if (!check)
             throw std::runtime_error("CHECK RIG opened no window");
-        // While the pass runs; then from its end until a little after, as the window shows what it
-        // found and puts the patch on the faders.
-        double surveying = 0, ending = 0;
-        while (check->running()) {
-            const double stall = longest_stall_ms([](int) {}, 20);
-            double& into = check->running() ? surveying : ending; // the stretch it ended in holds the end
-            into = std::max(into, stall);
-        }
-        for (int after = 0; after < 5; ++after)
-            ending = std::max(ending, longest_stall_ms([](int) {}, 20));
+        // Measured once the new window has painted itself the first time (opening a window is no
+        // part of the survey); the pass has begun by then.
+        PaintCounter painted;
+        check->installEventFilter(&painted);
+        while (painted.paints == 0)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        check->removeEventFilter(&painted);
+        const auto [surveying, ending] = stalls_of(*check);
         const double pass_ms = double(took.nsecsElapsed()) / 1e6;
         std::size_t fixtures = 0;
         for (const SurveyedPath& path : check->findings()->paths)
@@ -109,6 +139,20 @@ void bench_check_rig(int runs)
                 }
             },
             200);
+        // The least a pass shows as it goes: one step, the progress bar and the step's words
+        // changed once, no pass under way.
+        std::vector<double> steps;
+        for (int k = 0; k < 7; ++k)
+            steps.push_back(longest_stall_ms(
+                [&](int tick) {
+                    if (tick == 30) {
+                        QProgressBar* bar = check->widgets().progress;
+                        bar->setValue(bar->value() == bar->maximum() ? bar->maximum() / 2 : bar->maximum());
+                        check->widgets().step_label->setText(QStringLiteral("Step %1").arg(k));
+                    }
+                },
+                60));
+        const double step_shown = median(steps);
         QTest::keyClick(check, Qt::Key_Escape);
         for (int i = 0; i < 50 && window->check_rig_panel(); ++i)
             QApplication::processEvents();
@@ -116,15 +160,18 @@ void bench_check_rig(int runs)
         const double idle = longest_stall_ms([](int) {}, int(pass_ms));
         std::printf("  run %d: pass of %.0f ms, %zu fixtures read\n", run + 1, pass_ms, fixtures);
         print_figure("longest stall while the pass runs", surveying, "ms", "the idle window, as long", idle);
+        print_figure("the same", surveying, "ms", "one step shown, no pass under way", step_shown);
         print_figure("longest stall as it shows its results", ending, "ms", "the idle window, as long", idle);
         print_figure("the same", ending, "ms", "those pictures painted once more", repainted);
         while_running.push_back(surveying);
         at_end.push_back(ending);
         idles.push_back(idle);
         repaints.push_back(repainted);
+        steps_shown.push_back(step_shown);
     }
     std::printf("  median of %d runs:\n", runs);
     print_figure("longest stall while the pass runs", median(while_running), "ms", "the idle window, as long", median(idles));
+    print_figure("the same", median(while_running), "ms", "one step shown, no pass under way", median(steps_shown));
     print_figure("longest stall as it shows its results", median(at_end), "ms", "the idle window, as long", median(idles));
     print_figure("the same", median(at_end), "ms", "those pictures painted once more", median(repaints));
     delete window;
