@@ -7,7 +7,7 @@
 // 127.0.0.1 and back in on universe 1, its window over the main one's lower right) and, where OLA
 // is built in, screenshot-rdm.png (the RDM window over the main one, on the dummy responders of an
 // OLA daemon started here, the patch drawn with its overlaps) and screenshot-check.png (CHECK RIG's
-// window at the end of a pass over the same daemon) with screenshot-report.png (the report of that
+// window during a pass over the same daemon, screenshot-check-running.png, and at its end) with screenshot-report.png (the report of that
 // pass, its first page as headless Chromium draws it, where Chromium is on PATH). `tester_screenshots --screen FILE`
 // takes the whole screen instead: the window over all of it, the RDM window where it opens on that
 // screen, discovered on the dummy line (to judge the windows at 1024 x 600, 1366 x 768 and
@@ -32,6 +32,7 @@
 #include "ui/LoopPanel.h"
 #include "ui/PlayPanel.h"
 #include "ui/RigCheckPanel.h"
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "ui/UniverseOverview.h"
@@ -335,6 +336,10 @@ int main(int argc, char* argv[])
             check->resize(760, 400);
             QElapsedTimer waited;
             waited.start();
+            // During the pass: once the first steps have said what they found.
+            while (check->running() && check->widgets().results->document()->blockCount() < 3 && waited.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check-running.png"))) && ok;
             while (check->running() && waited.elapsed() < 60000)
                 settle(100);
             ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check.png"))) && ok;
