@@ -288,6 +288,9 @@ QJsonObject rig_json(const RigFindings& findings)
         for (const SurveyedFixture& surveyed : path.fixtures)
             fixtures.append(fixture_json(surveyed, path));
     }
+    QJsonArray steps;
+    for (const auto& [at, step] : findings.steps)
+        steps.append(QJsonObject{{QStringLiteral("at"), at.toUTC().toString(Qt::ISODateWithMs)}, {QStringLiteral("step"), step}});
     return {{QStringLiteral("survey"), 1},
             {QStringLiteral("tester"), QLatin1String(TESTER_DMX_VERSION)},
             {QStringLiteral("taken"), findings.taken.toUTC().toString(Qt::ISODateWithMs)},
@@ -300,7 +303,8 @@ QJsonObject rig_json(const RigFindings& findings)
             {QStringLiteral("universes"), universes},
             {QStringLiteral("paths"), paths},
             {QStringLiteral("fixtures"), fixtures},
-            {QStringLiteral("not_checked"), QJsonArray::fromStringList(findings.not_checked)}};
+            {QStringLiteral("not_checked"), QJsonArray::fromStringList(findings.not_checked)},
+            {QStringLiteral("steps"), steps}};
 }
 
 std::vector<RigAttention> rig_changes(const QJsonObject& before, const QJsonObject& now)
@@ -579,6 +583,12 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
     html += QStringLiteral("<section id=\"checked\"><h2>What was checked</h2>") +
             table({QStringLiteral("Line"), QStringLiteral("Universe"), QStringLiteral("RDM"), QStringLiteral("Fixtures"), QStringLiteral("Why")},
                   path_rows);
+    if (!findings.steps.empty()) {
+        html += QStringLiteral("<p>Each figure above was measured in this pass, in these steps (UTC):</p><ul>");
+        for (const auto& [at, step] : findings.steps)
+            html += QStringLiteral("<li>%1 %2</li>").arg(h(at.toUTC().toString(QStringLiteral("HH:mm:ss.zzz"))), h(step));
+        html += QStringLiteral("</ul>");
+    }
     if (!findings.not_checked.isEmpty()) {
         html += QStringLiteral("<p>Not checked:</p><ul>");
         for (const QString& why : findings.not_checked)

@@ -80,6 +80,8 @@ struct RigFindings {
     QStringList interfaces; // the USB and serial interfaces found, by label
     std::vector<SurveyedPath> paths;
     QStringList not_checked; // what could not be checked, and why
+    // Each step of the pass as it began (UTC): what each figure was measured in, and when.
+    std::vector<std::pair<QDateTime, QString>> steps;
 };
 
 // Where a node output's frames can come back to the tester: an input port of its own node on
@@ -119,7 +121,7 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings);
 
 // {"survey": 1, "tester", "taken", "took_ms", "attention": [...], "nodes": [...], "sources": [...],
 //  "ola_universes": [...], "interfaces": [...], "universes": {"N": {...}}, "paths": [...],
-//  "fixtures": [...], "not_checked": [...]}
+//  "fixtures": [...], "not_checked": [...], "steps": [{"at", "step"}]}
 QJsonObject rig_json(const RigFindings& findings);
 
 // What changed from `before` (a survey's JSON) to `now`: a fixture gone or new, its address,

@@ -152,6 +152,12 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
             hooks.log(line, false);
     };
     bool going = true;
+    // A step begins: kept with its time, and told.
+    const auto step = [&](const QString& text, double done) {
+        findings.steps.emplace_back(QDateTime::currentDateTimeUtc(), text);
+        if (hooks.progress)
+            hooks.progress(text, done);
+    };
 
     // Nodes and announcements, heard together; the Art-Net frames heard meanwhile, by universe
     // and sender.
@@ -173,7 +179,9 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         findings.not_checked << QStringLiteral("sACN sources: ") + error.message();
     }
     const auto heard_from = hooks.now();
-    going = wait_with_progress(hooks, settings.discovery_wait, QStringLiteral("Polling for Art-Net nodes, listening for sACN sources"), 0, 0.4);
+    const QString polling = QStringLiteral("Polling for Art-Net nodes, listening for sACN sources");
+    step(polling, 0);
+    going = wait_with_progress(hooks, settings.discovery_wait, polling, 0, 0.4);
     for (const FoundNode& found : discovery.nodes()) {
         ArtNode node = found.node;
         node.ip = found.address;
@@ -192,7 +200,9 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
         Monitor sources(platform, [](const QString&, bool) {});
         try {
             sources.start(MonitorProtocol::Sacn, UniverseSet::of(listened), settings.via);
-            going = wait_with_progress(hooks, settings.listen, QStringLiteral("Listening to %1").arg(UniverseSet::of(listened).words()), 0.4, 0.55);
+            const QString listening = QStringLiteral("Listening to %1").arg(UniverseSet::of(listened).words());
+            step(listening, 0.4);
+            going = wait_with_progress(hooks, settings.listen, listening, 0.4, 0.55);
             for (const int universe : sources.monitored().universes())
                 for (const auto* list : {&sources.sources_of(universe), &sources.lost_sources_of(universe)})
                     for (const MonitorSource& source : *list)
@@ -209,6 +219,7 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
     say(QStringLiteral("Sources: %1 heard").arg(findings.sources.size()));
 
     if (going && settings.ola) {
+        step(QStringLiteral("Asking the OLA daemon for its universes"), 0.55);
         try {
             for (const OlaUniverse& universe : fetch_ola_universes(platform.connect_ola, *settings.ola))
                 findings.ola_universes.emplace_back(universe.id, universe.name);
@@ -261,8 +272,7 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
     const double rdm_share = settings.loop ? 0.25 : 0.4;
     for (std::size_t i = 0; i < paths.size() && going; ++i) {
         auto& [path, output] = paths[i];
-        if (hooks.progress)
-            hooks.progress(QStringLiteral("RDM on %1").arg(path.name), 0.6 + rdm_share * double(i) / double(paths.size()));
+        step(QStringLiteral("RDM on %1").arg(path.name), 0.6 + rdm_share * double(i) / double(paths.size()));
         survey_path(platform, output, path, hooks.stopping);
         say(path.rdm == SurveyedPath::Rdm::NoAnswer ? QStringLiteral("%1: no RDM answer").arg(path.name)
                                                     : QStringLiteral("%1: %2 fixture(s)").arg(path.name).arg(path.fixtures.size()));
@@ -290,8 +300,7 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
             say(QStringLiteral("%1: no loop test, %2").arg(path.name, why));
             continue;
         }
-        if (hooks.progress)
-            hooks.progress(QStringLiteral("Loop test on %1").arg(path.name), 0.85 + 0.15 * double(i) / double(findings.paths.size()));
+        step(QStringLiteral("Loop test on %1").arg(path.name), 0.85 + 0.15 * double(i) / double(findings.paths.size()));
         going = loop_path(platform, settings, hooks, *back, path);
         const SurveyedLoop& loop = *path.loop;
         say(QStringLiteral("%1, back on %2: %3")

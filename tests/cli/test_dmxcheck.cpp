@@ -727,6 +727,14 @@ private slots:
         QCOMPARE(again.value("changes").toArray().size(), 0);
         QCOMPARE(again.value("attention").toArray().size(), 2);
         QCOMPARE(again.value("fixtures").toArray()[1].toObject().value("label").toString(), QString("Wash 1"));
+        // Each step of the pass with the moment it began: what every figure was measured in.
+        QStringList steps;
+        for (const QJsonValue& step : again.value("steps").toArray()) {
+            steps << step.toObject().value("step").toString();
+            QVERIFY(QDateTime::fromString(step.toObject().value("at").toString(), Qt::ISODateWithMs).isValid());
+        }
+        QCOMPARE(steps, (QStringList{"Polling for Art-Net nodes, listening for sACN sources", "Listening to universes 1, 7",
+                                     "RDM on ZELQO DMX Tester (10.0.0.5) output 1"}));
         // Universe 7 is heard on sACN alone, which carries no RDM: its fixtures were read nowhere.
         QVERIFY(again.value("not_checked").toArray().contains(
             QString("sACN universe 7: sACN carries no RDM, and no node output or OLA universe found here takes it: the fixtures "

@@ -89,6 +89,7 @@ RigFindings rig()
     ola.fixtures = {surveyed(device(10, "Truss spot", 1, 6))};
     findings.paths = {left1, left2, right, right2, ola};
     findings.not_checked = {"sACN carries no RDM: the sources' universes were listened to only"};
+    findings.steps = {{QDateTime(QDate(2027, 1, 3), QTime(7, 0, 0, 500), Qt::UTC), "Polling for Art-Net nodes, listening for sACN sources"}};
     return findings;
 }
 
@@ -130,6 +131,8 @@ private slots:
         const QJsonObject json = rig_json(rig());
         QCOMPARE(json.value("survey").toInt(), 1);
         QCOMPARE(json.value("taken").toString(), QString("2027-01-03T07:00:00.000Z"));
+        QCOMPARE(QJsonDocument(json.value("steps").toArray()).toJson(QJsonDocument::Compact),
+                 QByteArray(R"([{"at":"2027-01-03T07:00:00.500Z","step":"Polling for Art-Net nodes, listening for sACN sources"}])"));
         QCOMPARE(json.value("attention").toArray().size(), 10);
         QCOMPARE(json.value("attention").toArray()[0].toObject().value("about").toString(), QString("1"));
         const QJsonObject universe1 = json.value("universes").toObject().value("1").toObject();
@@ -160,7 +163,7 @@ private slots:
     {
         const QString page = QString::fromUtf8(rig_report_html(rig()));
         for (const char* part : {"id=\"attention\"", "id=\"nodes\"", "id=\"universes\"", "id=\"fixtures\"", "id=\"checked\"", "<svg",
-                                 "Stage Right node", "Not checked:", "in 4.2 s"})
+                                 "Stage Right node", "Not checked:", "in 4.2 s", "07:00:00.500 Polling for Art-Net nodes"})
             QVERIFY2(page.contains(QLatin1String(part)), part);
         for (const char* outside : {"http:", "https:", "src=", "url(", "<script", "@import", "<link"})
             QVERIFY2(!page.contains(QLatin1String(outside), Qt::CaseInsensitive), outside);
