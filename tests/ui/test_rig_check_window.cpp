@@ -12,12 +12,14 @@
 
 #include "UiTests.h"
 #include "WindowFixture.h"
+#include "support/ArtPollReplies.h"
 #include "support/FakeMachine.h"
 #include "support/RdmLineFakes.h"
 #include "ui/ConfigPanel.h"
 #include "ui/ChannelPatch.h"
 #include "ui/FaderStrip.h"
 #include "ui/RigCheckPanel.h"
+#include "protocol/ArtNetPacket.h"
 #include <QMenu>
 #include <QTimer>
 
@@ -29,6 +31,8 @@ class TestRigCheckWindow : public QObject {
     QTemporaryDir resources;
     QPointer<DMXTester> window;
     FakeArtNetNode node;
+    std::shared_ptr<SocketLog> sockets;
+    std::shared_ptr<ListenerLog> listener;
 
 private slots:
     void init()
@@ -43,6 +47,8 @@ private slots:
         machine.listener->on_send = [this](DatagramListener& to, std::uint32_t, std::span<const std::uint8_t> datagram) {
             node.take(to, node.address, datagram); // the poll to a broadcast answered as the node's own
         };
+        sockets = machine.sockets;
+        listener = machine.listener;
         window = open_tester(machine.platform(resources.path()));
         QVERIFY(window);
         window->survey_settings.discovery_wait = 300ms;
@@ -131,6 +137,49 @@ private slots:
                                   "universe back onto the network"),
                  qPrintable(results));
         QVERIFY(check->findings()->paths[0].loop && !check->findings()->paths[0].loop->figures);
+    }
+
+    // A loop test in the window's pass: the node's output cabled into its own input, the frames
+    // sent and heard on the pass's thread (each comes back at that thread's next turn), the
+    // result among the steps', and nothing needing attention.
+    void a_loop_test_through_a_node()
+    {
+        Reply reply;
+        reply.ip = node.address;
+        reply.ports = 2;
+        reply.types = {0x80, 0x40, 0, 0}; // universe 1 out, universe 2 in
+        reply.sw_out = {0, 0, 0, 0};
+        reply.sw_in = {0, 1, 0, 0};
+        reply.short_name = "Stage Left";
+        node.poll_reply = reply.bytes();
+        node.responders.clear();
+        window->survey_settings.loop_run = {20, 100};
+        sockets->sent = [this] {
+            const std::optional<ArtDmxIn> dmx = parse_artdmx(sockets->datagrams.back());
+            if (!dmx || sockets->hosts.back() != "10.0.0.5" || dmx->port_address.universe() != 1)
+                return;
+            std::vector<std::uint8_t> back = encode_artdmx(2, std::vector<std::uint8_t>(dmx->levels.begin(), dmx->levels.end()));
+            QTimer::singleShot(0, [this, back] {
+                if (listener->current)
+                    listener->current->on_datagram(node.address, back);
+            });
+        };
+        QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
+        RigCheckPanel* check = window->check_rig_panel();
+        QVERIFY(check);
+        QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
+        QTest::mouseClick(check->widgets().loop_check, Qt::LeftButton);
+        QTest::mouseClick(check->widgets().start_btn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
+        const QString results = check->widgets().results->toPlainText();
+        QVERIFY2(results.contains("Stage Left (10.0.0.5) output 1, back on Art-Net universe 2 from Stage Left (10.0.0.5): "
+                                  "Loop test passed: 20 of 20 frames back intact"),
+                 qPrintable(results));
+        QVERIFY(results.contains("Nothing needs attention"));
+        const SurveyedLoop& loop = *check->findings()->paths[0].loop;
+        QCOMPARE(loop.figures->received, 20);
+        QCOMPARE(int(loop.latencies.size()), 20);
+        sockets->sent = nullptr;
     }
 
     // Escape while the pass listens: it ends with what it found so far, the window stays; Escape
