@@ -775,14 +775,7 @@ private slots:
         QFETCH(QString, verdict);
         QFETCH(QString, attention);
         FakeArtNetNode node;
-        Reply reply;
-        reply.ip = node.address;
-        reply.ports = 2;
-        reply.types = {0x80, 0x40, 0, 0}; // port 1 puts universe 1 out, port 2 sends universe 2 in
-        reply.sw_out = {0, 0, 0, 0};
-        reply.sw_in = {0, 1, 0, 0};
-        reply.short_name = "Stage Left";
-        node.poll_reply = reply.bytes();
+        node.poll_reply = looped_node(node.address, "Stage Left").bytes(); // universe 1 out, universe 2 in
         listener->on_send = [&](DatagramListener& to, std::uint32_t address, std::span<const std::uint8_t> datagram) {
             node.take(to, is_artpoll(datagram) ? node.address : address, datagram);
         };

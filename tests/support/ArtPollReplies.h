@@ -66,3 +66,16 @@ struct Reply {
     }
 };
 
+// A node at `ip` whose port 1 puts universe 1 out and port 2 sends universe 2 in: where a loop
+// cable between them brings a tester's frames back.
+inline Reply looped_node(std::uint32_t ip, const QByteArray& name)
+{
+    Reply reply;
+    reply.ip = ip;
+    reply.ports = 2;
+    reply.types = {0x80, 0x40, 0, 0};
+    reply.sw_out = {0, 0, 0, 0};
+    reply.sw_in = {0, 1, 0, 0};
+    reply.short_name = name;
+    return reply;
+}

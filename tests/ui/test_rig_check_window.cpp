@@ -144,14 +144,7 @@ private slots:
     // result among the steps', and nothing needing attention.
     void a_loop_test_through_a_node()
     {
-        Reply reply;
-        reply.ip = node.address;
-        reply.ports = 2;
-        reply.types = {0x80, 0x40, 0, 0}; // universe 1 out, universe 2 in
-        reply.sw_out = {0, 0, 0, 0};
-        reply.sw_in = {0, 1, 0, 0};
-        reply.short_name = "Stage Left";
-        node.poll_reply = reply.bytes();
+        node.poll_reply = looped_node(node.address, "Stage Left").bytes(); // universe 1 out, universe 2 in
         node.responders.clear();
         window->survey_settings.loop_run = {20, 100};
         sockets->sent = [this] {
