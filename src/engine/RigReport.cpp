@@ -201,9 +201,18 @@ QString loop_svg(const SurveyedLoop& loop)
     return svg + QStringLiteral("</svg>");
 }
 
-QString table(const QStringList& headers, const std::vector<QStringList>& rows)
+// A table of `rows` under `headers`; each column as wide as `widths` says (in per cent of the
+// page) where it says.
+QString table(const QStringList& headers, const std::vector<QStringList>& rows, const std::vector<int>& widths = {})
 {
-    QString html = QStringLiteral("<table><tr>");
+    QString html = QStringLiteral("<table>");
+    if (!widths.empty()) {
+        html += QStringLiteral("<colgroup>");
+        for (const int width : widths)
+            html += QStringLiteral("<col style=\"width:%1%\">").arg(width);
+        html += QStringLiteral("</colgroup>");
+    }
+    html += QStringLiteral("<tr>");
     for (const QString& header : headers)
         html += QStringLiteral("<th>") + h(header) + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
@@ -473,7 +482,7 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
         "h1{font-size:16pt}h2{font-size:12pt;margin-top:8mm;border-bottom:1px solid #9da5b4}"
         "table{border-collapse:collapse;width:100%;margin:2mm 0;table-layout:fixed;font-size:8.5pt}"
         "th,td{border:1px solid #c2cad6;padding:1mm 1.5mm;text-align:left;vertical-align:top;overflow-wrap:anywhere}"
-        "th{background:#eef0f3}.attention li,.bad{color:#b71c1c}.good{color:#1b5e20}.strip{display:block;margin:1mm 0 3mm}"
+        "th{background:#eef0f3;overflow-wrap:normal;font-size:8pt}.attention li,.bad{color:#b71c1c}.good{color:#1b5e20}.strip{display:block;margin:1mm 0 3mm}"
         "section{break-inside:avoid}</style></head><body>\n");
     html += QStringLiteral("<h1>Rig check</h1><p>Surveyed %1 by ZELQO DMX Tester %2, in %3.</p>\n")
                 .arg(h(findings.taken.toUTC().toString(Qt::ISODate)), QLatin1String(TESTER_DMX_VERSION), h(seconds_text(findings.took)));
@@ -553,7 +562,7 @@ QByteArray rig_report_html(const RigFindings& findings, const std::vector<RigAtt
                                   : table({QStringLiteral("UID"), QStringLiteral("Name"), QStringLiteral("Manufacturer"), QStringLiteral("Model"),
                                            QStringLiteral("Line"), QStringLiteral("Address"), QStringLiteral("Footprint"),
                                            QStringLiteral("Personality"), QStringLiteral("Software"), QStringLiteral("Sensors")},
-                                          fixture_rows)) +
+                                          fixture_rows, {14, 10, 12, 8, 9, 8, 9, 11, 9, 10})) +
             QStringLiteral("</section>\n");
     if (std::any_of(findings.paths.begin(), findings.paths.end(), [](const SurveyedPath& path) { return path.loop.has_value(); })) {
         html += QStringLiteral("<section id=\"loops\"><h2>Loop tests</h2>");

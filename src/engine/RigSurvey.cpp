@@ -19,11 +19,6 @@ constexpr std::int16_t RANGE_UNDEFINED_HIGH = 32767;
 
 QString source_name(const SurveyedSource& source) { return named_address(source.name, source.address); }
 
-QString node_output_name(const ArtNode& node, std::size_t port)
-{
-    return QStringLiteral("%1 output %2").arg(named_address(node_name(node), node.ip)).arg(port + 1);
-}
-
 // Every fixture of a path, root devices and their sub-devices, each with the surveyed record it
 // belongs to.
 std::vector<std::pair<const SurveyedFixture*, const RdmFixture*>> devices_of(const SurveyedPath& path)
@@ -56,6 +51,11 @@ QString lower_first(QString text)
 bool defined(std::int16_t low, std::int16_t high) { return low != RANGE_UNDEFINED_LOW || high != RANGE_UNDEFINED_HIGH; }
 
 } // namespace
+
+QString node_output_name(const ArtNode& node, std::size_t port)
+{
+    return QStringLiteral("%1 output %2").arg(named_address(node_name(node), node.ip)).arg(port + 1);
+}
 
 std::optional<PathWayBack> path_way_back(const RigFindings& findings, const SurveyedPath& path, QString& why)
 {

@@ -71,6 +71,9 @@ struct SurveyedPath {
     std::optional<SurveyedLoop> loop; // where loop tests were asked for
 };
 
+// A node's output port as a path is named: "Stage Left (10.0.0.7) output 1" (`port` from 0).
+QString node_output_name(const ArtNode& node, std::size_t port);
+
 struct RigFindings {
     QDateTime taken; // UTC, when the survey began
     std::chrono::milliseconds took{0};

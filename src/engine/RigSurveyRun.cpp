@@ -245,8 +245,7 @@ RigFindings survey_rig(const Platform& platform, const SurveySettings& settings,
                 RdmOutput output;
                 output.kind = OutputKind::ArtNet;
                 output.artnet = ArtNetChoice{dotted_ipv4(node.ip), universe, {}};
-                paths.push_back({SurveyedPath{QStringLiteral("%1 output %2").arg(named_address(node_name(node), node.ip)).arg(port + 1),
-                                              dotted_ipv4(node.ip), universe, SurveyedPath::Rdm::Answered, {}, {},
+                paths.push_back({SurveyedPath{node_output_name(node, port), dotted_ipv4(node.ip), universe, SurveyedPath::Rdm::Answered, {}, {},
                                               SurveyedPath::Kind::NodeOutput, {}},
                                  output});
             }
