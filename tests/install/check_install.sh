@@ -97,21 +97,27 @@ offers_what_help_names zsh_offers
 echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager once it offers one, or
 # "no window" / "no icon" when none comes within a minute (a program that is merely slow passes).
+# A program that ends first is not waited for. One that could not reach the X server at all (a
+# loaded machine's server now and then refuses a client) is started once more.
 window_icon() {
   "$(dirname "$0")/../support/with_x_server.sh" bash -c '
-    QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
-    pid=$!
-    answer="no window"
-    for _ in $(seq 600); do
-      if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
-        answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
-        [[ -n $answer ]] && break
-        answer="no icon"
-      fi
-      sleep 0.1
+    for attempt in 1 2; do
+      QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
+      pid=$!
+      answer="no window"
+      for _ in $(seq 600); do
+        if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
+          answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
+          [[ -n $answer ]] && break
+          answer="no icon"
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      [[ $answer == "no window" ]] && grep -q "no Qt platform plugin could be initialized" "$2" || break
     done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
     echo "$answer"' _ "$prefix/bin/tester_dmx" "$root/program-stderr.txt"
 }
 # What the program said on stderr, where no window came: why it did not show one.
