@@ -182,12 +182,7 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
             universe_items.push_back({QStringLiteral("universe"), about, QStringLiteral("not_sent"),
                                       where + QStringLiteral("%1 fixture(s) on a node's line take it, and no source sends it").arg(on_nodes)});
         // The patch of every line on this universe, taken together: they carry the same slots.
-        std::vector<RdmFixture> fixtures;
-        for (const SurveyedPath& path : findings.paths)
-            if (path.universe == number)
-                for (const SurveyedFixture& surveyed : path.fixtures)
-                    fixtures.push_back(surveyed.fixture);
-        for (const RdmOverlap& overlap : rdm_patch(fixtures).overlaps)
+        for (const RdmOverlap& overlap : rdm_patch(rig_fixtures_on(findings, number)).overlaps)
             fixture_items.push_back({QStringLiteral("fixture"), rdm_target_text(overlap.a.uid, overlap.a.sub_device),
                                      QStringLiteral("overlap"), where + overlap.text()});
     }

@@ -4,17 +4,17 @@
 
 #include "config/DeviceDiscovery.h"
 #include "control/ChannelControl.h"
-#include "drivers/ArtNetDriver.h"
-#include "engine/LoopSession.h"
 #include "core/DMXError.h"
 #include "core/Ipv4.h"
+#include "drivers/ArtNetDriver.h"
+#include "engine/LoopSession.h"
 #include "engine/RdmLine.h"
-#include "rdm/EnttecProRdm.h"
 #include "monitor/ArtNetDiscovery.h"
 #include "monitor/Monitor.h"
 #include "protocol/ArtNetPacket.h"
 #include "protocol/ByteFields.h"
 #include "protocol/RdmParameters.h"
+#include "rdm/EnttecProRdm.h"
 #include "rdm/RdmSession.h"
 
 namespace {
