@@ -26,6 +26,7 @@
 #include "support/RdmLineFakes.h"
 #include "ui/ConfigPanel.h"
 #include "ui/DMXTester.h"
+#include "ui/Palette.h"
 #include "ui/RigCheckPanel.h"
 
 namespace {
@@ -147,7 +148,7 @@ void bench_check_rig(int runs)
                 [&](int tick) {
                     if (tick == 30) {
                         QProgressBar* bar = check->widgets().progress;
-                        bar->setValue(bar->value() == bar->maximum() ? bar->maximum() / 2 : bar->maximum());
+                        set_progress(bar, bar->value() == bar->maximum() ? bar->maximum() / 2 : bar->maximum());
                         check->widgets().step_label->setText(QStringLiteral("Step %1").arg(k));
                     }
                 },

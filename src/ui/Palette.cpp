@@ -85,6 +85,13 @@ QProgressBar* make_progress_bar(int steps, QWidget* parent)
     return bar;
 }
 
+void set_progress(QProgressBar* bar, int value)
+{
+    bar->setUpdatesEnabled(false); // setValue's repaint does nothing now …
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true); // … and this asks for the picture with the others
+}
+
 QPushButton* make_dialog_button(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);

@@ -54,5 +54,9 @@ QPushButton* make_dialog_button(const QString& text, QWidget* parent);
 // A dialog's progress bar from 0 to `steps`, without text, its done part in the accent green (the
 // dialog's own highlight is the sliders' dark grey, on which it would not show).
 QProgressBar* make_progress_bar(int steps, QWidget* parent);
+// Moves a progress bar to `value`, painted with the rest of this turn's changes. QProgressBar's own
+// setValue paints at once, so a bar and the words beside it changed together would cost the window
+// two pictures (and on X11 a round trip to the server before each), not one.
+void set_progress(QProgressBar* bar, int value);
 // A label in `font` and `colour` on its parent's background.
 QLabel* make_label(const QString& text, const QFont& font, const char* colour, QWidget* parent);

@@ -128,7 +128,7 @@ bool PlayPanel::open_file(const QString& path)
     ui_.file_label->setText(path + QStringLiteral("\n") + capture_summary(*capture_));
     set_colour(ui_.file_label, QPalette::WindowText, TEXT_MAIN);
     ui_.play_btn->setEnabled(true);
-    ui_.progress->setValue(0);
+    set_progress(ui_.progress, 0);
     ui_.time_label->setText(clock_text(std::chrono::nanoseconds(0)) + QStringLiteral(" of ") + clock_text(capture_->duration()));
     return true;
 }
@@ -228,8 +228,8 @@ void PlayPanel::show_progress()
         return;
     const auto now = platform_.clock->now();
     const double length = double(capture_->duration().count());
-    ui_.progress->setValue(length > 0 ? int(PROGRESS_STEPS * double(playback_->position(now).count()) / length)
-                                      : (playback_->frames_sent() > 0 ? PROGRESS_STEPS : 0));
+    set_progress(ui_.progress, length > 0 ? int(PROGRESS_STEPS * double(playback_->position(now).count()) / length)
+                                                  : (playback_->frames_sent() > 0 ? PROGRESS_STEPS : 0));
     ui_.time_label->setText(playback_->progress_text(now));
 }
 

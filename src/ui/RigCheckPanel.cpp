@@ -90,7 +90,7 @@ void RigCheckPanel::start()
         return;
     stopping_ = false;
     ui_.results->clear();
-    ui_.progress->setValue(0);
+    set_progress(ui_.progress, 0);
     SurveySettings settings = setup_.settings;
     if (!ui_.ola_check->isChecked())
         settings.ola.reset();
@@ -124,7 +124,7 @@ void RigCheckPanel::start()
         hooks.progress = [this](const QString& step, double done) {
             QMetaObject::invokeMethod(this, [this, step, done] {
                 ui_.step_label->setText(step);
-                ui_.progress->setValue(int(done * PROGRESS_STEPS));
+                set_progress(ui_.progress, int(done * PROGRESS_STEPS));
             });
         };
         hooks.log = [this](const QString& line, bool is_error) {
@@ -172,7 +172,7 @@ void RigCheckPanel::finished(RigFindings findings, const std::vector<RigAttentio
     for (const RigAttention& item : attention)
         closing << line_html(QStringLiteral("  ") + item.text, true);
     ui_.results->appendHtml(closing.join(QStringLiteral("<br>")));
-    ui_.progress->setValue(PROGRESS_STEPS);
+    set_progress(ui_.progress, PROGRESS_STEPS);
     ui_.step_label->setText(stopping_ ? QStringLiteral("Stopped: what was found until then") : QStringLiteral("Done in %1").arg(seconds_text(findings.took)));
     log_(attention.empty() ? QStringLiteral("Check rig: nothing needs attention")
                            : QStringLiteral("Check rig: %1 thing(s) need attention").arg(attention.size()),

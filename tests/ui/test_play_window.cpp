@@ -54,6 +54,30 @@ struct Sent {
     friend bool operator==(const Sent&, const Sent&) = default;
 };
 
+// What a window paints: each picture (the window's one update of all that changed) with the
+// widgets painted in it. A widget painted outside one is painted at once, a picture of its own.
+struct PictureLog : QObject {
+    std::vector<std::vector<QObject*>> pictures;
+    bool inside = false;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !inside) {
+            inside = true;
+            pictures.emplace_back();
+            QCoreApplication::sendEvent(object, event); // this time through to the window
+            inside = false;
+            return true;
+        }
+        if (event->type() == QEvent::Paint) {
+            if (!inside)
+                pictures.emplace_back();
+            pictures.back().push_back(object);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestPlayWindow : public QObject {
@@ -151,6 +175,33 @@ private slots:
         QTRY_VERIFY(!window->play_panel());
         QTest::mouseClick(window->widgets().all_on_btn, Qt::LeftButton);
         QCOMPARE(sent.back().second.priority, 100);
+    }
+
+    // A step of the playback shown in one picture: the bar and the time beside it painted
+    // together, never the bar at once and the time in a picture after it.
+    void a_step_shown_in_one_picture()
+    {
+        const QString path = files.filePath("long.pcapng");
+        write_capture(path, {{0, 1, 10}, {1000, 1, 20}});
+        window->choose_capture_file = [&](bool) { return path; };
+        PlayPanel* panel = open_play("1");
+        QVERIFY(panel);
+        const PlayPanel::Widgets& ui = panel->widgets();
+        QTest::mouseClick(ui.open_btn, Qt::LeftButton);
+        QTest::mouseClick(ui.play_btn, Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        QCoreApplication::processEvents(); // what PLAY changed, painted
+        PictureLog log;
+        for (QObject* watched : std::initializer_list<QObject*>{panel, ui.progress, ui.time_label})
+            watched->installEventFilter(&log);
+        const QString before = ui.time_label->text();
+        clock->advance(300ms);
+        QVERIFY(ui.progress->value() > 0 && ui.time_label->text() != before);
+        QVERIFY(log.pictures.empty()); // nothing painted at once
+        QTRY_VERIFY(!log.pictures.empty());
+        QCOMPARE(log.pictures.size(), std::size_t(1));
+        const std::vector<QObject*>& painted = log.pictures.front();
+        QVERIFY(std::count(painted.begin(), painted.end(), ui.progress) == 1 && std::count(painted.begin(), painted.end(), ui.time_label) == 1);
     }
 
     // Looped and left on, a playback goes round until STOP, which ends it dark all the same;
