@@ -301,7 +301,10 @@ void DMXTester::show_universe_id_state()
 
 // --- Painting --------------------------------------------------------------------------------
 
-bool DMXTester::event(QEvent* event) { return paint_pacer_.hold(event) || QMainWindow::event(event); }
+bool DMXTester::event(QEvent* event)
+{
+    return paint_pacer_.deliver(event, [this](QEvent* delivered) { return QMainWindow::event(delivered); });
+}
 
 // The first picture is on its way: the rows that it does not show are built right after it.
 bool DMXTester::eventFilter(QObject* watched, QEvent* event)

@@ -29,6 +29,7 @@ class QScrollBar;
 class QWheelEvent;
 class CanvasView;
 class ChannelOverview;
+struct ChannelPatch;
 class ConfigPanel;
 class FaderStrip;
 class InputRouter;
@@ -153,6 +154,9 @@ public:
     // What a survey found, put to use: its patch of the output's universe on the faders and the
     // overview, each fader named by its slot ("Spot 3 · Tilt"), and ALL ON's "intensity only".
     void use_survey(const RigFindings& findings);
+    // A patch (the RDM window's, a survey's, none) on the overview, and on the faders once the
+    // overview has painted: two pictures, each in a turn of its own, not one that stalls for both.
+    void show_patch(const ChannelPatch& patch);
     // ALL ON on the intensity slots of the fixtures the last survey found, the others as they are.
     // Whether a survey named any (nothing happens otherwise).
     bool all_on_intensity_only();

@@ -71,10 +71,7 @@ void DMXTester::show_rdm_panel(RdmLinePlan plan, const QString& why_none)
     }
     const QString said = plan.open ? plan.name : why_none; // before the opener moves into the window
     rdm_panel_ = new RdmPanel(said, std::move(plan.open), console_sink(), this);
-    rdm_panel_->on_patch = [this](const ChannelPatch& patch) {
-        ui_.numbers_frame->set_patch(patch);
-        ui_.scrollable_frame->set_patch(patch);
-    };
+    rdm_panel_->on_patch = [this](const ChannelPatch& patch) { show_patch(patch); };
     if (const auto found = rdm_found_.find(rdm_panel_->line_name()); found != rdm_found_.end())
         rdm_panel_->show_found_before(found->second);
     connect(rdm_panel_, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, [this] { close_rdm(); }, Qt::QueuedConnection); });
@@ -91,8 +88,7 @@ void DMXTester::close_rdm(bool give_back)
     if (!panel->line_name().isEmpty() && !panel->fixtures().empty())
         rdm_found_[panel->line_name()] = panel->fixtures(); // shown again when the window comes back to this line
     delete panel; // identify off, the line closed
-    ui_.numbers_frame->set_patch({});
-    ui_.scrollable_frame->set_patch({});
+    show_patch({});
     if (std::exchange(rdm_took_output_, false) && give_back)
         config_.apply_driver_config(); // the port back to the output, and the levels with it
     if (std::exchange(rdm_lent_artnet_port_, false) && give_back)
@@ -272,12 +268,17 @@ void DMXTester::use_survey(const RigFindings& findings)
 {
     survey_universe_ = control_.universes_sent().first();
     const ChannelPatch drawn = channel_patch(rdm_patch(rig_fixtures_on(findings, survey_universe_)), rig_slot_labels(findings, survey_universe_));
-    ui_.numbers_frame->set_patch(drawn);
-    ui_.scrollable_frame->set_patch(drawn);
+    show_patch(drawn);
     survey_intensity_ = intensity_channels(findings, survey_universe_, &survey_intensity_fixtures_);
     ui_.all_on_btn->setToolTip(survey_intensity_.empty()
                                    ? QString()
                                    : QStringLiteral("Right click: the %1 intensity channels alone, the others as they are").arg(survey_intensity_.size()));
+}
+
+void DMXTester::show_patch(const ChannelPatch& patch)
+{
+    ui_.numbers_frame->set_patch(patch);
+    paint_pacer_.after_picture([this, patch] { ui_.scrollable_frame->set_patch(patch); });
 }
 
 bool DMXTester::all_on_intensity_only()

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 PaintPacer::PaintPacer(QWidget& window, std::shared_ptr<Timekeeper> clock) : window_(window), clock_(std::move(clock))
 {
@@ -16,10 +17,10 @@ PaintPacer::PaintPacer(QWidget& window, std::shared_ptr<Timekeeper> clock) : win
         Timekeeper::Precision::Precise);
 }
 
-bool PaintPacer::hold(QEvent* event)
+bool PaintPacer::deliver(QEvent* event, const std::function<bool(QEvent*)>& handle)
 {
     if (event->type() != QEvent::UpdateRequest)
-        return false;
+        return handle(event);
     const double refresh = window_.screen() ? std::max(30.0, window_.screen()->refreshRate()) : 60.0;
     const std::chrono::milliseconds frame(static_cast<long long>(1000.0 / refresh));
     const auto now = clock_->now();
@@ -30,5 +31,14 @@ bool PaintPacer::hold(QEvent* event)
     }
     timer_->stop();
     painted_at_ = now;
-    return false;
+    const bool handled = handle(event);
+    for (std::function<void()>& work : std::exchange(after_picture_, {}))
+        QMetaObject::invokeMethod(&window_, std::move(work), Qt::QueuedConnection);
+    return handled;
+}
+
+void PaintPacer::after_picture(std::function<void()> work)
+{
+    after_picture_.push_back(std::move(work));
+    QCoreApplication::postEvent(&window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }

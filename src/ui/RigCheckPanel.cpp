@@ -179,8 +179,8 @@ void RigCheckPanel::finished(RigFindings findings, const std::vector<RigAttentio
          !attention.empty());
     findings_ = std::move(findings);
     show_running(false);
-    // The patch goes to the faders after the pictures asked for until now (posted before it): the
-    // window paints the results first, rather than doing both in one go.
+    // What was found is put to use in a turn of its own: the main window's pictures of it follow
+    // this window's of the results, not share their turn.
     if (setup_.on_finished)
         QMetaObject::invokeMethod(
             this,

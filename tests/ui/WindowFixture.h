@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
+#include <vector>
 
 #include "support/TestPlatform.h"
 #include "ui/ConfigPanel.h"
@@ -54,6 +56,40 @@ inline QStringList lines_after_start(const DMXTester& window)
         lines.removeFirst();
     return lines;
 }
+
+// What a window paints: each picture (the window's one update of all that changed) with the
+// widgets painted in it. A widget painted outside one is painted at once, a picture of its own.
+// Installed on the window and on the widgets to watch.
+struct PictureLog : QObject {
+    std::vector<std::vector<const QObject*>> pictures;
+    bool inside = false;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !inside) {
+            inside = true;
+            pictures.emplace_back();
+            QCoreApplication::sendEvent(object, event); // this time through to the window
+            inside = false;
+            return true;
+        }
+        if (event->type() == QEvent::Paint) {
+            if (!inside)
+                pictures.emplace_back();
+            pictures.back().push_back(object);
+        }
+        return false;
+    }
+    // The pictures that painted `painted`, by their place in the log.
+    std::vector<std::size_t> with(const QObject* painted) const
+    {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            if (std::count(pictures[i].begin(), pictures[i].end(), painted) > 0)
+                found.push_back(i);
+        return found;
+    }
+};
 
 inline QRect in_window(const QWidget* widget, const QWidget* window)
 {

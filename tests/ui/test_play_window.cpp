@@ -54,30 +54,6 @@ struct Sent {
     friend bool operator==(const Sent&, const Sent&) = default;
 };
 
-// What a window paints: each picture (the window's one update of all that changed) with the
-// widgets painted in it. A widget painted outside one is painted at once, a picture of its own.
-struct PictureLog : QObject {
-    std::vector<std::vector<QObject*>> pictures;
-    bool inside = false;
-
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest && !inside) {
-            inside = true;
-            pictures.emplace_back();
-            QCoreApplication::sendEvent(object, event); // this time through to the window
-            inside = false;
-            return true;
-        }
-        if (event->type() == QEvent::Paint) {
-            if (!inside)
-                pictures.emplace_back();
-            pictures.back().push_back(object);
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 class TestPlayWindow : public QObject {
@@ -200,8 +176,8 @@ private slots:
         QVERIFY(log.pictures.empty()); // nothing painted at once
         QTRY_VERIFY(!log.pictures.empty());
         QCOMPARE(log.pictures.size(), std::size_t(1));
-        const std::vector<QObject*>& painted = log.pictures.front();
-        QVERIFY(std::count(painted.begin(), painted.end(), ui.progress) == 1 && std::count(painted.begin(), painted.end(), ui.time_label) == 1);
+        QCOMPARE(log.with(ui.progress), std::vector<std::size_t>{0});
+        QCOMPARE(log.with(ui.time_label), std::vector<std::size_t>{0});
     }
 
     // Looped and left on, a playback goes round until STOP, which ends it dark all the same;

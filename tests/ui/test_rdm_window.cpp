@@ -110,8 +110,9 @@ private slots:
         QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
         QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
         // Along the faders, the three and the dimmer's first sub-device share one name at channel
-        // 1; its other sub-devices have theirs at 2, 3 and 4.
-        QCOMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
+        // 1; its other sub-devices have theirs at 2, 3 and 4 (the faders take the patch once the
+        // overview has painted it).
+        QTRY_COMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
         QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 3"));
         QCOMPARE(window->widgets().scrollable_frame->patch().names[1].text, QString("Dummy Dimmer, sub-device 2"));
         QVERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Dimmer, sub-device 2 (2) on 2")));
@@ -327,8 +328,8 @@ private slots:
         QCOMPARE(panel->widgets().status_label->text(), QString("sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
         QCOMPARE(panel->widgets().table->rowCount(), 0);
         QVERIFY(!panel->widgets().discover_btn->isEnabled());
-        QVERIFY(window->widgets().scrollable_frame->patch().empty());
         QVERIFY(window->widgets().numbers_frame->patch().empty());
+        QTRY_VERIFY(window->widgets().scrollable_frame->patch().empty()); // once the overview has painted
         QVERIFY(!window->widgets().rdm_btn->isEnabled());
 
         QTest::mouseClick(config->ola_radio, Qt::LeftButton);

@@ -16,6 +16,7 @@
 #include "support/FakeMachine.h"
 #include "support/RdmLineFakes.h"
 #include "ui/ConfigPanel.h"
+#include "ui/ChannelOverview.h"
 #include "ui/ChannelPatch.h"
 #include "ui/FaderStrip.h"
 #include "ui/RigCheckPanel.h"
@@ -89,16 +90,30 @@ private slots:
     // ALL ON's right click bringing up the intensity slots alone, the others as they stand.
     void the_patch_on_the_faders_and_intensity_only()
     {
+        // The overview and the faders take the patch each in a picture of its own, the overview's
+        // first, never one picture that stalls the window for both.
+        PictureLog log;
+        for (QObject* watched : std::initializer_list<QObject*>{window.data(), window->widgets().numbers_frame, window->widgets().scrollable_frame})
+            watched->installEventFilter(&log);
         QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
         RigCheckPanel* check = window->check_rig_panel();
         QVERIFY(check);
         QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
         QTest::keyClick(check, Qt::Key_Escape);
         QTRY_VERIFY(!window->check_rig_panel());
-        QStringList names;
-        for (const ChannelPatch::Name& name : window->widgets().scrollable_frame->patch().names)
-            names << QStringLiteral("%1: %2").arg(name.channel + 1).arg(name.text);
-        QCOMPARE(names.mid(0, 4), (QStringList{"1: Spot 1 · Dimmer", "2: Spot 1 · Pan", "3: Spot 1 · tilt", "10: Wash 1"}));
+        const auto names = [&] {
+            QStringList names;
+            for (const ChannelPatch::Name& name : window->widgets().scrollable_frame->patch().names)
+                names << QStringLiteral("%1: %2").arg(name.channel + 1).arg(name.text);
+            return names.mid(0, 4);
+        };
+        QTRY_COMPARE(names(), (QStringList{"1: Spot 1 · Dimmer", "2: Spot 1 · Pan", "3: Spot 1 · tilt", "10: Wash 1"}));
+        QTRY_VERIFY(!log.with(window->widgets().scrollable_frame).empty());
+        const std::vector<std::size_t> overview = log.with(window->widgets().numbers_frame);
+        const std::vector<std::size_t> faders = log.with(window->widgets().scrollable_frame);
+        QVERIFY(!overview.empty() && overview.front() < faders.back());
+        for (const std::size_t picture : overview)
+            QVERIFY(std::count(faders.begin(), faders.end(), picture) == 0);
         QCOMPARE(window->intensity_channels_known(), std::vector<int>{1});
 
         window->channel_values()[1] = 40; // Pan where the operator left it
