@@ -154,8 +154,9 @@ public:
     // What a survey found, put to use: its patch of the output's universe on the faders and the
     // overview, each fader named by its slot ("Spot 3 · Tilt"), and ALL ON's "intensity only".
     void use_survey(const RigFindings& findings);
-    // A patch (the RDM window's, a survey's, none) on the overview, and on the faders once the
-    // overview has painted: two pictures, each in a turn of its own, not one that stalls for both.
+    // A patch (the RDM window's, a survey's, none) on the overview after this window's next
+    // picture, and on the faders after the overview's: each picture in a turn of its own, never
+    // one that stalls the window for both, nor in the turn of another window's (CHECK RIG's last).
     void show_patch(const ChannelPatch& patch);
     // ALL ON on the intensity slots of the fixtures the last survey found, the others as they are.
     // Whether a survey named any (nothing happens otherwise).

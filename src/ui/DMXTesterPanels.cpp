@@ -277,8 +277,10 @@ void DMXTester::use_survey(const RigFindings& findings)
 
 void DMXTester::show_patch(const ChannelPatch& patch)
 {
-    ui_.numbers_frame->set_patch(patch);
-    paint_pacer_.after_picture([this, patch] { ui_.scrollable_frame->set_patch(patch); });
+    paint_pacer_.after_picture([this, patch] {
+        ui_.numbers_frame->set_patch(patch);
+        paint_pacer_.after_picture([this, patch] { ui_.scrollable_frame->set_patch(patch); });
+    });
 }
 
 bool DMXTester::all_on_intensity_only()

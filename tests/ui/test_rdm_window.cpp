@@ -104,14 +104,14 @@ private slots:
         QVERIFY(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 1"));
         // Three fixtures start at 1: said in words, and drawn in red where they meet.
         QTRY_VERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
+        // The overview takes the patch after the window's next picture, the faders after its own.
+        QTRY_COMPARE(window->widgets().numbers_frame->patch().owner[0], ChannelPatch::OVERLAP);
         const ChannelPatch& drawn = window->widgets().numbers_frame->patch();
-        QCOMPARE(drawn.owner[0], ChannelPatch::OVERLAP);
         QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
         QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
         QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
         // Along the faders, the three and the dimmer's first sub-device share one name at channel
-        // 1; its other sub-devices have theirs at 2, 3 and 4 (the faders take the patch once the
-        // overview has painted it).
+        // 1; its other sub-devices have theirs at 2, 3 and 4.
         QTRY_COMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
         QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 3"));
         QCOMPARE(window->widgets().scrollable_frame->patch().names[1].text, QString("Dummy Dimmer, sub-device 2"));
@@ -176,7 +176,7 @@ private slots:
         QTRY_VERIFY(!window->rdm_panel());
         QCOMPARE(identify_state(daemon.server()), 0);
         QCOMPARE(lines_after_start(*window).last(), QString("green: RDM: 7a70:ffffff02 identify off"));
-        QVERIFY(window->widgets().numbers_frame->patch().empty());
+        QTRY_VERIFY(window->widgets().numbers_frame->patch().empty());
     }
 
     // Return does what it says where it is typed: in the address or the label field it sets that
@@ -328,8 +328,8 @@ private slots:
         QCOMPARE(panel->widgets().status_label->text(), QString("sACN carries no RDM: RDM goes over OLA, Art-Net or an Enttec DMX USB Pro"));
         QCOMPARE(panel->widgets().table->rowCount(), 0);
         QVERIFY(!panel->widgets().discover_btn->isEnabled());
-        QVERIFY(window->widgets().numbers_frame->patch().empty());
-        QTRY_VERIFY(window->widgets().scrollable_frame->patch().empty()); // once the overview has painted
+        QTRY_VERIFY(window->widgets().numbers_frame->patch().empty());
+        QTRY_VERIFY(window->widgets().scrollable_frame->patch().empty());
         QVERIFY(!window->widgets().rdm_btn->isEnabled());
 
         QTest::mouseClick(config->ola_radio, Qt::LeftButton);
