@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QNetworkDatagram>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
@@ -64,20 +66,17 @@ DMXTester* open_art_net_window()
     return window;
 }
 
-double longest_stall_ms(const std::function<void(int)>& change, int changes, double* longest_change)
+double longest_wait_ms(const std::function<void(int)>& change, int changes, double* longest_change)
 {
+    double longest = 0;
     QEventLoop loop;
+    const WaitProbe probe([&](double waited) { longest = std::max(longest, waited); });
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     int done = 0;
-    double longest = 0;
-    std::chrono::steady_clock::time_point last{};
     tick.callOnTimeout([&] {
         const auto now = std::chrono::steady_clock::now();
-        if (done > 0)
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
-        last = now;
         change(done);
         if (longest_change)
             *longest_change = std::max(*longest_change, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - now).count());
@@ -86,7 +85,51 @@ double longest_stall_ms(const std::function<void(int)>& change, int changes, dou
     });
     tick.start();
     loop.exec();
-    return std::max(0.0, longest);
+    return longest;
+}
+
+double longest_wait_while(const std::function<bool()>& going, double limit_ms, double* ran_ms)
+{
+    double longest = 0;
+    QEventLoop loop;
+    const WaitProbe probe([&](double waited) { longest = std::max(longest, waited); });
+    QElapsedTimer clock;
+    clock.start();
+    QTimer look;
+    look.callOnTimeout([&] {
+        if (!going() || double(clock.elapsed()) >= limit_ms)
+            loop.quit();
+    });
+    look.start(1);
+    loop.exec();
+    *ran_ms = double(clock.elapsed());
+    return longest;
+}
+
+WaitProbe::WaitProbe(std::function<void(double)> taken)
+{
+    thread_ = std::thread([this, taken = std::move(taken), counting = counting_] {
+        std::mt19937 random(20270103);
+        std::uniform_int_distribution<int> pause_us(500, 1500);
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+            const auto posted = std::chrono::steady_clock::now();
+            QMetaObject::invokeMethod(
+                qApp,
+                [posted, taken, counting] {
+                    if (*counting)
+                        taken(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count());
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+WaitProbe::~WaitProbe()
+{
+    *counting_ = false;
+    stop_ = true;
+    thread_.join();
 }
 
 double idle_cpu_ms(int seconds)

@@ -5,7 +5,10 @@
 
 #include <QUdpSocket>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 class DMXTester;
@@ -17,10 +20,35 @@ double cpu_ms();
 // Processor milliseconds the process spends while its event loop idles for `seconds`.
 double idle_cpu_ms(int seconds);
 
-// Runs `change` once a millisecond, `changes` times, from a precise timer; returns the longest gap
-// between two ticks beyond the millisecond: how long the event loop was held at worst, by anything
-// (a picture, the scheduler, datagrams). The longest single change, as handled, in `longest_change`.
-double longest_stall_ms(const std::function<void(int)>& change, int changes, double* longest_change = nullptr);
+
+// How long the event loop keeps an event waiting. From a thread of its own, an event every 0.5 to
+// 1.5 ms (at random, in step with nothing of the window's), woken at once as a click, a key or a
+// datagram is; `taken` gets how long each waited, from its posting until the loop took it up: how
+// long the loop was held then, by anything (a picture, the scheduler, datagrams), its wake-up
+// included. A timer's lateness is no such measure here: glib's poll waits whole milliseconds, so
+// after any wake-up (a datagram, a posted call) a 1 ms timer comes up to a millisecond late while
+// the loop sleeps, ready for any event.
+class WaitProbe {
+public:
+    explicit WaitProbe(std::function<void(double waited_ms)> taken);
+    // Stops; events still on their way are not counted.
+    ~WaitProbe();
+    WaitProbe(const WaitProbe&) = delete;
+    WaitProbe& operator=(const WaitProbe&) = delete;
+
+private:
+    std::shared_ptr<std::atomic<bool>> counting_ = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Runs `change` once a millisecond, `changes` times, from a precise timer; returns the longest an
+// event waited meanwhile (`WaitProbe`): how long the event loop was held at worst. The longest
+// single change, as handled, in `longest_change`.
+double longest_wait_ms(const std::function<void(int)>& change, int changes, double* longest_change = nullptr);
+// The longest an event waited while `going` holds, for at most `limit_ms`; how long that was in
+// `ran_ms`.
+double longest_wait_while(const std::function<bool()>& going, double limit_ms, double* ran_ms);
 
 // "  what: 1.23 ms | baseline (bare repaint): 0.98 ms | ratio 1.26"
 void print_figure(const char* what, double value, const char* unit, const char* baseline, double baseline_value);

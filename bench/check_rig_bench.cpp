@@ -1,11 +1,12 @@
 // The window while CHECK RIG surveys a rig of 4 Art-Net nodes with 25 fixtures each (100 in all,
-// each with its slots named): the longest stall of the window's event loop while the pass runs,
-// and as the window shows what it found (the results, the patch on the faders), against the same
-// window's idle for as long; the pass also against one step shown (the progress bar and the
-// step's words changed once), and the end against the same pictures painted once more, with no
-// survey under way, in the same run. Measured from the new window's first picture on: opening a
-// window is no part of the survey. The nodes are the tests' fakes, answering on the pass's own thread; the pass
-// is the window's own, on its thread, with its waits shortened.
+// each with its slots named): the window's longest stall (the longest an event waited for its event
+// loop, `WaitProbe`) while the pass runs, and as the window shows what it found (the results, the
+// patch on the faders), against the same window's idle for as long; the pass also against steps
+// shown (the progress bar and the step's words changed), and the end against the same pictures
+// painted once more, with no survey under way, in the same run. Measured from the new window's
+// first picture on: opening a window is no part of the survey. The nodes are the tests' fakes,
+// answering on the pass's own thread; the pass is the window's own, on its thread, with its waits
+// shortened.
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "BenchSupport.h"
 #include "ui/ChannelOverview.h"
@@ -50,30 +52,29 @@ std::vector<FakeResponder> fixtures_of(int node)
     return fixtures;
 }
 
-// The longest gaps beyond the millisecond between ticks of a 1 ms timer, without a break: while
-// the pass runs, and from its end until 100 ms after, as the window shows what it found and puts
-// the patch on the faders (a gap counts where it ends).
-std::pair<double, double> stalls_of(const RigCheckPanel& check)
+// The longest an event waited (`WaitProbe`) while the pass runs, and from its end until 100 ms
+// after, as the window shows what it found and puts the patch on the faders (a wait counts where
+// it ends).
+std::pair<double, double> waits_of(const RigCheckPanel& check)
 {
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
     double running = 0, ending = 0;
-    int after = 0;
-    auto last = std::chrono::steady_clock::now();
-    tick.callOnTimeout([&] {
-        const auto now = std::chrono::steady_clock::now();
-        const double gap = std::chrono::duration<double, std::milli>(now - last).count() - 1.0;
-        last = now;
+    QEventLoop loop;
+    std::optional<std::chrono::steady_clock::time_point> ended;
+    WaitProbe probe([&](double waited) {
         double& into = check.running() ? running : ending;
-        into = std::max(into, gap);
-        if (!check.running() && ++after == 100)
+        into = std::max(into, waited);
+    });
+    QTimer look;
+    look.callOnTimeout([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!check.running() && !ended)
+            ended = now;
+        if (ended && now - *ended >= std::chrono::milliseconds(100))
             loop.quit();
     });
-    tick.start();
+    look.start(5);
     loop.exec();
-    return {std::max(0.0, running), std::max(0.0, ending)};
+    return {running, ending};
 }
 
 } // namespace
@@ -122,7 +123,7 @@ void bench_check_rig(int runs)
         while (painted.paints == 0)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         check->removeEventFilter(&painted);
-        const auto [surveying, ending] = stalls_of(*check);
+        const auto [surveying, ending] = waits_of(*check);
         const double pass_ms = double(took.nsecsElapsed()) / 1e6;
         std::size_t fixtures = 0;
         for (const SurveyedPath& path : check->findings()->paths)
@@ -130,35 +131,33 @@ void bench_check_rig(int runs)
         if (fixtures != std::size_t(NODES * FIXTURES_EACH))
             throw std::runtime_error("the pass did not read every fixture");
         // The least showing the results can cost: the same pictures (CHECK RIG's window, the faders
-        // and the overview) painted once more, no survey under way.
-        const double repainted = longest_stall_ms(
+        // and the overview) painted once more, eight times 25 ms apart (the main window paints at
+        // most once a frame of the screen), no survey under way.
+        const double repainted = longest_wait_ms(
             [&](int tick) {
-                if (tick == 50) {
+                if (tick % 25 == 24) {
                     check->update();
                     window->widgets().scrollable_frame->update();
                     window->widgets().numbers_frame->update();
                 }
             },
-            200);
-        // The least a pass shows as it goes: one step, the progress bar and the step's words
-        // changed once, no pass under way.
-        std::vector<double> steps;
-        for (int k = 0; k < 7; ++k)
-            steps.push_back(longest_stall_ms(
-                [&](int tick) {
-                    if (tick == 30) {
-                        QProgressBar* bar = check->widgets().progress;
-                        set_progress(bar, bar->value() == bar->maximum() ? bar->maximum() / 2 : bar->maximum());
-                        check->widgets().step_label->setText(QStringLiteral("Step %1").arg(k));
-                    }
-                },
-                60));
-        const double step_shown = median(steps);
+            8 * 25 + 10);
+        // The least a pass shows as it goes: 30 steps 5 ms apart, the progress bar and the step's
+        // words changed once each, no pass under way.
+        const double step_shown = longest_wait_ms(
+            [&](int tick) {
+                if (tick % 5 == 4) {
+                    QProgressBar* bar = check->widgets().progress;
+                    set_progress(bar, bar->value() == bar->maximum() ? bar->maximum() / 2 : bar->maximum());
+                    check->widgets().step_label->setText(QStringLiteral("Step %1").arg(tick));
+                }
+            },
+            30 * 5 + 10);
         QTest::keyClick(check, Qt::Key_Escape);
         for (int i = 0; i < 50 && window->check_rig_panel(); ++i)
             QApplication::processEvents();
         // The same window idle for as long.
-        const double idle = longest_stall_ms([](int) {}, int(pass_ms));
+        const double idle = longest_wait_ms([](int) {}, int(pass_ms));
         std::printf("  run %d: pass of %.0f ms, %zu fixtures read\n", run + 1, pass_ms, fixtures);
         print_figure("longest stall while the pass runs", surveying, "ms", "the idle window, as long", idle);
         print_figure("the same", surveying, "ms", "one step shown, no pass under way", step_shown);

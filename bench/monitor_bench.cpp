@@ -239,7 +239,7 @@ void bench_monitor(int seconds)
     std::printf("    %d of 50 packets shown, 99th percentile %.2f ms\n", int(to_screen.size()), percentile(to_screen, 99));
 
     // A flood of junk: cut packets, wrong vectors, other universes, made-up sources.
-    const double bare = longest_stall_ms([](int) {}, seconds * 1000);
+    const double bare = longest_wait_ms([](int) {}, seconds * 1000);
     double flooded = 0;
     {
         SacnPacket made_up(console(9), 100);
@@ -253,7 +253,7 @@ void bench_monitor(int seconds)
             }
             return bytes;
         });
-        flooded = longest_stall_ms([](int) {}, seconds * 1000);
+        flooded = longest_wait_ms([](int) {}, seconds * 1000);
     }
     print_figure("longest stall, 10,000 junk datagrams/s", flooded, "ms", "the same, no datagrams", bare);
     std::printf("    sources listed after the flood: %d (capped at 64)\n", int(window->config().monitor().sources().size()));

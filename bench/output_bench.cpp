@@ -85,7 +85,7 @@ Run median_stall(const std::function<void(int)>& change)
     std::vector<double> stalls, changes;
     for (int i = 0; i < REPEATS; ++i) {
         double longest_change = 0;
-        stalls.push_back(longest_stall_ms(change, CHANGES, &longest_change));
+        stalls.push_back(longest_wait_ms(change, CHANGES, &longest_change));
         changes.push_back(longest_change);
     }
     return {median(stalls), median(changes), std::nullopt};
@@ -98,7 +98,7 @@ Run run_on(DMXTester& window, const Line& line, int changes)
     window.control().set_driver(line.make(wire));
     Run run;
     Clock::time_point last_change{};
-    run.stall_ms = longest_stall_ms(
+    run.stall_ms = longest_wait_ms(
         [&](int step) {
             move_fader(window, step);
             last_change = Clock::now();

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -20,31 +19,6 @@
 namespace {
 
 constexpr int FIXTURES = 100;
-
-// The longest gap between ticks of a 1 ms timer, beyond the millisecond, while `going` holds (or
-// for `limit_ms`); how long it ran in `ran_ms`.
-double stall_while(const std::function<bool()>& going, double limit_ms, double* ran_ms)
-{
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QElapsedTimer clock;
-    clock.start();
-    double longest = 0;
-    auto last = std::chrono::steady_clock::now();
-    tick.callOnTimeout([&] {
-        const auto now = std::chrono::steady_clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 1.0);
-        last = now;
-        if (!going() || clock.elapsed() >= limit_ms)
-            loop.quit();
-    });
-    tick.start();
-    loop.exec();
-    *ran_ms = double(clock.elapsed());
-    return std::max(0.0, longest);
-}
 
 } // namespace
 
@@ -91,11 +65,11 @@ void bench_rdm(int runs)
         throw std::runtime_error("the RDM window did not open");
     double ran_ms = 0;
     panel->discover(true);
-    const double busy_stall = stall_while([panel] { return panel->busy(); }, 120000, &ran_ms);
+    const double busy_stall = longest_wait_while([panel] { return panel->busy(); }, 120000, &ran_ms);
     if (panel->fixtures().size() != FIXTURES)
         throw std::runtime_error("the RDM window did not read every fixture");
     double idle_ms = 0;
-    const double idle_stall = stall_while([] { return true; }, ran_ms, &idle_ms);
+    const double idle_stall = longest_wait_while([] { return true; }, ran_ms, &idle_ms);
     std::printf("  the RDM window discovered and read %d fixtures in %.0f ms\n", FIXTURES, ran_ms);
     print_figure("longest window stall, discovering and reading", busy_stall, "ms", "the same window idle as long", idle_stall);
     window->close();

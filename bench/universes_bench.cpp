@@ -157,13 +157,13 @@ double bench_monitoring(DMXTester& window, int universes, int seconds)
     double stall = 0;
     {
         Feeder feeding(datagrams, SACN_PORT);
-        stall = longest_stall_ms([](int) {}, seconds * 1000);
+        stall = longest_wait_ms([](int) {}, seconds * 1000);
     }
     const long long heard = window.config().monitor().frames();
     window.set_monitoring(false);
     for (int i = 0; i < 50; ++i)
         QApplication::processEvents();
-    const double idle_stall = longest_stall_ms([](int) {}, seconds * 1000);
+    const double idle_stall = longest_wait_ms([](int) {}, seconds * 1000);
 
     // The bare receiver: the same datagrams read from the same port, and nothing more.
     double bare = 0;
