@@ -104,17 +104,17 @@ private slots:
         QVERIFY(lines_after_start(*window).contains("green: RDM: 6 fixture(s) found on OLA universe 1"));
         // Three fixtures start at 1: said in words, and drawn in red where they meet.
         QTRY_VERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Moving Light (1–17) on 1–5")));
-        // The overview takes the patch after the window's next picture, the faders after its own.
-        QTRY_COMPARE(window->widgets().numbers_frame->patch().owner[0], ChannelPatch::OVERLAP);
+        // Along the faders, the three and the dimmer's first sub-device share one name at channel
+        // 1; its other sub-devices have theirs at 2, 3 and 4. The faders take each patch a picture
+        // after the overview: once they show the last, the overview has it too.
+        QTRY_COMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
+        QTRY_COMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 3"));
+        QCOMPARE(window->widgets().scrollable_frame->patch().names[1].text, QString("Dummy Dimmer, sub-device 2"));
         const ChannelPatch& drawn = window->widgets().numbers_frame->patch();
+        QCOMPARE(drawn.owner[0], ChannelPatch::OVERLAP);
         QCOMPARE(drawn.owner[11], ChannelPatch::OVERLAP);
         QVERIFY(drawn.owner[12] != ChannelPatch::OVERLAP && drawn.owner[12] != ChannelPatch::FREE); // the light alone
         QCOMPARE(drawn.owner[17], ChannelPatch::FREE);
-        // Along the faders, the three and the dimmer's first sub-device share one name at channel
-        // 1; its other sub-devices have theirs at 2, 3 and 4.
-        QTRY_COMPARE(window->widgets().scrollable_frame->patch().names.size(), std::size_t(4));
-        QCOMPARE(window->widgets().scrollable_frame->patch().names.front().text, QString("Dummy RDM Device + 3"));
-        QCOMPARE(window->widgets().scrollable_frame->patch().names[1].text, QString("Dummy Dimmer, sub-device 2"));
         QVERIFY(ui.patch_label->text().contains(QString::fromUtf8("Dummy RDM Device (1–5) overlaps Dummy Dimmer, sub-device 2 (2) on 2")));
 
         // The light, chosen with a click on its row.

@@ -91,16 +91,16 @@ private slots:
     void the_patch_on_the_faders_and_intensity_only()
     {
         // The overview and the faders take the patch each in a picture of its own, the overview's
-        // first, never one picture that stalls the window for both.
+        // first, never one picture that stalls the window for both (watched while CHECK RIG's
+        // window is open: its closing may have the main window painted whole).
         PictureLog log;
-        for (QObject* watched : std::initializer_list<QObject*>{window.data(), window->widgets().numbers_frame, window->widgets().scrollable_frame})
-            watched->installEventFilter(&log);
+        const std::initializer_list<QObject*> watched{window.data(), window->widgets().numbers_frame, window->widgets().scrollable_frame};
+        for (QObject* object : watched)
+            object->installEventFilter(&log);
         QTest::mouseClick(window->widgets().config_panel->check_btn, Qt::LeftButton);
         RigCheckPanel* check = window->check_rig_panel();
         QVERIFY(check);
         QTRY_VERIFY_WITH_TIMEOUT(!check->running(), 30000);
-        QTest::keyClick(check, Qt::Key_Escape);
-        QTRY_VERIFY(!window->check_rig_panel());
         const auto names = [&] {
             QStringList names;
             for (const ChannelPatch::Name& name : window->widgets().scrollable_frame->patch().names)
@@ -109,11 +109,15 @@ private slots:
         };
         QTRY_COMPARE(names(), (QStringList{"1: Spot 1 · Dimmer", "2: Spot 1 · Pan", "3: Spot 1 · tilt", "10: Wash 1"}));
         QTRY_VERIFY(!log.with(window->widgets().scrollable_frame).empty());
+        for (QObject* object : watched)
+            object->removeEventFilter(&log);
         const std::vector<std::size_t> overview = log.with(window->widgets().numbers_frame);
         const std::vector<std::size_t> faders = log.with(window->widgets().scrollable_frame);
         QVERIFY(!overview.empty() && overview.front() < faders.back());
         for (const std::size_t picture : overview)
             QVERIFY(std::count(faders.begin(), faders.end(), picture) == 0);
+        QTest::keyClick(check, Qt::Key_Escape);
+        QTRY_VERIFY(!window->check_rig_panel());
         QCOMPARE(window->intensity_channels_known(), std::vector<int>{1});
 
         window->channel_values()[1] = 40; // Pan where the operator left it
