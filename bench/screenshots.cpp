@@ -342,6 +342,7 @@ int main(int argc, char* argv[])
             ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check-running.png"))) && ok;
             while (check->running() && waited.elapsed() < 60000)
                 settle(100);
+            settle(200); // the patch reaches the overview and the faders a picture or two after the end
             ok = save_with(*window, *check, out.filePath(QStringLiteral("screenshot-check.png"))) && ok;
             if (check->findings())
                 ok = save_report_page(*check->findings(), out.filePath(QStringLiteral("screenshot-report.png"))) && ok;
