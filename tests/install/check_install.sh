@@ -97,25 +97,57 @@ offers_what_help_names zsh_offers
 echo "-- the installed program and its icon"
 # Prints the icon sizes that the program's window offers the window manager once it offers one, or
 # "no window" / "no icon" when none comes within a minute (a program that is merely slow passes).
-# A program that ends first is not waited for. One that could not reach the X server at all (a
-# loaded machine's server now and then refuses a client) is started once more.
+# Nothing is polled: the X server tells of the window mapped, then of its icon set. A program that
+# ends first is not waited for; one that could not reach the X server at all (a loaded machine's
+# server now and then refuses a client) is started once more.
 window_icon() {
   "$(dirname "$0")/../support/with_x_server.sh" bash -c '
+    set -u
     for attempt in 1 2; do
-      QT_QPA_PLATFORM=xcb "$1" 2>"$2" &
-      pid=$!
-      answer="no window"
-      for _ in $(seq 600); do
-        if props=$(xprop -name "ZELQO DMX Tester 1.0" _NET_WM_ICON 2>/dev/null); then
-          answer=$(grep -o "Icon ([0-9]* x [0-9]*)" <<<"$props" | tr "\n" " ")
-          [[ -n $answer ]] && break
-          answer="no icon"
-        fi
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+      events=$(mktemp -u)
+      mkfifo "$events"
+      # Every window mapped on the screen, and a property of the root window set. xev listens once
+      # it tells of the one set here, which is set again each 0.2 s it has not (xev may not listen
+      # yet), for a minute at most.
+      xev -root -event substructure -event property >"$events" &
+      xev_pid=$!
+      exec 4<"$events"
+      rm -f "$events"
+      listening=""
+      for _ in $(seq 300); do
+        xprop -root -f _TESTER_LISTENING 8s -set _TESTER_LISTENING yes
+        while read -r -t 0.2 line <&4; do
+          [[ $line == PropertyNotify* ]] && listening=yes && break
+        done
+        [[ -n $listening ]] && break
       done
-      kill "$pid" 2>/dev/null || true
-      wait "$pid" 2>/dev/null || true
+      # The program, and a line when it ends, into the same stream.
+      { QT_QPA_PLATFORM=xcb "$1" 2>"$2" >/dev/null & echo "program $!"; wait $!; echo "program ended"; } >/dev/fd/4 &
+      answer="no window"
+      pid="" mapped=""
+      while read -r -t 60 line <&4; do
+        case $line in
+        "program ended") break ;;
+        "program "*) pid=${line#program } ;;
+        MapNotify*) mapped=yes ;;
+        *"window 0x"*)
+          [[ -n $mapped ]] || continue
+          mapped=""
+          window=$(grep -o "window 0x[0-9a-f]*" <<<"$line" | tail -n 1)
+          window=${window#window }
+          xprop -id "$window" WM_NAME 2>/dev/null | grep -q "\"ZELQO DMX Tester 1.0\"" || continue
+          # Its icon, once set (at once when it is set already); the spy ends with the window.
+          answer="no icon"
+          grep -q -m 1 "Icon (" < <(timeout 60 xprop -id "$window" -spy _NET_WM_ICON 2>/dev/null) &&
+            answer=$(xprop -id "$window" _NET_WM_ICON | grep -o "Icon ([0-9]* x [0-9]*)" | tr "\n" " ")
+          break
+          ;;
+        esac
+      done
+      [[ -n $pid ]] && kill "$pid" 2>/dev/null
+      kill "$xev_pid" 2>/dev/null
+      wait 2>/dev/null
+      exec 4<&-
       [[ $answer == "no window" ]] && grep -q "no Qt platform plugin could be initialized" "$2" || break
     done
     echo "$answer"' _ "$prefix/bin/tester_dmx" "$root/program-stderr.txt"
