@@ -187,21 +187,23 @@ std::vector<RigAttention> rig_attention(const RigFindings& findings)
                                      QStringLiteral("overlap"), where + overlap.text()});
     }
     std::map<RdmUid, QStringList> seen_on;
+    // A path's item is about its node; an OLA universe's or an Enttec Pro's, about its universe.
+    const auto path_item = [](const SurveyedPath& path, const QString& rule, const QString& text) {
+        return RigAttention{path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
+                            path.node.isEmpty() ? QString::number(path.universe) : path.node, rule, text};
+    };
     for (const SurveyedPath& path : findings.paths) {
         if (path.rdm == SurveyedPath::Rdm::NoAnswer)
-            node_items.push_back({path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
-                                  path.node.isEmpty() ? QString::number(path.universe) : path.node, QStringLiteral("no_rdm_answer"),
-                                  QStringLiteral("%1: no RDM answer%2").arg(path.name, path.why.isEmpty() ? QString() : QStringLiteral(" (") + path.why + QLatin1Char(')'))});
-        if (path.loop && (path.loop->failed() || path.loop->nothing_back())) {
-            const bool failed = path.loop->failed();
-            node_items.push_back({path.node.isEmpty() ? QStringLiteral("universe") : QStringLiteral("node"),
-                                  path.node.isEmpty() ? QString::number(path.universe) : path.node,
-                                  failed ? QStringLiteral("loop_failed") : QStringLiteral("loop_nothing_back"),
-                                  failed ? QStringLiteral("%1, back on %2: %3").arg(path.name, path.loop->way_back, lower_first(loop_result_line(*path.loop->figures)))
-                                         : QStringLiteral("%1: no test frame came back on %2, its way back (a broken line, or an input "
+            node_items.push_back(path_item(path, QStringLiteral("no_rdm_answer"),
+                                           QStringLiteral("%1: no RDM answer%2").arg(path.name, path.why.isEmpty() ? QString() : QStringLiteral(" (") + path.why + QLatin1Char(')'))));
+        if (path.loop && path.loop->failed())
+            node_items.push_back(path_item(path, QStringLiteral("loop_failed"),
+                                           QStringLiteral("%1, back on %2: %3").arg(path.name, path.loop->way_back, lower_first(loop_result_line(*path.loop->figures)))));
+        else if (path.loop && path.loop->nothing_back())
+            node_items.push_back(path_item(path, QStringLiteral("loop_nothing_back"),
+                                           QStringLiteral("%1: no test frame came back on %2, its way back (a broken line, or an input "
                                                           "that is cabled elsewhere)")
-                                               .arg(path.name, path.loop->way_back)});
-        }
+                                               .arg(path.name, path.loop->way_back)));
         for (const SurveyedFixture& surveyed : path.fixtures)
             seen_on[surveyed.fixture.uid] << path.name;
         for (const auto& [surveyed, device] : devices_of(path)) {

@@ -21,12 +21,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Waits `total` in steps, the progress told at each; false when ended early.
+// Waits `total` in steps, the progress told at each but the first (the step's start, which the
+// caller has told); false when ended early.
 bool wait_with_progress(const SurveyHooks& hooks, milliseconds total, const QString& step, double from, double to)
 {
     constexpr milliseconds STEP{250};
     for (milliseconds waited{0}; waited < total; waited += STEP) {
-        if (hooks.progress)
+        if (waited > milliseconds(0) && hooks.progress)
             hooks.progress(step, from + (to - from) * double(waited.count()) / double(total.count()));
         if (!hooks.wait(std::min(STEP, total - waited)))
             return false;

@@ -1,9 +1,8 @@
 #include "Palette.h"
 
-#include <QProgressBar>
-
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
