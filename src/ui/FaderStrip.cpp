@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "Palette.h"
 #include "ui/FaderRules.h"
@@ -132,7 +133,45 @@ QColor FaderStrip::channel_label_color(int index) const
 void FaderStrip::set_patch(const ChannelPatch& patch)
 {
     patch_ = patch;
+    name_texts_.assign(patch_.names.size(), {});
+    const QRect shown = visibleRegion().boundingRect();
+    if (!shown.isEmpty()) {
+        const int first = shown.left() / column_width_;
+        const int last = shown.right() / column_width_;
+        for (std::size_t index = 0; index < patch_.names.size(); ++index)
+            if (patch_.names[index].channel >= first && patch_.names[index].channel <= last)
+                lay_out_whole(index);
+    }
     update();
+}
+
+QStaticText FaderStrip::laid_out(const QString& text) const
+{
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText); // a fixture's label is its maker's text, never markup
+    laid.prepare(QTransform().rotate(-90), font());
+    return laid;
+}
+
+void FaderStrip::lay_out_whole(std::size_t index)
+{
+    NameText& name = name_texts_[index];
+    name.whole = laid_out(patch_.names[index].text);
+    name.whole_width = int(std::ceil(name.whole.size().width()));
+}
+
+const QStaticText& FaderStrip::name_text(std::size_t index, int room)
+{
+    NameText& name = name_texts_[index];
+    if (name.whole_width < 0)
+        lay_out_whole(index);
+    if (name.whole_width <= room)
+        return name.whole;
+    if (name.elided_for != room) {
+        name.elided = laid_out(fontMetrics().elidedText(patch_.names[index].text, Qt::ElideRight, room));
+        name.elided_for = room;
+    }
+    return name.elided;
 }
 
 void FaderStrip::paintEvent(QPaintEvent* event)
@@ -167,8 +206,9 @@ void FaderStrip::paintEvent(QPaintEvent* event)
             const int inset = patch_.starts[std::size_t(index)] ? 2 : 0;
             painter.fillRect(QRect(column.left() + inset, label_height_ - 3, column.width() - inset, 3), patch_colour(owner));
         }
-    // Text up a fader's trough, from its foot, in the longer part beside the handle, never over it.
-    const auto along_trough = [&](int index, const QString& text, const QColor& colour) {
+    // Text up a fader's trough, from its foot, in the longer part beside the handle, never over it:
+    // `draw` gets the room, in the painter turned to run up the trough.
+    const auto up_trough = [&](int index, const QColor& colour, const auto& draw) {
         const QRect slider = slider_rect(index);
         painter.save();
         painter.setPen(colour);
@@ -179,19 +219,24 @@ void FaderStrip::paintEvent(QPaintEvent* event)
         const QRect along = handle_from_foot >= above ? QRect(4, 0, handle_from_foot - 8, FADER_WIDTH)
                                                       : QRect(handle_from_foot + FADER_HANDLE + 4, 0, above - 8, FADER_WIDTH);
         if (along.width() > 0)
-            painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(text, Qt::ElideRight, along.width()));
+            draw(along);
         painter.restore();
     };
-    for (const ChannelPatch::Name& name : patch_.names) {
-        if (name.last < first || name.channel > last)
-            continue;
-        along_trough(name.channel,
-                     name.text,
-                     patch_colour(patch_.owner[std::size_t(name.channel)] == ChannelPatch::OVERLAP ? ChannelPatch::OVERLAP : name.colour));
+    const qreal text_height = QFontMetricsF(font()).height();
+    for (std::size_t index = 0; index < patch_.names.size(); ++index) {
+        const ChannelPatch::Name& name = patch_.names[index];
+        if (name.channel < first || name.channel > last)
+            continue; // drawn up its first fader only
+        const std::uint8_t colour = patch_.owner[std::size_t(name.channel)] == ChannelPatch::OVERLAP ? ChannelPatch::OVERLAP : name.colour;
+        up_trough(name.channel, patch_colour(colour), [&](const QRect& along) {
+            painter.drawStaticText(QPointF(along.left(), along.top() + (along.height() - text_height) / 2), name_text(index, along.width()));
+        });
     }
     // A sweep universe by universe: the universe swept, up the lit fader.
     if (sweep_universe_ && sweep_index_ >= first && sweep_index_ <= last)
-        along_trough(sweep_index_, sweep_mark_text(), color(ACCENT_GREEN));
+        up_trough(sweep_index_, color(ACCENT_GREEN), [&](const QRect& along) {
+            painter.drawText(along, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(sweep_mark_text(), Qt::ElideRight, along.width()));
+        });
     // The fader that keys act on, outlined while the strip has the focus.
     if (hasFocus() && current_ >= 0 && current_ >= first && current_ <= last) {
         painter.setPen(color(ACCENT_GREEN));

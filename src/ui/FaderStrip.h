@@ -4,11 +4,13 @@
 // they are painted and hit-tested rather than built from 1,536 widgets, which keeps a redraw of
 // the whole strip, and every step of a drag, cheap.
 
+#include <QStaticText>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "ChannelPatch.h"
 #include "NumberTexts.h"
@@ -40,7 +42,8 @@ public:
     void set_received(bool received);
     bool received() const { return received_; }
     // The fixtures RDM found: a line in each one's colour over its faders (red where two take the
-    // same channel), and its name along its first fader.
+    // same channel), and its name along its first fader. The names in view are laid out here, so
+    // the picture that shows them only draws them.
     void set_patch(const ChannelPatch& patch);
     const ChannelPatch& patch() const { return patch_; }
     // A sweep universe by universe: "Universe 3" up the trough of the fader lit (`index`); none:
@@ -86,6 +89,11 @@ private:
     int handle_at(const QPoint& point) const;
     void set_hovered(int index);
     void update_column(int index) { update(column_rect(index)); }
+    // Name `index` of the patch as drawn in `room` pixels up its trough: laid out once, and
+    // elided again only when the room beside the handle changes.
+    const QStaticText& name_text(std::size_t index, int room);
+    void lay_out_whole(std::size_t index);
+    QStaticText laid_out(const QString& text) const;
 
     std::array<std::uint8_t, CHANNELS> sliders_{};
     std::array<std::uint8_t, CHANNELS> labels_{};
@@ -97,6 +105,13 @@ private:
     int dragged_ = -1;
     bool received_ = false;
     ChannelPatch patch_;
+    struct NameText {
+        QStaticText whole;
+        int whole_width = -1; // -1: not laid out yet
+        QStaticText elided;
+        int elided_for = -1; // the room it was elided to
+    };
+    std::vector<NameText> name_texts_; // by patch_.names
     std::optional<int> sweep_universe_;
     int sweep_index_ = 0;
     double drag_offset_ = 0;

@@ -275,6 +275,57 @@ private slots:
         QVERIFY(before.owner[0] != before.owner[9]); // side by side, told apart
     }
 
+    // A fixture's name runs up its first fader's trough, as written (markup too), in the longer
+    // part beside the handle and never over it; where that part is too short, the name is cut,
+    // and cut again each time the handle moves.
+    void a_name_runs_up_its_trough_beside_the_handle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("levels"); // shown in turn
+        QTest::newRow("whole") << QString("Spot 3 · Tilt") << QList<int>{0, 255};
+        QTest::newRow("markup as written") << QString("<b>Spot</b> &amp; <i>x</i>") << QList<int>{0};
+        QTest::newRow("cut, again as the handle moves") << QString("Moving Head 12 · Pan fine, 16-bit") << QList<int>{0, 128, 100, 0, 255, 128};
+    }
+    void a_name_runs_up_its_trough_beside_the_handle()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<int>, levels);
+        RdmPatch rdm;
+        rdm.placed = {{{0x7a70, 1}, 0, name, 1, 4}};
+        strip->set_patch(channel_patch(rdm));
+        const QRect column = strip->column_rect(0);
+        const QRect slider = strip->slider_rect(0).translated(-column.topLeft());
+        const QFontMetrics metrics(strip->font());
+        for (const int level : levels) {
+            window->channel_values()[0] = std::uint8_t(level);
+            window->update_faders();
+            const QImage shown = strip->grab(column).toImage();
+            // The name's ink: what in the trough is neither trough nor handle.
+            const int handle = slider.top() + handle_top(level, strip->fader_length());
+            int top = slider.bottom(), bottom = slider.top(), on_handle = 0;
+            for (int y = slider.top(); y <= slider.bottom(); ++y)
+                for (int x = slider.left(); x <= slider.right(); ++x) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    const bool in_handle = y >= handle && y < handle + FADER_HANDLE;
+                    if (pixel == color(in_handle ? SLIDER_BG : SLIDER_TROUGH))
+                        continue;
+                    on_handle += in_handle;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            QCOMPARE(on_handle, 0);
+            QVERIFY2(bottom >= top, "no name drawn");
+            const int longer = std::max(handle - slider.top(), slider.bottom() + 1 - handle - FADER_HANDLE);
+            const int room = longer - 8; // 4 pixels clear of each end
+            const int whole = metrics.horizontalAdvance(name);
+            const int ink = bottom - top + 1;
+            QVERIFY2(ink <= room, qPrintable(QString("level %1: %2 pixels of name in %3").arg(level).arg(ink).arg(room)));
+            // Whole where it fits; else cut to the room, not to an earlier one.
+            const int expected = whole <= room ? whole : metrics.horizontalAdvance(metrics.elidedText(name, Qt::ElideRight, room));
+            QVERIFY2(ink >= expected - 4, qPrintable(QString("level %1: %2 pixels of name, %3 expected").arg(level).arg(ink).arg(expected)));
+        }
+    }
+
     // The strip moves in whole faders: the bar dragged anywhere leaves the first fader in view
     // whole, and at its end the last fader, 512, is whole in view.
     void the_strip_shows_whole_faders_at_its_edges()
