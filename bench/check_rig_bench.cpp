@@ -3,7 +3,8 @@
 // loop, `WaitProbe`) while the pass runs, and as the window shows what it found (the results, the
 // patch on the faders), against the same window's idle for as long; the pass also against steps
 // shown (the progress bar and the step's words changed), and the end against the same pictures
-// painted once more, with no survey under way, in the same run. Measured from the new window's
+// painted once more, with no survey under way, in the same run; and the faders painted with the
+// fixtures' names up their troughs against the same faders without names. Measured from the new window's
 // first picture on: opening a window is no part of the survey. The nodes are the tests' fakes,
 // answering on the pass's own thread; the pass is the window's own, on its thread, with its waits
 // shortened.
@@ -106,7 +107,7 @@ void bench_check_rig(int runs)
     window->survey_settings.discovery_wait = std::chrono::milliseconds(500);
     window->survey_settings.listen = std::chrono::milliseconds(200);
 
-    std::vector<double> while_running, at_end, idles, repaints, steps_shown;
+    std::vector<double> while_running, at_end, idles, repaints, steps_shown, named_faders, unnamed_faders;
     std::printf("  the window, CHECK RIG over %d nodes and %d fixtures:\n", NODES, NODES * FIXTURES_EACH);
     for (int run = 0; run < runs; ++run) {
         // The pass: from the click to its end, the patch on the faders and the window closed again.
@@ -142,6 +143,22 @@ void bench_check_rig(int runs)
                 }
             },
             8 * 25 + 10);
+        // The faders painted with the fixtures' names up their troughs, and without: what the names
+        // cost a picture.
+        FaderStrip* strip = window->widgets().scrollable_frame;
+        const auto faders_painted = [&] {
+            return longest_wait_ms(
+                [&](int tick) {
+                    if (tick % 25 == 24)
+                        strip->update();
+                },
+                8 * 25 + 10);
+        };
+        const double named = faders_painted();
+        const ChannelPatch patch = strip->patch();
+        strip->set_patch({});
+        const double unnamed = faders_painted();
+        strip->set_patch(patch);
         // The least a pass shows as it goes: 30 steps 5 ms apart, the progress bar and the step's
         // words changed once each, no pass under way.
         const double step_shown = longest_wait_ms(
@@ -163,16 +180,20 @@ void bench_check_rig(int runs)
         print_figure("the same", surveying, "ms", "one step shown, no pass under way", step_shown);
         print_figure("longest stall as it shows its results", ending, "ms", "the idle window, as long", idle);
         print_figure("the same", ending, "ms", "those pictures painted once more", repainted);
+        print_figure("the faders painted, named", named, "ms", "the faders without names", unnamed);
         while_running.push_back(surveying);
         at_end.push_back(ending);
         idles.push_back(idle);
         repaints.push_back(repainted);
         steps_shown.push_back(step_shown);
+        named_faders.push_back(named);
+        unnamed_faders.push_back(unnamed);
     }
     std::printf("  median of %d runs:\n", runs);
     print_figure("longest stall while the pass runs", median(while_running), "ms", "the idle window, as long", median(idles));
     print_figure("the same", median(while_running), "ms", "one step shown, no pass under way", median(steps_shown));
     print_figure("longest stall as it shows its results", median(at_end), "ms", "the idle window, as long", median(idles));
     print_figure("the same", median(at_end), "ms", "those pictures painted once more", median(repaints));
+    print_figure("the faders painted, named", median(named_faders), "ms", "the faders without names", median(unnamed_faders));
     delete window;
 }
