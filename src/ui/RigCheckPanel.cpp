@@ -33,7 +33,7 @@ QString line_html(const QString& line, bool is_error)
 } // namespace
 
 RigCheckPanel::RigCheckPanel(const Platform& platform, LogSink log, RigCheckSetup setup, QWidget* parent)
-    : QDialog(parent), platform_(platform), log_(std::move(log)), setup_(std::move(setup))
+    : QDialog(parent), platform_(platform), paint_pacer_(*this, platform.clock), log_(std::move(log)), setup_(std::move(setup))
 {
     setWindowTitle(QStringLiteral("Check rig"));
     setWindowModality(Qt::WindowModal);
@@ -146,6 +146,11 @@ void RigCheckPanel::stop()
         stopping_ = true; // the pass ends at its next look, and says what it found
 }
 
+bool RigCheckPanel::event(QEvent* event)
+{
+    return paint_pacer_.deliver(event, [this](QEvent* delivered) { return QDialog::event(delivered); });
+}
+
 void RigCheckPanel::reject()
 {
     if (running())
@@ -179,16 +184,12 @@ void RigCheckPanel::finished(RigFindings findings, const std::vector<RigAttentio
          !attention.empty());
     findings_ = std::move(findings);
     show_running(false);
-    // What was found is put to use in a turn of its own: the main window's pictures of it follow
-    // this window's of the results, not share their turn.
-    if (setup_.on_finished)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (findings_ && !running())
-                    setup_.on_finished(*findings_);
-            },
-            Qt::QueuedConnection);
+    // What was found is put to use after this window's picture of the results, in a turn of its
+    // own: the main window's pictures of it follow, not share the turn.
+    paint_pacer_.after_picture([this] {
+        if (setup_.on_finished && findings_ && !running())
+            setup_.on_finished(*findings_);
+    });
 }
 
 bool RigCheckPanel::save_report()

@@ -14,6 +14,7 @@
 #include "core/LogSink.h"
 #include "engine/RigSurveyRun.h"
 #include "platform/Platform.h"
+#include "ui/PaintPacer.h"
 
 class QCheckBox;
 class QLabel;
@@ -59,6 +60,7 @@ public:
 protected:
     // Escape: a pass under way ends with what it found; else the window closes.
     void reject() override;
+    bool event(QEvent* event) override;
 
 private:
     void add_line(const QString& line, bool is_error);
@@ -67,6 +69,8 @@ private:
     void show_running(bool on);
 
     const Platform& platform_;
+    // Paints at most once per frame of the screen, however fast the steps come.
+    PaintPacer paint_pacer_;
     LogSink log_;
     RigCheckSetup setup_;
     std::atomic<bool> stopping_{false};
