@@ -4,10 +4,10 @@
 // patch on the faders), against the same window's idle for as long; the pass also against steps
 // shown (the progress bar and the step's words changed), and the end against the same pictures
 // painted once more, with no survey under way, in the same run; and the faders painted with the
-// fixtures' names up their troughs against the same faders without names. Measured from the new window's
-// first picture on: opening a window is no part of the survey. The nodes are the tests' fakes,
-// answering on the pass's own thread; the pass is the window's own, on its thread, with its waits
-// shortened.
+// fixtures' names up their troughs against the same faders without names. Measured from the new
+// window's first picture on: opening a window is no part of the survey. The nodes are the tests'
+// fakes, answering on the pass's own thread; the pass is the window's own, on its thread, with its
+// waits shortened.
 
 #include <QApplication>
 #include <QEventLoop>
