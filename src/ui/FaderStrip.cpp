@@ -39,6 +39,12 @@ void FaderStrip::set_fader_length(int length)
     update();
 }
 
+std::pair<int, int> FaderStrip::columns_in(const QRect& area) const
+{
+    const int width = std::max(1, column_width_);
+    return {std::clamp(area.left() / width, 0, CHANNELS - 1), std::clamp(area.right() / width, 0, CHANNELS - 1)};
+}
+
 QRect FaderStrip::column_rect(int index) const { return {index * column_width_, 0, column_width_, height()}; }
 
 QRect FaderStrip::slider_rect(int index) const
@@ -134,10 +140,8 @@ void FaderStrip::set_patch(const ChannelPatch& patch)
 {
     patch_ = patch;
     name_texts_.assign(patch_.names.size(), {});
-    const QRect shown = visibleRegion().boundingRect();
-    if (!shown.isEmpty()) {
-        const int first = shown.left() / column_width_;
-        const int last = shown.right() / column_width_;
+    if (const QRect shown = visibleRegion().boundingRect(); !shown.isEmpty()) {
+        const auto [first, last] = columns_in(shown);
         for (std::size_t index = 0; index < patch_.names.size(); ++index)
             if (patch_.names[index].channel >= first && patch_.names[index].channel <= last)
                 lay_out_whole(index);
@@ -183,8 +187,7 @@ void FaderStrip::paintEvent(QPaintEvent* event)
     const QColor trough = color(SLIDER_TROUGH);
     const QColor handle = color(SLIDER_BG);
     const QColor handle_lit = color(ACCENT_GREEN);
-    const int first = std::max(0, dirty.left() / column_width_);
-    const int last = std::min(CHANNELS - 1, dirty.right() / column_width_);
+    const auto [first, last] = columns_in(dirty);
     for (int index = first; index <= last; ++index) {
         const QRect column = column_rect(index);
         const QRect value_label(column.left(), 0, column_width_, label_height_);
@@ -376,7 +379,7 @@ void FaderStrip::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     const QRect seen = visibleRegion().boundingRect();
     if (current_ < 0 || !seen.intersects(column_rect(current_))) {
-        int first = std::clamp(seen.left() / std::max(1, column_width_), 0, CHANNELS - 1);
+        int first = columns_in(seen).first;
         if (column_rect(first).left() < seen.left() && first + 1 < CHANNELS)
             ++first; // the first one whole
         set_current(first, true);

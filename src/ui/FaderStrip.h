@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ChannelPatch.h"
@@ -67,6 +68,8 @@ public:
     // The fader that keys act on: the one last clicked or moved to; -1 before any.
     int current() const { return current_; }
     QRect column_rect(int index) const;
+    // The first and last faders that `area` touches.
+    std::pair<int, int> columns_in(const QRect& area) const;
     QRect slider_rect(int index) const;
     // The fader whose slider lies under `point`, or -1.
     int fader_at(const QPoint& point) const;
